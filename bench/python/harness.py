@@ -1,0 +1,48 @@
+"""Tiny benchmark harness for Python workloads, matching the C++ one's output."""
+
+import resource
+import sys
+import time
+
+_WORKLOADS = {}
+
+
+def workload(name):
+    def register(fn):
+        _WORKLOADS[name] = fn
+        return fn
+
+    return register
+
+
+def report(name, size, seconds, items):
+    """Prints the one line of a workload: name, size, time per item, peak memory."""
+    per_item = seconds / items
+    if per_item < 1e-6:
+        shown, unit = per_item * 1e9, "ns"
+    elif per_item < 1e-3:
+        shown, unit = per_item * 1e6, "us"
+    elif per_item < 1.0:
+        shown, unit = per_item * 1e3, "ms"
+    else:
+        shown, unit = per_item, "s"
+    peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss / 1024.0
+    print(f"{name:<44} {size:<16} {shown:10.2f} {unit}/item {peak:10.1f} MiB peak", flush=True)
+
+
+def time_best(repeats, fn):
+    best = float("inf")
+    for _ in range(repeats):
+        start = time.perf_counter()
+        fn()
+        best = min(best, time.perf_counter() - start)
+    return best
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:
+        print("\n".join(_WORKLOADS))
+        return
+    for name, fn in _WORKLOADS.items():
+        if len(sys.argv) < 2 or sys.argv[1] == name:
+            fn(name)
