@@ -1,0 +1,95 @@
+// Protobuf (proto3) wire reader: a cursor over borrowed bytes with a nesting budget.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "serializer/decode_error.hpp"
+
+namespace ov {
+
+using Bytes = std::vector<uint8_t>;
+using ByteView = std::span<const uint8_t>;
+
+enum class WireType : uint8_t {
+  Varint = 0,
+  SixtyFourBit = 1,
+  LengthDelimited = 2,
+  StartGroup = 3,
+  EndGroup = 4,
+  ThirtyTwoBit = 5,
+};
+
+inline constexpr uint32_t kRecursionLimit = 100;
+
+struct WireKey {
+  uint32_t field = 0;
+  WireType type = WireType::Varint;
+};
+
+/// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_valid_utf8(ByteView text) noexcept;
+
+// Reads one message. Field readers check the wire type of the key they are given and accept
+// repeated scalars packed or one per record. The cursor only moves on success.
+class WireReader {
+ public:
+  explicit WireReader(ByteView bytes, uint32_t depth = kRecursionLimit) noexcept
+      : pos_(bytes.data()), end_(bytes.data() + bytes.size()), depth_(depth) {}
+
+  bool done() const noexcept { return pos_ == end_; }
+  size_t remaining() const noexcept { return static_cast<size_t>(end_ - pos_); }
+  uint32_t depth() const noexcept { return depth_; }
+
+  DecodeStatus key(WireKey& out);
+  /// Skips a field that the message does not define, groups included.
+  DecodeStatus skip(const WireKey& key);
+
+  DecodeStatus uint64(const WireKey& key, uint64_t& out);
+  DecodeStatus uint32(const WireKey& key, uint32_t& out);  // low 32 bits of the varint
+  DecodeStatus int64(const WireKey& key, int64_t& out);
+  DecodeStatus int32(const WireKey& key, int32_t& out);
+  DecodeStatus boolean(const WireKey& key, bool& out);
+  DecodeStatus float64(const WireKey& key, double& out);
+  /// A view into the input; valid as long as the input is.
+  DecodeStatus bytes(const WireKey& key, ByteView& out);
+  DecodeStatus bytes(const WireKey& key, Bytes& out);
+  DecodeStatus string(const WireKey& key, std::string& out);
+
+  DecodeStatus repeated_uint32(const WireKey& key, std::vector<uint32_t>& out);
+  DecodeStatus repeated_uint64(const WireKey& key, std::vector<uint64_t>& out);
+  DecodeStatus repeated_int64(const WireKey& key, std::vector<int64_t>& out);
+  DecodeStatus repeated_int32(const WireKey& key, std::vector<int32_t>& out);
+  DecodeStatus repeated_bool(const WireKey& key, std::vector<bool>& out);
+  DecodeStatus repeated_float64(const WireKey& key, std::vector<double>& out);
+
+  /// An embedded message: `fn(WireReader&)` reads its fields with one nesting level less.
+  template <class Fn>
+  DecodeStatus message(const WireKey& key, Fn&& fn) {
+    ByteView body;
+    OV_WIRE(expect(key, WireType::LengthDelimited));
+    if (depth_ == 0) [[unlikely]] return recursion_limit();
+    OV_WIRE(read_len(body));
+    WireReader inner(body, depth_ - 1);
+    return fn(inner);
+  }
+
+ private:
+  DecodeStatus expect(const WireKey& key, WireType type) const;
+  DecodeStatus read_varint(uint64_t& out);
+  DecodeStatus read_fixed64(uint64_t& out);
+  DecodeStatus read_len(ByteView& out);
+  DecodeStatus skip_group(uint32_t field);
+  template <class T, class Convert>
+  DecodeStatus repeated_varint(const WireKey& key, std::vector<T>& out, Convert convert);
+  [[gnu::cold]] static std::unexpected<DecodeError> recursion_limit();
+
+  const uint8_t* pos_;
+  const uint8_t* end_;
+  uint32_t depth_;
+};
+
+}  // namespace ov

@@ -1,0 +1,162 @@
+// Protobuf (proto3) wire writer: a size pass and a write pass over the same emit function.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "core/utils/panic.hpp"
+#include "serializer/wire_reader.hpp"
+
+namespace ov {
+
+constexpr size_t varint_size(uint64_t v) noexcept {
+  return static_cast<size_t>((70 - std::countl_zero(v | 1)) / 7);  // 1 byte per 7 bits
+}
+
+constexpr size_t key_size(uint32_t field) noexcept {
+  return varint_size(static_cast<uint64_t>(field) << 3);
+}
+
+// Message encoders are written once as `template <class Out> void emit(..., Out& out)`; a
+// `SizeCounter` pass yields the exact length, then a `WireWriter` pass fills one buffer of that
+// length. Plain setters leave proto3 defaults out (0, false, 0.0 of either sign, empty);
+// `*_present` setters always write (explicit presence).
+class SizeCounter {
+ public:
+  size_t size() const noexcept { return n_; }
+
+  void varint(uint32_t f, uint64_t v) { if (v != 0) varint_present(f, v); }
+  void varint_present(uint32_t f, uint64_t v) { n_ += key_size(f) + varint_size(v); }
+  void boolean(uint32_t f, bool v) { if (v) varint_present(f, 1); }
+  void float64(uint32_t f, double v) { if (v != 0.0) float64_present(f, v); }
+  void float64_present(uint32_t f, double) { n_ += key_size(f) + 8; }
+  void bytes(uint32_t f, ByteView v) { if (!v.empty()) len_field(f, v.size()); }
+  void bytes_present(uint32_t f, ByteView v) { len_field(f, v.size()); }
+  void string(uint32_t f, std::string_view v) { if (!v.empty()) len_field(f, v.size()); }
+  void string_present(uint32_t f, std::string_view v) { len_field(f, v.size()); }
+
+  template <class Range>
+  void packed_varints(uint32_t f, const Range& values) {
+    if (!values.empty()) len_field(f, packed_varints_size(values));
+  }
+  void packed_doubles(uint32_t f, std::span<const double> values) {
+    if (!values.empty()) len_field(f, values.size() * 8);
+  }
+  /// An embedded message, written also when empty.
+  template <class Fn>
+  void message(uint32_t f, Fn&& emit) {
+    SizeCounter inner;
+    emit(inner);
+    len_field(f, inner.size());
+  }
+
+  template <class Range>
+  static size_t packed_varints_size(const Range& values) {
+    size_t n = 0;
+    for (const auto v : values) n += varint_size(static_cast<uint64_t>(v));
+    return n;
+  }
+
+ private:
+  void len_field(uint32_t f, size_t len) { n_ += key_size(f) + varint_size(len) + len; }
+  size_t n_ = 0;
+};
+
+// Writes into a buffer that the size pass has sized; never checks bounds itself.
+class WireWriter {
+ public:
+  explicit WireWriter(uint8_t* out) noexcept : begin_(out), p_(out) {}
+  size_t size() const noexcept { return static_cast<size_t>(p_ - begin_); }
+
+  void varint(uint32_t f, uint64_t v) { if (v != 0) varint_present(f, v); }
+  void varint_present(uint32_t f, uint64_t v) {
+    put_key(f, WireType::Varint);
+    put_varint(v);
+  }
+  void boolean(uint32_t f, bool v) { if (v) varint_present(f, 1); }
+  void float64(uint32_t f, double v) { if (v != 0.0) float64_present(f, v); }
+  void float64_present(uint32_t f, double v) {
+    put_key(f, WireType::SixtyFourBit);
+    put_double(v);
+  }
+  void bytes(uint32_t f, ByteView v) { if (!v.empty()) bytes_present(f, v); }
+  void bytes_present(uint32_t f, ByteView v) {
+    put_key(f, WireType::LengthDelimited);
+    put_varint(v.size());
+    put_raw(v.data(), v.size());
+  }
+  void string(uint32_t f, std::string_view v) { if (!v.empty()) string_present(f, v); }
+  void string_present(uint32_t f, std::string_view v) {
+    put_key(f, WireType::LengthDelimited);
+    put_varint(v.size());
+    put_raw(v.data(), v.size());
+  }
+
+  template <class Range>
+  void packed_varints(uint32_t f, const Range& values) {
+    if (values.empty()) return;
+    put_key(f, WireType::LengthDelimited);
+    put_varint(SizeCounter::packed_varints_size(values));
+    for (const auto v : values) put_varint(static_cast<uint64_t>(v));
+  }
+  void packed_doubles(uint32_t f, std::span<const double> values) {
+    if (values.empty()) return;
+    put_key(f, WireType::LengthDelimited);
+    put_varint(values.size() * 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      put_raw(values.data(), values.size() * 8);
+    } else {
+      for (const double v : values) put_double(v);
+    }
+  }
+  template <class Fn>
+  void message(uint32_t f, Fn&& emit) {
+    SizeCounter inner;
+    emit(inner);
+    put_key(f, WireType::LengthDelimited);
+    put_varint(inner.size());
+    emit(*this);
+  }
+
+  void put_varint(uint64_t v) noexcept {
+    while (v >= 0x80) {
+      *p_++ = static_cast<uint8_t>(v | 0x80);
+      v >>= 7;
+    }
+    *p_++ = static_cast<uint8_t>(v);
+  }
+  void put_key(uint32_t f, WireType type) noexcept {
+    put_varint((static_cast<uint64_t>(f) << 3) | static_cast<uint8_t>(type));
+  }
+  void put_double(double v) noexcept {
+    uint64_t bits = std::bit_cast<uint64_t>(v);
+    if constexpr (std::endian::native == std::endian::big) bits = std::byteswap(bits);
+    std::memcpy(p_, &bits, 8);
+    p_ += 8;
+  }
+  void put_raw(const void* data, size_t n) noexcept {
+    if (n != 0) std::memcpy(p_, data, n);
+    p_ += n;
+  }
+
+ private:
+  uint8_t* begin_;
+  uint8_t* p_;
+};
+
+/// Runs `emit` once to size the message and once to write it into a buffer of exactly that size.
+template <class Fn>
+Bytes encode_message(Fn&& emit) {
+  SizeCounter counter;
+  emit(counter);
+  Bytes out(counter.size());
+  WireWriter writer(out.data());
+  emit(writer);
+  OV_CHECK(writer.size() == out.size(), "message size pass and write pass disagree");
+  return out;
+}
+
+}  // namespace ov
