@@ -1,0 +1,106 @@
+// The environment: registry of named, typed and bounded variables, shared behind `EnvHandle`.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/environment/bound.hpp"
+#include "core/environment/variable.hpp"
+#include "core/environment/vtype.hpp"
+#include "core/utils/ordered_map.hpp"
+#include "core/utils/shared.hpp"
+#include "core/utils/uuid.hpp"
+#include "error/error.hpp"
+
+namespace ov {
+
+class Environment;
+class VarRef;
+using EnvHandle = Shared<Environment>;
+
+/// Decimal text of an environment identifier.
+std::string uuid_decimal_text(Uuid id);
+
+// Static members taking an `EnvHandle` lock it themselves for the one call; members on an
+// `Environment` expect the caller to hold its lock (shared, or exclusive for the mutating ones).
+// The lock is not reentrant.
+class Environment {
+ public:
+  using VariableMap = OrderedMap<uint32_t, Variable>;
+  using NameMap = std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>>;
+
+  /// An empty environment with the given identifier; use `create` for a fresh one.
+  explicit Environment(Uuid id) noexcept : id_(id) {}
+
+  /// A new, empty environment with a fresh random identifier.
+  static EnvHandle create();
+  /// A copy of every variable, name and `next_idx` under a fresh identifier.
+  static EnvHandle deep_copy(const EnvHandle& env);
+  /// The identifier, read under the read lock.
+  static Uuid id_of(const EnvHandle& env);
+  /// Number of variables, inverted twins included.
+  static size_t len(const EnvHandle& env);
+  /// A handle per variable, in insertion order.
+  static std::vector<VarRef> variables(const EnvHandle& env);
+  /// The variable of that name; `VariableNotExisting` with the name.
+  [[nodiscard]] static Result<VarRef> get(const EnvHandle& env, std::string_view name);
+  [[nodiscard]] static Result<Vtype> vtype_of(const EnvHandle& env, std::string_view name);
+  /// Same names with equal types and bounds; identifiers, indices, order and twins are ignored.
+  /// Takes the two locks one at a time.
+  static bool equal_contents(const EnvHandle& a, const EnvHandle& b);
+
+  /// Adds a variable under the name rules, under the write lock. Nothing changes on failure.
+  [[nodiscard]] static Result<VarRef> add_variable(const EnvHandle& env, std::string_view name,
+                                                   Vtype vtype,
+                                                   const std::optional<LazyBounds>& bounds);
+  /// As `add_variable`, retrying once under "{name}_{sqids(index holding name)}" when the name
+  /// is taken; one write lock spans both attempts.
+  [[nodiscard]] static Result<VarRef> add_variable_with_fallback(
+      const EnvHandle& env, std::string_view name, Vtype vtype,
+      const std::optional<LazyBounds>& bounds);
+
+  // ---- caller holds the lock ----
+  Uuid id() const noexcept { return id_; }
+  uint32_t next_idx() const noexcept { return next_idx_; }
+  size_t size() const noexcept { return variables_.size(); }
+  const VariableMap& variable_map() const noexcept { return variables_; }
+  const NameMap& name_map() const noexcept { return names_; }
+
+  /// The record of an index, or null.
+  const Variable* find(uint32_t idx) const noexcept;
+  /// The index of a name; `VariableNotExisting` with the name.
+  [[nodiscard]] Result<uint32_t> index_of(std::string_view name) const;
+  /// The record of an index; `VariableNotExisting` with the index in decimal.
+  [[nodiscard]] Result<const Variable*> variable(uint32_t idx) const;
+  [[nodiscard]] Result<Variable*> variable_mut(uint32_t idx);
+  /// Succeeds when the name is free; `VariableExists` with the name otherwise.
+  [[nodiscard]] Status find_name(std::string_view name) const;
+  /// The adding routine (name rules, free name, bounds); returns the new index. Caller holds the
+  /// write lock or has not shared the environment yet.
+  [[nodiscard]] Result<uint32_t> add_variable_unlocked(std::string_view name, Vtype vtype,
+                                                       const std::optional<LazyBounds>& bounds);
+  /// Sorts names stably by ascending index; every name must be registered (else panics).
+  void sort_names_by_index(std::vector<std::string>& names) const;
+
+  // Raw edits for decoders, inversion and model substitution; they keep no invariant themselves.
+  void insert_variable(uint32_t idx, Variable variable);
+  void insert_name(std::string name, uint32_t idx);
+  void set_next_idx(uint32_t next_idx) noexcept { next_idx_ = next_idx; }
+  /// Removes the variable and its name, keeping the order of the others; `next_idx` stays.
+  void remove_variable(uint32_t idx);
+
+  /// Value equality: identifier, variables in order, names and `next_idx`.
+  friend bool operator==(const Environment& a, const Environment& b);
+
+ private:
+  Uuid id_;
+  VariableMap variables_;
+  NameMap names_;
+  uint32_t next_idx_ = 0;
+};
+
+}  // namespace ov

@@ -1,0 +1,270 @@
+// Environments: creation, copy, lookups, bounds by type, name rules, fallback names and twins.
+#include "core/environment/environment.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include "core/environment/var_ref.hpp"
+#include "fixture.hpp"
+
+namespace ov {
+namespace {
+
+using testing::Fixture;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(EnvironmentTest, NewIsEmptyWithFreshId) {
+  EnvHandle a = Environment::create();
+  EnvHandle b = Environment::create();
+  EXPECT_EQ(Environment::len(a), 0u);
+  EXPECT_TRUE(Environment::variables(a).empty());
+  EXPECT_EQ(a.read()->next_idx(), 0u);
+  EXPECT_NE(Environment::id_of(a), Environment::id_of(b));
+  // Version-4 UUID bits, read big-endian.
+  const Uuid id = Environment::id_of(a);
+  EXPECT_EQ(static_cast<int>((id >> 76) & 0xF), 4);
+  EXPECT_EQ(static_cast<int>((id >> 62) & 0x3), 2);
+}
+
+TEST(EnvironmentTest, FixtureIndicesAndTwin) {
+  Fixture f;
+  EXPECT_EQ(Environment::len(f.env), 7u);
+  EXPECT_EQ(f.nx.idx(), 6u);
+  EXPECT_EQ(f.nx.name().value(), "~x");
+  EXPECT_EQ(f.nx.vtype().value(), Vtype::InvertedBinary);
+  auto guard = f.env.read();
+  EXPECT_EQ(guard->find(0)->counterpart, 6u);
+  EXPECT_EQ(guard->find(6)->counterpart, 0u);
+  EXPECT_EQ(guard->next_idx(), 7u);
+}
+
+TEST(EnvironmentTest, DeepCopyIsIndependent) {
+  Fixture f;
+  EnvHandle copy = Environment::deep_copy(f.env);
+  EXPECT_NE(Environment::id_of(copy), Environment::id_of(f.env));
+  EXPECT_TRUE(Environment::equal_contents(f.env, copy));
+  {
+    auto a = f.env.read();
+    auto b = copy.read();
+    EXPECT_EQ(a->next_idx(), b->next_idx());
+    std::vector<uint32_t> ia, ib;
+    for (const auto& [i, v] : a->variable_map()) ia.push_back(i);
+    for (const auto& [i, v] : b->variable_map()) ib.push_back(i);
+    EXPECT_EQ(ia, ib);
+    EXPECT_EQ(b->find(6)->counterpart, 0u);
+  }
+  ASSERT_TRUE(Environment::add_variable(copy, "w", Vtype::Real, std::nullopt));
+  EXPECT_EQ(Environment::len(f.env), 7u);
+  EXPECT_FALSE(Environment::equal_contents(f.env, copy));
+  EXPECT_FALSE(Environment::equal_contents(copy, f.env));
+}
+
+TEST(EnvironmentTest, EqualContentsIgnoresOrderButNotBounds) {
+  EnvHandle a = Environment::create();
+  EnvHandle b = Environment::create();
+  ASSERT_TRUE(Environment::add_variable(a, "p", Vtype::Binary, std::nullopt));
+  ASSERT_TRUE(Environment::add_variable(a, "q", Vtype::Real, LazyBounds{Bound::finite(-1.0), {}}));
+  ASSERT_TRUE(Environment::add_variable(b, "q", Vtype::Real, LazyBounds{Bound::finite(-1.0), {}}));
+  ASSERT_TRUE(Environment::add_variable(b, "p", Vtype::Binary, std::nullopt));
+  EXPECT_TRUE(Environment::equal_contents(a, b));
+  EXPECT_TRUE(Environment::equal_contents(a, a));
+  EnvHandle c = Environment::create();
+  ASSERT_TRUE(Environment::add_variable(c, "p", Vtype::Binary, std::nullopt));
+  ASSERT_TRUE(Environment::add_variable(c, "q", Vtype::Real, std::nullopt));
+  EXPECT_FALSE(Environment::equal_contents(a, c));
+  EnvHandle d = Environment::create();
+  ASSERT_TRUE(Environment::add_variable(d, "q", Vtype::Real, LazyBounds{Bound::finite(kNan), {}}));
+  EXPECT_FALSE(Environment::equal_contents(d, d));
+}
+
+TEST(EnvironmentTest, LookupsAndTheirErrors) {
+  Fixture f;
+  EXPECT_EQ(Environment::get(f.env, "z").value().idx(), 4u);
+  EXPECT_EQ(Environment::vtype_of(f.env, "s").value(), Vtype::Spin);
+  EXPECT_EQ(Environment::get(f.env, "nope").error().display(), "variable does not exist: nope");
+  EXPECT_EQ(Environment::vtype_of(f.env, "nope").error().display(), "variable does not exist: nope");
+  EXPECT_EQ(f.env.read()->index_of("nope").error().display(), "variable does not exist: nope");
+  EXPECT_EQ(f.env.read()->variable(42).error().display(), "variable does not exist: 42");
+  std::vector<std::string> names = {"~x", "r", "x", "s"};
+  f.env.read()->sort_names_by_index(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"x", "s", "r", "~x"}));
+  const auto all = Environment::variables(f.env);
+  ASSERT_EQ(all.size(), 7u);
+  EXPECT_EQ(all[6].idx(), 6u);
+}
+
+TEST(EnvironmentTest, RemovedVariableAccessorsFail) {
+  Fixture f;
+  f.env.write()->remove_variable(4);
+  for (const auto& error : {f.z.vtype().error(), f.z.name().error(), f.z.bounds().error(),
+                            f.z.check_exists().error()}) {
+    EXPECT_EQ(error.display(), "variable does not exist: 4");
+  }
+  EXPECT_EQ(Environment::len(f.env), 6u);
+  EXPECT_EQ(f.env.read()->next_idx(), 7u);
+  EXPECT_FALSE(Environment::get(f.env, "z"));
+  // The index is never given again.
+  EXPECT_EQ(f.add("z", Vtype::Integer).idx(), 7u);
+}
+
+struct BoundsCase {
+  const char* label;
+  std::optional<LazyBounds> lazy;
+  Vtype vtype;
+  std::optional<Bounds> expected;  // nullopt: fails with `message`
+  const char* message;
+};
+
+TEST(BoundsTest, ForVtypeTable) {
+  const Bound f0 = Bound::finite(0.0), f1 = Bound::finite(1.0), inf = Bound::unbounded();
+  const LazyBounds none{};
+  const BoundsCase cases[] = {
+      {"binary default", std::nullopt, Vtype::Binary, Bounds{f0, f1}, ""},
+      {"inverted default", std::nullopt, Vtype::InvertedBinary, Bounds{f0, f1}, ""},
+      {"spin default", std::nullopt, Vtype::Spin, Bounds{Bound::finite(-1.0), f1}, ""},
+      {"integer default", std::nullopt, Vtype::Integer, Bounds{f0, inf}, ""},
+      {"real default", std::nullopt, Vtype::Real, Bounds{f0, inf}, ""},
+      {"binary empty lazy", none, Vtype::Binary, std::nullopt, "invalid bounds: cannot set bounds for vtype Binary"},
+      {"spin empty lazy", none, Vtype::Spin, std::nullopt, "invalid bounds: cannot set bounds for vtype Spin"},
+      {"inverted empty lazy", none, Vtype::InvertedBinary, Bounds{f0, f1}, ""},
+      {"integer empty lazy", none, Vtype::Integer, Bounds{f0, inf}, ""},
+      {"real empty lazy", none, Vtype::Real, Bounds{f0, inf}, ""},
+      {"integer both fractional", LazyBounds{Bound::finite(0.5), Bound::finite(3.5)}, Vtype::Integer,
+       std::nullopt, "invalid bounds: Invalid lower and upper bound for integer variable."},
+      {"integer upper fractional", LazyBounds{inf, Bound::finite(2.5)}, Vtype::Integer, std::nullopt,
+       "invalid bounds: Invalid upper bound for integer variable."},
+      {"integer lower fractional", LazyBounds{Bound::finite(-0.5), {}}, Vtype::Integer, std::nullopt,
+       "invalid bounds: Invalid lower bound for integer variable."},
+      {"integer infinite float", LazyBounds{{}, Bound::finite(kInf)}, Vtype::Integer, std::nullopt,
+       "invalid bounds: Invalid upper bound for integer variable."},
+      {"integer nan", LazyBounds{Bound::finite(kNan), {}}, Vtype::Integer, std::nullopt,
+       "invalid bounds: Invalid lower bound for integer variable."},
+      {"integer integral", LazyBounds{Bound::finite(-3.0), Bound::finite(7.0)}, Vtype::Integer,
+       Bounds{Bound::finite(-3.0), Bound::finite(7.0)}, ""},
+      {"real infinite float", LazyBounds{{}, Bound::finite(kInf)}, Vtype::Real, Bounds{f0, Bound::finite(kInf)}, ""},
+      {"real reversed", LazyBounds{Bound::finite(5.0), f1}, Vtype::Real, Bounds{Bound::finite(5.0), f1}, ""},
+      {"inverted given", LazyBounds{Bound::finite(-2.0), {}}, Vtype::InvertedBinary, Bounds{Bound::finite(-2.0), f1}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto got = Bounds::for_vtype(c.lazy, c.vtype);
+    if (c.expected) {
+      ASSERT_TRUE(got.has_value());
+      EXPECT_TRUE(*got == *c.expected);
+    } else {
+      ASSERT_FALSE(got.has_value());
+      EXPECT_EQ(got.error().kind(), ErrorKind::InvalidBounds);
+      EXPECT_EQ(got.error().display(), c.message);
+    }
+  }
+}
+
+const std::string kCharacterReason =
+    "must only contain alphanumeric characters or one of:\n  '_', '.', ',', ';', '(', ')', '{', "
+    "'}', '\"', '\u2018', '\u2019', ''', '@', '#', '!', '$', '%', '&', '?'";
+
+TEST(VariableNameTest, AcceptedAndRefusedNames) {
+  const char* accepted[] = {"a_b", "f(x)", "a\u2019b", "Q1.{x};@#!$%&?\"'", "a\u2018"};
+  const std::pair<const char*, std::string> refused[] = {
+      {"", "must start with an alphabetic character."},
+      {"1x", "must start with an alphabetic character."},
+      {"_x", "must start with an alphabetic character."},
+      {"\u00e4x", "must start with an alphabetic character."},
+      {"~x", "must start with an alphabetic character."},
+      {"a b", kCharacterReason},
+      {"a-b", kCharacterReason},
+      {"a[1]", kCharacterReason},
+      {"a~", kCharacterReason},
+      {"a\u00e4", kCharacterReason},
+      {"a+b", kCharacterReason},
+  };
+  EnvHandle env = Environment::create();
+  for (const char* name : accepted) {
+    EXPECT_TRUE(Environment::add_variable(env, name, Vtype::Real, std::nullopt)) << name;
+  }
+  for (const auto& [name, reason] : refused) {
+    const auto got = Environment::add_variable(env, name, Vtype::Real, std::nullopt);
+    ASSERT_FALSE(got) << name;
+    EXPECT_EQ(got.error().kind(), ErrorKind::VariableNameInvalid);
+    EXPECT_EQ(got.error().display(), "variable name '" + std::string(name) + "' invalid: " + reason);
+  }
+  EXPECT_EQ(env.read()->next_idx(), std::size(accepted));
+}
+
+TEST(VariableNameTest, CheckOrderAndNoChangeOnFailure) {
+  Fixture f;
+  // A taken name with bad bounds fails as taken; a bad name that is taken fails on the name.
+  EXPECT_EQ(Environment::add_variable(f.env, "x", Vtype::Binary, LazyBounds{}).error().display(),
+            "variable exists: x");
+  EXPECT_EQ(Environment::add_variable(f.env, "~x", Vtype::Binary, std::nullopt).error().kind(),
+            ErrorKind::VariableNameInvalid);
+  EXPECT_EQ(Environment::add_variable(f.env, "w", Vtype::Spin, LazyBounds{}).error().display(),
+            "invalid bounds: cannot set bounds for vtype Spin");
+  EXPECT_EQ(f.env.read()->next_idx(), 7u);
+  EXPECT_EQ(Environment::len(f.env), 7u);
+}
+
+TEST(VariableNameTest, FallbackName) {
+  Fixture f;
+  const auto first = Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, std::nullopt);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->name().value(), "x_bM");
+  EXPECT_EQ(first->idx(), 7u);
+  const auto again = Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, std::nullopt);
+  EXPECT_EQ(again.error().display(), "variable exists: x_bM");
+  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "y", Vtype::Real, std::nullopt)->name().value(),
+            "y_Uk");
+  // Other errors pass through without a retry.
+  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, LazyBounds{}).error().display(),
+            "variable exists: x_bM");
+  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "1x", Vtype::Binary, std::nullopt).error().kind(),
+            ErrorKind::VariableNameInvalid);
+  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "w", Vtype::Binary, LazyBounds{}).error().kind(),
+            ErrorKind::InvalidBounds);
+  const auto fresh = Environment::add_variable_with_fallback(f.env, "w", Vtype::Binary, std::nullopt);
+  EXPECT_EQ(fresh->name().value(), "w");
+}
+
+TEST(InversionTest, TwinRoad) {
+  Fixture f;
+  EXPECT_EQ(f.x.invert().value(), f.nx);
+  EXPECT_EQ(f.nx.invert().value(), f.x);
+  EXPECT_EQ(Environment::len(f.env), 7u);
+  EXPECT_EQ(f.nx.bounds().value(), (Bounds{Bound::finite(0.0), Bound::finite(1.0)}));
+  for (const VarRef& v : {f.s, f.z, f.r}) {
+    EXPECT_EQ(v.invert().error().display(), "unsupported operation: not");
+  }
+  // A twin name taken by an ordinary variable cannot be made.
+  EnvHandle env = Environment::create();
+  const VarRef a = Environment::add_variable(env, "a", Vtype::Binary, std::nullopt).value();
+  env.write()->insert_name("~a", 99);
+  EXPECT_EQ(a.invert().error().display(), "variable exists: ~a");
+  EXPECT_FALSE(env.read()->find(0)->counterpart.has_value());
+  env.write()->remove_variable(0);
+  EXPECT_EQ(a.invert().error().display(), "variable does not exist: 0");
+}
+
+TEST(InversionTest, ConcurrentFirstInversionsShareOneTwin) {
+  for (int round = 0; round < 50; ++round) {
+    EnvHandle env = Environment::create();
+    const VarRef a = Environment::add_variable(env, "a", Vtype::Binary, std::nullopt).value();
+    std::vector<Result<VarRef>> results(4, fail(Error::internal("unset")));
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < results.size(); ++i) {
+      threads.emplace_back([&, i] { results[i] = a.invert(); });
+    }
+    for (auto& th : threads) th.join();
+    for (const auto& got : results) {
+      ASSERT_TRUE(got.has_value()) << got.error().display();
+      EXPECT_EQ(got->idx(), 1u);
+    }
+    EXPECT_EQ(Environment::len(env), 2u);
+  }
+}
+
+}  // namespace
+}  // namespace ov
