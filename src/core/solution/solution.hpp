@@ -1,0 +1,87 @@
+// The columnar solution: samples by variable name, counts and per-sample results.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/model/sense.hpp"
+#include "core/solution/sample_column.hpp"
+#include "core/solution/timing.hpp"
+#include "core/utils/ordered_map.hpp"
+#include "error/error.hpp"
+
+namespace ov {
+
+// Per-sample truth values, one byte each (0 or 1) so that they copy straight into arrays.
+using FlagList = std::vector<uint8_t>;
+// Column order is the map's insertion order; storing under an existing name keeps its place.
+using SampleMap = OrderedStringMap<SampleColumn>;
+// Name to per-sample flags; no defined iteration order.
+using FlagMap = std::unordered_map<std::string, FlagList, StringHash, std::equal_to<>>;
+
+// Invariants kept by every producer (and not re-checked by the operations here): n is the
+// length of the first column (0 without columns); every column, `counts`, each present list and
+// every flag list hold n entries; every column's values lie in its domain.
+struct Solution {
+  SampleMap samples;
+  std::vector<uint64_t> counts;
+  std::optional<std::vector<double>> raw_energies;
+  std::optional<std::vector<double>> obj_values;
+  std::optional<FlagList> feasible;
+  FlagMap constraints;
+  FlagMap variable_bounds;
+  std::optional<Timing> timing;
+  Sense sense = Sense::Min;
+
+  /// Number of samples: the length of the first column, 0 without columns.
+  size_t num_samples() const noexcept {
+    return samples.empty() ? 0 : samples.begin()->second.size();
+  }
+
+  /// The column names in column order.
+  std::vector<std::string> variable_names() const;
+
+  /// Checked column adds: every value through `SampleColumn::push_checked` of the kind, then the
+  /// column is stored under `name`. On the first failure nothing is stored. Lengths are not
+  /// compared with other columns.
+  [[nodiscard]] Status add_binary_column(std::string name, std::span<const double> values,
+                                         std::optional<double> tol);
+  [[nodiscard]] Status add_spin_column(std::string name, std::span<const double> values,
+                                       std::optional<double> tol);
+  [[nodiscard]] Status add_integer_column(std::string name, std::span<const double> values,
+                                          std::optional<double> tol);
+  /// Values stored as given.
+  void add_real_column(std::string name, std::span<const double> values);
+
+  /// A field-by-field independent copy.
+  Solution clone() const { return *this; }
+
+  /// Merges identical samples into their first occurrence (see solution_aggregate.cpp).
+  void aggregate();
+
+  /// The samples where `mask` is true, as a new solution; `Computation` when the mask's length
+  /// is not the number of samples.
+  [[nodiscard]] Result<Solution> filter(std::span<const uint8_t> mask) const;
+
+  /// Value of column `name` in sample `row`: `IndexOutOfBounds` "{row}, is {n}" when row >= n,
+  /// then `VariableNotExisting` with the name.
+  [[nodiscard]] Result<SampleValue> sample_value_by_name(size_t row, std::string_view name) const;
+  /// Value of the column at `position` in sample `row`: `IndexOutOfBounds` "{row}, number of
+  /// samples is {n}" when row >= n, then "{position}, sample length is {columns}".
+  [[nodiscard]] Result<SampleValue> sample_value_at(size_t row, size_t position) const;
+
+  /// "[" + sample `row`'s value texts in column order joined by ", " + "]". Row below n.
+  std::string sample_texts(size_t row) const;
+};
+
+/// Stores `column` under `name`: an existing name keeps its place, a new one goes last.
+void samples_insert_full(SampleMap& samples, std::string name, SampleColumn column);
+/// Removes the named column, the others keeping their order; the column, or none.
+std::optional<SampleColumn> samples_shift_remove(SampleMap& samples, std::string_view name);
+
+}  // namespace ov
