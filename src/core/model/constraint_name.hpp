@@ -1,0 +1,16 @@
+// The rules for constraint names.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "error/error.hpp"
+
+namespace ov {
+
+/// Succeeds for no name and for a name that is not empty, starts with an alphabetic character
+/// (ASCII letter or Unicode Alphabetic) and, lower-cased, starts with neither "inf" nor "nan".
+/// Fails with `ConstraintNameInvalid` otherwise.
+[[nodiscard]] Status validate_constraint_name(std::optional<std::string_view> name);
+
+}  // namespace ov
