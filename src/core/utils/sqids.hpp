@@ -8,8 +8,10 @@
 namespace ov {
 
 /// Encodes the numbers ("bM" for {0}, "Uk" for {1}); empty input gives "".
-std::string sqids_encode(std::span<const uint64_t> numbers);
+[[nodiscard]] std::string sqids_encode(std::span<const uint64_t> numbers);
 
-inline std::string sqids_encode(uint64_t number) { return sqids_encode(std::span(&number, 1)); }
+[[nodiscard]] inline std::string sqids_encode(uint64_t number) {
+  return sqids_encode(std::span(&number, 1));
+}
 
 }  // namespace ov

@@ -7,6 +7,6 @@ using Uuid = unsigned __int128;
 
 /// A fresh version-4 UUID, its 16 bytes read as one big-endian number. Panics when the
 /// operating system cannot supply random bytes.
-Uuid new_uuid_v4();
+[[nodiscard]] Uuid new_uuid_v4();
 
 }  // namespace ov
