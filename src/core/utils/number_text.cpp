@@ -20,7 +20,8 @@ struct Digits {
 void shortest_digits(double value, Digits& out) {
   // Scientific form without a precision gives the shortest digits that read back exactly.
   char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
+  const auto [end, ec] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::scientific);
   (void)ec;  // 32 bytes hold every double in this form
   const char* p = text;
   out.negative = *p == '-';

@@ -5,6 +5,7 @@
 #include <unicode/ucasemap.h>
 
 #include <memory>
+#include <string>
 
 #include "core/utils/panic.hpp"
 
@@ -83,7 +84,9 @@ size_t last_char_start(std::string_view text) {
 
 }  // namespace
 
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool is_alphabetic(char32_t c) {
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 
 bool is_numeric(char32_t c) {
   const int8_t type = u_charType(static_cast<UChar32>(c));

@@ -61,7 +61,8 @@ TEST(UnicodeTest, CaseMapping) {
       {"x_1 + Y", "x_1 + y", "X_1 + Y"},
       {"Stra\u00dfe", "stra\u00dfe", "STRASSE"},                     // ß upper-cases to SS
       {"\u0130", "i\u0307", "\u0130"},                               // İ lower-cases to two
-      {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2", "\u039f\u0394\u039f\u03a3"},  // final sigma
+      // final sigma
+      {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2", "\u039f\u0394\u039f\u03a3"},
       {"\u03a3a", "\u03c3a", "\u03a3A"},
       {"\u0390", "\u0390", "\u0399\u0308\u0301"},  // ΐ grows to three characters
       {"\ufb01x", "\ufb01x", "FIX"},                // ligature fi
