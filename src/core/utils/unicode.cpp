@@ -110,6 +110,7 @@ std::string to_lower(std::string_view text) { return map_case(text, ucasemap_utf
 std::string to_upper(std::string_view text) { return map_case(text, ucasemap_utf8ToUpper); }
 
 char32_t decode_utf8(std::string_view text, size_t& length) {
+  OV_CHECK(!text.empty(), "decode_utf8 of an empty text");
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t available = text.size();
   length = 1;
