@@ -1,0 +1,196 @@
+// Expression access: environment identifier, variable count, degree, equality and Debug text.
+#include "core/expression/expression.hpp"
+
+#include <algorithm>
+
+#include "core/expression/debug_writer.hpp"
+#include "core/expression/iterators.hpp"
+#include "core/utils/panic.hpp"
+
+namespace ov {
+
+Status check_same_environment(const EnvHandle& a, const EnvHandle& b) {
+  // One handle means one environment; otherwise compare identifiers, one lock at a time.
+  if (a.same(b)) return {};
+  const Uuid first = Environment::id_of(a);
+  if (first != Environment::id_of(b)) return fail(Error::different_environments());
+  return {};
+}
+
+Uuid Expression::environment_id() const { return Environment::id_of(environment); }
+
+size_t Expression::num_variables() const {
+  std::vector<uint32_t> indices;
+  ExprVariables walk(*this);
+  while (auto idx = walk.next_idx()) indices.push_back(*idx);
+  if (indices.empty()) return 0;
+  auto guard = environment.read();
+  size_t count = 0;
+  for (const uint32_t idx : indices) {
+    const Variable* v = guard->find(idx);
+    if (v == nullptr) {
+      panic(Error::variable_not_existing(std::to_string(idx)).debug());
+    }
+    if (v->vtype != Vtype::InvertedBinary) ++count;
+  }
+  return count;
+}
+
+size_t Expression::degree() const {
+  if (higher_order) {
+    size_t best = 0;
+    for (const auto& [key, value] : higher_order->entries) {
+      if (value == 0.0) continue;
+      best = std::max(best, HigherOrderKey::parse(key).size());
+    }
+    if (best != 0) return best;
+  }
+  if (quadratic) {
+    for (const auto& row : quadratic->adj) {
+      for (const auto& t : row.neighborhood) {
+        if (t.bias != 0.0) return 2;
+      }
+    }
+  }
+  for (const auto& t : linear.biases) {
+    if (t.bias != 0.0) return 1;
+  }
+  return 0;
+}
+
+namespace {
+
+// Every nonzero entry of `a` has the same coefficient in `b`.
+bool quadratic_within(const Quadratic& a, const Quadratic& b) {
+  for (const auto& row : a.adj) {
+    for (const auto& t : row.neighborhood) {
+      if (t.bias != 0.0 && t.bias != b.get(row.idx, t.idx)) return false;
+    }
+  }
+  return true;
+}
+
+// Every nonzero term of `a` matches the same-named term of `b`.
+bool contents_within(const Expression& a, const Expression& b) {
+  ExprTerms terms(a);
+  std::vector<uint32_t> mapped;
+  while (auto term = terms.next()) {
+    mapped.clear();
+    for (const VarRef& v : term->variables) {
+      auto name = v.name();
+      if (!name) panic(name.error().debug());
+      auto theirs = Environment::get(b.environment, *name);
+      if (!theirs) return false;
+      mapped.push_back(theirs->idx());
+    }
+    double other = 0.0;
+    switch (mapped.size()) {
+      case 0: other = b.offset; break;
+      case 1: other = b.linear.get(mapped[0]); break;
+      case 2: other = b.quadratic ? b.quadratic->get(mapped[0], mapped[1]) : 0.0; break;
+      default: other = b.higher_order ? b.higher_order->get(mapped) : 0.0; break;
+    }
+    if (term->coefficient != other) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool Expression::is_equal(const Expression& other) const {
+  if (environment_id() != other.environment_id()) return false;
+  if (num_variables() != other.num_variables()) return false;
+  if (offset != other.offset) return false;
+  const auto& a = linear.biases.terms;
+  const auto& b = other.linear.biases.terms;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i].idx != b[i].idx || a[i].bias != b[i].bias) return false;
+  }
+  if (quadratic.has_value() != other.quadratic.has_value()) return false;
+  if (quadratic && (!quadratic_within(*quadratic, *other.quadratic) ||
+                    !quadratic_within(*other.quadratic, *quadratic))) {
+    return false;
+  }
+  if (higher_order.has_value() != other.higher_order.has_value()) return false;
+  if (higher_order && !higher_order->equal(*other.higher_order)) return false;
+  return true;
+}
+
+bool Expression::equal_contents(const Expression& other) const {
+  return contents_within(*this, other) && contents_within(other, *this);
+}
+
+namespace {
+
+void write_neighborhood(DebugWriter& w, const Neighborhood& n) {
+  w.tuple("Neighborhood", [&] {
+    w.item([&] {
+      w.list([&] {
+        for (const auto& t : n) {
+          w.item([&] {
+            w.record("OneVarTerm", [&] {
+              w.field("idx", [&] { w.unsigned_number(t.idx); });
+              w.field("bias", [&] { w.number(t.bias); });
+            });
+          });
+        }
+      });
+    });
+  });
+}
+
+}  // namespace
+
+void Expression::fmt_debug(DebugWriter& w) const {
+  const std::string envidx = uuid_decimal_text(environment_id());
+  const size_t num_vars = num_variables();
+  w.record("Expression", [&] {
+    w.field("envidx", [&] { w.raw(envidx); });
+    w.field("offset", [&] { w.number(offset); });
+    w.field("linear", [&] {
+      w.record("Linear", [&] { w.field("biases", [&] { write_neighborhood(w, linear.biases); }); });
+    });
+    w.field("quadratic", [&] {
+      w.option(quadratic.has_value(), [&] {
+        w.record("Quadratic", [&] {
+          w.field("adj", [&] {
+            w.list([&] {
+              for (const auto& row : quadratic->adj) {
+                w.item([&] {
+                  w.record("TwoVarTerm", [&] {
+                    w.field("idx", [&] { w.unsigned_number(row.idx); });
+                    w.field("neighborhood", [&] { write_neighborhood(w, row.neighborhood); });
+                  });
+                });
+              }
+            });
+          });
+        });
+      });
+    });
+    w.field("higher_order", [&] {
+      w.option(higher_order.has_value(), [&] {
+        w.record("HigherOrder", [&] {
+          w.field("entries", [&] {
+            w.map([&] {
+              for (const auto& [key, value] : higher_order->entries) {
+                w.entry(key, [&] { w.number(value); });
+              }
+            });
+          });
+        });
+      });
+    });
+    w.field("num_vars", [&] { w.unsigned_number(num_vars); });
+  });
+}
+
+std::string Expression::fmt_debug(bool pretty) const {
+  std::string out;
+  DebugWriter writer(out, pretty);
+  fmt_debug(writer);
+  return out;
+}
+
+}  // namespace ov

@@ -1,0 +1,101 @@
+// The expression: a polynomial over one environment's variables, with a constant offset.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/environment/environment.hpp"
+#include "core/environment/var_ref.hpp"
+#include "core/expression/term/higher_order.hpp"
+#include "core/expression/term/linear.hpp"
+#include "core/expression/term/quadratic.hpp"
+#include "core/expression/term/term.hpp"
+#include "error/error.hpp"
+
+namespace ov {
+
+class DebugWriter;
+
+// A plain record that owns its stores; copies share the environment handle. An absent optional
+// store differs from a present empty one (exact equality and the Debug text tell them apart).
+// Stored coefficients may be 0.0 (sums that cancelled); readers skip them unless stated.
+// An expression has no lock: its holder's lock guards it.
+struct Expression {
+  EnvHandle environment;
+  double offset = 0.0;
+  Linear linear;
+  std::optional<Quadratic> quadratic;
+  std::optional<HigherOrder> higher_order;
+
+  /// An expression without terms.
+  explicit Expression(EnvHandle env, double constant = 0.0) noexcept
+      : environment(std::move(env)), offset(constant) {}
+
+  /// A copy of the stores (presence included) and the offset, sharing the environment.
+  Expression clone() const { return *this; }
+
+  // ---- access and equality (expression.cpp) ----
+  /// The environment's identifier, read under its read lock.
+  Uuid environment_id() const;
+  /// Distinct variables with a nonzero term, InvertedBinary ones not counted. Panics on a
+  /// variable its environment no longer holds.
+  size_t num_variables() const;
+  /// Highest number of factors of a nonzero term; the offset does not count.
+  size_t degree() const;
+  /// Exact equality: environment, variable count, offset, linear stores as stored (zeros
+  /// included), store presence and the nonzero quadratic and higher-order coefficients.
+  bool is_equal(const Expression& other) const;
+  /// Equality by variable names, across environments: every nonzero term of either side has a
+  /// same-named counterpart with an equal coefficient in the other.
+  bool equal_contents(const Expression& other) const;
+  /// The Debug text (`pretty`: the alternate multi-line form).
+  std::string fmt_debug(bool pretty = false) const;
+  void fmt_debug(DebugWriter& writer) const;
+
+  // ---- additive algebra (ops/arithmetic.cpp) ----
+  /// this += other; `DifferentEnvironments` before any change.
+  [[nodiscard]] Status add_assign(const Expression& other);
+  /// this *= factor; a zero factor empties the stores but keeps their presence.
+  void scale(double factor);
+  /// The negated expression; linear and quadratic stored zeros are dropped.
+  [[nodiscard]] Expression neg() &&;
+  /// this - right as a new expression.
+  [[nodiscard]] Result<Expression> sub(const Expression& right) const;
+  /// this + 1.0 * v as a new expression.
+  [[nodiscard]] Result<Expression> add_var(const VarRef& v) const;
+  /// this - 1.0 * v as a new expression.
+  [[nodiscard]] Result<Expression> sub_var(const VarRef& v) const;
+
+  // ---- products (ops/product.cpp) ----
+  /// Adds reduced product terms in order; never fails.
+  void add_terms(std::vector<Term> terms);
+  /// Every nonzero term times x, the constant x * offset first.
+  std::vector<Term> scaled_terms(double x) const;
+  /// result += left * right, every pair of terms reduced by variable type.
+  static void mul_into(Expression& result, const Expression& left, const Expression& right);
+  /// this *= other; built aside, stored only on success.
+  [[nodiscard]] Status mul_assign(const Expression& other);
+  /// this *= v; built aside, stored only on success.
+  [[nodiscard]] Status mul_var(const VarRef& v);
+  /// this = this ^ n (n = 0: the constant 1.0).
+  [[nodiscard]] Status pow_assign(uint64_t n);
+
+  // ---- rewrites (ops/substitute.cpp) ----
+  /// Every occurrence of `target` replaced by `replacement`, multiplied out with reduction.
+  [[nodiscard]] Result<Expression> substitute(const VarRef& target, const Expression& replacement) const;
+  /// The derivative by the variable of index `idx`: each term holding it loses one occurrence
+  /// and is multiplied by the number of occurrences. Never fails; the index is not looked up.
+  Expression derivative(uint32_t idx) const;
+  /// (terms touching any of `variables`, the rest with the offset).
+  [[nodiscard]] Result<std::pair<Expression, Expression>> separate(
+      std::span<const VarRef> variables) const;
+};
+
+/// `DifferentEnvironments` unless the two handles reach environments of one identifier.
+[[nodiscard]] Status check_same_environment(const EnvHandle& a, const EnvHandle& b);
+
+}  // namespace ov

@@ -1,0 +1,177 @@
+// Walks over an expression's variables, terms and variable types.
+#include "core/expression/iterators.hpp"
+
+#include "core/utils/panic.hpp"
+
+namespace ov {
+namespace {
+
+Vtype vtype_or_panic(const VarRef& v) {
+  auto vtype = v.vtype();
+  if (!vtype) panic(vtype.error().debug());
+  return *vtype;
+}
+
+}  // namespace
+
+std::optional<uint32_t> ExprVariables::next_candidate() {
+  if (pending_) {
+    const uint32_t idx = *pending_;
+    pending_.reset();
+    return idx;
+  }
+  const Expression& e = *expr_;
+  if (stage_ == 0) {
+    const auto& terms = e.linear.biases.terms;
+    while (pos_ < terms.size()) {
+      const OneVarTerm& t = terms[pos_++];
+      if (t.bias != 0.0) return t.idx;
+    }
+    stage_ = 1;
+    pos_ = 0;
+  }
+  if (stage_ == 1) {
+    if (e.quadratic) {
+      const auto& adj = e.quadratic->adj;
+      while (pos_ < adj.size()) {
+        const auto& row = adj[pos_].neighborhood.terms;
+        while (entry_ < row.size()) {
+          const OneVarTerm& t = row[entry_++];
+          if (t.bias != 0.0) {
+            pending_ = t.idx;
+            return adj[pos_].idx;
+          }
+        }
+        ++pos_;
+        entry_ = 0;
+      }
+    }
+    stage_ = 2;
+  }
+  if (stage_ == 2) {
+    if (!e.higher_order) return std::nullopt;
+    if (!ho_it_) ho_it_ = e.higher_order->entries.cbegin();
+    while (true) {
+      if (ho_pos_ < ho_indices_.size()) return ho_indices_[ho_pos_++];
+      auto& it = *ho_it_;
+      while (it != e.higher_order->entries.cend() && it->second == 0.0) ++it;
+      if (it == e.higher_order->entries.cend()) return std::nullopt;
+      HigherOrderKey::parse_into(it->first, ho_indices_);
+      ho_pos_ = 0;
+      ++it;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<uint32_t> ExprVariables::next_idx() {
+  while (auto idx = next_candidate()) {
+    if (seen_.insert(*idx).second) return idx;
+  }
+  return std::nullopt;
+}
+
+std::optional<VarRef> ExprVariables::next() {
+  if (auto idx = next_idx()) return VarRef(expr_->environment, *idx);
+  return std::nullopt;
+}
+
+std::optional<VarRef> ExprVariables::next_ref() {
+  while (auto idx = next_idx()) {
+    VarRef v(expr_->environment, *idx);
+    if (vtype_or_panic(v) != Vtype::InvertedBinary) return v;
+  }
+  return std::nullopt;
+}
+
+std::optional<VarRef> ExprVariables::next_ref_lp() { return next_ref(); }
+
+HigherOrderTermIter::HigherOrderTermIter(const Expression& expr) : expr_(&expr) {
+  if (expr.higher_order) {
+    it_ = expr.higher_order->entries.cbegin();
+    end_ = expr.higher_order->entries.cend();
+  }
+}
+
+std::optional<ExprTerm> HigherOrderTermIter::next() {
+  while (it_ != end_ && it_->second == 0.0) ++it_;
+  if (it_ == end_) return std::nullopt;
+  ExprTerm term{{}, it_->second};
+  const auto indices = HigherOrderKey::parse(it_->first);
+  term.variables.reserve(indices.size());
+  for (const uint32_t idx : indices) term.variables.emplace_back(expr_->environment, idx);
+  ++it_;
+  return term;
+}
+
+std::optional<ExprTerm> ExprTerms::next() {
+  const Expression& e = *expr_;
+  if (stage_ == 0) {
+    const auto& terms = e.linear.biases.terms;
+    while (pos_ < terms.size()) {
+      const OneVarTerm& t = terms[pos_++];
+      if (t.bias != 0.0) return ExprTerm{{VarRef(e.environment, t.idx)}, t.bias};
+    }
+    stage_ = 1;
+    pos_ = 0;
+  }
+  if (stage_ == 1) {
+    if (e.quadratic) {
+      const auto& adj = e.quadratic->adj;
+      while (pos_ < adj.size()) {
+        const auto& row = adj[pos_].neighborhood.terms;
+        while (entry_ < row.size()) {
+          const OneVarTerm& t = row[entry_++];
+          if (t.bias != 0.0) {
+            return ExprTerm{{VarRef(e.environment, adj[pos_].idx), VarRef(e.environment, t.idx)},
+                            t.bias};
+          }
+        }
+        ++pos_;
+        entry_ = 0;
+      }
+    }
+    stage_ = 2;
+  }
+  if (stage_ == 2) {
+    if (auto term = higher_.next()) return term;
+    stage_ = 3;
+  }
+  if (stage_ == 3) {
+    stage_ = 4;
+    if (e.offset != 0.0) return ExprTerm{{}, e.offset};
+  }
+  return std::nullopt;
+}
+
+std::optional<QuadraticTermIter::Item> QuadraticTermIter::next() {
+  const Expression& e = *expr_;
+  if (!e.quadratic) return std::nullopt;
+  const auto& adj = e.quadratic->adj;
+  while (row_ < adj.size()) {
+    const auto& row = adj[row_].neighborhood.terms;
+    while (entry_ < row.size()) {
+      const OneVarTerm& t = row[entry_++];
+      if (t.bias != 0.0) {
+        return Item{VarRef(e.environment, adj[row_].idx), VarRef(e.environment, t.idx), t.bias};
+      }
+    }
+    ++row_;
+    entry_ = 0;
+  }
+  return std::nullopt;
+}
+
+std::optional<Vtype> ExprVtypes::next() {
+  while (auto v = variables_.next_ref_lp()) {
+    const Vtype vtype = vtype_or_panic(*v);
+    const unsigned bit = 1u << static_cast<unsigned>(vtype);
+    if ((seen_ & bit) == 0) {
+      seen_ |= bit;
+      return vtype;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace ov

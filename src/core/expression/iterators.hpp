@@ -1,0 +1,109 @@
+// Lazy walks over an expression's variables, terms and variable types.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "core/expression/expression.hpp"
+
+namespace ov {
+
+// Every walk reads the expression in place (it must not change meanwhile), skips coefficients
+// equal to 0.0 (a NaN is not zero) and takes no expression lock: the caller holds it.
+
+// One term: its variables (sharing the expression's environment handle) and its coefficient.
+struct ExprTerm {
+  std::vector<VarRef> variables;
+  double coefficient;
+};
+
+// Distinct variables in order of first appearance: linear terms, then quadratic entries row by
+// row (row index, then entry index), then higher-order keys in map order.
+class ExprVariables {
+ public:
+  explicit ExprVariables(const Expression& expr) : expr_(&expr) {}
+
+  /// The next index; InvertedBinary variables included.
+  std::optional<uint32_t> next_idx();
+  /// The next handle; InvertedBinary variables included.
+  std::optional<VarRef> next();
+  /// The next handle, InvertedBinary variables skipped (their type read under the environment's
+  /// read lock; a variable no longer registered panics).
+  std::optional<VarRef> next_ref();
+  /// The same walk as `next_ref`, for the LP writer and the type walks.
+  std::optional<VarRef> next_ref_lp();
+  /// Whether another variable exists (consumes it).
+  bool advance() { return next_idx().has_value(); }
+
+ private:
+  std::optional<uint32_t> next_candidate();
+
+  const Expression* expr_;
+  int stage_ = 0;
+  size_t pos_ = 0;
+  size_t entry_ = 0;
+  std::optional<uint32_t> pending_;
+  std::optional<HigherOrder::Map::const_iterator> ho_it_;
+  std::vector<uint32_t> ho_indices_;
+  size_t ho_pos_ = 0;
+  std::unordered_set<uint32_t> seen_;
+};
+
+// Nonzero higher-order entries in map order, each key parsed into handles in key order.
+class HigherOrderTermIter {
+ public:
+  explicit HigherOrderTermIter(const Expression& expr);
+  std::optional<ExprTerm> next();
+
+ private:
+  const Expression* expr_;
+  HigherOrder::Map::const_iterator it_;
+  HigherOrder::Map::const_iterator end_;
+};
+
+// Nonzero terms: linear by index, quadratic row by row, higher-order in map order, and last the
+// offset (empty variable list) when it is not 0.0.
+class ExprTerms {
+ public:
+  explicit ExprTerms(const Expression& expr) : expr_(&expr), higher_(expr) {}
+  std::optional<ExprTerm> next();
+
+ private:
+  const Expression* expr_;
+  int stage_ = 0;
+  size_t pos_ = 0;
+  size_t entry_ = 0;
+  HigherOrderTermIter higher_;
+};
+
+// Nonzero quadratic entries row by row; `first` is the row (smaller) index.
+class QuadraticTermIter {
+ public:
+  struct Item {
+    VarRef first;
+    VarRef second;
+    double coefficient;
+  };
+  explicit QuadraticTermIter(const Expression& expr) : expr_(&expr) {}
+  std::optional<Item> next();
+
+ private:
+  const Expression* expr_;
+  size_t row_ = 0;
+  size_t entry_ = 0;
+};
+
+// Distinct types of the variables, InvertedBinary never yielded.
+class ExprVtypes {
+ public:
+  explicit ExprVtypes(const Expression& expr) : variables_(expr) {}
+  std::optional<Vtype> next();
+
+ private:
+  ExprVariables variables_;
+  unsigned seen_ = 0;
+};
+
+}  // namespace ov

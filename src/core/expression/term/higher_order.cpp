@@ -1,0 +1,87 @@
+// Higher-order keys and the higher-order store.
+#include "core/expression/term/higher_order.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "core/utils/panic.hpp"
+
+namespace ov {
+
+std::string HigherOrderKey::from_indices(std::span<const uint32_t> indices) {
+  std::vector<uint32_t> sorted(indices.begin(), indices.end());
+  std::sort(sorted.begin(), sorted.end());
+  std::string key;
+  key.reserve(sorted.size() * 4);
+  char buf[16];
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (i != 0) key += '-';
+    const auto end = std::to_chars(buf, buf + sizeof buf, sorted[i]).ptr;
+    key.append(buf, end);
+  }
+  return key;
+}
+
+void HigherOrderKey::parse_into(std::string_view key, std::vector<uint32_t>& out) {
+  out.clear();
+  size_t start = 0;
+  while (true) {
+    const size_t dash = key.find('-', start);
+    std::string_view part = key.substr(start, dash == std::string_view::npos ? key.npos : dash - start);
+    if (part.empty()) panic("cannot parse integer from empty string");
+    if (part[0] == '+') part.remove_prefix(1);
+    uint64_t value = 0;
+    bool digits = !part.empty();
+    for (const char c : part) {
+      if (c < '0' || c > '9') {
+        digits = false;
+        break;
+      }
+    }
+    if (!digits) panic("invalid digit found in string");
+    for (const char c : part) {
+      value = value * 10 + static_cast<uint64_t>(c - '0');
+      if (value > UINT32_MAX) panic("number too large to fit in target type");
+    }
+    out.push_back(static_cast<uint32_t>(value));
+    if (dash == std::string_view::npos) break;
+    start = dash + 1;
+  }
+}
+
+std::vector<uint32_t> HigherOrderKey::parse(std::string_view key) {
+  std::vector<uint32_t> out;
+  parse_into(key, out);
+  return out;
+}
+
+double HigherOrder::get(std::span<const uint32_t> indices) const {
+  return get_by_key(HigherOrderKey::from_indices(indices));
+}
+
+double HigherOrder::get_by_key(std::string_view key) const {
+  const auto it = entries.find(key);
+  return it == entries.end() ? 0.0 : it->second;
+}
+
+double& HigherOrder::entry_by_key(std::string_view key) {
+  auto it = entries.find(key);
+  if (it == entries.end()) it = entries.emplace(std::string(key), 0.0).first;
+  return it->second;
+}
+
+double& HigherOrder::entry(std::span<const uint32_t> indices) {
+  return entry_by_key(HigherOrderKey::from_indices(indices));
+}
+
+bool HigherOrder::equal(const HigherOrder& other) const {
+  for (const auto& [key, value] : entries) {
+    if (value != other.get_by_key(key)) return false;
+  }
+  for (const auto& [key, value] : other.entries) {
+    if (get_by_key(key) != value) return false;
+  }
+  return true;
+}
+
+}  // namespace ov

@@ -1,0 +1,44 @@
+// The higher-order store: monomials of three or more factors under their text keys.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/utils/ordered_map.hpp"
+
+namespace ov {
+
+// Key of a monomial: its indices sorted ascending, repeats kept, in decimal, joined by "-"
+// ([12, 3, 7] -> "3-7-12").
+struct HigherOrderKey {
+  /// Sorts a copy of the indices and formats it; the count is not checked.
+  static std::string from_indices(std::span<const uint32_t> indices);
+  /// The key's indices in key order. A part that is not an unsigned 32-bit decimal (an optional
+  /// leading "+", then digits) panics: keys built by `from_indices` always parse.
+  static std::vector<uint32_t> parse(std::string_view key);
+  /// `parse` into a reused buffer (cleared first).
+  static void parse_into(std::string_view key, std::vector<uint32_t>& out);
+};
+
+struct HigherOrder {
+  // Iteration order is unspecified; no result may depend on it unless stated.
+  using Map = std::unordered_map<std::string, double, StringHash, std::equal_to<>>;
+  Map entries;
+
+  /// The coefficient of the monomial (indices in any order), 0.0 when absent.
+  double get(std::span<const uint32_t> indices) const;
+  double get_by_key(std::string_view key) const;
+  /// The coefficient slot of the key, inserted as 0.0 when absent. Slot references stay valid
+  /// across later inserts.
+  double& entry_by_key(std::string_view key);
+  /// `entry_by_key` of `HigherOrderKey::from_indices`.
+  double& entry(std::span<const uint32_t> indices);
+  /// Every key of either map has the same coefficient in both (0.0 when absent).
+  bool equal(const HigherOrder& other) const;
+};
+
+}  // namespace ov

@@ -1,0 +1,29 @@
+// The linear store: one coefficient per variable index, sorted by index.
+#pragma once
+
+#include <span>
+
+#include "core/expression/term/neighborhood.hpp"
+
+namespace ov {
+
+struct Linear {
+  Neighborhood biases;
+
+  /// The stored bias of `idx`, 0.0 when absent.
+  double get(uint32_t idx) const noexcept { return biases.get(idx); }
+
+  /// Adds `bias` to the term of `idx`: a zero bias (either sign) does nothing; a sum reaching
+  /// 0.0 stays stored. Ascending indices append; others shift the tail.
+  void add_term(uint32_t idx, double bias);
+
+  /// The same as `add_term` for each term in order, bit for bit; a large batch is sorted
+  /// stably and merged in one pass instead of shifting the tail per term.
+  void add_terms(std::span<const OneVarTerm> batch);
+
+  /// Appends a term as given (stored zeros included) for readers of already ordered data; panics
+  /// when `idx` is not above every stored index.
+  void add_term_back(uint32_t idx, double bias);
+};
+
+}  // namespace ov

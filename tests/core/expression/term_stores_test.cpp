@@ -1,0 +1,147 @@
+// Term stores: linear adds and batches, quadratic entries, higher-order keys, copies.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <random>
+
+#include "../environment/fixture.hpp"
+#include "core/expression/expression.hpp"
+#include "core/utils/panic.hpp"
+
+namespace ov {
+namespace {
+
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+std::vector<std::pair<uint32_t, double>> stored(const Linear& linear) {
+  std::vector<std::pair<uint32_t, double>> out;
+  for (const auto& t : linear.biases) out.emplace_back(t.idx, t.bias);
+  return out;
+}
+
+TEST(LinearStoreTest, AddTermRules) {
+  Linear l;
+  l.add_term(4, 0.0);
+  l.add_term(4, -0.0);
+  EXPECT_TRUE(l.biases.empty());
+  l.add_term(4, 2.0);
+  l.add_term(4, -2.0);
+  EXPECT_EQ(stored(l), (std::vector<std::pair<uint32_t, double>>{{4, 0.0}}));
+  Linear order;
+  for (const uint32_t i : {9u, 2u, 5u}) order.add_term(i, 1.0);
+  EXPECT_EQ(stored(order), (std::vector<std::pair<uint32_t, double>>{{2, 1.0}, {5, 1.0}, {9, 1.0}}));
+  EXPECT_EQ(order.get(5), 1.0);
+  EXPECT_EQ(order.get(6), 0.0);
+  Linear nan;
+  nan.add_term(1, kNan);
+  ASSERT_EQ(nan.biases.size(), 1u);
+  EXPECT_TRUE(std::isnan(nan.get(1)));
+}
+
+TEST(LinearStoreTest, BatchMatchesOneByOneBitForBit) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<uint32_t> index(0, 300);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  for (const size_t size : {5u, 40u, 1000u}) {
+    Linear seq, batch;
+    for (uint32_t i = 0; i < 200; i += 3) {
+      seq.add_term(i, 0.1 * i);
+      batch.add_term(i, 0.1 * i);
+    }
+    std::vector<OneVarTerm> terms;
+    for (size_t k = 0; k < size; ++k) {
+      double b = value(rng) * 1e-3 * static_cast<double>(k);
+      if (k % 17 == 0) b = 0.0;
+      if (k % 29 == 0) b = -0.0;
+      terms.push_back({b, index(rng)});
+    }
+    terms.push_back({-seq.get(3), 3});  // cancels to a stored zero
+    for (const auto& t : terms) seq.add_term(t.idx, t.bias);
+    batch.add_terms(terms);
+    ASSERT_EQ(seq.biases.size(), batch.biases.size());
+    for (size_t k = 0; k < seq.biases.size(); ++k) {
+      EXPECT_EQ(seq.biases.terms[k].idx, batch.biases.terms[k].idx);
+      EXPECT_EQ(std::bit_cast<uint64_t>(seq.biases.terms[k].bias),
+                std::bit_cast<uint64_t>(batch.biases.terms[k].bias));
+    }
+  }
+}
+
+TEST(LinearStoreTest, AppendBackChecksOrder) {
+  Linear l;
+  l.add_term_back(1, 0.0);
+  l.add_term_back(3, 2.0);
+  EXPECT_EQ(stored(l), (std::vector<std::pair<uint32_t, double>>{{1, 0.0}, {3, 2.0}}));
+  EXPECT_THROW(l.add_term_back(3, 1.0), InternalFailure);
+}
+
+TEST(QuadraticStoreTest, EntriesAreUpperTriangular) {
+  Quadratic q;
+  q.entry(5, 2) += 1.5;
+  q.entry(2, 5) += 1.0;
+  ASSERT_EQ(q.adj.size(), 1u);
+  EXPECT_EQ(q.adj[0].idx, 2u);
+  ASSERT_EQ(q.adj[0].neighborhood.size(), 1u);
+  EXPECT_EQ(q.adj[0].neighborhood.terms[0].idx, 5u);
+  EXPECT_EQ(q.get(5, 2), 2.5);
+  q.entry(3, 3) += 4.0;
+  q.entry(0, 9) += 1.0;
+  std::vector<uint32_t> rows;
+  for (const auto& row : q.adj) rows.push_back(row.idx);
+  EXPECT_EQ(rows, (std::vector<uint32_t>{0, 2, 3}));
+  EXPECT_EQ(q.get(3, 3), 4.0);
+  EXPECT_EQ(q.get(7, 1), 0.0);  // missing row
+  EXPECT_EQ(q.get(9, 2), 0.0);  // missing entry
+  EXPECT_EQ(Quadratic{}.get(7, 1), 0.0);
+}
+
+TEST(HigherOrderKeyTest, BuildAndParse) {
+  EXPECT_EQ(HigherOrderKey::from_indices(std::vector<uint32_t>{12, 3, 7}), "3-7-12");
+  EXPECT_EQ(HigherOrderKey::from_indices(std::vector<uint32_t>{7, 3, 7}), "3-7-7");
+  EXPECT_EQ(HigherOrderKey::from_indices(std::vector<uint32_t>{}), "");
+  EXPECT_EQ(HigherOrderKey::from_indices(std::vector<uint32_t>{4}), "4");
+  EXPECT_EQ(HigherOrderKey::parse("3-7-7"), (std::vector<uint32_t>{3, 7, 7}));
+  EXPECT_EQ(HigherOrderKey::parse("+3-7"), (std::vector<uint32_t>{3, 7}));
+  EXPECT_EQ(HigherOrderKey::parse("4294967295"), (std::vector<uint32_t>{4294967295u}));
+  for (const char* bad : {"", "3--7", "3-4294967296", "3-x", "3-+", "-3", "3-"}) {
+    EXPECT_THROW(HigherOrderKey::parse(bad), InternalFailure) << bad;
+  }
+}
+
+TEST(HigherOrderStoreTest, LookupByAnyOrder) {
+  HigherOrder h;
+  h.entry(std::vector<uint32_t>{12, 7, 3}) += 2.0;
+  EXPECT_EQ(h.get(std::vector<uint32_t>{7, 3, 12}), 2.0);
+  EXPECT_EQ(h.entries.count("3-7-12"), 1u);
+  EXPECT_EQ(h.entry_by_key("3-7-12"), 2.0);
+  EXPECT_EQ(h.get(std::vector<uint32_t>{1, 2, 3}), 0.0);
+  HigherOrder other;
+  other.entry_by_key("3-7-12") = 2.0;
+  other.entry_by_key("1-1-1") = 0.0;  // a stored zero reads like an absent key
+  EXPECT_TRUE(h.equal(other));
+  EXPECT_TRUE(other.equal(h));
+  other.entry_by_key("1-1-1") = 1.0;
+  EXPECT_FALSE(h.equal(other));
+  EXPECT_FALSE(other.equal(h));
+}
+
+TEST(ExpressionCloneTest, KeepsPresenceAndIsIndependent) {
+  testing::Fixture f;
+  Expression e(f.env, 1.0);
+  e.quadratic.emplace();
+  Expression copy = e.clone();
+  EXPECT_TRUE(copy.quadratic.has_value());
+  EXPECT_TRUE(copy.quadratic->adj.empty());
+  EXPECT_FALSE(copy.higher_order.has_value());
+  EXPECT_TRUE(copy.environment.same(e.environment));
+  copy.linear.add_term(0, 1.0);
+  copy.quadratic->entry(0, 1) += 1.0;
+  EXPECT_TRUE(e.linear.biases.empty());
+  EXPECT_TRUE(e.quadratic->adj.empty());
+  EXPECT_EQ(copy.environment_id(), e.environment_id());
+}
+
+}  // namespace
+}  // namespace ov
