@@ -1,0 +1,51 @@
+// The byte envelopes: format version (`SerVersioned`), optional zstd (`SerCompressed`), the
+// nested envelope of objects stored inside other messages, and the pass-artifact envelope.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+
+#include "error/error.hpp"
+#include "serializer/wire_reader.hpp"
+#include "serializer/zstd_stream.hpp"
+
+namespace ov {
+
+/// Version given to input without a usable envelope; never written.
+inline constexpr uint32_t kLegacyVersion = 2;
+inline constexpr uint8_t kNestedMarker = 0xFE;
+inline constexpr int kDefaultLevel = 3;
+
+struct VersionedData {
+  Bytes data;
+  uint32_t version = 0;  // 0, 1 or kLegacyVersion
+};
+
+/// `SerCompressed`: the flag (written only when set), then the data (written when not empty).
+Bytes encode_ser_compressed(bool compressed, ByteView data);
+
+/// `SerCompressed` around the payload, zstd-compressed when `compress` is true (level 3 unless
+/// given; zstd's own rules for the level). Fails with `Compression`.
+Result<Bytes> write_compressed(ByteView payload, std::optional<bool> compress,
+                               std::optional<int32_t> level);
+/// `SerVersioned`: the version (left out when 0), then the payload (left out when empty).
+Bytes write_versioned(ByteView payload, uint32_t version);
+/// 0xFE, then `SerVersioned` with version 1 around the payload.
+Bytes write_nested_versioned(ByteView payload);
+/// `SerCompressed` with one zstd frame at level 3. Fails with `Compression`.
+Result<Bytes> compress_artifact(ByteView payload);
+/// `SerVersioned` without a version.
+Bytes write_artifact_versioned(ByteView payload);
+/// Appends field 2 of `SerVersioned`: 0x12, the length, the bytes.
+void write_data_field(ByteView bytes, Bytes& out);
+
+/// Never fails: input that does not parse as `SerVersioned`, or whose version is above 1, comes
+/// back whole with the legacy marker.
+VersionedData read_versioned(ByteView input);
+/// Undoes `SerCompressed`; data that does not parse as one is passed on unchanged.
+std::expected<VersionedData, IoError> read_compressed(VersionedData input);
+/// Never fails: a field without the leading 0xFE comes back whole with the legacy marker.
+VersionedData read_nested_versioned(ByteView field);
+
+}  // namespace ov

@@ -1,0 +1,108 @@
+// zstd streaming: a 32 KiB output buffer for compression, ZSTD_DStreamInSize input chunks and
+// 8 KiB output chunks for decompression, several frames joined.
+#include "serializer/zstd_stream.hpp"
+
+#include <zstd.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace ov {
+namespace {
+
+constexpr size_t kCompressOut = 32768;
+constexpr size_t kDecompressOut = 8192;
+
+struct CCtxFree {
+  void operator()(ZSTD_CCtx* c) const noexcept { ZSTD_freeCCtx(c); }
+};
+struct DCtxFree {
+  void operator()(ZSTD_DCtx* d) const noexcept { ZSTD_freeDCtx(d); }
+};
+
+[[gnu::cold]] std::unexpected<IoError> zstd_failure(size_t code) {
+  return std::unexpected(IoError{ZSTD_getErrorName(code)});
+}
+
+[[gnu::cold]] std::unexpected<IoError> out_of_memory() {
+  return std::unexpected(IoError{"out of memory"});
+}
+
+void append(Bytes& out, const uint8_t* data, size_t n) { out.insert(out.end(), data, data + n); }
+
+}  // namespace
+
+std::expected<Bytes, IoError> zstd_compress(ByteView payload, int level) {
+  std::unique_ptr<ZSTD_CCtx, CCtxFree> cctx(ZSTD_createCCtx());
+  if (!cctx) return out_of_memory();
+  size_t rc = ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, level);
+  if (ZSTD_isError(rc)) return zstd_failure(rc);
+  rc = ZSTD_CCtx_loadDictionary(cctx.get(), nullptr, 0);
+  if (ZSTD_isError(rc)) return zstd_failure(rc);
+
+  Bytes result;
+  result.reserve(ZSTD_compressBound(payload.size()));
+  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kCompressOut);
+  ZSTD_inBuffer in{payload.data(), payload.size(), 0};
+  while (in.pos < in.size) {
+    ZSTD_outBuffer out{buffer.get(), kCompressOut, 0};
+    rc = ZSTD_compressStream(cctx.get(), &out, &in);
+    if (ZSTD_isError(rc)) return zstd_failure(rc);
+    append(result, buffer.get(), out.pos);
+  }
+  for (;;) {
+    ZSTD_outBuffer out{buffer.get(), kCompressOut, 0};
+    rc = ZSTD_endStream(cctx.get(), &out);
+    if (ZSTD_isError(rc)) return zstd_failure(rc);
+    append(result, buffer.get(), out.pos);
+    if (rc == 0) break;
+  }
+  return result;
+}
+
+std::expected<Bytes, IoError> zstd_decompress(ByteView frames) try {
+  std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
+  if (!dctx) return out_of_memory();
+  size_t rc = ZSTD_initDStream(dctx.get());
+  if (ZSTD_isError(rc)) return zstd_failure(rc);
+  rc = ZSTD_DCtx_loadDictionary(dctx.get(), nullptr, 0);
+  if (ZSTD_isError(rc)) return zstd_failure(rc);
+
+  Bytes result;
+  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kDecompressOut);
+  const size_t chunk = ZSTD_DStreamInSize();
+  bool finished = false;  // the last frame has ended and all its output is out
+  for (size_t start = 0; start < frames.size(); start += chunk) {
+    ZSTD_inBuffer in{frames.data() + start, std::min(chunk, frames.size() - start), 0};
+    while (in.pos < in.size) {
+      if (finished) {
+        // Bytes after a finished frame always begin another frame.
+        rc = ZSTD_DCtx_reset(dctx.get(), ZSTD_reset_session_only);
+        if (ZSTD_isError(rc)) return zstd_failure(rc);
+        finished = false;
+      }
+      ZSTD_outBuffer out{buffer.get(), kDecompressOut, 0};
+      rc = ZSTD_decompressStream(dctx.get(), &out, &in);
+      if (ZSTD_isError(rc)) return zstd_failure(rc);
+      append(result, buffer.get(), out.pos);
+      finished = rc == 0;
+    }
+  }
+  // Output still held by the context after the last input byte.
+  while (!finished) {
+    ZSTD_inBuffer in{nullptr, 0, 0};
+    ZSTD_outBuffer out{buffer.get(), kDecompressOut, 0};
+    rc = ZSTD_decompressStream(dctx.get(), &out, &in);
+    if (ZSTD_isError(rc)) return zstd_failure(rc);
+    append(result, buffer.get(), out.pos);
+    finished = rc == 0;
+    if (!finished && out.pos < out.size) break;  // wants input that is not there
+  }
+  if (!finished) return std::unexpected(IoError{"incomplete frame"});
+  return result;
+} catch (const std::bad_alloc&) {
+  return out_of_memory();
+}
+
+}  // namespace ov
