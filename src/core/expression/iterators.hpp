@@ -24,6 +24,7 @@ struct ExprTerm {
 class ExprVariables {
  public:
   explicit ExprVariables(const Expression& expr) : expr_(&expr) {}
+  ExprVariables(const Expression&&) = delete;  // would outlive the expression
 
   /// The next index; InvertedBinary variables included.
   std::optional<uint32_t> next_idx();
@@ -55,6 +56,7 @@ class ExprVariables {
 class HigherOrderTermIter {
  public:
   explicit HigherOrderTermIter(const Expression& expr);
+  HigherOrderTermIter(const Expression&&) = delete;  // would outlive the expression
   std::optional<ExprTerm> next();
 
  private:
@@ -68,6 +70,7 @@ class HigherOrderTermIter {
 class ExprTerms {
  public:
   explicit ExprTerms(const Expression& expr) : expr_(&expr), higher_(expr) {}
+  ExprTerms(const Expression&&) = delete;  // would outlive the expression
   std::optional<ExprTerm> next();
 
  private:
@@ -87,6 +90,7 @@ class QuadraticTermIter {
     double coefficient;
   };
   explicit QuadraticTermIter(const Expression& expr) : expr_(&expr) {}
+  QuadraticTermIter(const Expression&&) = delete;  // would outlive the expression
   std::optional<Item> next();
 
  private:
@@ -99,6 +103,7 @@ class QuadraticTermIter {
 class ExprVtypes {
  public:
   explicit ExprVtypes(const Expression& expr) : variables_(expr) {}
+  ExprVtypes(const Expression&&) = delete;  // would outlive the expression
   std::optional<Vtype> next();
 
  private:
