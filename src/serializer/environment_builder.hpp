@@ -1,0 +1,54 @@
+// Collects decoded variables, refuses repeated indices and names, and builds the environment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/environment/environment.hpp"
+#include "core/utils/panic.hpp"
+
+namespace ov {
+
+class EnvironmentBuilder {
+ public:
+  /// `expected` only sizes the working maps; callers pass a count bounded by the input.
+  explicit EnvironmentBuilder(size_t expected);
+
+  /// Fails with `Decoding` when the index or the name is already taken.
+  [[nodiscard]] Status add(uint32_t idx, Variable variable);
+  Variable* find(uint32_t idx);
+  std::optional<uint32_t> index_of(const std::string& name) const;
+
+  /// The environment with a fresh identifier, variables by ascending index. The next index is
+  /// the stored one when it lies above every index, else one above the largest index.
+  [[nodiscard]] Result<Environment> finish(std::optional<uint32_t> stored_next) &&;
+
+ private:
+  std::vector<std::pair<uint32_t, Variable>> variables_;
+  std::unordered_map<uint32_t, size_t> positions_;
+  std::unordered_map<std::string, uint32_t> names_;
+};
+
+/// Element `i` of a list that the message's length rules require to be there; panics otherwise.
+template <class List>
+const auto& required_entry(const List& list, size_t i, const char* what) {
+  if (i >= list.size()) [[unlikely]]
+    panic(std::string("index out of bounds: ") + what + " has " + std::to_string(list.size()) +
+          " entries, entry " + std::to_string(i) + " is needed");
+  return list[i];
+}
+
+/// The bool of `std::vector<bool>` (a proxy type above).
+bool required_flag(const std::vector<bool>& list, size_t i, const char* what);
+
+/// Bounds of an Integer or Real variable from its has-flags and value lists; the value cursors
+/// advance per set flag. Panics on lists too short or a non-integral Integer bound.
+Bounds decoded_bounds(Vtype vtype, size_t i, const std::vector<bool>& has_lower,
+                      const std::vector<bool>& has_upper, const std::vector<double>& lower,
+                      const std::vector<double>& upper, size_t& lower_at, size_t& upper_at);
+
+}  // namespace ov
