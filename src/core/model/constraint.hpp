@@ -1,0 +1,34 @@
+// A constraint: an expression compared with a number, under a name.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/expression/expression.hpp"
+#include "core/model/comparator.hpp"
+#include "error/error.hpp"
+
+namespace ov {
+
+class DebugWriter;
+
+struct Constraint {
+  Expression lhs;
+  double rhs = 0.0;
+  Comparator comparator = Comparator::Eq;
+  std::string name;
+  // True while the name is one given automatically; a collection replaces such a name.
+  bool auto_name = false;
+
+  /// Checks a given name, moves the left side's offset o to the right side (rhs - o, leaving
+  /// o - o on the left), and without a name takes "c{n}" from the process-wide counter of
+  /// automatic names. Fails with `ConstraintNameInvalid`.
+  [[nodiscard]] static Result<Constraint> create(Expression lhs, Comparator comparator,
+                                                 double rhs, std::optional<std::string> name);
+
+  /// `Constraint { lhs: .., rhs: .., comparator: .., name: "..", auto_name: .. }`.
+  std::string fmt_debug(bool pretty = false) const;
+  void fmt_debug(DebugWriter& writer) const;
+};
+
+}  // namespace ov

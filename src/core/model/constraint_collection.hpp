@@ -1,0 +1,45 @@
+// Constraints under unique names, in the order they were added.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/constraint.hpp"
+#include "core/utils/ordered_map.hpp"
+#include "error/error.hpp"
+
+namespace ov {
+
+class DebugWriter;
+
+// A plain value; its holder (a model or a Python object) locks it. Removal keeps the order of
+// the others and costs time proportional to the entries after the removed one.
+struct ConstraintCollection {
+  OrderedStringMap<Constraint> data;
+
+  size_t size() const noexcept { return data.size(); }
+  bool empty() const noexcept { return data.empty(); }
+
+  /// Stores `constraint` under `name`, or else its own name; an automatic own name becomes the
+  /// first free "c{n}" counting up from the number of stored constraints. Fails, leaving the
+  /// collection unchanged, with `DuplicateConstraintName` when the name is taken, then with the
+  /// name rules' `ConstraintNameInvalid`. Returns the name used.
+  [[nodiscard]] Result<std::string> add(Constraint constraint,
+                                        std::optional<std::string> name = std::nullopt);
+
+  /// Adds every constraint of `other` in order, each under `prefix` + its key (or the key),
+  /// and returns the names used. At the first error it stops: the ones added before stay.
+  [[nodiscard]] Result<std::vector<std::string>> from_entries(
+      ConstraintCollection other, std::optional<std::string_view> prefix = std::nullopt);
+
+  /// Removes the named constraint; `NoConstraintForKey` with the name when absent.
+  [[nodiscard]] Status remove(std::string_view name);
+
+  /// `{"name": Constraint { .. }, ..}`; "{}" when empty.
+  std::string fmt_debug(bool pretty = false) const;
+  void fmt_debug(DebugWriter& writer) const;
+};
+
+}  // namespace ov
