@@ -1,0 +1,221 @@
+// `SerExpression` fields, encoding, parsing and the rebuilding of the term stores.
+#include "serializer/expression_message.hpp"
+
+#include <algorithm>
+
+#include "core/utils/panic.hpp"
+#include "serializer/wire_writer.hpp"
+
+namespace ov {
+namespace {
+
+constexpr const char* kMsg = "SerExpression";
+
+template <class Out>
+void emit(const SerExpression& m, Out& out) {
+  out.varint(1, m.num_variables);
+  out.packed_varints(2, m.active);
+  out.float64(3, m.offset);
+  out.packed_doubles(4, m.linear_values);
+  out.varint(5, m.quad_size);
+  out.packed_varints(6, m.quad_neighborhood_indices);
+  out.packed_varints(7, m.quad_neighborhoods);
+  out.packed_doubles(8, m.quad_neighborhoods_values);
+  out.packed_varints(9, m.quad_neighborhoods_len);
+  out.varint(10, m.ho_size);
+  out.packed_doubles(11, m.ho_values);
+  out.packed_varints(12, m.ho_indices);
+  out.packed_varints(13, m.ho_lens);
+  out.packed_varints(14, m.linear_indices);
+  out.boolean(19, m.is_new);
+}
+
+[[gnu::cold]] Error unknown_index(uint32_t idx) {
+  return Error::decoding("variable index " + std::to_string(idx) + " is not in the environment");
+}
+
+// Every index the stores refer to, stored zeros included, must name a variable of `env`.
+Status check_indices(const Expression& e, const Environment& env) {
+  for (const auto& t : e.linear.biases)
+    if (!env.find(t.idx)) return fail(unknown_index(t.idx));
+  if (e.quadratic) {
+    for (const auto& row : e.quadratic->adj) {
+      if (!env.find(row.idx)) return fail(unknown_index(row.idx));
+      for (const auto& t : row.neighborhood)
+        if (!env.find(t.idx)) return fail(unknown_index(t.idx));
+    }
+  }
+  if (e.higher_order) {
+    std::vector<uint32_t> factors;
+    for (const auto& [key, coefficient] : e.higher_order->entries) {
+      HigherOrderKey::parse_into(key, factors);
+      for (const uint32_t idx : factors)
+        if (!env.find(idx)) return fail(unknown_index(idx));
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+SerExpression SerExpression::from_expression(const Expression& expr) {
+  SerExpression m;
+  m.is_new = true;
+  m.num_variables = static_cast<uint32_t>(expr.num_variables());
+  m.offset = expr.offset;
+  m.linear_indices.reserve(expr.linear.biases.size());
+  m.linear_values.reserve(expr.linear.biases.size());
+  for (const auto& t : expr.linear.biases) {
+    if (t.bias == 0.0) continue;
+    m.linear_indices.push_back(t.idx);
+    m.linear_values.push_back(t.bias);
+  }
+  if (expr.quadratic) {
+    m.quad_size = static_cast<uint32_t>(expr.quadratic->adj.size());
+    for (const auto& row : expr.quadratic->adj) {
+      uint32_t written = 0;
+      for (const auto& t : row.neighborhood) {
+        if (t.bias == 0.0) continue;
+        m.quad_neighborhoods.push_back(t.idx);
+        m.quad_neighborhoods_values.push_back(t.bias);
+        ++written;
+      }
+      if (written == 0) continue;
+      m.quad_neighborhood_indices.push_back(row.idx);
+      m.quad_neighborhoods_len.push_back(written);
+    }
+  }
+  if (expr.higher_order) {
+    m.ho_size = static_cast<uint32_t>(expr.higher_order->entries.size());
+    std::vector<uint32_t> factors;
+    for (const auto& [key, coefficient] : expr.higher_order->entries) {
+      if (coefficient == 0.0) continue;
+      HigherOrderKey::parse_into(key, factors);
+      m.ho_values.push_back(coefficient);
+      m.ho_lens.push_back(static_cast<uint32_t>(factors.size()));
+      m.ho_indices.insert(m.ho_indices.end(), factors.begin(), factors.end());
+    }
+  }
+  return m;
+}
+
+Bytes SerExpression::encode_to_vec() const {
+  return encode_message([&](auto& out) { emit(*this, out); });
+}
+
+Bytes encode_expression_v1(const Expression& expr) {
+  return SerExpression::from_expression(expr).encode_to_vec();
+}
+
+Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {
+  WireReader r(bytes);
+  SerExpression m;
+  const bool v1 = version == 1;
+  while (!r.done()) {
+    WireKey k;
+    OV_WIRE(r.key(k));
+    switch (k.field) {
+      case 1: OV_WIRE_FIELD(r.uint32(k, m.num_variables), kMsg, "num_variables"); break;
+      case 2: OV_WIRE_FIELD(r.repeated_bool(k, m.active), kMsg, "active"); break;
+      case 3: OV_WIRE_FIELD(r.float64(k, m.offset), kMsg, "offset"); break;
+      case 4:
+        OV_WIRE_FIELD(r.repeated_float64(k, m.linear_values), kMsg,
+                      v1 ? "linear_values" : "linear");
+        break;
+      case 5: OV_WIRE_FIELD(r.uint32(k, m.quad_size), kMsg, "quad_size"); break;
+      case 6:
+        OV_WIRE_FIELD(r.repeated_uint32(k, m.quad_neighborhood_indices), kMsg,
+                      "quad_neighborhood_indices");
+        break;
+      case 7:
+        OV_WIRE_FIELD(r.repeated_uint32(k, m.quad_neighborhoods), kMsg, "quad_neighborhoods");
+        break;
+      case 8:
+        OV_WIRE_FIELD(r.repeated_float64(k, m.quad_neighborhoods_values), kMsg,
+                      "quad_neighborhoods_values");
+        break;
+      case 9:
+        OV_WIRE_FIELD(r.repeated_uint32(k, m.quad_neighborhoods_len), kMsg,
+                      "quad_neighborhoods_len");
+        break;
+      case 10: OV_WIRE_FIELD(r.uint32(k, m.ho_size), kMsg, "ho_size"); break;
+      case 11: OV_WIRE_FIELD(r.repeated_float64(k, m.ho_values), kMsg, "ho_values"); break;
+      case 12: OV_WIRE_FIELD(r.repeated_uint32(k, m.ho_indices), kMsg, "ho_indices"); break;
+      case 13: OV_WIRE_FIELD(r.repeated_uint32(k, m.ho_lens), kMsg, "ho_lens"); break;
+      case 14:
+        if (v1) {
+          OV_WIRE_FIELD(r.repeated_uint32(k, m.linear_indices), kMsg, "linear_indices");
+        } else {
+          OV_WIRE(r.skip(k));
+        }
+        break;
+      case 19:
+        if (v1) {
+          OV_WIRE_FIELD(r.boolean(k, m.is_new), kMsg, "is_new");
+        } else {
+          OV_WIRE(r.skip(k));
+        }
+        break;
+      default: OV_WIRE(r.skip(k));
+    }
+  }
+  return m;
+}
+
+Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) const {
+  Expression e(std::move(env), offset);
+
+  std::vector<OneVarTerm> batch;
+  if (sparse) {
+    const size_t n = std::min(linear_indices.size(), linear_values.size());
+    batch.reserve(n);
+    for (size_t k = 0; k < n; ++k) batch.push_back({linear_values[k], linear_indices[k]});
+  } else {
+    const size_t n = std::min(active.size(), linear_values.size());
+    for (size_t i = 0; i < n; ++i)
+      if (active[i]) batch.push_back({linear_values[i], static_cast<uint32_t>(i)});
+  }
+  e.linear.add_terms(batch);
+
+  if (quad_size != 0) {
+    Quadratic& q = e.quadratic.emplace();
+    const size_t rows = std::min(quad_neighborhood_indices.size(), quad_neighborhoods_len.size());
+    uint32_t s = 0;
+    for (size_t r = 0; r < rows; ++r) {
+      const uint32_t end = s + quad_neighborhoods_len[r];  // wraps like the stored u32 sum
+      if (end > s) {
+        if (end > quad_neighborhoods.size() || end > quad_neighborhoods_values.size()) [[unlikely]]
+          panic("quadratic row " + std::to_string(r) + " reaches past the stored entries");
+        const uint32_t i = quad_neighborhood_indices[r];
+        for (uint32_t p = s; p < end; ++p) {
+          const double v = quad_neighborhoods_values[p];
+          if (v != 0.0) q.entry(i, quad_neighborhoods[p]) += v;
+        }
+      }
+      s = end;
+    }
+  }
+
+  if (ho_size != 0) {
+    HigherOrder& h = e.higher_order.emplace();
+    const size_t terms = std::min(ho_values.size(), ho_lens.size());
+    // `ho_size` is only a hint: the stored terms bound the reservation.
+    h.entries.reserve(std::min<size_t>(ho_size, terms));
+    size_t t = 0;
+    for (size_t k = 0; k < terms; ++k) {
+      const size_t len = ho_lens[k];
+      if (len < 3) [[unlikely]]
+        return fail(Error::decoding("higher-order term " + std::to_string(k) + " has " +
+                                    std::to_string(len) + " factors, fewer than three"));
+      if (len > ho_indices.size() - t) [[unlikely]]
+        panic("higher-order term " + std::to_string(k) + " reaches past the stored indices");
+      h.entry(std::span<const uint32_t>(ho_indices.data() + t, len)) += ho_values[k];
+      t += len;
+    }
+  }
+
+  OV_TRY(check_indices(e, *e.environment.read()));
+  return e;
+}
+
+}  // namespace ov

@@ -1,0 +1,46 @@
+// `SerExpression`: the expression message (written in version 1, read in versions 0 and 1).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/expression/expression.hpp"
+#include "serializer/wire_reader.hpp"
+
+namespace ov {
+
+struct SerExpression {
+  uint32_t num_variables = 0;
+  std::vector<bool> active;
+  double offset = 0.0;
+  std::vector<double> linear_values;  // field 4: `linear` in version 0
+  uint32_t quad_size = 0;
+  std::vector<uint32_t> quad_neighborhood_indices;
+  std::vector<uint32_t> quad_neighborhoods;
+  std::vector<double> quad_neighborhoods_values;
+  std::vector<uint32_t> quad_neighborhoods_len;
+  uint32_t ho_size = 0;
+  std::vector<double> ho_values;
+  std::vector<uint32_t> ho_indices;
+  std::vector<uint32_t> ho_lens;
+  std::vector<uint32_t> linear_indices;  // version 1 only
+  bool is_new = false;                   // version 1 only
+
+  /// The version-1 message; non-zero terms only, stored zeros still count in the sizes.
+  static SerExpression from_expression(const Expression& expr);
+  Bytes encode_to_vec() const;
+  /// Parses the fields of one format version (0 or 1).
+  static Decoded<SerExpression> parse(ByteView bytes, uint32_t version);
+
+  /// Builds the expression on `env`. `sparse`: the linear part comes from fields 14 and 4.
+  /// Fails with `Decoding` for an index that `env` does not hold or a higher-order term of
+  /// fewer than three factors; panics when rows or terms reach past their lists.
+  Result<Expression> into_expression(EnvHandle env, bool sparse) const;
+};
+
+Bytes encode_expression_v1(const Expression& expr);
+/// Both readers share `env` with the result.
+Result<Expression> decode_expression_v0(ByteView bytes, EnvHandle env);
+Result<Expression> decode_expression_v1(ByteView bytes, EnvHandle env);
+
+}  // namespace ov
