@@ -6,6 +6,7 @@
 
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
+#include "core/expression/expression.hpp"
 
 namespace ov::testing {
 
@@ -22,6 +23,37 @@ struct Fixture {
   VarRef add(const char* name, Vtype vtype) {
     return Environment::add_variable(env, name, vtype, std::nullopt).value();
   }
+};
+
+// Builds an expression straight into its stores.
+struct Build {
+  Expression e;
+  explicit Build(const EnvHandle& env, double offset = 0.0) : e(env, offset) {}
+  Build& lin(const VarRef& v, double b) {
+    e.linear.add_term(v.idx(), b);
+    return *this;
+  }
+  Build& quad(const VarRef& a, const VarRef& b, double c) {
+    if (!e.quadratic) e.quadratic.emplace();
+    e.quadratic->entry(a.idx(), b.idx()) += c;
+    return *this;
+  }
+  Build& higher(std::vector<VarRef> vs, double c) {
+    if (!e.higher_order) e.higher_order.emplace();
+    std::vector<uint32_t> idx;
+    for (const auto& v : vs) idx.push_back(v.idx());
+    e.higher_order->entry(idx) += c;
+    return *this;
+  }
+  Build& empty_quad() {
+    e.quadratic.emplace();
+    return *this;
+  }
+  Build& empty_higher() {
+    e.higher_order.emplace();
+    return *this;
+  }
+  operator Expression() const { return e; }
 };
 
 }  // namespace ov::testing

@@ -33,44 +33,56 @@ void Linear::add_terms(std::span<const OneVarTerm> batch) {
     for (const auto& t : batch) add_term(t.idx, t.bias);
     return;
   }
-  std::vector<OneVarTerm> sorted;
-  sorted.reserve(batch.size());
-  for (const auto& t : batch) {
-    if (t.bias != 0.0) sorted.push_back(t);
-  }
+  std::vector<OneVarTerm> sorted(batch.begin(), batch.end());
   // Stable: terms of one index keep their order, so their sums round as one by one.
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
-  const auto& old = biases.terms;
+  add_sorted_terms(sorted);
+}
+
+void Linear::add_sorted_terms(std::span<const OneVarTerm> batch) {
+  auto& old = biases.terms;
+  if (batch.size() < kMergeThreshold || old.empty() || old.back().idx < batch.front().idx) {
+    // Few terms, or all of them beyond the stored ones: single adds shift nothing or little.
+    for (const auto& t : batch) add_term(t.idx, t.bias);
+    return;
+  }
+  // One pass to size the result exactly, one to merge.
   size_t merged = 0;
   {
     size_t i = 0, j = 0;
-    while (i < old.size() || j < sorted.size()) {
-      const uint32_t next = j == sorted.size() ? old[i].idx
-                            : i == old.size()  ? sorted[j].idx
-                                               : std::min(old[i].idx, sorted[j].idx);
-      while (i < old.size() && old[i].idx == next) ++i;
-      while (j < sorted.size() && sorted[j].idx == next) ++j;
+    while (true) {
+      while (j < batch.size() && batch[j].bias == 0.0) ++j;
+      if (i == old.size() && j == batch.size()) break;
+      const uint32_t next = j == batch.size() ? old[i].idx
+                            : i == old.size()  ? batch[j].idx
+                                               : std::min(old[i].idx, batch[j].idx);
+      if (i < old.size() && old[i].idx == next) ++i;
+      while (j < batch.size() && batch[j].idx == next) ++j;
       ++merged;
     }
   }
   std::vector<OneVarTerm> out;
   out.reserve(merged);
   size_t i = 0, j = 0;
-  while (i < old.size() || j < sorted.size()) {
-    if (j == sorted.size() || (i < old.size() && old[i].idx < sorted[j].idx)) {
+  while (true) {
+    while (j < batch.size() && batch[j].bias == 0.0) ++j;
+    if (j == batch.size()) {
+      out.insert(out.end(), old.begin() + static_cast<std::ptrdiff_t>(i), old.end());
+      break;
+    }
+    if (i < old.size() && old[i].idx < batch[j].idx) {
       out.push_back(old[i++]);
       continue;
     }
-    OneVarTerm acc = sorted[j];
-    if (i < old.size() && old[i].idx == acc.idx) {
-      acc.bias = sorted[j].bias + old[i].bias;
-      ++i;
+    OneVarTerm acc = batch[j];
+    if (i < old.size() && old[i].idx == acc.idx) acc.bias = batch[j].bias + old[i++].bias;
+    for (++j; j < batch.size() && batch[j].idx == acc.idx; ++j) {
+      if (batch[j].bias != 0.0) acc.bias = batch[j].bias + acc.bias;
     }
-    for (++j; j < sorted.size() && sorted[j].idx == acc.idx; ++j) acc.bias = sorted[j].bias + acc.bias;
     out.push_back(acc);
   }
-  biases.terms = std::move(out);
+  old = std::move(out);
 }
 
 void Linear::add_term_back(uint32_t idx, double bias) {

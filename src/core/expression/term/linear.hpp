@@ -21,6 +21,9 @@ struct Linear {
   /// stably and merged in one pass instead of shifting the tail per term.
   void add_terms(std::span<const OneVarTerm> batch);
 
+  /// `add_terms` for a batch already ascending by index (repeats allowed); no sort.
+  void add_sorted_terms(std::span<const OneVarTerm> batch);
+
   /// Appends a term as given (stored zeros included) for readers of already ordered data; panics
   /// when `idx` is not above every stored index.
   void add_term_back(uint32_t idx, double bias);
