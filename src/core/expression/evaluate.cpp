@@ -1,0 +1,144 @@
+// Expression evaluation: the dense form, the named forms and the interleaved block form.
+#include "core/expression/evaluate.hpp"
+
+#include <string>
+
+#include "core/expression/iterators.hpp"
+
+namespace ov {
+
+double evaluate(const Expression& expr, std::span<const double> v) {
+  double acc = expr.offset;
+  for (const OneVarTerm& t : expr.linear.biases) {
+    if (t.bias != 0.0) acc = acc + t.bias * v[t.idx];
+  }
+  if (expr.quadratic) {
+    for (const TwoVarTerm& row : expr.quadratic->adj) {
+      const double vr = v[row.idx];
+      for (const OneVarTerm& t : row.neighborhood) {
+        if (t.bias != 0.0) acc = acc + t.bias * (vr * v[t.idx]);
+      }
+    }
+  }
+  if (expr.higher_order) {
+    std::vector<uint32_t> indices;
+    for (const auto& [key, bias] : expr.higher_order->entries) {
+      if (bias == 0.0) continue;
+      HigherOrderKey::parse_into(key, indices);
+      double p = bias;
+      for (const uint32_t k : indices) p = p * v[k];
+      acc = acc + p;
+    }
+  }
+  return acc;
+}
+
+namespace {
+
+struct Slot {
+  uint32_t idx;
+  std::string name;
+  bool inverted;
+};
+
+// Slots in the order of the expression's variable walk, built under one read lock before any
+// value is read.
+Result<std::vector<Slot>> build_slots(const Expression& expr, uint32_t& next_idx) {
+  std::vector<Slot> slots;
+  const auto env = expr.environment.read();
+  next_idx = env->next_idx();
+  ExprVariables walk(expr);
+  while (const std::optional<uint32_t> idx = walk.next_idx()) {
+    const Variable* var = OV_TRY(env->variable(*idx));
+    if (var->vtype != Vtype::InvertedBinary) {
+      slots.push_back({*idx, var->name, false});
+      continue;
+    }
+    if (!var->counterpart) return fail(Error::invalid_inversion(var->name));
+    // A twin whose binary variable was removed by a substitution meets the removal's error.
+    const Variable* twin = OV_TRY(env->variable(*var->counterpart));
+    slots.push_back({*idx, twin->name, true});
+  }
+  return slots;
+}
+
+template <class Lookup>
+Result<double> evaluate_by_name(const Expression& expr, Lookup&& lookup) {
+  uint32_t next_idx = 0;
+  const std::vector<Slot> slots = OV_TRY(build_slots(expr, next_idx));
+  std::vector<double> dense(next_idx, 0.0);
+  for (const Slot& slot : slots) {
+    const double value = OV_TRY(lookup(slot.name));
+    dense[slot.idx] = slot.inverted ? 1.0 - value : value;
+  }
+  return evaluate(expr, dense);
+}
+
+}  // namespace
+
+Result<double> evaluate_view(const Expression& expr, const SampleView& view) {
+  return evaluate_by_name(expr, [&](const std::string& name) { return view.value_of(name); });
+}
+
+Result<double> evaluate_named(const Expression& expr, const OrderedStringMap<double>& values) {
+  return evaluate_by_name(expr, [&](const std::string& name) -> Result<double> {
+    const auto it = values.find(name);
+    if (it == values.end()) return fail(Error::variable_not_existing(name));
+    return it->second;
+  });
+}
+
+BlockEvaluator::BlockEvaluator(const Expression& expr) : expr_(&expr) {
+  if (!expr.higher_order) return;
+  std::vector<uint32_t> indices;
+  for (const auto& [key, bias] : expr.higher_order->entries) {
+    if (bias == 0.0) continue;
+    HigherOrderKey::parse_into(key, indices);
+    const size_t begin = factors_.size();
+    factors_.insert(factors_.end(), indices.begin(), indices.end());
+    higher_.push_back({bias, begin, factors_.size()});
+  }
+}
+
+namespace {
+
+constexpr size_t L = BlockEvaluator::kLanes;
+
+// Each lane's adds happen in the order of `evaluate`; lanes only run side by side.
+[[gnu::target_clones("avx2", "default")]]
+void block_kernel(const Expression& expr, const double* block, double* acc) {
+  for (size_t s = 0; s < L; ++s) acc[s] = expr.offset;
+  for (const OneVarTerm& t : expr.linear.biases) {
+    if (t.bias == 0.0) continue;
+    const double* v = block + static_cast<size_t>(t.idx) * L;
+    for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + t.bias * v[s];
+  }
+  if (!expr.quadratic) return;
+  for (const TwoVarTerm& row : expr.quadratic->adj) {
+    const double* vr = block + static_cast<size_t>(row.idx) * L;
+    for (const OneVarTerm& t : row.neighborhood) {
+      if (t.bias == 0.0) continue;
+      const double* vc = block + static_cast<size_t>(t.idx) * L;
+      for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + t.bias * (vr[s] * vc[s]);
+    }
+  }
+}
+
+}  // namespace
+
+void BlockEvaluator::evaluate(const double* block, double* out) const {
+  double acc[L];
+  block_kernel(*expr_, block, acc);
+  for (const Monomial& m : higher_) {
+    double p[L];
+    for (size_t s = 0; s < L; ++s) p[s] = m.bias;
+    for (size_t f = m.begin; f < m.end; ++f) {
+      const double* v = block + static_cast<size_t>(factors_[f]) * L;
+      for (size_t s = 0; s < L; ++s) p[s] = p[s] * v[s];
+    }
+    for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + p[s];
+  }
+  for (size_t s = 0; s < L; ++s) out[s] = acc[s];
+}
+
+}  // namespace ov

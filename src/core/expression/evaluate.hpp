@@ -1,0 +1,55 @@
+// Evaluating expressions on samples: dense values by index, a solution's sample, a name map.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "core/expression/expression.hpp"
+#include "core/solution/sample_view.hpp"
+#include "core/utils/ordered_map.hpp"
+#include "error/error.hpp"
+
+namespace ov {
+
+/// offset, then each nonzero linear term b * v[i] by index, each nonzero quadratic entry
+/// b * (v[r] * v[c]) row by row, each nonzero higher-order term ((b * v[k1]) * v[k2]) ... in map
+/// order, every operation rounded on its own (no fused multiply-add). `dense` must be longer
+/// than every index the expression uses (the callers size it to `next_idx`).
+double evaluate(const Expression& expr, std::span<const double> dense);
+
+/// The value on one sample of a solution, read by variable name (an InvertedBinary variable as
+/// 1 - its twin's value). `InvalidInversion` for a twinless InvertedBinary variable,
+/// `VariableNotExisting` for a missing column (the twin's name for an inverted one) or for a
+/// variable or twin the environment no longer holds (its index).
+[[nodiscard]] Result<double> evaluate_view(const Expression& expr, const SampleView& view);
+
+/// The same, reading values from a map of names.
+[[nodiscard]] Result<double> evaluate_named(const Expression& expr,
+                                            const OrderedStringMap<double>& values);
+
+// Samples evaluated side by side: the values of kLanes samples are interleaved by variable
+// (block[idx * kLanes + lane]), so one pass over the terms serves every lane while each lane
+// adds its terms in exactly the order of `evaluate` (same bits, independent add chains).
+class BlockEvaluator {
+ public:
+  static constexpr size_t kLanes = 8;
+
+  /// Parses the higher-order keys once; `expr` must outlive the evaluator and stay unchanged.
+  explicit BlockEvaluator(const Expression& expr);
+
+  /// out[lane] = `evaluate` of lane's sample; `block` holds at least kLanes * (max index + 1).
+  void evaluate(const double* block, double* out) const;
+
+ private:
+  struct Monomial {
+    double bias;
+    size_t begin;  // into factors_
+    size_t end;
+  };
+  const Expression* expr_;
+  std::vector<Monomial> higher_;
+  std::vector<uint32_t> factors_;
+};
+
+}  // namespace ov
