@@ -1,50 +1,135 @@
-// The extension module `_ov`: multi-phase initialisation.
+// The extension module `_ov`: multi-phase initialisation adding the module attributes, the
+// defined classes, the backward registrations and the exception types in their fixed order.
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/utils/panic.hpp"
+#include "error/python/exception_types.hpp"
+#include "error/python/py_error.hpp"
+#include "python/frame/class_registry.hpp"
+#include "python/frame/extract.hpp"
+#include "python/frame/py_ref.hpp"
+#include "python/module_hooks.hpp"
+#include "python/testing/test_hooks.hpp"
+#include "unwind/unwinder/panic_bridge.hpp"
+
+namespace ov::py {
+
 namespace {
 
-// Appends the name to `__all__` (created empty at the first addition), then sets the attribute.
-int add_export(PyObject* module, const char* name, PyObject* value) {
-  if (value == nullptr) return -1;
+PyMethodDef g_quicksum_def{"quicksum", nullptr, METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
+                           "quicksum(iterable, start=None)\n--\n\n"};
+void (*g_backward_registration)() = nullptr;
+
+// A fixed str or int fails only when memory is exhausted: that ends the import as a panic.
+PyRef fixed_object(PyObject* object) {
+  if (object == nullptr) [[unlikely]] {
+    PyErr_WriteUnraisable(nullptr);
+    panic("could not make a module attribute");
+  }
+  return PyRef::steal(object);
+}
+
+PyResult<void> add_to_module(PyObject* module, PyRef name, PyRef value) {
   PyObject* all = PyObject_GetAttrString(module, "__all__");
   if (all == nullptr) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return py_fail_fetched();
     PyErr_Clear();
     all = PyList_New(0);
-    if (all == nullptr || PyModule_AddObjectRef(module, "__all__", all) < 0) {
-      Py_XDECREF(all);
-      Py_DECREF(value);
-      return -1;
+    if (all == nullptr) return py_fail_fetched();
+    if (PyObject_SetAttrString(module, "__all__", all) < 0) {
+      Py_DECREF(all);
+      return py_fail_fetched();
     }
   }
-  PyObject* text = PyUnicode_FromString(name);
-  int rc = text == nullptr ? -1 : PyList_Append(all, text);
-  Py_XDECREF(text);
-  Py_DECREF(all);
-  if (rc < 0) {
-    Py_DECREF(value);
-    return -1;
+  PyRef all_ref = PyRef::steal(all);
+  if (!PyList_Check(all)) return py_fail(downcast_error(all, "list"));
+  if (PyList_Append(all, name.get()) < 0) {
+    PyErr_WriteUnraisable(nullptr);
+    panic("could not append __name__ to __all__");
   }
-  return PyModule_Add(module, name, value);
+  if (PyObject_SetAttr(module, name.get(), value.get()) < 0) return py_fail_fetched();
+  return {};
 }
 
-int ov_exec(PyObject* module) {
-  if (add_export(module, "__version__", PyUnicode_FromString("0.6.16-beta.4")) < 0) return -1;
-  if (add_export(module, "__capsule_abi__", PyLong_FromLong(1)) < 0) return -1;
-  return 0;
+PyResult<void> add_quicksum(PyObject* module) {
+  PyObject* module_name = PyModule_GetNameObject(module);
+  if (module_name == nullptr) return py_fail_fetched();
+  PyObject* function = PyCMethod_New(&g_quicksum_def, module, module_name, nullptr);
+  Py_DECREF(module_name);
+  if (function == nullptr) return py_fail_fetched();
+  PyRef function_ref = PyRef::steal(function);
+  PyObject* name = PyObject_GetAttrString(function, "__name__");
+  if (name == nullptr) return py_fail_fetched();
+  return add_to_module(module, PyRef::steal(name), std::move(function_ref));
 }
 
-PyModuleDef_Slot ov_slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(ov_exec)},
-    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
+PyResult<void> add_class_to_module(PyObject* module, ClassId id) {
+  PyTypeObject* type = OV_TRY(class_type_object(id));
+  PyRef name = fixed_object(PyUnicode_FromString(class_info(id).name));
+  return add_to_module(module, std::move(name), PyRef::borrow(reinterpret_cast<PyObject*>(type)));
+}
+
+PyResult<void> populate_module(PyObject* module) {
+  OV_TRY(add_to_module(module, fixed_object(PyUnicode_FromString("__version__")),
+                       fixed_object(PyUnicode_FromString("0.6.16-beta.4"))));
+  OV_TRY(add_to_module(module, fixed_object(PyUnicode_FromString("__capsule_abi__")),
+                       fixed_object(PyLong_FromLong(1))));
+  if (g_quicksum_def.ml_meth != nullptr) OV_TRY(add_quicksum(module));
+  // Classes whose C++ side is linked in, in module order.
+  for (size_t i = 0; i < kExportedClassCount; ++i) {
+    auto id = static_cast<ClassId>(i);
+    if (class_is_defined(id)) OV_TRY(add_class_to_module(module, id));
+  }
+  if (g_backward_registration != nullptr) g_backward_registration();
+  for (int i = 0; i < kModuleExceptionCount; ++i) {
+    PyObject* type = exception_type(static_cast<PyExc>(i));
+    PyObject* name = PyType_GetName(reinterpret_cast<PyTypeObject*>(type));
+    if (name == nullptr) return py_fail_fetched();
+    OV_TRY(add_to_module(module, PyRef::steal(name), PyRef::borrow(type)));
+  }
+  if (const char* testing = std::getenv("ORVELA_TESTING");
+      testing != nullptr && std::strcmp(testing, "1") == 0) {
+    OV_TRY(add_test_hooks(module));
+  }
+  return {};
+}
+
+int module_exec(PyObject* module) noexcept {
+  try {
+    auto populated = populate_module(module);
+    if (populated) return 0;
+    std::move(populated).error().restore();
+  } catch (...) {
+    raise_generic_panic();
+  }
+  return -1;
+}
+
+PyModuleDef_Slot g_slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(&module_exec)},
     {Py_mod_gil, Py_MOD_GIL_NOT_USED},
     {0, nullptr},
 };
 
-PyModuleDef ov_module = {
-    PyModuleDef_HEAD_INIT, "_ov", nullptr, 0, nullptr, ov_slots, nullptr, nullptr, nullptr,
+PyModuleDef g_module = {
+    PyModuleDef_HEAD_INIT, "_ov", "", 0, nullptr, g_slots, nullptr, nullptr, nullptr,
 };
 
 }  // namespace
 
-PyMODINIT_FUNC PyInit__ov() { return PyModuleDef_Init(&ov_module); }
+void set_quicksum_entry(PyCFunctionFastWithKeywords entry) noexcept {
+  g_quicksum_def.ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry));
+}
+
+void set_backward_registration(void (*register_backward_passes)()) noexcept {
+  g_backward_registration = register_backward_passes;
+}
+
+}  // namespace ov::py
+
+PyMODINIT_FUNC PyInit__ov() { return PyModuleDef_Init(&ov::py::g_module); }

@@ -1,0 +1,116 @@
+// The fixed mapping from error kinds to exception types and the `WithCause` cause step.
+#include "error/python/into_py_err.hpp"
+
+#include <array>
+
+#include "core/utils/panic.hpp"
+#include "unwind/unwinder/release_queue.hpp"
+
+namespace ov::py {
+
+namespace {
+
+constexpr std::array<PyExc, kErrorKindCount> kKindExceptions{{
+    PyExc::DifferentEnvsError,              // DifferentEnvironments
+    PyExc::VariableExistsError,             // VariableExists
+    PyExc::VariableNotExistingError,        // VariableNotExisting
+    PyExc::VariableNamesError,              // VariableNameInvalid
+    PyExc::IllegalConstraintNameError,      // ConstraintNameInvalid
+    PyExc::VariableCreationError,           // InvalidBounds
+    PyExc::UnsupportedOperationError,       // InvalidInversion
+    PyExc::CompressionError,                // Compression
+    PyExc::DecodeError,                     // Decoding
+    PyExc::OrvelaError,                     // Formatter
+    PyExc::UnsupportedOperationError,       // UnsupportedOperation
+    PyExc::OrvelaError,                     // Internal
+    PyExc::SampleColCreationError,          // Dtype
+    PyExc::ComputationError,                // Computation
+    PyExc::NoConstraintForKeyError,         // NoConstraintForKey
+    PyExc::DuplicateConstraintNameError,    // DuplicateConstraintName
+    PyExc::ModelNotQuadraticError,          // ModelNotQuadratic
+    PyExc::ModelNotUnconstrainedError,      // ModelNotUnconstrained
+    PyExc::ModelSenseNotMinimizeError,      // ModelSenseNotMinimize
+    PyExc::ModelVtypeError,                 // Vtype
+    PyExc::TranslationError,                // Translation
+    PyExc::IndexError,                      // IndexOutOfBounds
+    PyExc::EvaluationError,                 // Evaluation
+    PyExc::SampleIncorrectLengthError,      // SampleIncorrectLength
+    PyExc::SampleUnexpectedVariableError,   // SampleUnexpectedVariable
+    PyExc::SampleIncompatibleVtypeError,    // SampleIncompatibleVtype
+    PyExc::VariableNamesError,              // VariableNames
+    PyExc::TransformationPassError,         // TransformationPass
+    PyExc::AnalysisPassError,               // AnalysisPass
+    PyExc::IfElsePassError,                 // IfElsePass
+    PyExc::MetaAnalysisPassError,           // MetaAnalysisPass
+    PyExc::TransformError,                  // Transformation
+    PyExc::RandomSamplingError,             // RandomSampling
+    PyExc::InvalidToleranceError,           // InvalidTolerance
+    PyExc::ModelInfeasibleError,            // Infeasible
+    PyExc::OrvelaError,                     // WithCause: never read, the wrapped error decides
+}};
+
+// Attaches the calling thread for the cause step if it is not attached already.
+class AttachGuard {
+ public:
+  AttachGuard() {
+    if (!Py_IsInitialized() || Py_IsFinalizing()) panic("the interpreter is being finalized");
+    state_ = PyGILState_Ensure();
+  }
+  ~AttachGuard() { PyGILState_Release(state_); }
+  AttachGuard(const AttachGuard&) = delete;
+  AttachGuard& operator=(const AttachGuard&) = delete;
+
+ private:
+  PyGILState_STATE state_;
+};
+
+}  // namespace
+
+PyExc exception_for_kind(ErrorKind kind) noexcept {
+  return kKindExceptions[static_cast<size_t>(kind)];
+}
+
+PendingPyError into_py_err(const Error& error) {
+  if (error.kind() != ErrorKind::WithCause) [[likely]] {
+    return PendingPyError(LazyPyError(exception_for_kind(error.kind()), error.display()));
+  }
+  PendingPyError converted = into_py_err(*error.inner());
+  const auto* cause = dynamic_cast<const PyErrorCause*>(error.source().get());
+  if (cause == nullptr) return converted;
+  AttachGuard attach;
+  PyObject* cause_instance = Py_NewRef(cause->exception());
+  PyObject* instance = std::move(converted).into_instance();
+  PyException_SetCause(instance, cause_instance);
+  return PendingPyError::made(instance);
+}
+
+PyErrorCause::~PyErrorCause() { release_object(exception_); }
+
+CauseHandle PyErrorCause::fetch() { return from(PendingPyError::fetch()); }
+
+CauseHandle PyErrorCause::from(PendingPyError error) {
+  return std::make_shared<const PyErrorCause>(std::move(error).into_instance());
+}
+
+std::string PyErrorCause::display() const {
+  AttachGuard attach;
+  return python_exception_text(exception_);
+}
+
+std::string PyErrorCause::debug() const {
+  AttachGuard attach;
+  std::string text = "PyErr { ";
+  PyObject* repr = PyObject_Repr(exception_);
+  const char* utf8 = repr != nullptr ? PyUnicode_AsUTF8(repr) : nullptr;
+  text += utf8 != nullptr ? utf8 : "<unprintable exception>";
+  if (utf8 == nullptr) PyErr_Clear();
+  Py_XDECREF(repr);
+  text += " }";
+  return text;
+}
+
+Error error_with_python_cause(Error inner) {
+  return Error::with_cause(std::move(inner), PyErrorCause::fetch());
+}
+
+}  // namespace ov::py

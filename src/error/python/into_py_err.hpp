@@ -1,0 +1,50 @@
+// Conversion of core errors into Python errors, and the core error cause that holds a Python
+// exception raised by a user callable.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "error/error.hpp"
+#include "error/python/py_error.hpp"
+
+namespace ov::py {
+
+/// The exception type of each error kind (`WithCause`: that of the wrapped error).
+PyExc exception_for_kind(ErrorKind kind) noexcept;
+
+/// Consumes a core error. Lazy, with the error's message, unless a `WithCause` level carries a
+/// Python exception: then the instance is made now with that exception as `__cause__`
+/// (innermost first, so the outermost Python cause remains).
+PendingPyError into_py_err(const Error& error);
+
+// A Python exception as the cause of a core error. Its reference is released through the
+// deferred release queue, so the holding error may be dropped on any thread.
+class PyErrorCause final : public ErrorCause {
+ public:
+  /// Takes over a new reference to an exception instance.
+  explicit PyErrorCause(PyObject* exception) noexcept : exception_(exception) {}
+  ~PyErrorCause() override;
+  PyErrorCause(const PyErrorCause&) = delete;
+  PyErrorCause& operator=(const PyErrorCause&) = delete;
+
+  /// Takes the interpreter's raised exception as a cause; attached.
+  static CauseHandle fetch();
+  /// A cause from an error bound for Python (made into its instance now); attached.
+  static CauseHandle from(PendingPyError error);
+
+  /// The exception instance (borrowed).
+  PyObject* exception() const noexcept { return exception_; }
+
+  /// "TypeName: str(exception)".
+  std::string display() const override;
+  std::string debug() const override;
+
+ private:
+  PyObject* exception_;
+};
+
+/// `WithCause(inner, the raised Python exception)`; attached.
+Error error_with_python_cause(Error inner);
+
+}  // namespace ov::py

@@ -1,0 +1,100 @@
+// Raising and making the instances of errors bound for Python.
+#include "error/python/py_error.hpp"
+
+#include "core/utils/panic.hpp"
+#include "unwind/unwinder/release_queue.hpp"
+
+namespace ov::py {
+
+void LazyPyError::raise() && {
+  PyObject* type = exception_type(type_);
+  std::string_view text = message();
+  PyObject* value = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  if (value == nullptr) [[unlikely]] {
+    PyErr_WriteUnraisable(nullptr);
+    panic("could not make the message of a raised error into a str");
+  }
+  Py_INCREF(type);
+  PyErr_SetObject(type, value);
+  Py_DECREF(value);
+  Py_DECREF(type);
+  owned_ = std::string();
+}
+
+PendingPyError PendingPyError::fetch() noexcept {
+  PyObject* raised = PyErr_GetRaisedException();
+  if (raised == nullptr) {
+    return PendingPyError(
+        LazyPyError::fixed(PyExc::SystemError, "error return without exception set"));
+  }
+  return made(raised);
+}
+
+PendingPyError& PendingPyError::operator=(PendingPyError&& other) noexcept {
+  if (this != &other) {
+    release_object(std::exchange(instance_, nullptr));
+    lazy_ = std::move(other.lazy_);
+    instance_ = std::exchange(other.instance_, nullptr);
+  }
+  return *this;
+}
+
+PendingPyError::~PendingPyError() { release_object(instance_); }
+
+void PendingPyError::restore() && {
+  if (instance_ != nullptr) {
+    PyErr_SetRaisedException(std::exchange(instance_, nullptr));
+    return;
+  }
+  std::move(lazy_).raise();
+}
+
+PyObject* PendingPyError::into_instance() && {
+  if (instance_ != nullptr) return std::exchange(instance_, nullptr);
+  std::move(lazy_).raise();
+  return PyErr_GetRaisedException();
+}
+
+PendingPyError with_cause(LazyPyError outer, PendingPyError cause) {
+  PyObject* cause_instance = std::move(cause).into_instance();
+  PyObject* instance = PendingPyError(std::move(outer)).into_instance();
+  PyException_SetCause(instance, cause_instance);
+  return PendingPyError::made(instance);
+}
+
+PendingPyError with_argument_note(PendingPyError error, std::string_view name) {
+  PyObject* instance = std::move(error).into_instance();
+  std::string note = "while processing '";
+  note += name;
+  note += '\'';
+  PyObject* text = PyUnicode_FromStringAndSize(note.data(), static_cast<Py_ssize_t>(note.size()));
+  PyObject* result = text == nullptr ? nullptr
+                                     : PyObject_CallMethod(instance, "add_note", "O", text);
+  if (result == nullptr) PyErr_Clear();
+  Py_XDECREF(result);
+  Py_XDECREF(text);
+  return PendingPyError::made(instance);
+}
+
+std::string python_exception_text(PyObject* exception) {
+  std::string text;
+  PyObject* qualname = PyType_GetQualName(Py_TYPE(exception));
+  if (qualname != nullptr) {
+    if (const char* utf8 = PyUnicode_AsUTF8(qualname)) text = utf8;
+    Py_DECREF(qualname);
+  }
+  PyErr_Clear();
+  PyObject* str = PyObject_Str(exception);
+  const char* utf8 = str != nullptr ? PyUnicode_AsUTF8(str) : nullptr;
+  if (utf8 != nullptr) {
+    text += ": ";
+    text += utf8;
+  } else {
+    PyErr_Clear();
+    text += ": <exception str() failed>";
+  }
+  Py_XDECREF(str);
+  return text;
+}
+
+}  // namespace ov::py

@@ -1,0 +1,288 @@
+// Per-class cells, the type builder and the class getter.
+#include "python/frame/class_registry.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/utils/panic.hpp"
+
+namespace ov::py {
+
+namespace {
+
+// Process-wide state of one class; constant-initialised so load-time pushes may reach it from
+// any translation unit, and never freed.
+struct ClassRuntime {
+  std::atomic<MethodBlockNode*> blocks{nullptr};
+  std::atomic<const ClassLayout*> layout{nullptr};
+  std::mutex once;                          // guards storing `type`
+  std::atomic<PyTypeObject*> type{nullptr};  // the type-object cell
+  std::atomic<PyTypeObject*> filled{nullptr};  // the attributes-filled cell
+  std::mutex filling_lock;
+  std::vector<std::thread::id> filling;  // threads setting the class attributes now
+};
+
+constinit std::array<ClassRuntime, kClassCount> g_classes{};
+
+ClassRuntime& runtime(ClassId id) { return g_classes[static_cast<size_t>(id)]; }
+
+// Visits the fixed items first, then the blocks in list order.
+template <class Visit>
+void visit_blocks(const ClassRuntime& rt, Visit&& visit) {
+  const ClassLayout* layout = rt.layout.load(std::memory_order_acquire);
+  if (layout != nullptr && layout->fixed != nullptr) visit(*layout->fixed);
+  for (MethodBlockNode* node = rt.blocks.load(std::memory_order_acquire); node != nullptr;
+       node = node->next) {
+    visit(*node->block);
+  }
+}
+
+PyObject* sq_item_via_mapping(PyObject* self, Py_ssize_t index) noexcept {
+  PyObject* key = PyLong_FromSsize_t(index);
+  if (key == nullptr) return nullptr;
+  PyObject* item = PyObject_GetItem(self, key);
+  Py_DECREF(key);
+  return item;
+}
+
+int sq_ass_item_via_mapping(PyObject* self, Py_ssize_t index, PyObject* value) noexcept {
+  PyObject* key = PyLong_FromSsize_t(index);
+  if (key == nullptr) return -1;
+  int rc = value == nullptr ? PyObject_DelItem(self, key) : PyObject_SetItem(self, key, value);
+  Py_DECREF(key);
+  return rc;
+}
+
+std::string docstring_of(const ClassInfo& info) {
+  std::string doc;
+  if (info.signature != nullptr) {
+    doc += info.signature;
+    doc += "\n--\n\n";
+  }
+  if (info.text != nullptr) doc += info.text;
+  return doc;
+}
+
+PyResult<PyTypeObject*> build_type_object(ClassId id, ClassRuntime& rt) {
+  const ClassInfo& info = class_info(id);
+  const ClassLayout* layout = rt.layout.load(std::memory_order_acquire);
+  if (layout == nullptr) {
+    return py_fail(PyExc::RuntimeError, std::string("class ") + info.name + " is not defined");
+  }
+  std::vector<PyType_Slot> slots;
+  unsigned long flags = Py_TPFLAGS_DEFAULT;
+  std::string doc = docstring_of(info);
+  if (!doc.empty()) slots.push_back({Py_tp_doc, const_cast<char*>(doc.c_str())});
+  if (info.subclassable) flags |= Py_TPFLAGS_BASETYPE;
+
+  bool has_new = false, has_subscript = false, has_ass_subscript = false;
+  // Referred to by the type object for the life of the process.
+  auto* methods = new std::vector<PyMethodDef>();
+  auto* getsets = new std::vector<PyGetSetDef>();
+  visit_blocks(rt, [&](const MethodBlock& block) {
+    for (const PyType_Slot& slot : block.slots) {
+      slots.push_back(slot);
+      has_new |= slot.slot == Py_tp_new;
+      has_subscript |= slot.slot == Py_mp_subscript;
+      has_ass_subscript |= slot.slot == Py_mp_ass_subscript;
+      if (slot.slot == Py_tp_traverse) flags |= Py_TPFLAGS_HAVE_GC;
+    }
+    for (const MethodDef& def : block.defs) {
+      switch (def.kind) {
+        case MethodDef::Kind::Method:
+          methods->push_back({def.name, def.method, def.flags, def.doc});
+          break;
+        case MethodDef::Kind::Getter:
+        case MethodDef::Kind::Setter: {
+          auto same = std::find_if(getsets->begin(), getsets->end(), [&](const PyGetSetDef& g) {
+            return std::strcmp(g.name, def.name) == 0;
+          });
+          if (same == getsets->end()) {
+            getsets->push_back({def.name, nullptr, nullptr, nullptr, nullptr});
+            same = getsets->end() - 1;
+          }
+          if (def.kind == MethodDef::Kind::Getter) {
+            same->get = def.get;
+            same->doc = def.doc;
+          } else {
+            same->set = def.set;
+          }
+          break;
+        }
+        case MethodDef::Kind::ClassAttribute:
+          break;
+      }
+    }
+  });
+  if (!methods->empty()) {
+    methods->push_back({nullptr, nullptr, 0, nullptr});
+    slots.push_back({Py_tp_methods, methods->data()});
+  }
+  if (!getsets->empty()) {
+    getsets->push_back({nullptr, nullptr, nullptr, nullptr, nullptr});
+    slots.push_back({Py_tp_getset, getsets->data()});
+  }
+  if (has_subscript) slots.push_back({Py_sq_item, reinterpret_cast<void*>(&sq_item_via_mapping)});
+  if (has_ass_subscript) {
+    slots.push_back({Py_sq_ass_item, reinterpret_cast<void*>(&sq_ass_item_via_mapping)});
+  }
+  PyTypeObject* base = &PyBaseObject_Type;
+  if (info.derives_from_pass_entry) {
+    auto pass_entry = class_type_object(ClassId::PyPassEntry);
+    if (!pass_entry) {
+      delete methods;
+      delete getsets;
+      return py_fail(std::move(pass_entry).error());
+    }
+    base = *pass_entry;
+  }
+  slots.push_back({Py_tp_base, base});
+  if (!has_new) flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
+  slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(layout->dealloc)});
+  slots.push_back({0, nullptr});
+
+  std::string name = std::string("builtins.") + info.name;
+  PyType_Spec spec{name.c_str(), static_cast<int>(layout->basic_size), 0,
+                   static_cast<unsigned int>(flags), slots.data()};
+  PyObject* type = PyType_FromSpec(&spec);
+  if (type == nullptr) {
+    delete methods;
+    delete getsets;
+    return py_fail_fetched();
+  }
+  return reinterpret_cast<PyTypeObject*>(type);
+}
+
+__attribute__((noinline, cold)) PendingPyError class_error(const ClassInfo& info,
+                                                           PendingPyError cause) {
+  return with_cause(LazyPyError(PyExc::RuntimeError,
+                                std::string("An error occurred while initializing class ") +
+                                    info.name),
+                    std::move(cause));
+}
+
+// Removes the calling thread from the filling list on every way out.
+class FillingMark {
+ public:
+  explicit FillingMark(ClassRuntime& rt) : rt_(rt) {}
+  ~FillingMark() {
+    std::lock_guard lock(rt_.filling_lock);
+    std::erase(rt_.filling, std::this_thread::get_id());
+  }
+  FillingMark(const FillingMark&) = delete;
+  FillingMark& operator=(const FillingMark&) = delete;
+
+ private:
+  ClassRuntime& rt_;
+};
+
+__attribute__((noinline)) PyResult<PyTypeObject*> class_type_object_slow(ClassId id) {
+  ClassRuntime& rt = runtime(id);
+  const ClassInfo& info = class_info(id);
+  PyTypeObject* type = rt.type.load(std::memory_order_acquire);
+  if (type == nullptr) {
+    auto built = build_type_object(id, rt);
+    if (!built) return py_fail(class_error(info, std::move(built).error()));
+    PyTypeObject* discard = nullptr;
+    {
+      std::lock_guard lock(rt.once);
+      type = rt.type.load(std::memory_order_relaxed);
+      if (type == nullptr) {
+        type = *built;
+        rt.type.store(type, std::memory_order_release);
+      } else {
+        discard = *built;
+      }
+    }
+    Py_XDECREF(reinterpret_cast<PyObject*>(discard));
+  }
+  if (PyTypeObject* filled = rt.filled.load(std::memory_order_acquire)) return filled;
+  {
+    std::lock_guard lock(rt.filling_lock);
+    if (std::find(rt.filling.begin(), rt.filling.end(), std::this_thread::get_id()) !=
+        rt.filling.end()) {
+      return type;  // a class attribute's factory asking for its own class
+    }
+    rt.filling.push_back(std::this_thread::get_id());
+  }
+  FillingMark mark(rt);
+  std::vector<std::pair<const char*, PyRef>> attributes;
+  std::optional<PendingPyError> failure;
+  visit_blocks(rt, [&](const MethodBlock& block) {
+    if (failure) return;
+    for (const MethodDef& def : block.defs) {
+      if (def.kind != MethodDef::Kind::ClassAttribute) continue;
+      auto value = def.factory();
+      if (!value) {
+        std::string what = std::string("An error occurred while initializing `") + info.name +
+                           "." + def.name + "`";
+        failure.emplace(with_cause(LazyPyError(PyExc::RuntimeError, std::move(what)),
+                                   std::move(value).error()));
+        return;
+      }
+      attributes.emplace_back(def.name, std::move(*value));
+    }
+  });
+  if (failure) return py_fail(class_error(info, std::move(*failure)));
+  if (PyTypeObject* filled = rt.filled.load(std::memory_order_acquire)) return filled;
+  for (auto& [name, value] : attributes) {
+    if (PyObject_SetAttrString(reinterpret_cast<PyObject*>(type), name, value.get()) < 0) {
+      PendingPyError set_error = with_cause(
+          LazyPyError(PyExc::RuntimeError, std::string("An error occurred while initializing `") +
+                                               info.name + ".__dict__`"),
+          PendingPyError::fetch());
+      return py_fail(class_error(info, std::move(set_error)));
+    }
+  }
+  {
+    std::lock_guard lock(rt.filling_lock);
+    rt.filling.clear();
+  }
+  PyTypeObject* expected = nullptr;
+  rt.filled.compare_exchange_strong(expected, type, std::memory_order_release,
+                                    std::memory_order_relaxed);
+  return type;
+}
+
+}  // namespace
+
+void push_method_block(ClassId id, MethodBlockNode* node) noexcept {
+  std::atomic<MethodBlockNode*>& head = runtime(id).blocks;
+  MethodBlockNode* first = head.load(std::memory_order_relaxed);
+  do {
+    node->next = first;
+  } while (!head.compare_exchange_weak(first, node, std::memory_order_release,
+                                       std::memory_order_relaxed));
+}
+
+void register_class_layout(ClassId id, const ClassLayout* layout) noexcept {
+  runtime(id).layout.store(layout, std::memory_order_release);
+}
+
+bool class_is_defined(ClassId id) noexcept {
+  return runtime(id).layout.load(std::memory_order_acquire) != nullptr;
+}
+
+PyResult<PyTypeObject*> class_type_object(ClassId id) {
+  if (PyTypeObject* filled = runtime(id).filled.load(std::memory_order_acquire)) [[likely]] {
+    return filled;
+  }
+  return class_type_object_slow(id);
+}
+
+PyTypeObject* class_type_object_or_panic(ClassId id) {
+  auto type = class_type_object(id);
+  if (type) [[likely]] return *type;
+  std::move(type).error().restore();
+  PyErr_WriteUnraisable(nullptr);
+  panic(std::string("failed to create type object for `") + class_info(id).name + "`");
+}
+
+}  // namespace ov::py

@@ -1,0 +1,117 @@
+// `PyClass`: the C++ side of one Python class: instance layout (header, payload, borrow count),
+// type object getter, type checks, borrows, `wrap` and the release function.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <new>
+#include <string>
+#include <utility>
+
+#include "error/python/py_error.hpp"
+#include "python/frame/borrow.hpp"
+#include "python/frame/class_registry.hpp"
+#include "python/frame/extract.hpp"
+#include "python/frame/py_ref.hpp"
+#include "unwind/unwinder/panic_bridge.hpp"
+
+namespace ov::py {
+
+// Derive `struct PyFoo : PyClass<PyFoo, ClassId::PyFoo, Payload> {...}` and put
+// `OV_PY_CLASS(PyFoo);` in its .cpp. A class with fixed items (class attributes, slots of its
+// declaration) defines `static const MethodBlock* fixed_items()`.
+template <class Self, ClassId Id, class Payload>
+class PyClass {
+ public:
+  static constexpr ClassId kId = Id;
+  using PayloadType = Payload;
+
+  struct Object {
+    PyObject_HEAD
+    Payload payload;
+    BorrowFlag borrow;
+  };
+
+  static Object* object(PyObject* self) noexcept { return reinterpret_cast<Object*>(self); }
+  /// The payload of an instance (of the class or a subclass); no borrow taken.
+  static Payload& payload(PyObject* self) noexcept { return object(self)->payload; }
+  static const char* name() noexcept { return class_info(Id).name; }
+
+  /// The type object (borrowed), built on the first request.
+  static PyResult<PyTypeObject*> type_object() { return class_type_object(Id); }
+  /// For callers that cannot return the getter's error (it panics instead).
+  static PyTypeObject* type_object_or_panic() { return class_type_object_or_panic(Id); }
+
+  /// Instance of the class or a subclass.
+  static bool is_instance(PyObject* object) {
+    return PyObject_TypeCheck(object, type_object_or_panic());
+  }
+  static bool is_exact(PyObject* object) { return Py_IS_TYPE(object, type_object_or_panic()); }
+  /// The object itself, or the TypeError "'{}' object is not an instance of '{}'".
+  static PyResult<PyObject*> downcast(PyObject* object) {
+    if (!is_instance(object)) [[unlikely]] return py_fail(downcast_error(object, name()));
+    return object;
+  }
+
+  /// Shared borrow for a reading call ("Already mutably borrowed" when refused).
+  static PyResult<SharedBorrow> borrow(PyObject* self) {
+    return SharedBorrow::take(object(self)->borrow);
+  }
+  /// Exclusive borrow for an editing call ("Already borrowed" when refused).
+  static PyResult<ExclusiveBorrow> borrow_mut(PyObject* self) {
+    return ExclusiveBorrow::take(object(self)->borrow);
+  }
+
+  /// A new instance of exactly this class holding `payload` (borrow count 0). A class object
+  /// that cannot be created is an internal failure; a failed allocation releases the payload
+  /// and returns the interpreter's error.
+  static PyResult<PyRef> wrap(Payload payload) {
+    return wrap_in(type_object_or_panic(), std::move(payload));
+  }
+  /// As `wrap`, for `type` (this class or a Python subclass of it, as `tp_new` receives).
+  static PyResult<PyRef> wrap_in(PyTypeObject* type, Payload payload) {
+    PyObject* self = type->tp_alloc(type, 0);
+    if (self == nullptr) [[unlikely]] return py_fail_fetched();
+    new (&object(self)->payload) Payload(std::move(payload));
+    new (&object(self)->borrow) BorrowFlag();
+    return PyRef::steal(self);
+  }
+
+  /// `Py_tp_dealloc`: releases the payload (aborting should that fail), frees the object and
+  /// drops the instance's reference to its type.
+  static void dealloc(PyObject* self) noexcept {
+    PyTypeObject* type = Py_TYPE(self);
+    run_or_abort([&] { object(self)->payload.~Payload(); });
+    type->tp_free(self);
+    Py_DECREF(type);
+  }
+
+  static const ClassLayout* layout() {
+    static const ClassLayout kLayout{static_cast<Py_ssize_t>(sizeof(Object)), &Self::dealloc,
+                                     fixed_items_of()};
+    return &kLayout;
+  }
+
+ private:
+  static const MethodBlock* fixed_items_of() {
+    if constexpr (requires { Self::fixed_items(); }) {
+      return Self::fixed_items();
+    } else {
+      return nullptr;
+    }
+  }
+};
+
+// Registers a class's layout when the library is loaded.
+struct ClassLayoutRegistrar {
+  ClassLayoutRegistrar(ClassId id, const ClassLayout* layout) noexcept {
+    register_class_layout(id, layout);
+  }
+};
+
+}  // namespace ov::py
+
+/// Defines the class `Type` (a `PyClass`) for the registry; once, in its .cpp.
+#define OV_PY_CLASS(Type) \
+  static const ::ov::py::ClassLayoutRegistrar ov_py_class_registrar_##Type{Type::kId, Type::layout()}
