@@ -1,0 +1,194 @@
+// Products and powers with reduction by variable type.
+#include <gtest/gtest.h>
+
+#include "../environment/fixture.hpp"
+#include "core/expression/expression.hpp"
+#include "core/utils/panic.hpp"
+
+namespace ov {
+namespace {
+
+using testing::Build;
+using testing::Fixture;
+
+std::string stores(const Expression& e) {
+  const std::string text = e.fmt_debug();
+  const size_t from = text.find(", offset: ");
+  const size_t to = text.rfind(", num_vars: ");
+  return text.substr(from + 2, to - from - 2);
+}
+
+Expression squared(const Expression& e) {
+  Expression out = e;
+  EXPECT_TRUE(out.mul_assign(e));
+  return out;
+}
+
+TEST(ProductTest, ReductionTablePerType) {
+  Fixture f;
+  struct Case {
+    const char* label;
+    Expression got;
+    Expression expected;
+  };
+  const Case cases[] = {
+      {"binary (x+1)^2", squared(Build(f.env, 1.0).lin(f.x, 1.0)), Build(f.env, 1.0).lin(f.x, 3.0)},
+      {"inverted (~x+1)^2", squared(Build(f.env, 1.0).lin(f.nx, 1.0)), Build(f.env, 1.0).lin(f.nx, 3.0)},
+      {"spin (s+1)^2", squared(Build(f.env, 1.0).lin(f.s, 1.0)), Build(f.env, 2.0).lin(f.s, 2.0)},
+      {"integer (z+1)^2", squared(Build(f.env, 1.0).lin(f.z, 1.0)), Build(f.env, 1.0).lin(f.z, 2.0).quad(f.z, f.z, 1.0)},
+      {"real (r+1)^2", squared(Build(f.env, 1.0).lin(f.r, 1.0)), Build(f.env, 1.0).lin(f.r, 2.0).quad(f.r, f.r, 1.0)},
+      {"x * y", f.x.mul_var(f.y).value(), Build(f.env).quad(f.x, f.y, 1.0)},
+      {"x * x", f.x.mul_var(f.x).value(), Build(f.env).lin(f.x, 1.0)},
+      {"s * s", f.s.mul_var(f.s).value(), Build(f.env, 1.0)},
+      {"x * ~x", f.x.mul_var(f.nx).value(), Build(f.env)},
+      {"~x * x", f.nx.mul_var(f.x).value(), Build(f.env)},
+      {"~x * ~x", f.nx.mul_var(f.nx).value(), Build(f.env).lin(f.nx, 1.0)},
+      {"z * z", f.z.mul_var(f.z).value(), Build(f.env).quad(f.z, f.z, 1.0)},
+      {"x^0", f.x.pow(0).value(), Build(f.env, 1.0)},
+      {"x^5", f.x.pow(5).value(), Build(f.env).lin(f.x, 1.0)},
+      {"~x^3", f.nx.pow(3).value(), Build(f.env).lin(f.nx, 1.0)},
+      {"s^2", f.s.pow(2).value(), Build(f.env, 1.0)},
+      {"s^3", f.s.pow(3).value(), Build(f.env).lin(f.s, 1.0)},
+      {"z^1", f.z.pow(1).value(), Build(f.env).lin(f.z, 1.0)},
+      {"z^2", f.z.pow(2).value(), Build(f.env).quad(f.z, f.z, 1.0)},
+      {"z^3", f.z.pow(3).value(), Build(f.env).higher({f.z, f.z, f.z}, 1.0)},
+      {"r^4", f.r.pow(4).value(), Build(f.env).higher({f.r, f.r, f.r, f.r}, 1.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(c.got.is_equal(c.expected)) << c.got.fmt_debug();
+    EXPECT_EQ(stores(c.got), stores(c.expected));
+  }
+}
+
+TEST(ProductTest, ThreeFactorProducts) {
+  Fixture f;
+  const auto product = [&](std::initializer_list<VarRef> factors) {
+    Expression e(f.env, 1.0);
+    for (const VarRef& v : factors) EXPECT_TRUE(e.mul_var(v));
+    return e;
+  };
+  const auto quad = [&](const VarRef& a, const VarRef& b) { return Expression(Build(f.env).quad(a, b, 1.0)); };
+  EXPECT_TRUE(product({f.s, f.s, f.s}).is_equal(Build(f.env).lin(f.s, 1.0)));
+  EXPECT_TRUE(product({f.s, f.s, f.t}).is_equal(Build(f.env).lin(f.t, 1.0)));
+  EXPECT_TRUE(product({f.nx, f.y, f.nx}).is_equal(quad(f.nx, f.y)));
+  EXPECT_TRUE(product({f.nx, f.nx, f.y}).is_equal(quad(f.nx, f.y)));
+  EXPECT_TRUE(product({f.x, f.y, f.nx}).is_equal(Expression(f.env)));
+  EXPECT_TRUE(product({f.x, f.y, f.z}).is_equal(Build(f.env).higher({f.x, f.y, f.z}, 1.0)));
+  // (~x*y) * ~x through an expression product as well.
+  Expression e = quad(f.nx, f.y);
+  ASSERT_TRUE(e.mul_assign(Build(f.env).lin(f.nx, 1.0)));
+  EXPECT_TRUE(e.is_equal(quad(f.nx, f.y)));
+  // Every four-factor product of z lands in one key.
+  Expression z2 = Build(f.env).quad(f.z, f.z, 1.0);
+  Expression four = z2;
+  ASSERT_TRUE(four.mul_assign(z2));
+  Expression z3 = Build(f.env).higher({f.z, f.z, f.z}, 2.0);
+  ASSERT_TRUE(z3.mul_var(f.z));
+  ASSERT_TRUE(four.add_assign(z3));
+  EXPECT_EQ(stores(four),
+            "offset: 0.0, linear: Linear { biases: Neighborhood([]) }, quadratic: None, "
+            "higher_order: Some(HigherOrder { entries: {\"4-4-4-4\": 3.0} })");
+}
+
+TEST(ProductTest, ExpressionProductsAndStores) {
+  Fixture f;
+  // (2x + 3y + 1)(x - y + s*t): every pair, reduced.
+  Expression a = Build(f.env, 1.0).lin(f.x, 2.0).lin(f.y, 3.0);
+  const Expression b = Build(f.env).lin(f.x, 1.0).lin(f.y, -1.0).quad(f.s, f.t, 1.0);
+  ASSERT_TRUE(a.mul_assign(b));
+  const Expression expected = Build(f.env)
+                                  .lin(f.x, 3.0)
+                                  .lin(f.y, -4.0)
+                                  .quad(f.x, f.y, 1.0)
+                                  .quad(f.s, f.t, 1.0)
+                                  .higher({f.x, f.s, f.t}, 2.0)
+                                  .higher({f.y, f.s, f.t}, 3.0);
+  EXPECT_TRUE(a.is_equal(expected)) << a.fmt_debug();
+  // s*t times s*t is the constant 1: no quadratic store in the result.
+  Expression st = Build(f.env).quad(f.s, f.t, 1.0);
+  ASSERT_TRUE(st.mul_assign(st.clone()));
+  EXPECT_EQ(stores(st), "offset: 1.0, linear: Linear { biases: Neighborhood([]) }, quadratic: None, higher_order: None");
+  // A zero coefficient creates no store.
+  Expression zero_q = Build(f.env).lin(f.x, 1.0);
+  ASSERT_TRUE(zero_q.mul_assign(Build(f.env).lin(f.y, 0.0).lin(f.s, 1.0).lin(f.s, -1.0)));
+  EXPECT_FALSE(zero_q.quadratic.has_value());
+  // x * (x - ~x... ) with the twin: x*~x vanishes.
+  Expression with_twin = Build(f.env).lin(f.x, 1.0);
+  ASSERT_TRUE(with_twin.mul_assign(Build(f.env, 2.0).lin(f.nx, 5.0)));
+  EXPECT_TRUE(with_twin.is_equal(Build(f.env).lin(f.x, 2.0)));
+}
+
+TEST(ProductTest, PowersOfExpressions) {
+  Fixture f;
+  Expression zero(f.env);
+  ASSERT_TRUE(zero.pow_assign(0));
+  EXPECT_EQ(stores(zero), "offset: 1.0, linear: Linear { biases: Neighborhood([]) }, quadratic: None, higher_order: None");
+  Expression any = Build(f.env, 3.0).lin(f.x, 1.0).quad(f.z, f.r, 1.0).empty_higher();
+  ASSERT_TRUE(any.pow_assign(0));
+  EXPECT_TRUE(any.is_equal(Build(f.env, 1.0)));
+  const Expression with_zero = Build(f.env).lin(f.x, 1.0).lin(f.y, 1.0).lin(f.y, -1.0).empty_quad();
+  Expression one = with_zero;
+  ASSERT_TRUE(one.pow_assign(1));
+  EXPECT_EQ(stores(one), stores(with_zero));
+  Expression cube = Build(f.env, 1.0).lin(f.z, 1.0);
+  ASSERT_TRUE(cube.pow_assign(3));
+  EXPECT_TRUE(cube.is_equal(
+      Build(f.env, 1.0).lin(f.z, 3.0).quad(f.z, f.z, 3.0).higher({f.z, f.z, f.z}, 1.0)))
+      << cube.fmt_debug();
+  Expression spin = Build(f.env).lin(f.s, 1.0).lin(f.t, 1.0);
+  ASSERT_TRUE(spin.pow_assign(2));
+  EXPECT_TRUE(spin.is_equal(Build(f.env, 2.0).quad(f.s, f.t, 2.0)));
+}
+
+TEST(ProductTest, ChecksAndFailures) {
+  Fixture f;
+  Fixture g;
+  Expression target = Build(f.env, 1.0).lin(f.x, 1.0);
+  const std::string before = target.fmt_debug();
+  EXPECT_EQ(target.mul_assign(Build(g.env).lin(g.x, 1.0)).error().display(), "different environments encountered");
+  EXPECT_EQ(target.mul_var(g.x).error().display(), "different environments encountered");
+  EXPECT_EQ(f.x.mul_var(g.x).error().display(), "different environments encountered");
+  EXPECT_EQ(target.pow_assign(2).has_value(), true);
+  target = Build(f.env, 1.0).lin(f.x, 1.0);
+  f.env.write()->remove_variable(4);
+  EXPECT_EQ(f.z.pow(0).error().display(), "variable does not exist: 4");
+  EXPECT_EQ(target.mul_var(f.z).error().display(), "variable does not exist: 4");
+  EXPECT_EQ(f.z.mul_var(f.x).error().display(), "variable does not exist: 4");
+  EXPECT_EQ(f.x.mul_var(f.z).error().display(), "variable does not exist: 4");
+  EXPECT_EQ(target.fmt_debug(), before);
+  // A factor the environment no longer holds, met inside the stores, is an internal failure.
+  Expression stale = Build(f.env).lin(f.z, 1.0);
+  EXPECT_THROW((void)stale.mul_var(f.x), InternalFailure);
+  EXPECT_THROW((void)f.x.mul_monomial({4, 1}, 1.0), InternalFailure);
+}
+
+TEST(ProductTest, TermListsAndDirectReductions) {
+  Fixture f;
+  const Term t = f.z.mul_monomial({4, 5}, 2.0);
+  EXPECT_EQ(t.kind, Term::Kind::HigherOrder);
+  EXPECT_EQ(t.indices, (std::vector<uint32_t>{4, 4, 5}));  // first-occurrence order
+  EXPECT_EQ(f.s.mul_monomial({2, 3}, 2.0).kind, Term::Kind::Linear);
+  EXPECT_EQ(f.s.mul_monomial({2}, 7.0).coefficient, 7.0);
+  EXPECT_EQ(f.x.mul_monomial({6, 1}, 7.0).coefficient, 0.0);
+  EXPECT_EQ(f.x.mul_linear_term(6, 7.0).kind, Term::Kind::Constant);
+  EXPECT_EQ(f.z.mul_linear_term(4, 7.0).kind, Term::Kind::Quadratic);
+  const Expression e = Build(f.env, 2.0).lin(f.x, 1.0).quad(f.z, f.r, 0.0).higher({f.z, f.z, f.z}, 3.0);
+  const auto terms = e.scaled_terms(2.0);
+  ASSERT_EQ(terms.size(), 3u);
+  EXPECT_EQ(terms[0].coefficient, 4.0);
+  EXPECT_EQ(terms[2].coefficient, 6.0);
+  // A zero higher-order term lands in a present store as a stored zero, and not in an absent one.
+  Expression absent(f.env);
+  absent.add_terms({Term::higher_order({4, 4, 4}, 0.0), Term::quadratic(0, 1, 0.0)});
+  EXPECT_FALSE(absent.higher_order.has_value());
+  EXPECT_FALSE(absent.quadratic.has_value());
+  Expression present = Build(f.env).empty_higher();
+  present.add_terms({Term::higher_order({4, 4, 4}, 0.0), Term::constant(1.5), Term::linear(0, 2.0)});
+  EXPECT_EQ(stores(present),
+            "offset: 1.5, linear: Linear { biases: Neighborhood([OneVarTerm { idx: 0, bias: 2.0 }]) }, "
+            "quadratic: None, higher_order: Some(HigherOrder { entries: {\"4-4-4\": 0.0} })");
+}
+
+}  // namespace
+}  // namespace ov
