@@ -1,0 +1,175 @@
+// Substitution of a variable, derivative by a variable, and separation by variables.
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/expression/expression.hpp"
+#include "core/utils/panic.hpp"
+
+namespace ov {
+namespace {
+
+template <class T>
+T or_panic(Result<T> result) {
+  if (!result) panic(result.error().debug());
+  return std::move(*result);
+}
+
+void or_panic(Status status) {
+  if (!status) panic(status.error().debug());
+}
+
+}  // namespace
+
+Result<Expression> Expression::substitute(const VarRef& target, const Expression& replacement) const {
+  OV_TRY(check_same_environment(environment, target.env()));
+  OV_TRY(check_same_environment(environment, replacement.environment));
+  OV_TRY(target.check_exists());
+  const uint32_t t = target.idx();
+  Expression result(environment);
+
+  // The terms in the order of `ExprTerms`, read straight from the stores.
+  for (const auto& term : linear.biases) {
+    if (term.bias == 0.0) continue;
+    if (term.idx != t) {
+      result.linear.add_term(term.idx, term.bias);
+      continue;
+    }
+    Expression part = replacement.clone();
+    part.scale(term.bias);
+    or_panic(result.add_assign(part));
+  }
+  if (quadratic) {
+    for (const auto& row : quadratic->adj) {
+      for (const auto& entry : row.neighborhood) {
+        const double c = entry.bias;
+        if (c == 0.0) continue;
+        const uint32_t i = row.idx;
+        const uint32_t j = entry.idx;
+        if (i != t && j != t) {
+          if (!result.quadratic) result.quadratic.emplace();
+          result.quadratic->entry(i, j) += c;
+          continue;
+        }
+        Expression part = replacement.clone();
+        if (i == t && j == t) {
+          or_panic(part.mul_assign(replacement.clone()));
+        } else {
+          OV_TRY(part.mul_var(VarRef(environment, i == t ? j : i)));
+        }
+        part.scale(c);
+        or_panic(result.add_assign(part));
+      }
+    }
+  }
+  if (higher_order) {
+    std::vector<uint32_t> indices;
+    for (const auto& [key, c] : higher_order->entries) {
+      if (c == 0.0) continue;
+      HigherOrderKey::parse_into(key, indices);
+      if (std::find(indices.begin(), indices.end(), t) == indices.end()) {
+        if (!result.higher_order) result.higher_order.emplace();
+        result.higher_order->entry(indices) += c;
+        continue;
+      }
+      Expression product(environment, c);
+      for (const uint32_t idx : indices) {
+        if (idx == t) {
+          or_panic(product.mul_assign(replacement));
+        } else {
+          or_panic(product.mul_var(VarRef(environment, idx)));
+        }
+      }
+      or_panic(result.add_assign(product));
+    }
+  }
+  if (offset != 0.0) result.offset += offset;
+  return result;
+}
+
+Expression Expression::derivative(uint32_t k) const {
+  Expression result(environment);
+  const double own = linear.get(k);
+  if (own != 0.0) result.offset = own;
+  Quadratic quad;
+  HigherOrder higher;
+  if (quadratic) {
+    for (const auto& row : quadratic->adj) {
+      for (const auto& entry : row.neighborhood) {
+        const double c = entry.bias;
+        if (c == 0.0) continue;
+        // A square k*k has k twice: its derivative is 2c*k.
+        if (row.idx == k && entry.idx == k) {
+          result.linear.add_term(k, 2.0 * c);
+        } else if (row.idx == k) {
+          result.linear.add_term(entry.idx, c);
+        } else if (entry.idx == k) {
+          result.linear.add_term(row.idx, c);
+        }
+      }
+    }
+  }
+  if (higher_order) {
+    std::vector<uint32_t> indices;
+    for (const auto& [key, c] : higher_order->entries) {
+      if (c == 0.0) continue;
+      HigherOrderKey::parse_into(key, indices);
+      const auto first = std::find(indices.begin(), indices.end(), k);
+      if (first == indices.end()) continue;
+      const auto times = static_cast<double>(std::count(indices.begin(), indices.end(), k));
+      indices.erase(first);
+      const double coefficient = times * c;
+      if (indices.size() == 2) {
+        quad.entry(indices[0], indices[1]) += coefficient;
+      } else {
+        higher.entry(indices) += coefficient;
+      }
+    }
+  }
+  const auto any_nonzero_quad = std::any_of(quad.adj.begin(), quad.adj.end(), [](const TwoVarTerm& row) {
+    return std::any_of(row.neighborhood.begin(), row.neighborhood.end(),
+                       [](const OneVarTerm& t) { return t.bias != 0.0; });
+  });
+  if (any_nonzero_quad) result.quadratic = std::move(quad);
+  const auto any_nonzero_higher = std::any_of(higher.entries.begin(), higher.entries.end(),
+                                              [](const auto& e) { return e.second != 0.0; });
+  if (any_nonzero_higher) result.higher_order = std::move(higher);
+  return result;
+}
+
+Result<std::pair<Expression, Expression>> Expression::separate(std::span<const VarRef> variables) const {
+  for (const VarRef& v : variables) OV_TRY(check_same_environment(environment, v.env()));
+  for (const VarRef& v : variables) OV_TRY(v.check_exists());
+  std::unordered_set<uint32_t> chosen;
+  for (const VarRef& v : variables) chosen.insert(v.idx());
+  const auto has = [&](uint32_t idx) { return chosen.contains(idx); };
+
+  Expression with(environment);
+  Expression others(environment, offset);
+  for (const auto& term : linear.biases) {
+    if (term.bias == 0.0) continue;
+    (has(term.idx) ? with : others).linear.add_term(term.idx, term.bias);
+  }
+  if (quadratic) {
+    for (const auto& row : quadratic->adj) {
+      for (const auto& entry : row.neighborhood) {
+        if (entry.bias == 0.0) continue;
+        Expression& to = has(row.idx) || has(entry.idx) ? with : others;
+        if (!to.quadratic) to.quadratic.emplace();
+        to.quadratic->entry(row.idx, entry.idx) += entry.bias;
+      }
+    }
+  }
+  if (higher_order) {
+    std::vector<uint32_t> indices;
+    for (const auto& [key, c] : higher_order->entries) {
+      if (c == 0.0) continue;
+      HigherOrderKey::parse_into(key, indices);
+      Expression& to = std::any_of(indices.begin(), indices.end(), has) ? with : others;
+      if (!to.higher_order) to.higher_order.emplace();
+      to.higher_order->entry_by_key(key) += c;
+    }
+  }
+  return std::pair<Expression, Expression>(std::move(with), std::move(others));
+}
+
+}  // namespace ov
