@@ -1,0 +1,137 @@
+// Model creation, deep copy, variable walks, specification and substitution.
+#include "core/model/model.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/expression/iterators.hpp"
+
+namespace ov {
+
+namespace {
+
+// Calls `visit(idx, variable)` for each distinct variable of the model's expressions with a
+// nonzero coefficient, in walk order, under one read lock of the environment.
+template <class Visit>
+Status walk_variables(const Model& m, Visit&& visit) {
+  const auto env = m.environment.read();
+  std::unordered_set<uint32_t> seen;
+  const auto walk = [&](const Expression& expr) -> Status {
+    ExprVariables vars(expr);
+    while (const std::optional<uint32_t> idx = vars.next_idx()) {
+      if (!seen.insert(*idx).second) continue;
+      const Variable* var = OV_TRY(env->variable(*idx));
+      visit(*idx, *var);
+    }
+    return {};
+  };
+  OV_TRY(walk(m.objective));
+  for (const auto& [key, constraint] : m.constraints.data) OV_TRY(walk(constraint.lhs));
+  return {};
+}
+
+}  // namespace
+
+Model Model::create(std::optional<std::string> name, Sense sense, EnvHandle env) {
+  Expression objective(env);
+  return Model{name ? std::move(*name) : std::string("unnamed"), std::move(objective), {},
+               std::move(env), sense};
+}
+
+Model Model::with_new_environment(std::optional<std::string> name) {
+  return create(std::move(name), Sense::Min, Environment::create());
+}
+
+Model Model::deep_clone() const {
+  EnvHandle env = Environment::deep_copy(environment);
+  Expression objective_copy = objective.clone();
+  objective_copy.environment = env;
+  ConstraintCollection copies;
+  copies.data.reserve(constraints.size());
+  for (const auto& [key, c] : constraints.data) {
+    Expression lhs = c.lhs.clone();
+    lhs.environment = env;
+    copies.data.insert({key, Constraint{std::move(lhs), c.rhs, c.comparator, c.name, c.auto_name}});
+  }
+  return Model{name, std::move(objective_copy), std::move(copies), std::move(env), sense};
+}
+
+Result<std::vector<VarRef>> Model::variables() const {
+  std::vector<VarRef> out;
+  OV_TRY(walk_variables(*this, [&](uint32_t idx, const Variable& var) {
+    if (var.vtype != Vtype::InvertedBinary) out.emplace_back(environment, idx);
+  }));
+  return out;
+}
+
+Result<size_t> Model::num_variables() const {
+  size_t count = 0;
+  OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var) {
+    if (var.vtype != Vtype::InvertedBinary) ++count;
+  }));
+  return count;
+}
+
+Result<std::vector<Vtype>> Model::vtypes() const {
+  std::vector<Vtype> out;
+  VtypeSet seen;
+  OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var) {
+    if (var.vtype == Vtype::InvertedBinary || seen.contains(var.vtype)) return;
+    seen.insert(var.vtype);
+    out.push_back(var.vtype);
+  }));
+  return out;
+}
+
+Result<ModelSpecs> Model::specs() const {
+  VtypeSet vtype_set;
+  size_t count = 0;
+  OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var) {
+    if (var.vtype == Vtype::InvertedBinary) return;
+    vtype_set.insert(var.vtype);
+    ++count;
+  }));
+  CtypeSet ctype_set;
+  uint64_t max_constraint_degree = 0;
+  for (const auto& [key, c] : constraints.data) {
+    ctype_set.insert(ctype_of(c.comparator));
+    max_constraint_degree = std::max<uint64_t>(max_constraint_degree, c.lhs.degree());
+  }
+  ModelSpecs specs;
+  specs.sense = sense;
+  specs.vtypes = vtype_set;
+  specs.constraints = ctype_set;
+  specs.max_degree = objective.degree();
+  specs.max_constraint_degree = max_constraint_degree;
+  specs.max_num_variables = count;
+  return specs;
+}
+
+Status Model::substitute(const VarRef& target, const Expression& replacement) {
+  // Every new side is built before any is stored: a failure part-way changes nothing.
+  Expression new_objective = OV_TRY(objective.substitute(target, replacement));
+  std::vector<Expression> new_sides;
+  new_sides.reserve(constraints.size());
+  for (const auto& [key, c] : constraints.data) {
+    new_sides.push_back(OV_TRY(c.lhs.substitute(target, replacement)));
+  }
+  const Vtype target_vtype = OV_TRY(target.vtype());
+
+  objective = std::move(new_objective);
+  size_t i = 0;
+  for (auto it = constraints.data.begin(); it != constraints.data.end(); ++it, ++i) {
+    it.value().lhs = std::move(new_sides[i]);
+  }
+
+  // The replacement's own uses of an InvertedBinary target do not keep it.
+  if (target_vtype != Vtype::InvertedBinary) {
+    ExprVariables vars(replacement);
+    while (const std::optional<uint32_t> idx = vars.next_idx()) {
+      if (*idx == target.idx()) return {};
+    }
+  }
+  environment.write()->remove_variable(target.idx());
+  return {};
+}
+
+}  // namespace ov

@@ -1,0 +1,67 @@
+// The model: name, objective, named constraints, environment and sense.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/environment/environment.hpp"
+#include "core/environment/var_ref.hpp"
+#include "core/expression/expression.hpp"
+#include "core/model/constraint_collection.hpp"
+#include "core/model/model_specs.hpp"
+#include "core/model/sense.hpp"
+#include "core/solution/solution.hpp"
+#include "error/error.hpp"
+
+namespace ov {
+
+// A plain value; the Python layer keeps it behind a shared handle. The objective and every
+// constraint's left side are expressions of `environment`, which the model shares with every
+// other holder of the handle.
+struct Model {
+  std::string name;
+  Expression objective;
+  ConstraintCollection constraints;
+  EnvHandle environment;
+  Sense sense;
+
+  /// An empty objective on `env`, no constraints; the name "unnamed" when none is given.
+  static Model create(std::optional<std::string> name, Sense sense, EnvHandle env);
+  /// `create` with a fresh environment and the sense Min.
+  static Model with_new_environment(std::optional<std::string> name);
+
+  /// A copy sharing the environment.
+  Model clone() const { return *this; }
+  /// A copy on a deep copy of the environment (new identifier, same variables and indices);
+  /// nothing of the result shares state with this model.
+  Model deep_clone() const;
+
+  /// The variables used with a nonzero coefficient, InvertedBinary ones skipped, each once in
+  /// order of first occurrence: objective, then the constraints in order. `VariableNotExisting`
+  /// (the index) for a variable the environment no longer holds.
+  [[nodiscard]] Result<std::vector<VarRef>> variables() const;
+  /// How many `variables` yields.
+  [[nodiscard]] Result<size_t> num_variables() const;
+  /// The types of `variables`, each once, in order of first occurrence.
+  [[nodiscard]] Result<std::vector<Vtype>> vtypes() const;
+  /// Every field present.
+  [[nodiscard]] Result<ModelSpecs> specs() const;
+
+  /// Replaces `target` by `replacement` in the objective and every left side; all new sides are
+  /// built before any is stored, so on failure nothing changes. Then, unless the replacement
+  /// uses the target (InvertedBinary uses aside), removes the target from the environment (its
+  /// index is never handed out again). Other holders of the removed variable then meet
+  /// `VariableNotExisting`.
+  [[nodiscard]] Status substitute(const VarRef& target, const Expression& replacement);
+
+  /// Evaluates every sample of `solution`: bounds per column, objective values, constraint flags
+  /// and feasibility, under the tolerance rule (`tol` absent: 1e-6). The samples, counts, raw
+  /// energies, timing and sense are copied from `solution`. See model_evaluate.cpp for the
+  /// order of the errors.
+  [[nodiscard]] Result<Solution> evaluate(const Solution& solution,
+                                          std::optional<double> tol = std::nullopt) const;
+};
+
+}  // namespace ov

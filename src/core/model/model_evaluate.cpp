@@ -1,0 +1,159 @@
+// Model evaluation on the samples of a solution.
+//
+// Errors, in order: a model variable without a column (`Evaluation`), the counterpart of a used
+// InvertedBinary variable without a column (`Evaluation`, naming the counterpart, where a zero
+// would otherwise stand in silently), a column naming no variable (`VariableNotExisting`), an
+// invalid tolerance when there is at least one sample (`InvalidTolerance`).
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/expression/evaluate.hpp"
+#include "core/expression/iterators.hpp"
+#include "core/model/model.hpp"
+#include "core/model/tolerance.hpp"
+
+namespace ov {
+
+namespace {
+
+constexpr size_t L = BlockEvaluator::kLanes;
+
+[[gnu::noinline, gnu::cold]] Error missing_column(const std::string& name) {
+  return Error::evaluation("variable '" + name + "' is not contained in sample");
+}
+
+// The names that must be columns: the model's variables in walk order, then the counterparts
+// of the InvertedBinary variables it uses.
+Result<std::vector<std::string>> required_columns(const Model& m) {
+  std::vector<std::string> names;
+  std::vector<std::string> counterparts;
+  const auto env = m.environment.read();
+  std::unordered_set<uint32_t> seen;
+  const auto walk = [&](const Expression& expr) -> Status {
+    ExprVariables vars(expr);
+    while (const std::optional<uint32_t> idx = vars.next_idx()) {
+      if (!seen.insert(*idx).second) continue;
+      const Variable* var = OV_TRY(env->variable(*idx));
+      if (var->vtype != Vtype::InvertedBinary) {
+        names.push_back(var->name);
+      } else if (!var->counterpart) {
+        return fail(Error::invalid_inversion(var->name));
+      } else {
+        const Variable* twin = OV_TRY(env->variable(*var->counterpart));
+        counterparts.push_back(twin->name);
+      }
+    }
+    return {};
+  };
+  OV_TRY(walk(m.objective));
+  for (const auto& [key, c] : m.constraints.data) OV_TRY(walk(c.lhs));
+  names.insert(names.end(), std::make_move_iterator(counterparts.begin()),
+               std::make_move_iterator(counterparts.end()));
+  return names;
+}
+
+inline bool within_bounds(const Bounds& b, double v, double tol) noexcept {
+  return (b.lower.is_unbounded() || le_with_tolerance(tol, b.lower.value(), v)) &&
+         (b.upper.is_unbounded() || le_with_tolerance(tol, v, b.upper.value()));
+}
+
+// Where a column's values go in the dense sample.
+struct Placement {
+  const SampleColumn* column;
+  uint32_t idx;
+  std::optional<uint32_t> twin;
+};
+
+}  // namespace
+
+Result<Solution> Model::evaluate(const Solution& input, std::optional<double> tol_in) const {
+  for (const std::string& name : OV_TRY(required_columns(*this))) {
+    if (!input.samples.contains(name)) return fail(missing_column(name));
+  }
+  const size_t n = input.num_samples();
+
+  Solution out;
+  out.samples = input.samples;
+  out.counts = input.counts;
+  out.raw_energies = input.raw_energies;
+  out.timing = input.timing;
+  out.sense = input.sense;
+
+  // Bounds per column, and the column-to-index table, under one read lock.
+  double tol = kDefaultTolerance;
+  FlagList in_bounds(n, 1);
+  std::vector<Placement> placements;
+  placements.reserve(input.samples.size());
+  uint32_t next_idx = 0;
+  {
+    const auto env = environment.read();
+    next_idx = env->next_idx();
+    bool tol_checked = false;
+    for (const auto& [name, column] : input.samples) {
+      const uint32_t idx = OV_TRY(env->index_of(name));
+      const Variable* var = OV_TRY(env->variable(idx));
+      if (n > 0 && !tol_checked) {
+        tol = OV_TRY(validate_tolerance(tol_in));
+        tol_checked = true;
+      }
+      FlagList flags(n);
+      const std::span<const double> values = column.values();
+      for (size_t k = 0; k < n; ++k) {
+        flags[k] = within_bounds(var->bounds, values[k], tol);
+        in_bounds[k] &= flags[k];
+      }
+      out.variable_bounds.emplace(name, std::move(flags));
+      placements.push_back({&column, idx, var->counterpart});
+    }
+  }
+
+  // Evaluators for the objective and every left side; flags per constraint.
+  const BlockEvaluator objective_eval(objective);
+  std::vector<BlockEvaluator> lhs_evals;
+  std::vector<const Constraint*> cons;
+  std::vector<FlagList*> cons_flags;
+  lhs_evals.reserve(constraints.size());
+  for (const auto& [key, c] : constraints.data) {
+    lhs_evals.emplace_back(c.lhs);
+    cons.push_back(&c);
+    FlagList& flags = out.constraints[key];
+    flags.reserve(n);
+    cons_flags.push_back(&flags);
+  }
+
+  std::vector<double> obj_values(n);
+  FlagList feasible(in_bounds);
+  // Values interleaved by variable, kLanes samples at a time; indices no column sets stay 0.0.
+  std::vector<double> block(static_cast<size_t>(next_idx) * L, 0.0);
+  double lhs[L];
+  for (size_t k0 = 0; k0 < n; k0 += L) {
+    const size_t lanes = std::min(L, n - k0);
+    for (const Placement& p : placements) {
+      const std::span<const double> values = p.column->values();
+      double* dst = block.data() + static_cast<size_t>(p.idx) * L;
+      for (size_t s = 0; s < lanes; ++s) dst[s] = values[k0 + s];
+    }
+    // Twins after all columns, as in the one-sample order.
+    for (const Placement& p : placements) {
+      if (!p.twin || *p.twin >= next_idx) continue;
+      const double* src = block.data() + static_cast<size_t>(p.idx) * L;
+      double* dst = block.data() + static_cast<size_t>(*p.twin) * L;
+      for (size_t s = 0; s < lanes; ++s) dst[s] = 1.0 - src[s];
+    }
+    objective_eval.evaluate(block.data(), lhs);
+    std::copy_n(lhs, lanes, obj_values.begin() + static_cast<ptrdiff_t>(k0));
+    for (size_t c = 0; c < cons.size(); ++c) {
+      lhs_evals[c].evaluate(block.data(), lhs);
+      for (size_t s = 0; s < lanes; ++s) {
+        const bool holds = holds_with_tolerance(cons[c]->comparator, tol, lhs[s], cons[c]->rhs);
+        cons_flags[c]->push_back(holds);
+        feasible[k0 + s] &= holds;
+      }
+    }
+  }
+  out.obj_values = std::move(obj_values);
+  out.feasible = std::move(feasible);
+  return out;
+}
+
+}  // namespace ov
