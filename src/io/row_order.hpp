@@ -1,0 +1,16 @@
+// The display order of a solution's samples.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "core/solution/solution.hpp"
+
+namespace ov {
+
+/// Stored sample positions in display order: feasible first, then the better objective value,
+/// then the better raw energy (better by the sense; NaN decides nothing), then the larger count;
+/// ties keep their stored order.
+[[nodiscard]] std::vector<size_t> row_order(const Solution& solution);
+
+}  // namespace ov

@@ -1,0 +1,112 @@
+// The one-line representation of a solution.
+#include "io/solution_repr.hpp"
+
+#include <charconv>
+
+#include "core/utils/number_text.hpp"
+
+namespace ov {
+
+namespace {
+
+void append_decimal(std::string& out, uint64_t value) {
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  (void)ec;
+  out.append(digits, end);
+}
+
+void append_flag(std::string& out, uint8_t flag) { out += flag != 0 ? "True" : "False"; }
+
+// "[" + items joined by ", " + "]".
+template <class Range, class AppendItem>
+void append_list(std::string& out, const Range& items, AppendItem append_item) {
+  out.push_back('[');
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out += ", ";
+    first = false;
+    append_item(item);
+  }
+  out.push_back(']');
+}
+
+void append_optional_numbers(std::string& out, const std::optional<std::vector<double>>& values) {
+  if (!values) {
+    out += "None";
+    return;
+  }
+  append_list(out, *values, [&](double v) { append_number_text(out, v); });
+}
+
+}  // namespace
+
+void fmt_repr(std::string& out, const Solution& solution, const PyFmtOpts&) {
+  const size_t n = solution.num_samples();
+  out += "Solution(samples=[";
+  for (size_t row = 0; row < n; ++row) {
+    if (row > 0) out += ", ";
+    out += solution.sample_texts(row);
+  }
+  out += "], obj_values=";
+  append_optional_numbers(out, solution.obj_values);
+  out += ", raw_energies=";
+  append_optional_numbers(out, solution.raw_energies);
+  out += ", counts=";
+  append_list(out, solution.counts, [&](uint64_t c) { append_decimal(out, c); });
+
+  out += ", constraints=[";
+  if (n > 0 && !solution.constraints.empty()) {
+    for (size_t row = 0; row < n; ++row) {
+      if (row > 0) out += ", ";
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [name, flags] : solution.constraints) {
+        if (!first) out += ", ";
+        first = false;
+        out += name;
+        out += ": ";
+        append_flag(out, flags[row]);
+      }
+      out.push_back('}');
+    }
+  }
+  out += "], variable_bounds=[";
+  if (n > 0 && !solution.variable_bounds.empty()) {
+    for (size_t row = 0; row < n; ++row) {
+      if (row > 0) out += ", ";
+      append_list(out, solution.samples, [&](const auto& entry) {
+        // A column without bound results shows "None" rather than failing the whole line.
+        const auto found = solution.variable_bounds.find(entry.first);
+        if (found == solution.variable_bounds.end()) {
+          out += "None";
+        } else {
+          append_flag(out, found->second[row]);
+        }
+      });
+    }
+  }
+  out += "], feasible=";
+  if (solution.feasible) {
+    append_list(out, *solution.feasible, [&](uint8_t f) { append_flag(out, f); });
+  } else {
+    out += "None";
+  }
+  out += ", runtime=";
+  if (solution.timing) {
+    append_number_text(out, solution.timing->total);
+  } else {
+    out += "None";
+  }
+  uint64_t total = 0;
+  for (const uint64_t count : solution.counts) total += count;  // wraps
+  out += ", n_samples=";
+  append_decimal(out, total);
+  out += ", variable_names=";
+  append_list(out, solution.samples, [&](const auto& entry) { out += entry.first; });
+  out += ", sense=";
+  out += sense_text(solution.sense);
+  out.push_back(')');
+}
+
+}  // namespace ov

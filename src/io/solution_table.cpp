@@ -1,0 +1,16 @@
+// The text of a solution for an options value: the layout the options ask for.
+#include "io/solution_table.hpp"
+
+namespace ov {
+
+void fmt_text(std::string& out, const Solution& solution, const PyFmtOpts& opts) {
+  if (opts.is_display()) {
+    fmt_column_table(out, solution, PrintOptions{});
+  } else if (opts.print_options().layout == TableLayout::Row) {
+    fmt_row_table(out, solution, opts.print_options());
+  } else {
+    fmt_column_table(out, solution, opts.print_options());
+  }
+}
+
+}  // namespace ov
