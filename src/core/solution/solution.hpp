@@ -17,6 +17,8 @@
 
 namespace ov {
 
+class VarRef;
+
 // Per-sample truth values, one byte each (0 or 1) so that they copy straight into arrays.
 using FlagList = std::vector<uint8_t>;
 // Column order is the map's insertion order; storing under an existing name keeps its place.
@@ -73,7 +75,14 @@ struct Solution {
   [[nodiscard]] Result<SampleValue> sample_value_by_name(size_t row, std::string_view name) const;
   /// Value of the column at `position` in sample `row`: `IndexOutOfBounds` "{row}, number of
   /// samples is {n}" when row >= n, then "{position}, sample length is {columns}".
-  [[nodiscard]] Result<SampleValue> sample_value_at(size_t row, size_t position) const;
+  [[nodiscard]] Result<SampleValue> sample_value(size_t row, size_t position) const;
+  /// `sample_value_by_name`.
+  [[nodiscard]] Result<SampleValue> sample_value(size_t row, std::string_view name) const {
+    return sample_value_by_name(row, name);
+  }
+  /// `sample_value_by_name` with the variable's current name (its `VariableNotExisting` when
+  /// the variable is gone); the variable's environment is not compared with anything.
+  [[nodiscard]] Result<SampleValue> sample_value(size_t row, const VarRef& variable) const;
 
   /// "[" + sample `row`'s value texts in column order joined by ", " + "]". Row below n.
   std::string sample_texts(size_t row) const;

@@ -1,6 +1,7 @@
 // Reading single values and sample texts of a solution.
 #include <string>
 
+#include "core/environment/var_ref.hpp"
 #include "core/solution/solution.hpp"
 
 namespace ov {
@@ -25,12 +26,17 @@ Result<SampleValue> Solution::sample_value_by_name(size_t row, std::string_view 
   return it->second.get(row);
 }
 
-Result<SampleValue> Solution::sample_value_at(size_t row, size_t position) const {
+Result<SampleValue> Solution::sample_value(size_t row, size_t position) const {
   const size_t n = num_samples();
   if (row >= n) return fail(out_of_bounds(row, ", number of samples is ", n));
   if (position >= samples.size())
     return fail(out_of_bounds(position, ", sample length is ", samples.size()));
   return (samples.begin() + static_cast<ptrdiff_t>(position))->second.get(row);
+}
+
+Result<SampleValue> Solution::sample_value(size_t row, const VarRef& variable) const {
+  const std::string name = OV_TRY(variable.name());
+  return sample_value_by_name(row, name);
 }
 
 std::string Solution::sample_texts(size_t row) const {

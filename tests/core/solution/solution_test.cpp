@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/environment/var_ref.hpp"
 #include "core/solution/sample_view.hpp"
 
 namespace ov {
@@ -125,7 +126,7 @@ TEST(SampleAccessTest, ValuesAndErrorTexts) {
   Solution s;
   ASSERT_TRUE(s.add_spin_column("s", std::vector<double>{1, -1, 1, 1, -1}, {}));
   s.add_real_column("r", std::vector<double>{0.5, 1.0, 2.0, 3.0, 4.0});
-  EXPECT_EQ(*s.sample_value_at(1, 0), SampleValue::of_spin(-1));
+  EXPECT_EQ(*s.sample_value(1, 0), SampleValue::of_spin(-1));
   EXPECT_EQ(*s.sample_value_by_name(0, "r"), SampleValue::of_real(0.5));
 
   struct Case {
@@ -133,10 +134,10 @@ TEST(SampleAccessTest, ValuesAndErrorTexts) {
     const char* message;
   };
   const Case cases[] = {
-      {s.sample_value_at(0, 2), "index out of bounds: 2, sample length is 2"},
-      {s.sample_value_at(5, 0), "index out of bounds: 5, number of samples is 5"},
-      {s.sample_value_at(5, 9), "index out of bounds: 5, number of samples is 5"},
-      {Solution{}.sample_value_at(0, 0), "index out of bounds: 0, number of samples is 0"},
+      {s.sample_value(0, 2), "index out of bounds: 2, sample length is 2"},
+      {s.sample_value(5, 0), "index out of bounds: 5, number of samples is 5"},
+      {s.sample_value(5, 9), "index out of bounds: 5, number of samples is 5"},
+      {Solution{}.sample_value(0, 0), "index out of bounds: 0, number of samples is 0"},
       {s.sample_value_by_name(5, "r"), "index out of bounds: 5, is 5"},
       {s.sample_value_by_name(5, "nope"), "index out of bounds: 5, is 5"},
       {s.sample_value_by_name(0, "nope"), "variable does not exist: nope"},
@@ -145,7 +146,12 @@ TEST(SampleAccessTest, ValuesAndErrorTexts) {
     ASSERT_FALSE(c.result.has_value()) << c.message;
     EXPECT_EQ(c.result.error().display(), c.message);
   }
-  EXPECT_EQ(s.sample_value_at(0, 2).error().kind(), ErrorKind::IndexOutOfBounds);
+  EXPECT_EQ(s.sample_value(0, 2).error().kind(), ErrorKind::IndexOutOfBounds);
+
+  const EnvHandle env = Environment::create();
+  const VarRef r = Environment::add_variable(env, "r", Vtype::Real, std::nullopt).value();
+  EXPECT_EQ(*s.sample_value(2, r), SampleValue::of_real(2.0));
+  EXPECT_EQ(s.sample_value(2, VarRef(env, 7)).error().display(), "variable does not exist: 7");
 }
 
 TEST(SampleAccessTest, SampleTexts) {
