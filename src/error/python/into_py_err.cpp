@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "core/utils/panic.hpp"
+#include "python/frame/attach.hpp"
 #include "unwind/unwinder/release_queue.hpp"
 
 namespace ov::py {
@@ -49,21 +49,6 @@ constexpr std::array<PyExc, kErrorKindCount> kKindExceptions{{
     PyExc::OrvelaError,                     // WithCause: never read, the wrapped error decides
 }};
 
-// Attaches the calling thread for the cause step if it is not attached already.
-class AttachGuard {
- public:
-  AttachGuard() {
-    if (!Py_IsInitialized() || Py_IsFinalizing()) panic("the interpreter is being finalized");
-    state_ = PyGILState_Ensure();
-  }
-  ~AttachGuard() { PyGILState_Release(state_); }
-  AttachGuard(const AttachGuard&) = delete;
-  AttachGuard& operator=(const AttachGuard&) = delete;
-
- private:
-  PyGILState_STATE state_;
-};
-
 }  // namespace
 
 PyExc exception_for_kind(ErrorKind kind) noexcept {
@@ -77,7 +62,7 @@ PendingPyError into_py_err(const Error& error) {
   PendingPyError converted = into_py_err(*error.inner());
   const auto* cause = dynamic_cast<const PyErrorCause*>(error.source().get());
   if (cause == nullptr) return converted;
-  AttachGuard attach;
+  AttachInterpreter attach;
   PyObject* cause_instance = Py_NewRef(cause->exception());
   PyObject* instance = std::move(converted).into_instance();
   PyException_SetCause(instance, cause_instance);
@@ -93,12 +78,12 @@ CauseHandle PyErrorCause::from(PendingPyError error) {
 }
 
 std::string PyErrorCause::display() const {
-  AttachGuard attach;
+  AttachInterpreter attach;
   return python_exception_text(exception_);
 }
 
 std::string PyErrorCause::debug() const {
-  AttachGuard attach;
+  AttachInterpreter attach;
   std::string text = "PyErr { ";
   PyObject* repr = PyObject_Repr(exception_);
   const char* utf8 = repr != nullptr ? PyUnicode_AsUTF8(repr) : nullptr;

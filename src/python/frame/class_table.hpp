@@ -1,6 +1,7 @@
 // The constant data of every Python class: name, docstring parts, subclassable flag and base.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -106,6 +107,92 @@ struct ClassInfo {
   bool derives_from_pass_entry;  // base PyPassEntry instead of object
 };
 
-const ClassInfo& class_info(ClassId id) noexcept;
+inline constexpr std::array<ClassInfo, kClassCount> kClasses{{
+    {"PyValueSource", nullptr, "Python-facing wrapper for [`ValueSource`].", false, false},
+    {"PyVtype", nullptr, "Python-facing wrapper for [`Vtype`].", false, false},
+    {"PySense", nullptr, "Python-facing wrapper for [`Sense`].", false, false},
+    {"PyCtype", nullptr, "Python-facing wrapper for [`Ctype`].", false, false},
+    {"PyComparator", nullptr, "Python-facing wrapper for [`Comparator`].", false, false},
+    {"PyTranslationTarget", nullptr, "Python-facing wrapper for [`TranslationTarget`].", false, false},
+    {"PyUnbounded", "PyUnbounded()", nullptr, true, false},
+    {"PyExpression", "PyExpression(env=None)", "Python-visible expression wrapper.", true, false},
+    {"PyVariable", "PyVariable(name, vtype, bounds=None, env=None, lower=..., upper=...)", nullptr, false, false},
+    {"PyEnvironment", "PyEnvironment()", nullptr, false, false},
+    {"PyBounds", "PyBounds(lower=..., upper=...)", "Python-visible bounds wrapper used across the binding layer.", false, false},
+    {"PyModel", "PyModel(name, sense, env)", nullptr, false, false},
+    {"PyModelMetadata", "PyModelMetadata()", nullptr, true, false},
+    {"PyConstraint", "PyConstraint(lhs, rhs, cmp, name=None)", nullptr, true, false},
+    {"PyModelSpecs", "PyModelSpecs(sense, vtypes, constraints, max_degree, max_constraint_degree, max_num_variables)", nullptr, false, false},
+    {"PyConstraintCollection", "PyConstraintCollection()", "Python-visible wrapper around either a standalone collection or a model-owned collection.", false, false},
+    {"PySolution", "PySolution(samples, counts, raw_energies, obj_values, feasible, constraints, variables_bounds, timing, sense, env, vtypes, tol)", nullptr, false, false},
+    {"PyTimer", "PyTimer()", nullptr, false, false},
+    {"PyTiming", "PyTiming(total)", nullptr, false, false},
+    {"PySubTimer", nullptr, nullptr, false, false},
+    {"PyConstraintCollectionIterator", nullptr, nullptr, false, false},
+    {"PyExpressionIterator", nullptr, nullptr, false, false},
+    {"PyConstant", nullptr, nullptr, true, false},
+    {"PyLinear", nullptr, nullptr, true, false},
+    {"PyQuadratic", nullptr, nullptr, true, false},
+    {"PyHigherOrder", nullptr, nullptr, true, false},
+    {"PyLpTranslator", nullptr, nullptr, false, false},
+    {"PyMpsTranslator", nullptr, nullptr, false, false},
+    {"PyBqmTranslator", nullptr, nullptr, false, false},
+    {"PyQuboTranslator", nullptr, nullptr, false, false},
+    {"PyQubo", nullptr, nullptr, false, false},
+    {"PyPassManager", "PyPassManager(passes)", nullptr, false, false},
+    {"PyTransformationOutput", nullptr, nullptr, false, false},
+    {"PyTransformationRecord", nullptr, nullptr, false, false},
+    {"PyPassContext", "PyPassContext()", nullptr, true, false},
+    {"PyTransformationPass", "PyTransformationPass(*args, **kwargs)", nullptr, true, false},
+    {"PyAnalysisPass", "PyAnalysisPass(*args, **kwargs)", nullptr, true, false},
+    {"PyControlFlowPass", "PyControlFlowPass(*args, **kwargs)", nullptr, true, false},
+    {"PyControlFlowPlan", "PyControlFlowPlan(name, steps)", nullptr, false, false},
+    {"PyPipeline", "PyPipeline(name, steps)", nullptr, true, false},
+    {"PyPassEntry", nullptr, nullptr, true, false},
+    {"PyCompositePass", "PyCompositePass(*args, **kwargs)", nullptr, true, false},
+    {"PyMetaAnalysisPass", "PyMetaAnalysisPass(*args, **kwargs)", nullptr, true, false},
+    {"PyCheckModelSpecsAnalysis", "PyCheckModelSpecsAnalysis(specs)", nullptr, true, false},
+    {"PyMaxBiasAnalysis", "PyMaxBiasAnalysis()", nullptr, true, false},
+    {"PyMaxBias", nullptr, nullptr, false, false},
+    {"PyMinValueForConstraintAnalysis", "PyMinValueForConstraintAnalysis()", nullptr, true, false},
+    {"PyMinConstraintValues", nullptr, nullptr, false, false},
+    {"PySpecsAnalysis", "PySpecsAnalysis()", nullptr, true, false},
+    {"PyCheckInfeasibleConstraintsAnalysis", "PyCheckInfeasibleConstraintsAnalysis()", nullptr, true, false},
+    {"PyIntegerToBinaryPass", "PyIntegerToBinaryPass()", nullptr, true, false},
+    {"PyBinarySpinPass", "PyBinarySpinPass(vtype, prefix=None)", nullptr, true, false},
+    {"PyChangeSensePass", "PyChangeSensePass(sense)", nullptr, true, false},
+    {"PyEqualityConstraintsToQuadraticPenaltyPass", "PyEqualityConstraintsToQuadraticPenaltyPass(penalty_scaling)", nullptr, true, false},
+    {"PyGeToLeConstraintsPass", "PyGeToLeConstraintsPass()", nullptr, true, false},
+    {"PyLeToEqConstraintsPass", "PyLeToEqConstraintsPass()", nullptr, true, false},
+    {"PyReduceInvertedBinaryPass", "PyReduceInvertedBinaryPass()", nullptr, true, false},
+    {"PyIfElsePass", "PyIfElsePass(condition, then, otherwise, name)", nullptr, true, false},
+    {"PyToUnconstrainedBinaryPipeline", "PyToUnconstrainedBinaryPipeline(penalty_scaling)", nullptr, true, false},
+    {"PyToBinaryMinimizationPipeline", "PyToBinaryMinimizationPipeline()", nullptr, true, false},
+    {"Transform", "Transform(pass_id, pass_name, artifact)", "A transformation pass entry", false, true},
+    {"Analysis", "Analysis(pass_name)", "An analysis pass (no artifact, not reversed)", false, true},
+    {"MetaAnalysis", "MetaAnalysis(pass_name)", "A meta-analysis pass (no artifact, not reversed)", false, true},
+    {"Pipeline", "Pipeline(name, record)", "A nested sub-pipeline", false, true},
+    {"ControlFlow", "ControlFlow(pass_name, name, record)", "A nested sub-pipeline originating from a ControlFlow", false, true},
+    {"Composite", "Composite(pass_id, pass_name, artifact)", nullptr, false, true},
+    {"PyArtifact", nullptr, nullptr, false, false},
+    {"PyArtifact", nullptr, nullptr, false, false},
+    {"PyArtifact", nullptr, nullptr, false, false},
+    {"PyBinarySpinPassArtifact", nullptr, nullptr, false, false},
+    {"PyChangeSensePassArtifact", nullptr, nullptr, false, false},
+    {"PyEqualityConstraintsToQuadraticPenaltyArtifact", nullptr, nullptr, false, false},
+    {"PyReduceInvertedBinaryPassArtifact", nullptr, nullptr, false, false},
+    {"PyTransformationPassAdapterArtifact", nullptr, nullptr, false, false},
+    {"PyErasedArtifact", nullptr, nullptr, false, false},
+    {"PyResultView", nullptr, nullptr, false, false},
+    {"PySampleView", nullptr, nullptr, false, false},
+    {"PySamplesIterator", nullptr, nullptr, false, false},
+    {"PySampleIterator", nullptr, nullptr, false, false},
+    {"PyResultIterator", nullptr, nullptr, false, false},
+    {"_TestProbe", "_TestProbe()", nullptr, true, false},
+}};
+
+constexpr const ClassInfo& class_info(ClassId id) noexcept {
+  return kClasses[static_cast<size_t>(id)];
+}
 
 }  // namespace ov::py

@@ -78,6 +78,27 @@ PyObject* fastcall_entry(PyObject* self, PyObject* const* args, Py_ssize_t nargs
   });
 }
 
+/// A property setter (`PyGetSetDef::set`): `Body(self, value)` gives `PyResult<void>`;
+/// deleting the attribute raises AttributeError "property has no deleter".
+template <PyResult<void> (*Body)(PyObject*, PyObject*)>
+int setter_entry(PyObject* self, PyObject* value, void*) noexcept {
+  return run_value_entry<int>(
+      [&]() -> PyResult<int> {
+        if (value == nullptr) [[unlikely]] {
+          return py_fail_fixed(PyExc::AttributeError, "property has no deleter");
+        }
+        OV_TRY(Body(self, value));
+        return 0;
+      },
+      -1);
+}
+
+/// A property getter (`PyGetSetDef::get`): `Body(self)` gives `PyResult<PyRef>`.
+template <PyResult<PyRef> (*Body)(PyObject*)>
+PyObject* getter_entry(PyObject* self, void*) noexcept {
+  return run_object_entry([&] { return Body(self); });
+}
+
 /// Parses a tuple and dict call (`tp_new`, `tp_call`) by `desc` into `out`.
 PyResult<void> parse_tuple_arguments(const ParameterDescription& desc, PyObject* args,
                                      PyObject* kwargs, PyObject** out);

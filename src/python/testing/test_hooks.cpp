@@ -10,6 +10,7 @@
 #include "core/utils/shared.hpp"
 #include "error/error.hpp"
 #include "error/python/into_py_err.hpp"
+#include "python/frame/capsule.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/py_class.hpp"
 
@@ -235,9 +236,23 @@ PyResult<PyRef> probe_panic(PyObject* self, const Arguments& args) {
   return none();
 }
 
-PyResult<PyRef> probe_borrow_count(PyObject* self, void*) {
+PyResult<PyRef> probe_borrow_count(PyObject* self) {
   return PyRef::steal(PyLong_FromSsize_t(Probe::object(self)->borrow.count()));
 }
+
+PyResult<PyRef> probe_get_value(PyObject* self) {
+  auto borrow = OV_TRY(Probe::borrow(self));
+  int64_t value = OV_TRY(PanicHookScope::run([&] { return *Probe::payload(self).read(); }));
+  return PyRef::steal(PyLong_FromLongLong(value));
+}
+
+// Extracts first, then locks: no core lock is held while the argument's conversion runs.
+PyResult<void> probe_set_value(PyObject* self, PyObject* value) {
+  int64_t number = OV_TRY(extract_int64(value));
+  auto borrow = OV_TRY(Probe::borrow_mut(self));
+  return PanicHookScope::run([&] { *Probe::payload(self).write() = number; });
+}
+
 
 const MethodDef kProbeDefs[] = {
     method_fastcall("read", &fastcall_entry<kProbeRead, &probe_read>,
@@ -246,7 +261,9 @@ const MethodDef kProbeDefs[] = {
                     "edit($self, callback=None)\n--\n\n"),
     method_fastcall("panic", &fastcall_entry<kProbePanic, &probe_panic>,
                     "panic($self, message)\n--\n\n"),
-    getter_def("borrow_count", &object_entry<&probe_borrow_count, PyObject*, void*>),
+    getter_def("borrow_count", &getter_entry<&probe_borrow_count>),
+    getter_def("value", &getter_entry<&probe_get_value>, "The shared value."),
+    setter_def("value", &setter_entry<&probe_set_value>),
 };
 const PyType_Slot kProbeSlots[] = {
     {Py_tp_new, reinterpret_cast<void*>(&new_entry<kProbeNew, &probe_new>)},
@@ -276,6 +293,8 @@ PyMethodDef g_functions[] = {
 
 OV_PY_CLASS(Probe);
 OV_PY_METHOD_BLOCK(ClassId::TestProbe, kProbeBlock);
+constexpr char kProbeCapsule[] = "builtins.capsule._TestProbe";
+OV_PY_METHOD_BLOCK(ClassId::TestProbe, (PayloadCapsule<Probe, kProbeCapsule>::block()));
 
 PyResult<void> add_test_hooks(PyObject* module) {
   PyRef testing = PyRef::steal(PyModule_New("_ov._testing"));

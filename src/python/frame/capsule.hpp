@@ -1,0 +1,84 @@
+// Capsules holding one counted reference to a shared handle (or a copy of a value), and the
+// `_to_capsule`/`_from_capsule` block of a class whose payload travels in one capsule.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <string_view>
+#include <utility>
+
+#include "python/frame/class_registry.hpp"
+#include "python/frame/entry.hpp"
+#include "python/frame/py_class.hpp"
+
+namespace ov::py {
+
+/// Destructor of a capsule whose cell is a heap `T`: frees it (the last handle reference
+/// destroys the core object). A failure here ends the process.
+template <class T>
+void capsule_destructor(PyObject* capsule) noexcept {
+  run_or_abort([&] {
+    delete static_cast<T*>(PyCapsule_GetPointer(capsule, PyCapsule_GetName(capsule)));
+  });
+}
+
+/// A new capsule named `name` whose cell holds a copy of `value` (for a shared handle: one
+/// more counted reference). On failure the cell is freed and the interpreter's error returned.
+template <class T>
+PyResult<PyRef> make_capsule(const T& value, const char* name) {
+  T* cell = new T(value);
+  PyObject* capsule = PyCapsule_New(cell, name, &capsule_destructor<T>);
+  if (capsule == nullptr) {
+    delete cell;
+    return py_fail_fetched();
+  }
+  return PyRef::steal(capsule);
+}
+
+/// A copy of the cell of a capsule named `name` (one more reference for a handle); the
+/// interpreter's ValueError for a capsule of another name. The capsule is left as it was.
+template <class T>
+PyResult<T> read_capsule(PyObject* capsule, const char* name) {
+  void* cell = PyCapsule_GetPointer(capsule, name);
+  if (cell == nullptr) return py_fail_fetched();
+  return T(*static_cast<const T*>(cell));
+}
+
+// `_to_capsule()` / static `_from_capsule(capsule)` for a class `Class` (a `PyClass`) whose
+// whole payload travels in one capsule named `Name`. Register with
+// `OV_PY_METHOD_BLOCK(ClassId::X, (PayloadCapsule<X, kXCapsuleName>::block()));`.
+template <class Class, const char* Name>
+struct PayloadCapsule {
+  using Payload = typename Class::PayloadType;
+
+  static PyResult<PyRef> to_capsule(PyObject* self) {
+    auto borrow = OV_TRY(Class::borrow(self));
+    return PanicHookScope::run([&] { return make_capsule(Class::payload(self), Name); });
+  }
+
+  static PyResult<PyRef> from_capsule(PyObject*, const Arguments& args) {
+    PyRef capsule = PyRef::borrow(OV_TRY(args.get(0, extract_capsule)));
+    Payload payload =
+        OV_TRY(PanicHookScope::run([&] { return read_capsule<Payload>(capsule.get(), Name); }));
+    capsule = nullptr;
+    return Class::wrap(std::move(payload));
+  }
+
+  static const MethodBlock& block() {
+    static const MethodDef defs[] = {
+        method_noargs("_to_capsule", &noargs_entry<&to_capsule>, "_to_capsule($self)\n--\n\n"),
+        method_fastcall("_from_capsule", &fastcall_entry<kFromCapsule, &from_capsule>,
+                        "_from_capsule(capsule)\n--\n\n", METH_STATIC),
+    };
+    static const MethodBlock block{defs, {}};
+    return block;
+  }
+
+ private:
+  static constexpr const char* kCapsuleParam[] = {"capsule"};
+  static constexpr ParameterDescription kFromCapsule{
+      "_from_capsule", class_info(Class::kId).name, kCapsuleParam, 0, 1};
+};
+
+}  // namespace ov::py
