@@ -42,8 +42,9 @@ void Linear::add_terms(std::span<const OneVarTerm> batch) {
 
 void Linear::add_sorted_terms(std::span<const OneVarTerm> batch) {
   auto& old = biases.terms;
-  if (batch.size() < kMergeThreshold || old.empty() || old.back().idx < batch.front().idx) {
-    // Few terms, or all of them beyond the stored ones: single adds shift nothing or little.
+  if (batch.size() < kMergeThreshold || (!old.empty() && old.back().idx < batch.front().idx)) {
+    // Few terms, or all of them beyond the stored ones: single adds shift nothing. Into an
+    // empty store the merge runs, as it sizes the vector exactly.
     for (const auto& t : batch) add_term(t.idx, t.bias);
     return;
   }
