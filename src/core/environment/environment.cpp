@@ -70,7 +70,6 @@ bool Environment::equal_contents(const EnvHandle& a, const EnvHandle& b) {
   std::vector<std::pair<std::string, std::pair<Vtype, Bounds>>> records;
   {
     auto guard = a.read();
-    if (guard->variables_.size() != Environment::len(b)) return false;
     records.reserve(guard->variables_.size());
     for (const auto& [idx, v] : guard->variables_) records.push_back({v.name, {v.vtype, v.bounds}});
   }

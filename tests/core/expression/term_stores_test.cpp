@@ -44,9 +44,9 @@ TEST(LinearStoreTest, BatchMatchesOneByOneBitForBit) {
   std::mt19937 rng(7);
   std::uniform_int_distribution<uint32_t> index(0, 300);
   std::uniform_real_distribution<double> value(-1.0, 1.0);
-  for (const size_t size : {5u, 40u, 1000u}) {
+  for (const size_t size : {5u, 40u, 1000u, 0u, 2000u}) {
     Linear seq, batch;
-    for (uint32_t i = 0; i < 200; i += 3) {
+    for (uint32_t i = 0; size != 2000 && i < 200; i += 3) {  // 2000: into an empty store
       seq.add_term(i, 0.1 * i);
       batch.add_term(i, 0.1 * i);
     }
@@ -58,6 +58,9 @@ TEST(LinearStoreTest, BatchMatchesOneByOneBitForBit) {
       terms.push_back({b, index(rng)});
     }
     terms.push_back({-seq.get(3), 3});  // cancels to a stored zero
+    if (size == 0) {
+      for (uint32_t i = 500; i < 600; ++i) terms.push_back({1.0, i});  // all beyond the stored ones
+    }
     for (const auto& t : terms) seq.add_term(t.idx, t.bias);
     batch.add_terms(terms);
     ASSERT_EQ(seq.biases.size(), batch.biases.size());
