@@ -158,3 +158,43 @@ def test_failure_outside_scope_raises_the_generic_panic_exception(message, text)
     assert type(info.value) is panic_type
     assert panic_type.__bases__ == (BaseException,)
     assert info.value.args == (text,)
+
+
+@pytest.mark.parametrize(
+    "items, total",
+    [([], 0.0), ([1, 2.5], 3.5), ((1,), 1.0), (range(3), 3.0)],
+)
+def test_sequence_extraction(items, total):
+    assert t.convert(items=items) == [total]
+
+
+@pytest.mark.parametrize(
+    "items, message",
+    [
+        ("ab", "Can't extract `str` to `Vec`"),
+        ({1: 2}, "'dict' object is not an instance of 'Sequence'"),
+        ({1.0}, "'set' object is not an instance of 'Sequence'"),
+        ((x for x in [1]), "'generator' object is not an instance of 'Sequence'"),
+        ([1, "x"], "must be real number, not str"),
+    ],
+)
+def test_sequence_extraction_errors(items, message):
+    with pytest.raises(TypeError) as info:
+        t.convert(items=items)
+    assert str(info.value) == message
+    assert info.value.__notes__ == ["while processing 'items'"]
+
+
+def test_argument_of_several_forms():
+    assert t.convert(either="x") == ["x"]
+    assert t.convert(either=3) == [3]
+    with pytest.raises(TypeError) as info:
+        t.convert(either=None)
+    assert str(info.value) == (
+        "failed to extract enum Demo ('Text | Number')\n"
+        "- variant Text (Text): TypeError: failed to extract field Demo::Text.0, "
+        "caused by TypeError: 'None' is not an instance of 'str'\n"
+        "- variant Number (Number): TypeError: failed to extract field Demo::Number.0, "
+        "caused by TypeError: 'NoneType' object cannot be interpreted as an integer"
+    )
+    assert info.value.__notes__ == ["while processing 'either'"]

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "error/error.hpp"  // OV_TRY works on PyResult too
 #include "error/python/exception_types.hpp"
 
 namespace ov::py {

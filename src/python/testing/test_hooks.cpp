@@ -12,6 +12,7 @@
 #include "error/python/into_py_err.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/entry.hpp"
+#include "python/frame/extract_forms.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
@@ -36,9 +37,11 @@ constexpr ParameterDescription kParse{"parse", "", kParseNames, 2, 3, kParseKeyw
 
 PyResult<PyRef> parse(PyObject*, const Arguments& args) { return echo_arguments(6, args); }
 
-constexpr const char* kConvertNames[] = {"text", "flag", "number", "small", "index", "pair"};
-// convert(text=None, flag=None, number=None, small=None, index=None, pair=None): runs the
-// frame's extractors on the given arguments and returns the converted values.
+constexpr const char* kConvertNames[] = {"text",  "flag",  "number", "small",
+                                         "index", "pair",  "items",  "either"};
+// convert(text=None, flag=None, number=None, small=None, index=None, pair=None, items=None,
+// either=None): runs the frame's extractors on the given arguments and returns the converted
+// values; `items` is a sequence of floats, `either` a str or an int (the forms of "Demo").
 constexpr ParameterDescription kConvert{"convert", "", kConvertNames, 0, 0};
 
 PyResult<PyRef> convert(PyObject*, const Arguments& args) {
@@ -64,6 +67,24 @@ PyResult<PyRef> convert(PyObject*, const Arguments& args) {
   if (args.given(5)) {
     OV_TRY(args.get(5, [](PyObject* o) { return extract_tuple(o, 2); }));
     OV_TRY(push(Py_NewRef(args[5])));
+  }
+  if (args.given(6)) {
+    auto items = OV_TRY(args.get(6, [](PyObject* o) { return extract_sequence<double>(o, extract_float); }));
+    double sum = 0;
+    for (double item : items) sum += item;
+    OV_TRY(push(PyFloat_FromDouble(sum)));
+  }
+  if (args.given(7)) {
+    OV_TRY(args.get(7, [&](PyObject* o) -> PyResult<void> {
+      auto text = extract_str(o);
+      if (text) return push(Py_NewRef(o));
+      auto number = extract_int64(o);
+      if (number) return push(PyLong_FromLongLong(*number));
+      static constexpr std::string_view kForms[] = {"Text", "Number"};
+      PendingPyError failures[] = {field_extraction_error("Demo::Text", std::move(text).error()),
+                                   field_extraction_error("Demo::Number", std::move(number).error())};
+      return py_fail(enum_extraction_error("Demo", kForms, failures));
+    }));
   }
   return out;
 }

@@ -1,0 +1,60 @@
+"""Per-call cost of the call frame: slots, a no-argument method and a fastcall method."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import main, report, time_best, workload  # noqa: E402
+
+from orvela import _ov  # noqa: E402
+
+N = 1_000_000
+
+
+def run_loop(name, body):
+    def run():
+        for _ in range(N):
+            body()
+
+    report(name, f"{N}", time_best(3, run), N)
+
+
+@workload("python.frame.enum_int")
+def enum_int(name):
+    value = _ov.PyVtype.Real
+    run_loop(name, lambda: int(value))
+
+
+@workload("python.frame.enum_eq_int")
+def enum_eq_int(name):
+    value = _ov.PySense.Max
+    run_loop(name, lambda: value == 1)
+
+
+@workload("python.frame.to_capsule")
+def to_capsule(name):
+    value = _ov.PyComparator.Ge
+    run_loop(name, value._to_capsule)
+
+
+@workload("python.frame.capsule_round_trip")
+def capsule_round_trip(name):
+    from_capsule = _ov.PySense._from_capsule
+    text = _ov.PySense.Max._to_capsule()
+    run_loop(name, lambda: from_capsule(text))
+
+
+@workload("python.frame.capsule_round_trip_keyword")
+def capsule_round_trip_keyword(name):
+    from_capsule = _ov.PySense._from_capsule
+    text = _ov.PySense.Max._to_capsule()
+    run_loop(name, lambda: from_capsule(capsule=text))
+
+
+@workload("python.frame.lambda_floor")
+def lambda_floor(name):
+    run_loop(name, lambda: None)
+
+
+if __name__ == "__main__":
+    main()

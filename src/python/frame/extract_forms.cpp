@@ -1,0 +1,90 @@
+// Sequence tests, the errors of arguments of several forms, and printable object texts.
+#include "python/frame/extract_forms.hpp"
+
+#include <string>
+
+#include "python/frame/extract.hpp"
+#include "python/frame/once_cell.hpp"
+
+namespace ov::py {
+
+namespace {
+
+constinit DetachedOnceCell g_sequence_abc;
+
+PyObject* sequence_abc() {
+  return g_sequence_abc.get_or_fill([]() -> PyObject* {
+    PyRef module = PyRef::steal(PyImport_ImportModule("collections.abc"));
+    if (!module) return nullptr;
+    return PyObject_GetAttrString(module.get(), "Sequence");
+  });
+}
+
+}  // namespace
+
+PyResult<void> check_sequence(PyObject* object) {
+  if (PyUnicode_Check(object)) {
+    return py_fail_fixed(PyExc::TypeError, "Can't extract `str` to `Vec`");
+  }
+  if (PyList_Check(object) || PyTuple_Check(object)) return {};
+  PyObject* abc = sequence_abc();
+  if (abc == nullptr) return py_fail_fetched();
+  int is_sequence = PyObject_IsInstance(object, abc);
+  if (is_sequence < 0) return py_fail_fetched();
+  if (is_sequence == 0) return py_fail(downcast_error(object, "Sequence"));
+  return {};
+}
+
+PendingPyError field_extraction_error(std::string_view qualified_variant, PendingPyError cause) {
+  std::string message = "failed to extract field ";
+  message += qualified_variant;
+  message += ".0";
+  return with_cause(LazyPyError(PyExc::TypeError, std::move(message)), std::move(cause));
+}
+
+PendingPyError enum_extraction_error(std::string_view enum_name,
+                                     std::span<const std::string_view> variants,
+                                     std::span<PendingPyError> failures) {
+  std::string message = "failed to extract enum ";
+  message += enum_name;
+  message += " ('";
+  for (size_t i = 0; i < variants.size(); ++i) {
+    if (i != 0) message += " | ";
+    message += variants[i];
+  }
+  message += "')";
+  for (size_t i = 0; i < variants.size() && i < failures.size(); ++i) {
+    message += "\n- variant ";
+    message += variants[i];
+    message += " (";
+    message += variants[i];
+    message += "): ";
+    PyRef failure = PyRef::steal(std::move(failures[i]).into_instance());
+    message += python_exception_text(failure.get());
+    for (PyObject* cause = PyException_GetCause(failure.get()); cause != nullptr;) {
+      message += ", caused by ";
+      message += python_exception_text(cause);
+      PyObject* next = PyException_GetCause(cause);
+      Py_DECREF(cause);
+      cause = next;
+    }
+  }
+  return LazyPyError(PyExc::TypeError, std::move(message));
+}
+
+std::string object_text(PyObject* object) {
+  PyRef text = PyRef::steal(PyObject_Str(object));
+  if (text) {
+    Py_ssize_t size = 0;
+    if (const char* utf8 = PyUnicode_AsUTF8AndSize(text.get(), &size)) {
+      return std::string(utf8, static_cast<size_t>(size));
+    }
+  }
+  PyErr_WriteUnraisable(object);
+  std::string fallback = "<unprintable ";
+  fallback += Py_TYPE(object)->tp_name;
+  fallback += " object>";
+  return fallback;
+}
+
+}  // namespace ov::py

@@ -1,0 +1,60 @@
+// Compound argument extraction: sequences of items, and arguments of several possible forms.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "error/python/py_error.hpp"
+#include "python/frame/py_ref.hpp"
+
+namespace ov::py {
+
+/// The sequence test: list and tuple directly, else `isinstance(object, collections.abc.Sequence)`.
+/// A str is refused with TypeError "Can't extract `str` to `Vec`", a non-sequence with the
+/// type-mismatch error naming "Sequence".
+PyResult<void> check_sequence(PyObject* object);
+
+/// Each item of a sequence through `extract_item` (returning `PyResult<T>`), in iteration
+/// order; the first failure (of the test, the iteration or an item) ends the extraction.
+template <class T, class Extract>
+PyResult<std::vector<T>> extract_sequence(PyObject* object, Extract&& extract_item) {
+  OV_TRY(check_sequence(object));
+  std::vector<T> items;
+  Py_ssize_t hint = PySequence_Size(object);
+  if (hint < 0) {
+    PyErr_Clear();
+  } else {
+    items.reserve(static_cast<size_t>(hint));
+  }
+  PyRef iterator = PyRef::steal(PyObject_GetIter(object));
+  if (!iterator) return py_fail_fetched();
+  while (PyObject* raw = PyIter_Next(iterator.get())) {
+    PyRef item = PyRef::steal(raw);
+    auto value = extract_item(item.get());
+    if (!value) return py_fail(std::move(value).error());
+    items.push_back(std::move(*value));
+  }
+  if (PyErr_Occurred()) return py_fail_fetched();
+  return items;
+}
+
+/// The failure of a variant that wraps one value: TypeError "failed to extract field {}.0"
+/// (e.g. "Replacement::Var") whose `__cause__` is the value's own extraction error.
+PendingPyError field_extraction_error(std::string_view qualified_variant, PendingPyError cause);
+
+/// All forms failed: TypeError "failed to extract enum {} ('{}')" (the enumeration's name, the
+/// variant names joined by " | "), then per variant "\n- variant {} ({}): {}" with the text of
+/// its failure (the Python exception text, then ", caused by {}" per cause in its chain).
+PendingPyError enum_extraction_error(std::string_view enum_name,
+                                     std::span<const std::string_view> variants,
+                                     std::span<PendingPyError> failures);
+
+/// str() of any object; if that raises, the error goes to the unraisable hook and the text is
+/// "<unprintable {} object>" with the type's name.
+std::string object_text(PyObject* object);
+
+}  // namespace ov::py
