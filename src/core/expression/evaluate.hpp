@@ -33,7 +33,7 @@ double evaluate(const Expression& expr, std::span<const double> dense);
 // adds its terms in exactly the order of `evaluate` (same bits, independent add chains).
 class BlockEvaluator {
  public:
-  static constexpr size_t kLanes = 8;
+  static constexpr size_t kLanes = 16;
 
   /// Parses the higher-order keys once; `expr` must outlive the evaluator and stay unchanged.
   explicit BlockEvaluator(const Expression& expr);

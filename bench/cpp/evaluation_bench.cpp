@@ -1,0 +1,77 @@
+// Model evaluation on many samples: the hot path of every solver loop.
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "bench.hpp"
+#include "core/expression/evaluate.hpp"
+#include "core/model/model.hpp"
+
+namespace {
+
+constexpr uint32_t kVariables = 1000;
+constexpr size_t kConstraints = 100;
+constexpr size_t kConstraintTerms = 100;
+constexpr size_t kSamples = 10000;
+
+// A dense quadratic objective over binaries (every pair, about 5e5 terms) with linear
+// constraints; evaluated on random samples. One item is one term evaluated on one sample.
+void dense_quadratic(std::string_view name) {
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> coef(-1.0, 1.0);
+  const ov::EnvHandle env = ov::Environment::create();
+  for (uint32_t i = 0; i < kVariables; ++i) {
+    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary, std::nullopt)
+        .value();
+  }
+  ov::Model model = ov::Model::create(std::nullopt, ov::Sense::Min, env);
+  size_t terms = 0;
+  model.objective.offset = 0.5;
+  model.objective.quadratic.emplace();
+  for (uint32_t i = 0; i < kVariables; ++i) {
+    model.objective.linear.add_term(i, coef(rng));
+    for (uint32_t j = i + 1; j < kVariables; ++j) model.objective.quadratic->entry(i, j) = coef(rng);
+    terms += kVariables - i;
+  }
+  for (size_t c = 0; c < kConstraints; ++c) {
+    ov::Expression lhs(env);
+    for (size_t t = 0; t < kConstraintTerms; ++t) lhs.linear.add_term(rng() % kVariables, coef(rng));
+    terms += lhs.linear.biases.size();
+    (void)model.constraints
+        .add(ov::Constraint::create(std::move(lhs), ov::Comparator::Le, 1.0, std::nullopt).value())
+        .value();
+  }
+
+  ov::Solution samples;
+  for (uint32_t i = 0; i < kVariables; ++i) {
+    std::vector<double> column(kSamples);
+    for (double& v : column) v = static_cast<double>(rng() & 1);
+    (void)samples.add_binary_column("x" + std::to_string(i), column, std::nullopt).value();
+  }
+  samples.counts.assign(kSamples, 1);
+
+  ov::Solution result;
+  const double seconds = bench::time_best(3, [&] { result = model.evaluate(samples).value(); });
+
+  // The block evaluation must give the one-sample summation order's bits.
+  std::vector<double> dense(kVariables);
+  for (size_t k = 0; k < kSamples; k += 997) {
+    for (uint32_t i = 0; i < kVariables; ++i) dense[i] = samples.samples.at("x" + std::to_string(i))[k];
+    const double expected = ov::evaluate(model.objective, dense);
+    if (std::bit_cast<uint64_t>((*result.obj_values)[k]) != std::bit_cast<uint64_t>(expected)) {
+      std::fprintf(stderr, "objective of sample %zu differs from the one-sample order\n", k);
+      std::exit(1);
+    }
+  }
+  const double items = static_cast<double>(terms) * kSamples;
+  bench::report(name, std::to_string(terms) + "x" + std::to_string(kSamples), seconds, items);
+  std::printf("%-44s %.3g term evaluations per second\n", "", items / seconds);
+}
+
+const bench::Register kDense("evaluation/dense_quadratic_1000", dense_quadratic);
+
+}  // namespace
+
+BENCH_MAIN()
