@@ -198,3 +198,26 @@ def test_argument_of_several_forms():
         "caused by TypeError: 'NoneType' object cannot be interpreted as an integer"
     )
     assert info.value.__notes__ == ["while processing 'either'"]
+
+
+def test_borrow_held_by_another_thread_is_refused_at_once(probe):
+    import threading
+
+    entered, release = threading.Event(), threading.Event()
+
+    def hold():
+        entered.set()
+        release.wait(10)
+
+    holder = threading.Thread(target=probe.edit, args=(hold,))
+    holder.start()
+    try:
+        assert entered.wait(10)
+        with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
+            probe.read()
+        with pytest.raises(RuntimeError, match="^Already borrowed$"):
+            probe.edit()
+    finally:
+        release.set()
+        holder.join()
+    assert probe.value == 1 and probe.borrow_count == 0

@@ -104,3 +104,19 @@ def test_nested_causes_keep_the_outermost_python_cause(causes, expected):
     else:
         python_causes = [c for c in causes if isinstance(c, BaseException)]
         assert cause is python_causes[-1]
+
+
+def test_cause_dropped_off_thread_is_released_by_the_next_call():
+    import weakref
+
+    class Marker(Exception):
+        pass
+
+    exc = Marker("x")
+    ref = weakref.ref(exc)
+    _ov._testing.drop_off_thread(exc)
+    del exc
+    # The release was queued: the entry that queued it has already returned.
+    assert ref() is not None
+    _ov._testing.parse(1, 2, 3, e=4)
+    assert ref() is None

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/utils/panic.hpp"
@@ -197,6 +198,19 @@ PyResult<PyRef> panic_outside_scope(PyObject*, const Arguments& args) {
   panic(std::string(message));
 }
 
+constexpr const char* kObjectName[] = {"exception"};
+constexpr ParameterDescription kDropOffThread{"drop_off_thread", "", kObjectName, 0, 1};
+
+// Drops an error cause holding `exception` on a thread that is not attached: its reference is
+// queued and released by the next entry point.
+PyResult<PyRef> drop_off_thread(PyObject*, const Arguments& args) {
+  CauseHandle cause = std::make_shared<const PyErrorCause>(Py_NewRef(args[0]));
+  Py_BEGIN_ALLOW_THREADS
+  std::thread([held = std::move(cause)]() mutable { held.reset(); }).join();
+  Py_END_ALLOW_THREADS
+  return none();
+}
+
 PyResult<PyRef> panic_type(PyObject*) {
   PyObject* type = generic_panic_type();
   if (type == nullptr) return py_fail_fetched();
@@ -305,6 +319,9 @@ PyMethodDef g_functions[] = {
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"panic_outside_scope",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<kPanicOutside, &panic_outside_scope>)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"drop_off_thread",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<kDropOffThread, &drop_off_thread>)),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"panic_type", &noargs_entry<&panic_type>, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
