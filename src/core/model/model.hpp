@@ -57,10 +57,11 @@ struct Model {
   [[nodiscard]] Status substitute(const VarRef& target, const Expression& replacement);
 
   /// Evaluates every sample of `solution`: bounds per column, objective values, constraint flags
-  /// and feasibility, under the tolerance rule (`tol` absent: 1e-6). The samples, counts, raw
-  /// energies, timing and sense are copied from `solution`. See model_evaluate.cpp for the
-  /// order of the errors.
-  [[nodiscard]] Result<Solution> evaluate(const Solution& solution,
+  /// and feasibility, under the tolerance rule (`tol` absent: 1e-6). The result keeps the
+  /// samples, counts, raw energies, timing and sense of `solution` (moved in, so pass an rvalue
+  /// to avoid copying the columns); its other results are replaced. See model_evaluate.cpp for
+  /// the order of the errors.
+  [[nodiscard]] Result<Solution> evaluate(Solution solution,
                                           std::optional<double> tol = std::nullopt) const;
 };
 

@@ -66,17 +66,13 @@ struct Placement {
 
 }  // namespace
 
-Result<Solution> Model::evaluate(const Solution& input, std::optional<double> tol_in) const {
+Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) const {
   for (const std::string& name : OV_TRY(required_columns(*this))) {
     if (!input.samples.contains(name)) return fail(missing_column(name));
   }
   const size_t n = input.num_samples();
 
   Solution out;
-  out.samples = input.samples;
-  out.counts = input.counts;
-  out.raw_energies = input.raw_energies;
-  out.timing = input.timing;
   out.sense = input.sense;
 
   // Bounds per column, and the column-to-index table, under one read lock.
@@ -153,6 +149,11 @@ Result<Solution> Model::evaluate(const Solution& input, std::optional<double> to
   }
   out.obj_values = std::move(obj_values);
   out.feasible = std::move(feasible);
+  // Last: the placements point into these columns.
+  out.samples = std::move(input.samples);
+  out.counts = std::move(input.counts);
+  out.raw_energies = std::move(input.raw_energies);
+  out.timing = std::move(input.timing);
   return out;
 }
 
