@@ -1,0 +1,58 @@
+// Texts of constraints and constraint collections.
+#include "io/constraint_text.hpp"
+
+#include "core/utils/number_text.hpp"
+#include "core/utils/panic.hpp"
+#include "io/expression_text.hpp"
+
+namespace ov {
+
+namespace {
+
+void append_constraint(std::string& out, const Constraint& constraint) {
+  fmt_display(out, constraint.lhs);
+  out.push_back(' ');
+  out += comparator_symbol(constraint.comparator);
+  out.push_back(' ');
+  if (constraint.rhs == 0.0) {
+    out.push_back('0');
+  } else {
+    append_number_text(out, constraint.rhs);
+  }
+}
+
+}  // namespace
+
+void fmt_display(std::string& out, const Constraint& constraint, const PyFmtOpts& opts) {
+  if (!opts.is_display()) {
+    panic("internal error: entered unreachable code: cannot format Constraint for PySol opts");
+  }
+  append_constraint(out, constraint);
+}
+
+void fmt_display(std::string& out, const ConstraintCollection& collection, const PyFmtOpts& opts) {
+  if (!opts.is_display()) {
+    panic(
+        "internal error: entered unreachable code: cannot format ConstraintCollection for PySol "
+        "opts");
+  }
+  const bool one_line = collection.size() == 1;
+  out.push_back('{');
+  if (collection.size() > 1) out.push_back('\n');
+  bool first = true;
+  for (const auto& [name, constraint] : collection.data) {
+    if (!one_line) {
+      if (!first) out.push_back('\n');
+      out += "  ";
+    }
+    first = false;
+    out += name;
+    out += ": ";
+    append_constraint(out, constraint);
+    if (!one_line) out.push_back(',');
+  }
+  if (collection.size() > 1) out.push_back('\n');
+  out.push_back('}');
+}
+
+}  // namespace ov
