@@ -55,3 +55,15 @@ def test_to_capsule_refused_while_held_exclusively():
     with pytest.raises(RuntimeError, match="^Already mutably borrowed$"):
         probe.edit(probe._to_capsule)
     assert probe.borrow_count == 0
+
+
+def test_capsule_of_either_name():
+    import datetime
+
+    read_either = _ov._testing.read_either
+    assert read_either(Probe()._to_capsule()) == 0
+    assert read_either(datetime.datetime_CAPI) == 1
+    import _socket
+
+    with pytest.raises(ValueError, match=r"^input is an unexpected capsule type\.$"):
+        read_either(_socket.CAPI)

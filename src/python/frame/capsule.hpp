@@ -7,6 +7,7 @@
 
 #include <string_view>
 #include <utility>
+#include <variant>
 
 #include "python/frame/class_registry.hpp"
 #include "python/frame/entry.hpp"
@@ -43,6 +44,23 @@ PyResult<T> read_capsule(PyObject* capsule, const char* name) {
   void* cell = PyCapsule_GetPointer(capsule, name);
   if (cell == nullptr) return py_fail_fetched();
   return T(*static_cast<const T*>(cell));
+}
+
+/// Reads a capsule of one of two names (first `first`, then `second`) into a variant of the
+/// two cell types; the interpreter's errors are discarded and a capsule of neither name gives
+/// ValueError "input is an unexpected capsule type.".
+template <class A, class B>
+PyResult<std::variant<A, B>> read_capsule_either(PyObject* capsule, const char* first,
+                                                 const char* second) {
+  if (void* cell = PyCapsule_GetPointer(capsule, first)) {
+    return std::variant<A, B>(std::in_place_index<0>, *static_cast<const A*>(cell));
+  }
+  PyErr_Clear();
+  if (void* cell = PyCapsule_GetPointer(capsule, second)) {
+    return std::variant<A, B>(std::in_place_index<1>, *static_cast<const B*>(cell));
+  }
+  PyErr_Clear();
+  return py_fail_fixed(PyExc::ValueError, "input is an unexpected capsule type.");
 }
 
 // `_to_capsule()` / static `_from_capsule(capsule)` for a class `Class` (a `PyClass`) whose

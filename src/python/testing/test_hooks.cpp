@@ -211,6 +211,19 @@ PyResult<PyRef> drop_off_thread(PyObject*, const Arguments& args) {
   return none();
 }
 
+constexpr const char* kCapsuleName[] = {"capsule"};
+constexpr ParameterDescription kReadEither{"read_either", "", kCapsuleName, 0, 1};
+
+// Which of two names a capsule has: 0 for a probe capsule, 1 for the datetime C API capsule.
+PyResult<PyRef> read_either(PyObject*, const Arguments& args) {
+  PyObject* capsule = OV_TRY(args.get(0, extract_capsule));
+  auto cell = OV_TRY(PanicHookScope::run([&] {
+    return read_capsule_either<Shared<int64_t>, char>(capsule, "builtins.capsule._TestProbe",
+                                                      "datetime.datetime_CAPI");
+  }));
+  return PyRef::steal(PyLong_FromSize_t(cell.index()));
+}
+
 PyResult<PyRef> panic_type(PyObject*) {
   PyObject* type = generic_panic_type();
   if (type == nullptr) return py_fail_fetched();
@@ -322,6 +335,9 @@ PyMethodDef g_functions[] = {
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"drop_off_thread",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<kDropOffThread, &drop_off_thread>)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"read_either",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<kReadEither, &read_either>)),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"panic_type", &noargs_entry<&panic_type>, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
