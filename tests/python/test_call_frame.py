@@ -221,3 +221,25 @@ def test_borrow_held_by_another_thread_is_refused_at_once(probe):
         release.set()
         holder.join()
     assert probe.value == 1 and probe.borrow_count == 0
+
+
+@pytest.mark.parametrize(
+    "operand, expected",
+    [
+        (lambda p: p, 6),  # the receiver itself
+        (lambda p: t.Probe._from_capsule(p._to_capsule()), 6),  # another object, same core value
+        (lambda p: t.Probe(), 3),
+    ],
+)
+def test_operand_sharing_the_receiver_takes_no_lock_twice(operand, expected):
+    probe = t.Probe()
+    probe.value = 3
+    assert probe.add_from(operand(probe)) == expected
+    assert probe.borrow_count == 0
+
+
+def test_operand_of_the_wrong_class():
+    with pytest.raises(TypeError) as info:
+        t.Probe().add_from(1)
+    assert str(info.value) == "'int' object is not an instance of '_TestProbe'"
+    assert info.value.__notes__ == ["while processing 'other'"]

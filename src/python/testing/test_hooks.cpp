@@ -14,6 +14,7 @@
 #include "python/frame/capsule.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/frame/lock_pair.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
@@ -284,6 +285,26 @@ PyResult<PyRef> probe_panic(PyObject* self, const Arguments& args) {
   return none();
 }
 
+constexpr const char* kOtherName[] = {"other"};
+constexpr ParameterDescription kProbeAddFrom{"add_from", "_TestProbe", kOtherName, 0, 1};
+
+// Adds other's value to this one. The operand's handle is copied under its own shared borrow
+// before the receiver is borrowed exclusively, so `p.add_from(p)` works; the core locks are
+// paired by `with_write_read`, so an operand sharing the receiver's handle works too.
+PyResult<PyRef> probe_add_from(PyObject* self, const Arguments& args) {
+  Shared<int64_t> other = OV_TRY(args.get(0, [](PyObject* o) -> PyResult<Shared<int64_t>> {
+    OV_TRY(Probe::downcast(o));
+    auto borrow = OV_TRY(Probe::borrow(o));
+    return Probe::payload(o);
+  }));
+  auto borrow = OV_TRY(Probe::borrow_mut(self));
+  int64_t value = OV_TRY(PanicHookScope::run([&] {
+    return with_write_read(Probe::payload(self), other,
+                           [](int64_t& target, const int64_t& source) { return target += source; });
+  }));
+  return PyRef::steal(PyLong_FromLongLong(value));
+}
+
 PyResult<PyRef> probe_borrow_count(PyObject* self) {
   return PyRef::steal(PyLong_FromSsize_t(Probe::object(self)->borrow.count()));
 }
@@ -309,6 +330,8 @@ const MethodDef kProbeDefs[] = {
                     "edit($self, callback=None)\n--\n\n"),
     method_fastcall("panic", &fastcall_entry<kProbePanic, &probe_panic>,
                     "panic($self, message)\n--\n\n"),
+    method_fastcall("add_from", &fastcall_entry<kProbeAddFrom, &probe_add_from>,
+                    "add_from($self, other)\n--\n\n"),
     getter_def("borrow_count", &getter_entry<&probe_borrow_count>),
     getter_def("value", &getter_entry<&probe_get_value>, "The shared value."),
     setter_def("value", &setter_entry<&probe_set_value>),
