@@ -20,7 +20,26 @@ namespace ov::py {
 
 // Derive `struct PyFoo : PyClass<PyFoo, ClassId::PyFoo, Payload> {...}` and put
 // `OV_PY_CLASS(PyFoo);` in its .cpp. A class with fixed items (class attributes, slots of its
-// declaration) defines `static const MethodBlock* fixed_items()`.
+// declaration) defines `static const MethodBlock* fixed_items()`. Module initialisation adds
+// every defined exported class by itself; python/testing/test_hooks.cpp has a complete class.
+//
+//   struct PyEnvironment : PyClass<PyEnvironment, ClassId::PyEnvironment, Shared<Environment>> {};
+//
+//   constexpr const char* kGetNames[] = {"name"};
+//   constexpr ParameterDescription kGet{"get", "PyEnvironment", kGetNames, 0, 1};
+//   PyResult<PyRef> get(PyObject* self, const Arguments& args) {
+//     std::string_view name = OV_TRY(args.get(0, extract_str));  // convert first,
+//     auto borrow = OV_TRY(PyEnvironment::borrow(self));         // then borrow,
+//     VarRef var = OV_TRY(PanicHookScope::run([&] {              // then lock for one core call;
+//       return find_variable(PyEnvironment::payload(self), name);  // a Result<T> is converted
+//     }));
+//     return PyVariable::wrap(std::move(var));                   // wrap after the scope
+//   }
+//   const MethodDef kDefs[] = {
+//       method_fastcall("get", &fastcall_entry<kGet, &get>, "get($self, name)\n--\n\n")};
+//   const MethodBlock kBlock{kDefs, {}};
+//   OV_PY_CLASS(PyEnvironment);
+//   OV_PY_METHOD_BLOCK(ClassId::PyEnvironment, kBlock);
 template <class Self, ClassId Id, class Payload>
 class PyClass {
  public:
