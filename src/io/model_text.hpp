@@ -1,0 +1,59 @@
+// The texts of a model: the wrapped LP-like listing and the one-line summary.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/model/model.hpp"
+#include "io/fmt_opts.hpp"
+
+namespace ov {
+
+// Writes indented lines wrapped at 80 columns; lengths and columns count UTF-8 bytes.
+class ModelTextWriter {
+ public:
+  static constexpr size_t kLineWidth = 80;
+
+  /// Appends `piece`; when it would end past the line width, trailing white space is removed
+  /// and a new line begins first. A piece longer than a line is written whole.
+  void write(std::string_view piece);
+  /// "\n" and the indentation.
+  void newline();
+  /// One space, or a new line when the column has reached the line width.
+  void separate();
+  /// The separator, the piece, the separator.
+  void write_spaced(std::string_view piece);
+  void indent() noexcept { indent_ += 2; }
+  /// Lowers the indentation by 2, never below zero.
+  void dedent() noexcept { indent_ = indent_ >= 2 ? indent_ - 2 : 0; }
+
+  const std::string& text() const noexcept { return text_; }
+  std::string take() noexcept { return std::move(text_); }
+
+  // True while no term of the expression being written has been written.
+  bool first_term = true;
+
+ private:
+  std::string text_;
+  size_t column_ = 0;
+  size_t indent_ = 0;
+};
+
+/// The sign and coefficient in front of a term: "", "-", "2.5 * " for a first term; "+ ", "- ",
+/// "- 2.5 * ", "+ 2.5 * " for later ones.
+[[nodiscard]] std::string model_term_prefix(bool first_term, double coefficient);
+
+/// The terms of an expression ("1.5 * x * y + x - 3 * z + 4"), then the flag is reset.
+void expression_text(ModelTextWriter& writer, const Expression& expr);
+
+/// The whole listing: name, sense and objective, constraints, bounds, type sections.
+void model_text(ModelTextWriter& writer, const Model& model);
+
+/// str() of a model. Panics for `PySol` and when a used variable has been removed.
+void fmt_display(std::string& out, const Model& model, const PyFmtOpts& opts);
+
+/// repr() of a model: "Model(name=m, sense=Minimize, objective=x + 2 y, constraints={...})".
+void fmt_repr(std::string& out, const Model& model, const PyFmtOpts& opts);
+
+}  // namespace ov
