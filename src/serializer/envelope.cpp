@@ -111,6 +111,10 @@ std::expected<VersionedData, IoError> read_compressed(VersionedData input) {
   }
 }
 
+std::expected<VersionedData, IoError> open_blob(ByteView blob) {
+  return read_compressed(read_versioned(blob));
+}
+
 VersionedData read_nested_versioned(ByteView field) {
   if (field.empty() || field[0] != kNestedMarker)
     return {Bytes(field.begin(), field.end()), kLegacyVersion};

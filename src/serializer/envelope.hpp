@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <variant>
 
 #include "error/error.hpp"
 #include "serializer/wire_reader.hpp"
@@ -47,5 +48,13 @@ VersionedData read_versioned(ByteView input);
 std::expected<VersionedData, IoError> read_compressed(VersionedData input);
 /// Never fails: a field without the leading 0xFE comes back whole with the legacy marker.
 VersionedData read_nested_versioned(ByteView field);
+/// `read_versioned`, then `read_compressed`: the payload of a top-level blob.
+std::expected<VersionedData, IoError> open_blob(ByteView blob);
+
+// What reading a top-level blob fails with: the decompression's I/O error (raised as Python's
+// OSError with its text) or a core error.
+using ReadError = std::variant<IoError, Error>;
+template <class T>
+using ReadResult = std::expected<T, ReadError>;
 
 }  // namespace ov

@@ -1,0 +1,58 @@
+// Solution blobs: version dispatch, the sense texts and the length check of decoded solutions.
+#include "serializer/solution_message.hpp"
+
+#include <new>
+
+namespace ov {
+namespace {
+
+[[gnu::cold]] Error length_mismatch(std::string_view what, size_t len, size_t n) {
+  return Error::decoding(std::string(what) + " holds " + std::to_string(len) + " entries for " +
+                         std::to_string(n) + " samples");
+}
+
+}  // namespace
+
+Result<Sense> parse_sense(std::string_view text) {
+  if (text == "Minimize" || text == "Min") return Sense::Min;
+  if (text == "Maximize" || text == "Max") return Sense::Max;
+  return fail(Error::variant_not_found());
+}
+
+Status check_decoded_lengths(const Solution& s) {
+  if (s.samples.empty()) return {};
+  const size_t n = s.num_samples();
+  for (const auto& [name, column] : s.samples)
+    if (column.size() != n) return fail(length_mismatch("column '" + name + "'", column.size(), n));
+  if (s.counts.size() != n) return fail(length_mismatch("counts", s.counts.size(), n));
+  if (s.obj_values && s.obj_values->size() != n)
+    return fail(length_mismatch("obj_values", s.obj_values->size(), n));
+  if (s.raw_energies && s.raw_energies->size() != n)
+    return fail(length_mismatch("raw_energies", s.raw_energies->size(), n));
+  if (s.feasible && s.feasible->size() != n)
+    return fail(length_mismatch("feasible", s.feasible->size(), n));
+  for (const auto& [name, flags] : s.constraints)
+    if (flags.size() != n) return fail(length_mismatch("constraint '" + name + "'", flags.size(), n));
+  for (const auto& [name, flags] : s.variable_bounds)
+    if (flags.size() != n) return fail(length_mismatch("bound '" + name + "'", flags.size(), n));
+  return {};
+}
+
+Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> compress,
+                              std::optional<int32_t> level) {
+  const Bytes message = encode_solution_v1(solution);
+  return write_versioned(OV_TRY(write_compressed(message, compress, level)), 1);
+}
+
+ReadResult<Solution> decode_solution(ByteView blob) try {
+  auto payload = open_blob(blob);
+  if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
+  auto solution = payload->version == 0 ? decode_solution_v0(payload->data)
+                                        : decode_solution_v1(payload->data);
+  if (!solution) return std::unexpected(ReadError(std::move(solution.error())));
+  return std::move(*solution);
+} catch (const std::bad_alloc&) {
+  return std::unexpected(ReadError(Error::decoding("out of memory")));
+}
+
+}  // namespace ov

@@ -1,0 +1,31 @@
+// `SerSolution`: the solution message (version 1 written and read, version 0 read).
+#pragma once
+
+#include <optional>
+
+#include "core/solution/solution.hpp"
+#include "serializer/envelope.hpp"
+
+namespace ov {
+
+/// The bare version-1 message. Panics when a flag list is longer than the number of samples or
+/// a timing instant lies before the epoch.
+Bytes encode_solution_v1(const Solution& solution);
+/// The top-level blob: the message, `write_compressed`, then `write_versioned` with version 1.
+Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> compress,
+                              std::optional<int32_t> level);
+
+Result<Solution> decode_solution_v1(ByteView bytes);
+Result<Solution> decode_solution_v0(ByteView bytes);
+/// Undoes the envelopes; version 0 selects the version-0 reader, anything else version 1.
+ReadResult<Solution> decode_solution(ByteView blob);
+
+/// Fails with `Decoding` when a decoded solution's columns, counts, objective values, raw
+/// energies, feasibility flags or constraint and bound lists differ in length from its number of
+/// samples. A solution without columns is not held to it.
+Status check_decoded_lengths(const Solution& solution);
+
+/// "Minimize"/"Min" and "Maximize"/"Max"; `Decoding` "Matching variant not found" otherwise.
+Result<Sense> parse_sense(std::string_view text);
+
+}  // namespace ov
