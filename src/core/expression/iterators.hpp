@@ -61,8 +61,8 @@ class HigherOrderTermIter {
 
  private:
   const Expression* expr_;
-  HigherOrder::Map::const_iterator it_;
-  HigherOrder::Map::const_iterator end_;
+  HigherOrder::Map::const_iterator it_{};  // both stay value-initialized (equal) without a store
+  HigherOrder::Map::const_iterator end_{};
 };
 
 // Nonzero terms: linear by index, quadratic row by row, higher-order in map order, and last the
