@@ -51,3 +51,16 @@ def test_property_setter_and_deletion():
 def test_instances_have_no_dict():
     with pytest.raises(AttributeError):
         _ov.PySense.Min.x = 1
+
+
+def test_failed_class_attribute_is_reported_and_retried():
+    with pytest.raises(RuntimeError) as info:
+        _ov._testing.broken_class(False)
+    assert str(info.value) == "An error occurred while initializing class _TestBroken"
+    middle = info.value.__cause__
+    assert type(middle) is RuntimeError
+    assert str(middle) == "An error occurred while initializing `_TestBroken.broken`"
+    assert type(middle.__cause__) is ValueError and str(middle.__cause__) == "no value"
+    cls = _ov._testing.broken_class(True)
+    assert (cls.__name__, cls.fine, cls.broken) == ("_TestBroken", 1, 2)
+    assert _ov._testing.broken_class(False) is cls  # filled once, never again

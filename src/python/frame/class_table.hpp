@@ -9,8 +9,8 @@ namespace ov::py {
 
 // One id per class. The sixty exported classes come first, in the order of the module; the
 // twenty further classes (results only, never module attributes) follow. The three artifact
-// classes named "PyArtifact" have ids of their own. `TestProbe` is the hidden class of the
-// test hooks.
+// classes named "PyArtifact" have ids of their own. `TestProbe` and `TestBroken` are hidden
+// classes of the test hooks.
 enum class ClassId : uint8_t {
   PyValueSource,
   PyVtype,
@@ -94,9 +94,10 @@ enum class ClassId : uint8_t {
   PySampleIterator,
   PyResultIterator,
   TestProbe,
+  TestBroken,
 };
 
-inline constexpr size_t kClassCount = static_cast<size_t>(ClassId::TestProbe) + 1;
+inline constexpr size_t kClassCount = static_cast<size_t>(ClassId::TestBroken) + 1;
 inline constexpr size_t kExportedClassCount = 60;
 
 struct ClassInfo {
@@ -189,6 +190,7 @@ inline constexpr std::array<ClassInfo, kClassCount> kClasses{{
     {"PySampleIterator", nullptr, nullptr, false, false},
     {"PyResultIterator", nullptr, nullptr, false, false},
     {"_TestProbe", "_TestProbe()", nullptr, true, false},
+    {"_TestBroken", nullptr, nullptr, false, false},
 }};
 
 constexpr const ClassInfo& class_info(ClassId id) noexcept {

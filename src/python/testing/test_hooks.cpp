@@ -341,6 +341,37 @@ const PyType_Slot kProbeSlots[] = {
 };
 const MethodBlock kProbeBlock{kProbeDefs, kProbeSlots};
 
+// --- a class whose attribute factory fails until told otherwise --------------------------
+
+struct Broken : PyClass<Broken, ClassId::TestBroken, int> {
+  static const MethodBlock* fixed_items();
+};
+
+bool g_broken_fixed = false;
+
+PyResult<PyRef> fine_factory() { return PyRef::steal(PyLong_FromLong(1)); }
+PyResult<PyRef> broken_factory() {
+  if (!g_broken_fixed) return py_fail_fixed(PyExc::ValueError, "no value");
+  return PyRef::steal(PyLong_FromLong(2));
+}
+
+const MethodBlock* Broken::fixed_items() {
+  static const MethodDef defs[] = {class_attribute("fine", &fine_factory),
+                                   class_attribute("broken", &broken_factory)};
+  static const MethodBlock block{defs, {}};
+  return &block;
+}
+
+constexpr const char* kFixedName[] = {"fixed"};
+constexpr ParameterDescription kBrokenClass{"broken_class", "", kFixedName, 0, 1};
+
+// The class object of `_TestBroken`, after setting whether its failing attribute is fixed.
+PyResult<PyRef> broken_class(PyObject*, const Arguments& args) {
+  g_broken_fixed = OV_TRY(args.get(0, extract_bool));
+  PyTypeObject* type = OV_TRY(Broken::type_object());
+  return PyRef::borrow(reinterpret_cast<PyObject*>(type));
+}
+
 // --- the hidden module ----------------------------------------------------------------------
 
 PyMethodDef g_functions[] = {
@@ -362,6 +393,9 @@ PyMethodDef g_functions[] = {
     {"read_either",
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<kReadEither, &read_either>)),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"broken_class",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fastcall_entry<kBrokenClass, &broken_class>)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"panic_type", &noargs_entry<&panic_type>, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -369,6 +403,7 @@ PyMethodDef g_functions[] = {
 }  // namespace
 
 OV_PY_CLASS(Probe);
+OV_PY_CLASS(Broken);
 OV_PY_METHOD_BLOCK(ClassId::TestProbe, kProbeBlock);
 constexpr char kProbeCapsule[] = "builtins.capsule._TestProbe";
 OV_PY_METHOD_BLOCK(ClassId::TestProbe, (PayloadCapsule<Probe, kProbeCapsule>::block()));
