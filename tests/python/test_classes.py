@@ -64,3 +64,10 @@ def test_failed_class_attribute_is_reported_and_retried():
     cls = _ov._testing.broken_class(True)
     assert (cls.__name__, cls.fine, cls.broken) == ("_TestBroken", 1, 2)
     assert _ov._testing.broken_class(False) is cls  # filled once, never again
+
+
+def test_item_lookup_also_serves_the_sequence_protocol():
+    probe = _ov._testing.Probe()
+    probe.value = 5
+    assert probe[2] == 10
+    assert list(probe) == [0, 5, 10]  # iteration falls back to the derived sequence item slot

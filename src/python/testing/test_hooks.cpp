@@ -305,6 +305,16 @@ PyResult<PyRef> probe_add_from(PyObject* self, const Arguments& args) {
   return PyRef::steal(PyLong_FromLongLong(value));
 }
 
+// probe[i] is i * value for i in 0..2: an item lookup with no iterator, so iteration goes
+// through the sequence item slot the builder derives from it.
+PyResult<PyRef> probe_subscript(PyObject* self, PyObject* key) {
+  int64_t index = OV_TRY(extract_int64(key));
+  if (index < 0 || index > 2) return py_fail_fixed(PyExc::IndexError, "probe index out of range");
+  auto borrow = OV_TRY(Probe::borrow(self));
+  int64_t value = OV_TRY(PanicHookScope::run([&] { return *Probe::payload(self).read(); }));
+  return PyRef::steal(PyLong_FromLongLong(index * value));
+}
+
 PyResult<PyRef> probe_borrow_count(PyObject* self) {
   return PyRef::steal(PyLong_FromSsize_t(Probe::object(self)->borrow.count()));
 }
@@ -338,6 +348,7 @@ const MethodDef kProbeDefs[] = {
 };
 const PyType_Slot kProbeSlots[] = {
     {Py_tp_new, reinterpret_cast<void*>(&new_entry<kProbeNew, &probe_new>)},
+    {Py_mp_subscript, reinterpret_cast<void*>(&object_entry<&probe_subscript, PyObject*, PyObject*>)},
 };
 const MethodBlock kProbeBlock{kProbeDefs, kProbeSlots};
 
