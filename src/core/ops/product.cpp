@@ -1,4 +1,8 @@
 // Products of expressions and variables, and powers.
+#include <algorithm>
+#include <bit>
+#include <optional>
+
 #include "core/expression/expression.hpp"
 #include "core/ops/reduction.hpp"
 
@@ -77,6 +81,49 @@ void emit_scaled(const Expression& e, double x, Sink&& sink) {
   for_higher(e, buffer, [&](const std::vector<uint32_t>& idx, double b) {
     sink(Term::higher_order(idx, x * b));
   });
+}
+
+// Bit-identical stores, offset and store presence, for values without a higher-order store:
+// repeated multiplication by a fixed factor then maps equal values to equal values. (A
+// higher-order map's iteration order, which can steer rounding, is not compared, so such
+// values never count as equal.)
+bool same_value(const Expression& a, const Expression& b) {
+  const auto same_bits = [](double x, double y) {
+    return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
+  };
+  const auto same_terms = [&](const Neighborhood& x, const Neighborhood& y) {
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [&](const OneVarTerm& p, const OneVarTerm& q) {
+      return p.idx == q.idx && same_bits(p.bias, q.bias);
+    });
+  };
+  if (a.higher_order || b.higher_order || !same_bits(a.offset, b.offset)) return false;
+  if (!same_terms(a.linear.biases, b.linear.biases)) return false;
+  if (a.quadratic.has_value() != b.quadratic.has_value()) return false;
+  if (!a.quadratic) return true;
+  return std::equal(a.quadratic->adj.begin(), a.quadratic->adj.end(), b.quadratic->adj.begin(),
+                    b.quadratic->adj.end(), [&](const TwoVarTerm& p, const TwoVarTerm& q) {
+                      return p.idx == q.idx && same_terms(p.neighborhood, q.neighborhood);
+                    });
+}
+
+// Runs `step` on `value` `count` times. The exponent has no limit, so once the values repeat
+// with period 1 or 2 (idempotent and spin factors, overflowed coefficients) the remaining steps
+// are skipped: the result is the one the full loop would reach.
+template <class Step>
+Status repeat_steps(Expression& value, uint64_t count, Step&& step) {
+  std::optional<Expression> before_last;
+  std::optional<Expression> last;
+  for (uint64_t done = 0; done < count; ++done) {
+    if (last && same_value(value, *last)) return {};
+    if (before_last && same_value(value, *before_last)) {
+      if ((count - done) % 2 == 1) value = std::move(*last);
+      return {};
+    }
+    before_last = std::move(last);
+    last = value;
+    OV_TRY(step(value));
+  }
+  return {};
 }
 
 }  // namespace
@@ -195,8 +242,7 @@ Status Expression::pow_assign(uint64_t n) {
   }
   if (n == 1) return {};
   const Expression base = clone();
-  for (uint64_t k = 1; k < n; ++k) OV_TRY(mul_assign(base));
-  return {};
+  return repeat_steps(*this, n - 1, [&](Expression& value) { return value.mul_assign(base); });
 }
 
 Result<Expression> VarRef::mul_var(const VarRef& other) const {
@@ -212,7 +258,7 @@ Result<Expression> VarRef::pow(uint64_t exponent) const {
   OV_TRY(check_exists());
   if (exponent == 0) return Expression(env_, 1.0);
   Expression result = OV_TRY(mul_scalar(1.0));
-  for (uint64_t k = 1; k < exponent; ++k) OV_TRY(result.mul_var(*this));
+  OV_TRY(repeat_steps(result, exponent - 1, [&](Expression& value) { return value.mul_var(*this); }));
   return result;
 }
 

@@ -1,6 +1,8 @@
 // Products and powers with reduction by variable type.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "../environment/fixture.hpp"
 #include "core/expression/expression.hpp"
 #include "core/utils/panic.hpp"
@@ -139,6 +141,56 @@ TEST(ProductTest, PowersOfExpressions) {
   Expression spin = Build(f.env).lin(f.s, 1.0).lin(f.t, 1.0);
   ASSERT_TRUE(spin.pow_assign(2));
   EXPECT_TRUE(spin.is_equal(Build(f.env, 2.0).quad(f.s, f.t, 2.0)));
+}
+
+TEST(ProductTest, HugeExponentsEndWhereTheFullLoopWould) {
+  Fixture f;
+  constexpr uint64_t kHuge = 1'000'000'000'000'000'000ull;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* label;
+    Expression got;
+    Expression expected;
+  };
+  const auto power = [](Expression e, uint64_t n) {
+    EXPECT_TRUE(e.pow_assign(n));
+    return e;
+  };
+  const Case cases[] = {
+      {"x^huge", f.x.pow(kHuge).value(), Build(f.env).lin(f.x, 1.0)},
+      {"s^huge even", f.s.pow(kHuge).value(), Build(f.env, 1.0)},
+      {"s^huge odd", f.s.pow(kHuge + 1).value(), Build(f.env).lin(f.s, 1.0)},
+      {"(x+1)^huge overflows", power(Build(f.env, 1.0).lin(f.x, 1.0), kHuge), Build(f.env, 1.0).lin(f.x, kInf)},
+      {"(x+1)^5", power(Build(f.env, 1.0).lin(f.x, 1.0), 5), Build(f.env, 1.0).lin(f.x, 31.0)},
+      {"(-s)^huge odd", power(Build(f.env).lin(f.s, -1.0), kHuge + 1), Build(f.env).lin(f.s, -1.0)},
+      {"(-s)^3", power(Build(f.env).lin(f.s, -1.0), 3), Build(f.env).lin(f.s, -1.0)},
+      {"(st)^huge odd", power(Build(f.env).quad(f.s, f.t, 1.0), kHuge + 1), Build(f.env).quad(f.s, f.t, 1.0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_TRUE(c.got.is_equal(c.expected)) << c.got.fmt_debug();
+    EXPECT_EQ(stores(c.got), stores(c.expected));
+  }
+}
+
+TEST(ProductTest, ShortcutPowersMatchTheFullLoop) {
+  Fixture f;
+  const Expression bases[] = {
+      Build(f.env).lin(f.s, 2.0),
+      Build(f.env, 0.5).lin(f.s, -3.0).lin(f.x, 1.0),
+      Build(f.env, 1.0).lin(f.x, 1.0).quad(f.x, f.y, 2.0),
+      Build(f.env).quad(f.s, f.t, -1.5).lin(f.nx, 1.0),
+  };
+  for (const Expression& base : bases) {
+    Expression full = base;
+    for (uint64_t n = 2; n <= 2100; ++n) {
+      ASSERT_TRUE(full.mul_assign(base));
+      if (n > 8 && n % 349 != 0 && n < 2099) continue;
+      Expression fast = base;
+      ASSERT_TRUE(fast.pow_assign(n));
+      ASSERT_EQ(stores(fast), stores(full)) << "n = " << n << " base " << base.fmt_debug();
+    }
+  }
 }
 
 TEST(ProductTest, ChecksAndFailures) {
