@@ -1,6 +1,8 @@
 import importlib
 import sys
 
+import pytest
+
 import orvela
 from orvela import _ov
 
@@ -60,3 +62,28 @@ def test_reimport_gives_a_new_module_with_the_same_classes_and_exceptions():
     finally:
         sys.modules["orvela._ov"] = saved
         orvela._ov = saved
+
+
+def fresh_module_with_all(value):
+    import importlib.util
+
+    spec = importlib.util.find_spec("orvela._ov")
+    module = importlib.util.module_from_spec(spec)
+    module.__all__ = value
+    spec.loader.exec_module(module)
+    return module
+
+
+def test_existing_all_must_be_a_list():
+    with pytest.raises(TypeError) as info:
+        fresh_module_with_all(("x",))
+    assert str(info.value) == "'tuple' object is not an instance of 'list'"
+
+
+def test_existing_all_list_subclass_is_extended():
+    class Names(list):
+        pass
+
+    module = fresh_module_with_all(Names(["x"]))
+    assert module.__all__ == ["x"] + _ov.__all__
+    assert module.PySense is _ov.PySense
