@@ -1,0 +1,76 @@
+// Constraint collection message: writer and the element rules shared by both readers.
+#include "serializer/constraints_message.hpp"
+
+#include "core/utils/panic.hpp"
+#include "serializer/constraints_reader.hpp"
+#include "serializer/envelope.hpp"
+#include "serializer/expression_message.hpp"
+#include "serializer/wire_writer.hpp"
+
+namespace ov {
+namespace {
+
+int32_t wire_code(Comparator c) {
+  switch (c) {
+    case Comparator::Le: return 0;
+    case Comparator::Eq: return 1;
+    case Comparator::Ge: return 2;
+  }
+  return 0;
+}
+
+Comparator comparator_of(int32_t code) {
+  switch (code) {
+    case 0: return Comparator::Le;
+    case 1: return Comparator::Eq;
+    case 2: return Comparator::Ge;
+    default:
+      panic("internal error: entered unreachable code: undefined comparator '" +
+            std::to_string(code) + "'");
+  }
+}
+
+}  // namespace
+
+std::vector<SerConstraint> encode_constraint_elements(const ConstraintCollection& collection) {
+  std::vector<SerConstraint> elements;
+  elements.reserve(collection.size());
+  for (const auto& [key, c] : collection.data) {
+    elements.push_back(SerConstraint{write_nested_versioned(encode_expression_v1(c.lhs)), c.rhs,
+                                     wire_code(c.comparator), c.name});
+  }
+  return elements;
+}
+
+Bytes encode_constraint_collection(const std::vector<SerConstraint>& elements) {
+  return encode_message([&](auto& out) {
+    for (const auto& e : elements) {
+      out.message(1, [&](auto& m) {
+        m.bytes(1, e.lhs);
+        m.float64(2, e.rhs);
+        m.varint(3, static_cast<uint64_t>(static_cast<int64_t>(e.cmp)));
+        m.string(4, e.name);
+      });
+    }
+  });
+}
+
+Bytes encode_constraints_v1(const ConstraintCollection& collection) {
+  return encode_constraint_collection(encode_constraint_elements(collection));
+}
+
+Status add_decoded_constraint(ConstraintCollection& out, ByteView lhs, double rhs, int32_t cmp,
+                              const std::string& name, const EnvHandle& env) {
+  const VersionedData side = read_nested_versioned(lhs);
+  Expression expr = OV_TRY(side.version == 1 ? decode_expression_v1(side.data, env)
+                                             : decode_expression_v0(side.data, env));
+  const Comparator comparator = comparator_of(cmp);
+  std::optional<std::string> given;
+  if (name != kNoName) given = name;
+  Constraint c = OV_TRY(Constraint::create(std::move(expr), comparator, rhs, std::move(given)));
+  std::string key = c.name;
+  out.data.insert_or_assign(std::move(key), std::move(c));
+  return {};
+}
+
+}  // namespace ov

@@ -1,0 +1,97 @@
+// Model message: writer, reader and the per-field version rule of its nested envelopes.
+#include "serializer/model_message.hpp"
+
+#include <new>
+
+#include "serializer/constraints_message.hpp"
+#include "serializer/environment_message.hpp"
+#include "serializer/expression_message.hpp"
+#include "serializer/solution_message.hpp"
+#include "serializer/wire_writer.hpp"
+
+namespace ov {
+namespace {
+
+constexpr const char* kMsg = "SerModel";
+
+struct SerModel {
+  ByteView objective, constraints, environment;
+  std::string name, sense;
+};
+
+Decoded<SerModel> parse(ByteView bytes) {
+  WireReader r(bytes);
+  SerModel m;
+  while (!r.done()) {
+    WireKey k;
+    OV_WIRE(r.key(k));
+    switch (k.field) {
+      case 1: OV_WIRE_FIELD(r.bytes(k, m.objective), kMsg, "objective"); break;
+      case 2: OV_WIRE_FIELD(r.bytes(k, m.constraints), kMsg, "constraints"); break;
+      case 3: OV_WIRE_FIELD(r.bytes(k, m.environment), kMsg, "environment"); break;
+      case 4: OV_WIRE_FIELD(r.string(k, m.name), kMsg, "name"); break;
+      case 5: OV_WIRE_FIELD(r.string(k, m.sense), kMsg, "sense"); break;
+      default: OV_WIRE(r.skip(k));
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
+Bytes encode_model_message(const Model& model) {
+  const Bytes objective = write_nested_versioned(encode_expression_v1(model.objective));
+  const Bytes constraints = write_nested_versioned(encode_constraints_v1(model.constraints));
+  const SerEnvironment env_message = [&] {
+    const auto env = model.environment.read();
+    return SerEnvironment::from_environment(*env);
+  }();
+  const Bytes environment = write_nested_versioned(env_message.encode_to_vec());
+  return encode_message([&](auto& out) {
+    out.bytes(1, objective);
+    out.bytes(2, constraints);
+    out.bytes(3, environment);
+    out.string(4, model.name);
+    out.string_present(5, sense_text(model.sense));
+  });
+}
+
+Result<Bytes> encode_model(const Model& model, std::optional<bool> compress,
+                           std::optional<int32_t> level) {
+  const Bytes message = encode_model_message(model);
+  return write_versioned(OV_TRY(write_compressed(message, compress, level)), 0);
+}
+
+Result<Model> decode_model_message(ByteView bytes) {
+  auto parsed = parse(bytes);
+  if (!parsed) return fail(parsed.error().to_error());
+  const SerModel& m = *parsed;
+  const Sense sense = OV_TRY(parse_sense(m.sense));
+
+  const VersionedData env_field = read_nested_versioned(m.environment);
+  EnvHandle env = EnvHandle::make(OV_TRY(env_field.version == 1
+                                             ? decode_environment_v1(env_field.data)
+                                             : decode_environment_v0(env_field.data)));
+  Model model = Model::create(m.name, sense, env);
+
+  const VersionedData objective = read_nested_versioned(m.objective);
+  model.objective = OV_TRY(objective.version == 1 ? decode_expression_v1(objective.data, env)
+                                                  : decode_expression_v0(objective.data, env));
+  const VersionedData constraints = read_nested_versioned(m.constraints);
+  model.constraints = OV_TRY(constraints.version == 1
+                                 ? decode_constraints_v1(constraints.data, env)
+                                 : decode_constraints_v0(constraints.data, env));
+  return model;
+}
+
+ReadResult<Model> decode_model(ByteView blob) try {
+  auto payload = open_blob(blob);
+  if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
+  auto model = decode_model_message(payload->data);
+  if (!model) return std::unexpected(ReadError(std::move(model.error())));
+  return std::move(*model);
+} catch (const std::bad_alloc&) {
+  return std::unexpected(ReadError(Error::decoding("out of memory")));
+}
+
+}  // namespace ov
