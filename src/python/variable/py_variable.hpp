@@ -1,0 +1,36 @@
+// `PyVariable`: the Python class around a variable handle (environment handle and index).
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <vector>
+
+#include "core/environment/var_ref.hpp"
+#include "python/frame/py_class.hpp"
+
+namespace ov::py {
+
+struct PyVariable : PyClass<PyVariable, ClassId::PyVariable, VarRef> {
+  static constexpr const char* kCapsule = "builtins.capsule.PyVar";
+
+  /// A `VarRef` (environment handle cloned) of a `PyVariable` (or subclass), or of the one in
+  /// the object's `_v`; TypeError "Expected (Py)Variable" otherwise. The variable is not
+  /// checked to exist: the operation using it does that.
+  static PyResult<VarRef> extract(PyObject* object);
+  // `wrap(VarRef)` (inherited) makes a new `PyVariable`; `downcast` (inherited) is the class
+  // check naming "PyVariable".
+};
+
+/// Parameter converter form of `PyVariable::extract`, for `Arguments::get`.
+inline PyResult<VarRef> extract_variable(PyObject* object) { return PyVariable::extract(object); }
+
+/// Each item of a sequence as a variable, in iteration order, duplicates kept. A str is
+/// refused with "Can't extract `str` to `Vec`", a non-sequence with the type-mismatch error
+/// naming "Sequence", a non-variable item with "Expected (Py)Variable".
+PyResult<std::vector<VarRef>> extract_variable_sequence(PyObject* object);
+
+/// A new list of new `PyVariable` objects, in order.
+PyResult<PyRef> wrap_variable_list(std::vector<VarRef> variables);
+
+}  // namespace ov::py
