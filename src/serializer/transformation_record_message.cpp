@@ -1,0 +1,230 @@
+// Transformation record messages: writer and reader, nested records by recursion.
+#include "serializer/transformation_record_message.hpp"
+
+#include <new>
+
+#include "core/utils/panic.hpp"
+#include "serializer/wire_writer.hpp"
+
+namespace ov {
+namespace {
+
+using ser::PassEntryKind;
+
+// Records nest through Pipeline and ControlFlow entries; hostile input may not exhaust the stack.
+constexpr int kRecordDepthLimit = 100;
+
+std::string_view entry_type(PassEntryKind kind) {
+  switch (kind) {
+    case PassEntryKind::Transform: return "PassEntry::Transform";
+    case PassEntryKind::Analysis: return "PassEntry::Analysis";
+    case PassEntryKind::MetaAnalysis: return "PassEntry::MetaAnalysis";
+    case PassEntryKind::Pipeline: return "PassEntry::Pipeline";
+    case PassEntryKind::ControlFlow: return "PassEntry::ControlFlow";
+    case PassEntryKind::Composite: return "PassEntry::Composite";
+  }
+  return "";
+}
+
+std::optional<PassEntryKind> kind_of(std::string_view text) {
+  for (const auto kind : {PassEntryKind::Transform, PassEntryKind::Analysis,
+                          PassEntryKind::MetaAnalysis, PassEntryKind::Pipeline,
+                          PassEntryKind::ControlFlow, PassEntryKind::Composite})
+    if (entry_type(kind) == text) return kind;
+  return std::nullopt;
+}
+
+Bytes encode_entry(const ser::PassEntry& e) {
+  std::optional<std::string_view> id;
+  std::optional<Bytes> content;
+  std::string_view name;
+  switch (e.kind) {
+    case PassEntryKind::Transform:
+    case PassEntryKind::Composite:
+      id = e.pass_id;
+      name = e.pass_name;
+      content = encode_erased_artifact(e.artifact.clone());
+      break;
+    case PassEntryKind::Analysis:
+    case PassEntryKind::MetaAnalysis:
+      name = e.pass_name;
+      break;
+    case PassEntryKind::Pipeline:
+      name = e.name;
+      content = encode_transformation_record_message(e.record);
+      break;
+    case PassEntryKind::ControlFlow:
+      id = e.pass_name;
+      name = e.name;
+      content = encode_transformation_record_message(e.record);
+      break;
+  }
+  return encode_message([&](auto& out) {
+    out.string(1, entry_type(e.kind));
+    if (id) out.string_present(2, *id);
+    out.string(3, name);
+    if (content) out.bytes_present(4, *content);
+  });
+}
+
+struct SerPassEntry {
+  std::string entry_type;
+  std::optional<std::string> id;
+  std::string name;
+  std::optional<ByteView> content;
+};
+
+Decoded<SerPassEntry> parse_entry(ByteView bytes) {
+  constexpr const char* kMsg = "SerPassEntry";
+  WireReader r(bytes);
+  SerPassEntry m;
+  while (!r.done()) {
+    WireKey k;
+    OV_WIRE(r.key(k));
+    switch (k.field) {
+      case 1: OV_WIRE_FIELD(r.string(k, m.entry_type), kMsg, "entry_type"); break;
+      case 2: OV_WIRE_FIELD(r.string(k, m.id.emplace()), kMsg, "id"); break;
+      case 3: OV_WIRE_FIELD(r.string(k, m.name), kMsg, "name"); break;
+      case 4: OV_WIRE_FIELD(r.bytes(k, m.content.emplace()), kMsg, "content"); break;
+      default: OV_WIRE(r.skip(k));
+    }
+  }
+  return m;
+}
+
+Decoded<std::vector<ByteView>> parse_record(ByteView bytes) {
+  WireReader r(bytes);
+  std::vector<ByteView> entries;
+  while (!r.done()) {
+    WireKey k;
+    OV_WIRE(r.key(k));
+    if (k.field == 1) {
+      OV_WIRE_FIELD(r.bytes(k, entries.emplace_back()), "SerTransformationRecord", "entries");
+    } else {
+      OV_WIRE(r.skip(k));
+    }
+  }
+  return entries;
+}
+
+Result<ser::TransformationRecord> decode_record(ByteView bytes, int depth);
+
+Result<ser::PassEntry> decode_entry(ByteView bytes, int depth) {
+  auto parsed = parse_entry(bytes);
+  if (!parsed) return fail(parsed.error().to_error());
+  SerPassEntry& m = *parsed;
+  const auto kind = kind_of(m.entry_type);
+  if (!kind) return fail(Error::variant_not_found());
+  ser::PassEntry e;
+  e.kind = *kind;
+  switch (*kind) {
+    case PassEntryKind::Analysis:
+    case PassEntryKind::MetaAnalysis:
+      e.pass_name = std::move(m.name);
+      break;
+    case PassEntryKind::Transform:
+    case PassEntryKind::Composite:
+      e.pass_name = std::move(m.name);
+      if (!m.id) panic("id was not serialized");
+      e.pass_id = std::move(*m.id);
+      if (!m.content) panic("artifact was not serialized");
+      e.artifact = OV_TRY(decode_erased_artifact(*m.content));
+      break;
+    case PassEntryKind::Pipeline:
+      e.name = std::move(m.name);
+      if (!m.content) panic("record was not serialized");
+      e.record = OV_TRY(decode_record(*m.content, depth + 1));
+      break;
+    case PassEntryKind::ControlFlow:
+      if (!m.id) panic("id was not serialized");
+      e.pass_name = std::move(*m.id);
+      e.name = std::move(m.name);
+      if (!m.content) panic("record was not serialized");
+      e.record = OV_TRY(decode_record(*m.content, depth + 1));
+      break;
+  }
+  return e;
+}
+
+Result<ser::TransformationRecord> decode_record(ByteView bytes, int depth) {
+  if (depth > kRecordDepthLimit) [[unlikely]]
+    return fail(Error::decoding("transformation records nested deeper than " +
+                                std::to_string(kRecordDepthLimit) + " levels"));
+  auto entries = parse_record(bytes);
+  if (!entries) return fail(entries.error().to_error());
+  ser::TransformationRecord record;
+  record.entries.reserve(entries->size());
+  for (const ByteView entry : *entries) record.entries.push_back(OV_TRY(decode_entry(entry, depth)));
+  return record;
+}
+
+}  // namespace
+
+std::vector<Bytes> encode_pass_entries(const ser::TransformationRecord& record) {
+  std::vector<Bytes> out;
+  out.reserve(record.entries.size());
+  for (const auto& e : record.entries) out.push_back(encode_entry(e));
+  return out;
+}
+
+Bytes encode_transformation_record_entries(const std::vector<Bytes>& entries) {
+  return encode_message([&](auto& out) {
+    for (const auto& e : entries) out.bytes_present(1, e);
+  });
+}
+
+Bytes encode_erased_artifact(const ser::ErasedArtifact& artifact) {
+  return encode_message([&](auto& out) {
+    out.string(1, artifact.type_tag);
+    out.bytes(2, artifact.data);
+  });
+}
+
+Bytes encode_transformation_record_message(const ser::TransformationRecord& record) {
+  return encode_transformation_record_entries(encode_pass_entries(record));
+}
+
+Result<Bytes> encode_transformation_record(const ser::TransformationRecord& record,
+                                           std::optional<bool> compress,
+                                           std::optional<int32_t> level) {
+  const Bytes message = encode_transformation_record_message(record);
+  return write_versioned(OV_TRY(write_compressed(message, compress, level)), 0);
+}
+
+Result<ser::ErasedArtifact> decode_erased_artifact(ByteView bytes) {
+  constexpr const char* kMsg = "SerErasedArtifact";
+  WireReader r(bytes);
+  ser::ErasedArtifact a;
+  auto parsed = [&]() -> DecodeStatus {
+    while (!r.done()) {
+      WireKey k;
+      OV_WIRE(r.key(k));
+      switch (k.field) {
+        case 1: OV_WIRE_FIELD(r.string(k, a.type_tag), kMsg, "type_tag"); break;
+        case 2: OV_WIRE_FIELD(r.bytes(k, a.data), kMsg, "data"); break;
+        default: OV_WIRE(r.skip(k));
+      }
+    }
+    return {};
+  }();
+  if (!parsed) return fail(parsed.error().to_error());
+  return a;
+}
+
+Result<ser::PassEntry> decode_pass_entry(ByteView bytes) { return decode_entry(bytes, 1); }
+
+Result<ser::TransformationRecord> decode_transformation_record_message(ByteView bytes) {
+  return decode_record(bytes, 1);
+}
+
+ReadResult<ser::TransformationRecord> decode_transformation_record(ByteView blob) try {
+  auto payload = open_blob(blob);
+  if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
+  auto record = decode_transformation_record_message(payload->data);
+  if (!record) return std::unexpected(ReadError(std::move(record.error())));
+  return std::move(*record);
+} catch (const std::bad_alloc&) {
+  return std::unexpected(ReadError(Error::decoding("out of memory")));
+}
+
+}  // namespace ov
