@@ -1,0 +1,66 @@
+// Top-level blobs with the version-1/version-0 dispatch.
+#include "serializer/blobs.hpp"
+
+#include <new>
+
+#include "serializer/constraints_message.hpp"
+#include "serializer/environment_message.hpp"
+#include "serializer/expression_message.hpp"
+
+namespace ov {
+namespace {
+
+Result<Bytes> wrap(const Bytes& message, std::optional<bool> compress,
+                   std::optional<int32_t> level) {
+  return write_versioned(OV_TRY(write_compressed(message, compress, level)), 1);
+}
+
+// Opens the blob and runs the reader its version selects; running out of memory is a
+// decoding failure.
+template <class T, class V1, class V0>
+ReadResult<T> read_blob(ByteView blob, V1&& v1, V0&& v0) try {
+  auto payload = open_blob(blob);
+  if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
+  Result<T> value = payload->version == 1 ? v1(payload->data) : v0(payload->data);
+  if (!value) return std::unexpected(ReadError(std::move(value.error())));
+  return std::move(*value);
+} catch (const std::bad_alloc&) {
+  return std::unexpected(ReadError(Error::decoding("out of memory")));
+}
+
+}  // namespace
+
+Result<Bytes> encode_environment(const Environment& env, std::optional<bool> compress,
+                                 std::optional<int32_t> level) {
+  return wrap(encode_environment_v1(env), compress, level);
+}
+
+Result<Bytes> encode_expression(const Expression& expr, std::optional<bool> compress,
+                                std::optional<int32_t> level) {
+  return wrap(encode_expression_v1(expr), compress, level);
+}
+
+Result<Bytes> encode_constraints(const ConstraintCollection& collection,
+                                 std::optional<bool> compress, std::optional<int32_t> level) {
+  return wrap(encode_constraints_v1(collection), compress, level);
+}
+
+ReadResult<Environment> decode_environment(ByteView blob) {
+  return read_blob<Environment>(
+      blob, [](ByteView b) { return decode_environment_v1(b); },
+      [](ByteView b) { return decode_environment_v0(b); });
+}
+
+ReadResult<Expression> decode_expression(ByteView blob, EnvHandle env) {
+  return read_blob<Expression>(
+      blob, [&](ByteView b) { return decode_expression_v1(b, env); },
+      [&](ByteView b) { return decode_expression_v0(b, env); });
+}
+
+ReadResult<ConstraintCollection> decode_constraints(ByteView blob, const EnvHandle& env) {
+  return read_blob<ConstraintCollection>(
+      blob, [&](ByteView b) { return decode_constraints_v1(b, env); },
+      [&](ByteView b) { return decode_constraints_v0(b, env); });
+}
+
+}  // namespace ov
