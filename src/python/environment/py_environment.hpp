@@ -10,7 +10,7 @@
 namespace ov::py {
 
 struct PyEnvironment : PyClass<PyEnvironment, ClassId::PyEnvironment, EnvHandle> {
-  static constexpr const char* kCapsule = "builtins.capsule.PyEnvironment";
+  static constexpr char kCapsule[] = "builtins.capsule.PyEnvironment";
 
   /// Another reference to the handle of a `PyEnvironment` (or subclass), or of the one in the
   /// object's `_env`; TypeError "Expected (Py)Environment" otherwise. Nothing is locked.

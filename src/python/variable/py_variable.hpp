@@ -11,8 +11,10 @@
 
 namespace ov::py {
 
+// py_variable.cpp defines the slots `tp_new`, `tp_hash` and `nb_invert` with the attributes,
+// `inv` and the capsule methods; the operators, comparisons and texts come in other blocks.
 struct PyVariable : PyClass<PyVariable, ClassId::PyVariable, VarRef> {
-  static constexpr const char* kCapsule = "builtins.capsule.PyVar";
+  static constexpr char kCapsule[] = "builtins.capsule.PyVar";
 
   /// A `VarRef` (environment handle cloned) of a `PyVariable` (or subclass), or of the one in
   /// the object's `_v`; TypeError "Expected (Py)Variable" otherwise. The variable is not

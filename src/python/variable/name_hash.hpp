@@ -1,0 +1,16 @@
+// The hash of a variable: SipHash-1-3 with zero keys over the name's bytes and 0xFF.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace ov::py {
+
+/// SipHash-1-3 (keys 0, 0) of `bytes`.
+uint64_t siphash13(std::string_view bytes) noexcept;
+
+/// The name's hash as a Python hash value: the name's bytes then 0xFF, read as signed; -1
+/// (the interpreter's error marker) becomes -2.
+int64_t variable_name_hash(std::string_view name);
+
+}  // namespace ov::py
