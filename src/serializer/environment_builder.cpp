@@ -2,6 +2,8 @@
 #include "serializer/environment_builder.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/utils/debug_text.hpp"
 #include "core/utils/panic.hpp"
@@ -9,40 +11,31 @@
 
 namespace ov {
 
-EnvironmentBuilder::EnvironmentBuilder(size_t expected) {
-  variables_.reserve(expected);
-  positions_.reserve(expected);
-  names_.reserve(expected);
-}
+namespace {
 
-Status EnvironmentBuilder::add(uint32_t idx, Variable variable) {
-  if (positions_.contains(idx)) [[unlikely]]
-    return fail(Error::decoding("repeated variable index " + std::to_string(idx)));
-  if (names_.contains(variable.name)) [[unlikely]] {
-    std::string text = "repeated variable name ";
-    append_debug_quoted(text, variable.name);
-    return fail(Error::decoding(std::move(text)));
+[[gnu::cold]] Error repeated_name(const std::vector<std::pair<uint32_t, Variable>>& variables) {
+  // The name map holds fewer names than there are variables: find the first one taken twice.
+  std::unordered_set<std::string_view> seen;
+  for (const auto& [idx, v] : variables) {
+    if (!seen.insert(v.name).second) {
+      std::string text = "repeated variable name ";
+      append_debug_quoted(text, v.name);
+      return Error::decoding(std::move(text));
+    }
   }
-  names_.emplace(variable.name, idx);
-  positions_.emplace(idx, variables_.size());
-  variables_.emplace_back(idx, std::move(variable));
-  return {};
+  return Error::decoding("repeated variable name");
 }
 
-Variable* EnvironmentBuilder::find(uint32_t idx) {
-  const auto it = positions_.find(idx);
-  return it == positions_.end() ? nullptr : &variables_[it->second].second;
-}
-
-std::optional<uint32_t> EnvironmentBuilder::index_of(const std::string& name) const {
-  const auto it = names_.find(name);
-  if (it == names_.end()) return std::nullopt;
-  return it->second;
-}
+}  // namespace
 
 Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_next) && {
-  std::sort(variables_.begin(), variables_.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  const auto by_index = [](const auto& a, const auto& b) { return a.first < b.first; };
+  // Writers list variables in insertion order, which is usually ascending already.
+  if (!std::is_sorted(variables_.begin(), variables_.end(), by_index))
+    std::stable_sort(variables_.begin(), variables_.end(), by_index);
+  for (size_t i = 1; i < variables_.size(); ++i)
+    if (variables_[i].first == variables_[i - 1].first) [[unlikely]]
+      return fail(Error::decoding("repeated variable index " + std::to_string(variables_[i].first)));
   uint32_t next = 0;
   if (!variables_.empty()) {
     const uint32_t largest = variables_.back().first;
@@ -55,10 +48,10 @@ Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_ne
   if (stored_next && *stored_next > next) next = *stored_next;
 
   Environment env(new_uuid_v4());
-  for (auto& [idx, variable] : variables_) {
-    env.insert_name(variable.name, idx);
-    env.insert_variable(idx, std::move(variable));
-  }
+  for (const auto& [idx, variable] : variables_) env.insert_name(variable.name, idx);
+  if (env.name_map().size() != variables_.size()) [[unlikely]]
+    return fail(repeated_name(variables_));
+  for (auto& [idx, variable] : variables_) env.insert_variable(idx, std::move(variable));
   env.set_next_idx(next);
   return env;
 }

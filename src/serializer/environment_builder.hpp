@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,22 +14,18 @@ namespace ov {
 
 class EnvironmentBuilder {
  public:
-  /// `expected` only sizes the working maps; callers pass a count bounded by the input.
-  explicit EnvironmentBuilder(size_t expected);
+  /// `expected` only sizes the working list; callers pass a count bounded by the input.
+  explicit EnvironmentBuilder(size_t expected) { variables_.reserve(expected); }
 
-  /// Fails with `Decoding` when the index or the name is already taken.
-  [[nodiscard]] Status add(uint32_t idx, Variable variable);
-  Variable* find(uint32_t idx);
-  std::optional<uint32_t> index_of(const std::string& name) const;
+  void add(uint32_t idx, Variable variable) { variables_.emplace_back(idx, std::move(variable)); }
 
-  /// The environment with a fresh identifier, variables by ascending index. The next index is
-  /// the stored one when it lies above every index, else one above the largest index.
+  /// The environment with a fresh identifier, variables by ascending index. Fails with
+  /// `Decoding` on a repeated index or name, or an index of 2^32 - 1 (no next index). The next
+  /// index is the stored one when it lies above every index, else one above the largest.
   [[nodiscard]] Result<Environment> finish(std::optional<uint32_t> stored_next) &&;
 
  private:
   std::vector<std::pair<uint32_t, Variable>> variables_;
-  std::unordered_map<uint32_t, size_t> positions_;
-  std::unordered_map<std::string, uint32_t> names_;
 };
 
 /// Element `i` of a list that the message's length rules require to be there; panics otherwise.

@@ -34,15 +34,43 @@ void emit(const SerExpression& m, Out& out) {
   return Error::decoding("variable index " + std::to_string(idx) + " is not in the environment");
 }
 
+// Membership of variable indices: a bitmap over [0, next index) when that range is not much
+// larger than the variable count, else the environment's own lookup.
+class IndexSet {
+ public:
+  explicit IndexSet(const Environment& env) : env_(env) {
+    const uint64_t range = env.next_idx();
+    if (range <= 4 * static_cast<uint64_t>(env.size()) + 64) {
+      bits_.assign(range, false);
+      for (const auto& [idx, v] : env.variable_map())
+        if (idx < range) bits_[idx] = true;
+      dense_ = true;
+    }
+  }
+  bool contains(uint32_t idx) const {
+    if (dense_) return idx < bits_.size() && bits_[idx];
+    return env_.find(idx) != nullptr;
+  }
+
+ private:
+  const Environment& env_;
+  std::vector<bool> bits_;
+  bool dense_ = false;
+};
+
 // Every index the stores refer to, stored zeros included, must name a variable of `env`.
 Status check_indices(const Expression& e, const Environment& env) {
+  const bool empty = e.linear.biases.empty() && (!e.quadratic || e.quadratic->adj.empty()) &&
+                     (!e.higher_order || e.higher_order->entries.empty());
+  if (empty) return {};
+  const IndexSet known(env);
   for (const auto& t : e.linear.biases)
-    if (!env.find(t.idx)) return fail(unknown_index(t.idx));
+    if (!known.contains(t.idx)) return fail(unknown_index(t.idx));
   if (e.quadratic) {
     for (const auto& row : e.quadratic->adj) {
-      if (!env.find(row.idx)) return fail(unknown_index(row.idx));
+      if (!known.contains(row.idx)) return fail(unknown_index(row.idx));
       for (const auto& t : row.neighborhood)
-        if (!env.find(t.idx)) return fail(unknown_index(t.idx));
+        if (!known.contains(t.idx)) return fail(unknown_index(t.idx));
     }
   }
   if (e.higher_order) {
@@ -50,7 +78,7 @@ Status check_indices(const Expression& e, const Environment& env) {
     for (const auto& [key, coefficient] : e.higher_order->entries) {
       HigherOrderKey::parse_into(key, factors);
       for (const uint32_t idx : factors)
-        if (!env.find(idx)) return fail(unknown_index(idx));
+        if (!known.contains(idx)) return fail(unknown_index(idx));
     }
   }
   return {};
@@ -187,9 +215,25 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
         if (end > quad_neighborhoods.size() || end > quad_neighborhoods_values.size()) [[unlikely]]
           panic("quadratic row " + std::to_string(r) + " reaches past the stored entries");
         const uint32_t i = quad_neighborhood_indices[r];
+        // Rows as writers lay them out (ascending rows, ascending neighbours not below the row
+        // index) are appended directly; anything else goes through `Quadratic::entry`.
+        TwoVarTerm* row = nullptr;
+        bool in_order = q.adj.empty() || q.adj.back().idx < i;
         for (uint32_t p = s; p < end; ++p) {
           const double v = quad_neighborhoods_values[p];
-          if (v != 0.0) q.entry(i, quad_neighborhoods[p]) += v;
+          if (v == 0.0) continue;
+          const uint32_t j = quad_neighborhoods[p];
+          if (in_order && j >= i) {
+            if (!row) row = &q.adj.emplace_back(TwoVarTerm{i, {}});
+            auto& terms = row->neighborhood.terms;
+            if (terms.empty() || terms.back().idx < j) {
+              terms.push_back({v, j});
+              continue;
+            }
+          }
+          in_order = false;
+          row = nullptr;
+          q.entry(i, j) += v;
         }
       }
       s = end;

@@ -141,6 +141,39 @@ TEST(ExpressionMessageTest, RowRulesAndSwappedPairs) {
   EXPECT_EQ(e->quadratic->get(2, 5), 1.5);
 }
 
+TEST(ExpressionMessageTest, RowsInAnyOrderMatchEntryByEntryAdds) {
+  const EnvHandle env = env_of(6);
+  // rows 3 then 1 then 3 again; neighbours descending, repeated, and below the row index
+  const std::vector<uint32_t> rows{3, 1, 3};
+  const std::vector<uint32_t> lens{3, 2, 2};
+  const std::vector<uint32_t> nbrs{5, 4, 4, 1, 2, 3, 5};
+  const std::vector<double> vals{1.0, 2.0, 0.5, 4.0, 8.0, 16.0, 32.0};
+  const Bytes bytes = message([&](auto& o) {
+    o.varint(5, 9);
+    o.packed_varints(6, rows);
+    o.packed_varints(7, nbrs);
+    o.packed_doubles(8, vals);
+    o.packed_varints(9, lens);
+  });
+  auto e = decode_expression_v0(bytes, env);
+  ASSERT_TRUE(e);
+  Quadratic expected;
+  size_t p = 0;
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (uint32_t k = 0; k < lens[r]; ++k, ++p) expected.entry(rows[r], nbrs[p]) += vals[p];
+  ASSERT_EQ(e->quadratic->adj.size(), expected.adj.size());
+  for (size_t r = 0; r < expected.adj.size(); ++r) {
+    EXPECT_EQ(e->quadratic->adj[r].idx, expected.adj[r].idx);
+    ASSERT_EQ(e->quadratic->adj[r].neighborhood.size(), expected.adj[r].neighborhood.size());
+    for (size_t k = 0; k < expected.adj[r].neighborhood.size(); ++k) {
+      EXPECT_EQ(e->quadratic->adj[r].neighborhood.terms[k].idx, expected.adj[r].neighborhood.terms[k].idx);
+      EXPECT_EQ(e->quadratic->adj[r].neighborhood.terms[k].bias, expected.adj[r].neighborhood.terms[k].bias);
+    }
+  }
+  EXPECT_EQ(e->quadratic->get(3, 5), 33.0);
+  EXPECT_EQ(e->quadratic->get(4, 3), 2.5);
+}
+
 TEST(ExpressionMessageTest, HostileInput) {
   const EnvHandle env = env_of(3);
   struct Case {

@@ -1,4 +1,7 @@
 // Version-0 environment reader: inverted binaries are stored as variables of their own.
+#include <string_view>
+#include <unordered_map>
+
 #include "serializer/environment_builder.hpp"
 #include "serializer/environment_message.hpp"
 
@@ -20,45 +23,53 @@ Result<Environment> decode_environment_v0(ByteView bytes) {
                         m.integer.size() + m.real.size();
   EnvironmentBuilder builder(static_cast<size_t>(std::min<uint64_t>(m.variables_len, listed)));
 
+  std::vector<Variable> binaries;
+  binaries.reserve(m.binary.size());
   for (size_t i = 0; i < m.binary.size(); ++i) {
-    OV_TRY(builder.add(m.binary[i],
-                       Variable{kUnitBounds, required_entry(m.binary_names, i, "binary_names"),
-                                std::nullopt, Vtype::Binary}));
+    binaries.push_back(Variable{kUnitBounds, required_entry(m.binary_names, i, "binary_names"),
+                                std::nullopt, Vtype::Binary});
+  }
+  // A twin is named "~" followed by its binary variable's name; the two are paired when that
+  // variable is a binary one without a twin yet.
+  std::unordered_map<std::string_view, size_t> binary_by_name;
+  if (!m.inverted_binary.empty()) {
+    binary_by_name.reserve(binaries.size());
+    for (size_t i = 0; i < binaries.size(); ++i) binary_by_name.emplace(binaries[i].name, i);
   }
   for (size_t k = 0; k < m.inverted_binary.size(); ++k) {
     const uint32_t idx = m.inverted_binary[k];
-    std::string name = required_entry(m.inverted_binary_names, k, "inverted_binary_names");
-    // A twin is named "~" followed by its binary variable's name; pair the two when that
-    // variable is a binary one without a twin yet.
+    const std::string& name = required_entry(m.inverted_binary_names, k, "inverted_binary_names");
     std::optional<uint32_t> partner;
     if (name.starts_with('~')) {
-      if (const auto b = builder.index_of(name.substr(1))) {
-        Variable* bin = builder.find(*b);
-        if (bin->vtype == Vtype::Binary && !bin->counterpart && *b != idx) partner = *b;
+      const auto it = binary_by_name.find(std::string_view(name).substr(1));
+      if (it != binary_by_name.end() && !binaries[it->second].counterpart &&
+          m.binary[it->second] != idx) {
+        partner = m.binary[it->second];
+        binaries[it->second].counterpart = idx;
       }
     }
-    OV_TRY(builder.add(idx, Variable{kUnitBounds, std::move(name), partner, Vtype::InvertedBinary}));
-    if (partner) builder.find(*partner)->counterpart = idx;
+    builder.add(idx, Variable{kUnitBounds, name, partner, Vtype::InvertedBinary});
   }
+  for (size_t i = 0; i < binaries.size(); ++i) builder.add(m.binary[i], std::move(binaries[i]));
   for (size_t i = 0; i < m.spin.size(); ++i) {
-    OV_TRY(builder.add(m.spin[i], Variable{kSpinBounds, required_entry(m.spin_names, i, "spin_names"),
-                                           std::nullopt, Vtype::Spin}));
+    builder.add(m.spin[i], Variable{kSpinBounds, required_entry(m.spin_names, i, "spin_names"),
+                                           std::nullopt, Vtype::Spin});
   }
   size_t lower_at = 0, upper_at = 0;
   for (size_t i = 0; i < m.integer.size(); ++i) {
     const Bounds b = decoded_bounds(Vtype::Integer, i, m.integer_bounds_has_lower,
                                     m.integer_bounds_has_upper, m.integer_bounds_lower,
                                     m.integer_bounds_upper, lower_at, upper_at);
-    OV_TRY(builder.add(m.integer[i], Variable{b, required_entry(m.integer_names, i, "integer_names"),
-                                              std::nullopt, Vtype::Integer}));
+    builder.add(m.integer[i], Variable{b, required_entry(m.integer_names, i, "integer_names"),
+                                              std::nullopt, Vtype::Integer});
   }
   lower_at = upper_at = 0;
   for (size_t i = 0; i < m.real.size(); ++i) {
     const Bounds b = decoded_bounds(Vtype::Real, i, m.real_bounds_has_lower,
                                     m.real_bounds_has_upper, m.real_bounds_lower,
                                     m.real_bounds_upper, lower_at, upper_at);
-    OV_TRY(builder.add(m.real[i], Variable{b, required_entry(m.real_names, i, "real_names"),
-                                           std::nullopt, Vtype::Real}));
+    builder.add(m.real[i], Variable{b, required_entry(m.real_names, i, "real_names"),
+                                           std::nullopt, Vtype::Real});
   }
   return std::move(builder).finish(std::nullopt);
 }

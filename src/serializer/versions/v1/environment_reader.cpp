@@ -28,30 +28,30 @@ Result<Environment> decode_environment_v1(ByteView bytes) {
                Vtype::Binary};
     if (twins && required_flag(m.binary_is_inverted, i, "binary_is_inverted")) {
       const uint32_t t = required_entry(m.inverted_binary, next_twin++, "inverted_binary");
-      OV_TRY(builder.add(t, Variable{kUnitBounds, "~" + v.name, idx, Vtype::InvertedBinary}));
+      builder.add(t, Variable{kUnitBounds, "~" + v.name, idx, Vtype::InvertedBinary});
       v.counterpart = t;
     }
-    OV_TRY(builder.add(idx, std::move(v)));
+    builder.add(idx, std::move(v));
   }
   for (size_t i = 0; i < m.spin.size(); ++i) {
-    OV_TRY(builder.add(m.spin[i], Variable{kSpinBounds, required_entry(m.spin_names, i, "spin_names"),
-                                           std::nullopt, Vtype::Spin}));
+    builder.add(m.spin[i], Variable{kSpinBounds, required_entry(m.spin_names, i, "spin_names"),
+                                           std::nullopt, Vtype::Spin});
   }
   size_t lower_at = 0, upper_at = 0;
   for (size_t i = 0; i < m.integer.size(); ++i) {
     const Bounds b = decoded_bounds(Vtype::Integer, i, m.integer_bounds_has_lower,
                                     m.integer_bounds_has_upper, m.integer_bounds_lower,
                                     m.integer_bounds_upper, lower_at, upper_at);
-    OV_TRY(builder.add(m.integer[i], Variable{b, required_entry(m.integer_names, i, "integer_names"),
-                                              std::nullopt, Vtype::Integer}));
+    builder.add(m.integer[i], Variable{b, required_entry(m.integer_names, i, "integer_names"),
+                                              std::nullopt, Vtype::Integer});
   }
   lower_at = upper_at = 0;
   for (size_t i = 0; i < m.real.size(); ++i) {
     const Bounds b = decoded_bounds(Vtype::Real, i, m.real_bounds_has_lower,
                                     m.real_bounds_has_upper, m.real_bounds_lower,
                                     m.real_bounds_upper, lower_at, upper_at);
-    OV_TRY(builder.add(m.real[i], Variable{b, required_entry(m.real_names, i, "real_names"),
-                                           std::nullopt, Vtype::Real}));
+    builder.add(m.real[i], Variable{b, required_entry(m.real_names, i, "real_names"),
+                                           std::nullopt, Vtype::Real});
   }
   return std::move(builder).finish(m.next_idx);
 }
