@@ -1,0 +1,293 @@
+// Reading the forms of a constraint batch, preparing copies before any lock of the target, and
+// adding them in order.
+#include "python/constraint/constraint_batch.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "error/python/into_py_err.hpp"
+#include "python/constraint/py_constraint.hpp"
+#include "python/frame/extract.hpp"
+#include "python/frame/entry.hpp"
+#include "python/frame/extract_forms.hpp"
+#include "unwind/unwinder/panic_bridge.hpp"
+
+namespace ov::py {
+
+namespace {
+
+std::string qualified_type_name(PyObject* object) {
+  PyObject* name = PyType_GetQualName(Py_TYPE(object));
+  if (name == nullptr) {
+    PyErr_Clear();
+    return Py_TYPE(object)->tp_name;
+  }
+  const char* text = PyUnicode_AsUTF8(name);
+  std::string out = text != nullptr ? text : Py_TYPE(object)->tp_name;
+  if (text == nullptr) PyErr_Clear();
+  Py_DECREF(name);
+  return out;
+}
+
+// A one-dimensional NumPy array of objects (borrowed), or the reason it is not one. NumPy that
+// is not imported yet cannot have made the object.
+PyResult<PyObject*> extract_object_array(PyObject* object) {
+  PyRef name = PyRef::steal(PyUnicode_FromString("numpy"));
+  if (!name) return py_fail_fetched();
+  PyRef module = PyRef::steal(PyImport_GetModule(name.get()));
+  int is_array = 0;
+  if (module) {
+    PyRef ndarray = PyRef::steal(PyObject_GetAttrString(module.get(), "ndarray"));
+    if (ndarray) is_array = PyObject_IsInstance(object, ndarray.get());
+  }
+  if (PyErr_Occurred()) PyErr_Clear();
+  if (is_array != 1) {
+    return py_fail(PyExc::TypeError, "'" + qualified_type_name(object) +
+                                         "' object cannot be converted to 'PyArray<T, D>'");
+  }
+  PyRef ndim_object = PyRef::steal(PyObject_GetAttrString(object, "ndim"));
+  if (!ndim_object) return py_fail_fetched();
+  long ndim = PyLong_AsLong(ndim_object.get());
+  if (ndim == -1 && PyErr_Occurred()) return py_fail_fetched();
+  if (ndim != 1) {
+    return py_fail(PyExc::TypeError,
+                   "dimensionality mismatch:\n from=" + std::to_string(ndim) + ", to=1");
+  }
+  PyRef dtype = PyRef::steal(PyObject_GetAttrString(object, "dtype"));
+  if (!dtype) return py_fail_fetched();
+  PyRef kind = PyRef::steal(PyObject_GetAttrString(dtype.get(), "kind"));
+  if (!kind) return py_fail_fetched();
+  const char* kind_text = PyUnicode_AsUTF8(kind.get());
+  if (kind_text == nullptr) return py_fail_fetched();
+  if (std::string_view(kind_text) != "O") {
+    return py_fail(PyExc::TypeError,
+                   "type mismatch:\n from=" + object_text(dtype.get()) + ", to=object");
+  }
+  return object;
+}
+
+PyResult<PyConstraintCollectionContent> extract_collection_object(PyObject* object) {
+  OV_TRY(PyConstraintCollection::downcast(object));
+  auto borrow = OV_TRY(PyConstraintCollection::borrow(object));
+  return PyConstraintCollection::payload(object);
+}
+
+// The failure of field `index` of a tuple form, with the field's own error as its cause.
+PendingPyError tuple_field_error(std::string_view variant, size_t index, PendingPyError cause) {
+  if (index == 0) return field_extraction_error(variant, std::move(cause));
+  std::string text = "failed to extract field ";
+  text += variant;
+  text += '.';
+  text += std::to_string(index);
+  return with_cause(LazyPyError(PyExc::TypeError, std::move(text)), std::move(cause));
+}
+
+// A two-item tuple whose item `name_at` is a str and whose other item is a constraint.
+PyResult<MaybeNamed> extract_named(PyObject* object, size_t name_at, std::string_view variant) {
+  PyObject* tuple = OV_TRY(extract_tuple(object, 2));
+  std::optional<ConstraintHandle> constraint;
+  std::optional<std::string> name;
+  for (size_t i = 0; i < 2; ++i) {
+    PyObject* item = PyTuple_GET_ITEM(tuple, static_cast<Py_ssize_t>(i));
+    if (i == name_at) {
+      auto text = extract_str(item);
+      if (!text) return py_fail(tuple_field_error(variant, i, std::move(text).error()));
+      name = std::string(*text);
+    } else {
+      auto handle = PyConstraint::extract(item);
+      if (!handle) return py_fail(tuple_field_error(variant, i, std::move(handle).error()));
+      constraint = std::move(*handle);
+    }
+  }
+  return MaybeNamed{std::move(*constraint), std::move(name)};
+}
+
+PyResult<MaybeNamed> extract_maybe_named(PyObject* object) {
+  auto named_a = extract_named(object, 0, "MaybeNamedVariants::NamedA");
+  if (named_a) return named_a;
+  auto named_b = extract_named(object, 1, "MaybeNamedVariants::NamedB");
+  if (named_b) return named_b;
+  auto alone = PyConstraint::extract(object);
+  if (alone) return MaybeNamed{std::move(*alone), std::nullopt};
+  static constexpr std::array<std::string_view, 3> kForms{"NamedA", "NamedB", "Not"};
+  std::array<PendingPyError, 3> failures{
+      std::move(named_a).error(), std::move(named_b).error(),
+      field_extraction_error("MaybeNamedVariants::Not", std::move(alone).error())};
+  return py_fail(enum_extraction_error("MaybeNamedVariants", kForms, failures));
+}
+
+PyResult<std::string> extract_string(PyObject* object) {
+  return std::string(OV_TRY(extract_str(object)));
+}
+
+std::string positional_name(std::string_view prefix, size_t index) {
+  std::string name(prefix);
+  name += '_';
+  name += std::to_string(index);
+  return name;
+}
+
+// Message A: names given one by one cannot pair with forms that carry their own keys.
+constexpr std::string_view kNamesNotAllowed =
+    "names sequence is not allowed when constraints are provided as ConstraintCollection or as "
+    "a sequence of (name, constraint)/(constraint, name) \nitems";
+
+Error length_mismatch(size_t names, size_t constraints) {
+  return Error::internal("names and constraints must have the same length (got " +
+                         std::to_string(names) + ", expected " + std::to_string(constraints) +
+                         ")");
+}
+
+// The `Dtype` error of an array element that is no constraint, its TypeError as the cause.
+PendingPyError element_error(PendingPyError failure) {
+  PyObject* instance = std::move(failure).into_instance();
+  std::string text = python_exception_text(instance);
+  Error error = Error::with_cause(Error::dtype(std::move(text)),
+                                  std::make_shared<const PyErrorCause>(instance));
+  return into_py_err(error);
+}
+
+Constraint copy_of(const ConstraintHandle& handle) { return *handle.read(); }
+
+PyResult<PreparedBatch> prepare_array(PyObject* array, const std::optional<NameIn>& names) {
+  Py_ssize_t length = PyObject_Length(array);
+  if (length < 0) return py_fail_fetched();
+  const auto count = static_cast<size_t>(length);
+  const auto* sequence = names ? std::get_if<1>(&names->value) : nullptr;
+  const auto* prefix = names ? std::get_if<0>(&names->value) : nullptr;
+  if (sequence != nullptr && sequence->size() != count) {
+    return py_fail(into_py_err(length_mismatch(sequence->size(), count)));
+  }
+  PreparedBatch batch;
+  batch.items.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    PyRef element = PyRef::steal(PySequence_GetItem(array, static_cast<Py_ssize_t>(i)));
+    if (!element) return py_fail_fetched();
+    auto handle = PyConstraint::extract(element.get());
+    if (!handle) return py_fail(element_error(std::move(handle).error()));
+    std::optional<std::string> name;
+    if (sequence != nullptr) name = (*sequence)[i];
+    if (prefix != nullptr) name = positional_name(*prefix, i);
+    Constraint copy = OV_TRY(PanicHookScope::run([&] { return copy_of(*handle); }));
+    batch.items.emplace_back(std::move(copy), std::move(name));
+  }
+  return batch;
+}
+
+}  // namespace
+
+PyResult<ConstraintsIn> ConstraintsIn::extract(PyObject* object) {
+  auto array = extract_object_array(object);
+  if (array) return ConstraintsIn{PyRef::borrow(*array)};
+  auto collection = extract_collection_object(object);
+  if (collection) return ConstraintsIn{std::move(*collection)};
+  auto plain = extract_sequence<ConstraintHandle>(object, &extract_constraint);
+  if (plain) return ConstraintsIn{std::move(*plain)};
+  auto named = extract_sequence<MaybeNamed>(object, &extract_maybe_named);
+  if (named) return ConstraintsIn{std::move(*named)};
+  static constexpr std::array<std::string_view, 4> kForms{"Ca", "Cc", "Cv", "Ncv"};
+  std::array<PendingPyError, 4> failures{
+      field_extraction_error("ConstraintsIn::Ca", std::move(array).error()),
+      field_extraction_error("ConstraintsIn::Cc", std::move(collection).error()),
+      field_extraction_error("ConstraintsIn::Cv", std::move(plain).error()),
+      field_extraction_error("ConstraintsIn::Ncv", std::move(named).error())};
+  return py_fail(enum_extraction_error("ConstraintsIn", kForms, failures));
+}
+
+PyResult<std::optional<NameIn>> NameIn::extract_optional(PyObject* object) {
+  if (object == nullptr || object == Py_None) return std::optional<NameIn>();
+  auto one = extract_str(object);
+  if (one) return std::optional<NameIn>(NameIn{std::string(*one)});
+  auto many = extract_sequence<std::string>(object, &extract_string);
+  if (many) return std::optional<NameIn>(NameIn{std::move(*many)});
+  static constexpr std::array<std::string_view, 2> kForms{"S", "SV"};
+  std::array<PendingPyError, 2> failures{
+      field_extraction_error("NameIn::S", std::move(one).error()),
+      field_extraction_error("NameIn::SV", std::move(many).error())};
+  return py_fail(enum_extraction_error("NameIn", kForms, failures));
+}
+
+PyResult<PreparedBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names) {
+  const bool name_sequence = names && names->value.index() == 1;
+  const auto kind = constraints.kind();
+  if (name_sequence && (kind == ConstraintsIn::Kind::Cc || kind == ConstraintsIn::Kind::Ncv)) {
+    return py_fail(into_py_err(Error::internal(std::string(kNamesNotAllowed))));
+  }
+  if (kind == ConstraintsIn::Kind::Ca) {
+    return prepare_array(std::get<0>(constraints.value).get(), names);
+  }
+  const auto* prefix = names ? std::get_if<0>(&names->value) : nullptr;
+  return PanicHookScope::run([&]() -> PyResult<PreparedBatch> {
+    PreparedBatch batch;
+    switch (kind) {
+      case ConstraintsIn::Kind::Cc: {
+        // The source is copied whole before the target is locked, so a source that shows the
+        // target itself never meets the target's lock.
+        ConstraintCollection source = std::get<1>(constraints.value).copy();
+        batch.items.reserve(source.size());
+        for (auto& [key, constraint] : source.data) {
+          std::string name = prefix != nullptr ? *prefix + key : key;
+          batch.items.emplace_back(std::move(constraint), std::move(name));
+        }
+        break;
+      }
+      case ConstraintsIn::Kind::Cv: {
+        auto& handles = std::get<2>(constraints.value);
+        const auto* sequence = names ? std::get_if<1>(&names->value) : nullptr;
+        if (sequence != nullptr && sequence->size() != handles.size()) {
+          return py_fail(into_py_err(length_mismatch(sequence->size(), handles.size())));
+        }
+        batch.items.reserve(handles.size());
+        for (size_t i = 0; i < handles.size(); ++i) {
+          std::optional<std::string> name;
+          if (sequence != nullptr) name = (*sequence)[i];
+          if (prefix != nullptr) name = positional_name(*prefix, i);
+          batch.items.emplace_back(copy_of(handles[i]), std::move(name));
+        }
+        break;
+      }
+      case ConstraintsIn::Kind::Ncv: {
+        auto& elements = std::get<3>(constraints.value);
+        batch.items.reserve(elements.size());
+        for (size_t i = 0; i < elements.size(); ++i) {
+          std::optional<std::string> name = std::move(elements[i].name);
+          if (prefix != nullptr) {
+            name = name ? *prefix + "_" + *name : positional_name(*prefix, i);
+          }
+          batch.items.emplace_back(copy_of(elements[i].constraint), std::move(name));
+        }
+        break;
+      }
+      case ConstraintsIn::Kind::Ca: break;
+    }
+    return batch;
+  });
+}
+
+Status check_entering(const EnvHandle* model_env, const Constraint& constraint) {
+  if (model_env == nullptr) return {};
+  return check_same_environment(*model_env, constraint.lhs.environment);
+}
+
+Result<std::vector<std::string>> add_prepared(ConstraintCollection& target,
+                                              const EnvHandle* model_env, PreparedBatch batch) {
+  for (const auto& item : batch.items) OV_TRY(check_entering(model_env, item.first));
+  std::vector<std::string> names;
+  names.reserve(batch.items.size());
+  for (auto& [constraint, name] : batch.items) {
+    names.push_back(OV_TRY(target.add(std::move(constraint), std::move(name))));
+  }
+  return names;
+}
+
+PyResult<PyRef> make_str_list(const std::vector<std::string>& names) {
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(names.size())));
+  if (!list) return py_fail_fetched();
+  for (size_t i = 0; i < names.size(); ++i) {
+    PyRef text = OV_TRY(make_str(names[i]));
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text.release());
+  }
+  return list;
+}
+
+}  // namespace ov::py

@@ -1,0 +1,77 @@
+// Batches of constraints: the argument forms (`ConstraintsIn`, `MaybeNamedVariants`, `NameIn`),
+// their preparation into copies outside every lock, and their addition to a collection.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/model/constraint_collection.hpp"
+#include "error/error.hpp"
+#include "python/constraint/constraint_collection.hpp"
+#include "python/frame/py_ref.hpp"
+
+namespace ov::py {
+
+// One element of a sequence that may carry names: `NamedA` (name, constraint), `NamedB`
+// (constraint, name) or `Not` (a constraint alone, no name).
+struct MaybeNamed {
+  ConstraintHandle constraint;
+  std::optional<std::string> name;
+};
+
+// The `constraints` argument of a batch: `Ca` a one-dimensional NumPy object array (elements
+// read later), `Cc` a collection object's content, `Cv` constraints, `Ncv` maybe-named ones.
+struct ConstraintsIn {
+  enum class Kind : uint8_t { Ca = 0, Cc = 1, Cv = 2, Ncv = 3 };
+  std::variant<PyRef, PyConstraintCollectionContent, std::vector<ConstraintHandle>,
+               std::vector<MaybeNamed>>
+      value;
+
+  Kind kind() const noexcept { return static_cast<Kind>(value.index()); }
+
+  /// The four forms in order; when all fail, the TypeError "failed to extract enum
+  /// ConstraintsIn ('Ca | Cc | Cv | Ncv')" with each form's failure.
+  static PyResult<ConstraintsIn> extract(PyObject* object);
+};
+
+// The `name` argument: one string (positional names "{s}_{i}") or one name per constraint.
+struct NameIn {
+  std::variant<std::string, std::vector<std::string>> value;
+
+  /// None gives nullopt; then a str, then a sequence of str; otherwise the TypeError
+  /// "failed to extract enum NameIn ('S | SV')".
+  static PyResult<std::optional<NameIn>> extract_optional(PyObject* object);
+};
+
+// Copies of the batch's constraints with their explicit names, in batch order: everything a
+// batch needs from Python objects and from other locks, made before the target is locked.
+struct PreparedBatch {
+  std::vector<std::pair<Constraint, std::optional<std::string>>> items;
+};
+
+/// Checks the pairing of forms and the lengths, reads array elements and copies each constraint
+/// under its own read lock (a collection under its holder's read lock). Errors: `Internal` for a
+/// names sequence with `Cc`/`Ncv` or a length mismatch, `Dtype` (cause: the TypeError) for an
+/// array element that is no constraint. Nothing is added anywhere.
+PyResult<PreparedBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names);
+
+/// Adds the prepared copies in order; the caller holds the target's write lock. When the target
+/// is a model's collection (`model_env` set), every constraint must be of the model's
+/// environment (`DifferentEnvironments`, checked before anything is added). A taken or invalid
+/// name stops the batch: the constraints added before it stay.
+Result<std::vector<std::string>> add_prepared(ConstraintCollection& target,
+                                              const EnvHandle* model_env, PreparedBatch batch);
+
+/// A constraint entering a model's collection (`model_env` set) must be of its environment.
+Status check_entering(const EnvHandle* model_env, const Constraint& constraint);
+
+/// A new list of str.
+PyResult<PyRef> make_str_list(const std::vector<std::string>& names);
+
+}  // namespace ov::py
