@@ -1,0 +1,47 @@
+// `OpsOther`: one operand of arithmetic, comparisons, constraints and sums: an expression, a
+// variable or a number.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "core/environment/var_ref.hpp"
+#include "error/python/py_error.hpp"
+#include "python/expression/expr_content.hpp"
+
+namespace ov::py {
+
+// Holds one reference to the operand's core object or environment; nothing is copied.
+struct OpsOther {
+  enum class Kind : uint8_t { Expr = 0, Var = 1, Num = 2 };
+  std::variant<PyExprContent, VarRef, double> value;
+
+  Kind kind() const noexcept { return static_cast<Kind>(value.index()); }
+  const PyExprContent* expr() const noexcept { return std::get_if<0>(&value); }
+  const VarRef* var() const noexcept { return std::get_if<1>(&value); }
+  const double* num() const noexcept { return std::get_if<2>(&value); }
+
+  /// Tries an expression (or `_expr`), a variable (or `_v`), then a float conversion; when all
+  /// fail, the TypeError "failed to extract enum OpsOther ('Expr | Var | Num')" with the three
+  /// failures.
+  static PyResult<OpsOther> extract(PyObject* object);
+  /// The same attempts without building any error (for the operator slots, which answer
+  /// NotImplemented); the interpreter's error state is left clear.
+  static std::optional<OpsOther> try_extract(PyObject* object);
+};
+
+// The right operand of a comparison: one operand, or a tuple (operand, constraint name).
+struct OtherOrTuple {
+  OpsOther operand;
+  std::optional<std::string> name;
+
+  /// nullopt (no error built, the interpreter's error state clear) when `object` is neither.
+  static std::optional<OtherOrTuple> try_extract(PyObject* object);
+};
+
+}  // namespace ov::py

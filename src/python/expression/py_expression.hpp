@@ -1,0 +1,34 @@
+// `PyExpression`: the Python class around a `PyExprContent`, its extractor and its makers.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "python/expression/expr_content.hpp"
+#include "python/frame/py_class.hpp"
+
+namespace ov::py {
+
+struct PyExpression : PyClass<PyExpression, ClassId::PyExpression, PyExprContent> {
+  static constexpr const char* kCapsuleExpr = "builtins.capsule.PyExprContent.Expr";
+  static constexpr const char* kCapsuleModel = "builtins.capsule.PyExprContent.Model";
+
+  /// The content (another reference to the same core object, nothing copied or locked) of a
+  /// `PyExpression` (or subclass) not held exclusively right now, or of the one in the
+  /// object's `_expr`; TypeError "Expected (Py)Expression" otherwise.
+  static PyResult<PyExprContent> extract(PyObject* object);
+  // `wrap(PyExprContent)` (inherited) makes a new `PyExpression` of the base class; a model's
+  // objective view is `wrap(PyExprContent(model_handle))`.
+};
+
+/// Parameter converter form of `PyExpression::extract`, for `Arguments::get`.
+inline PyResult<PyExprContent> extract_expression(PyObject* object) {
+  return PyExpression::extract(object);
+}
+
+/// A new `PyExpression` holding `expr` in a new core object.
+inline PyResult<PyRef> wrap_expression(Expression expr) {
+  return PyExpression::wrap(PyExprContent::make(std::move(expr)));
+}
+
+}  // namespace ov::py
