@@ -57,7 +57,9 @@ def test_bound_arguments(arg, side, which):
 
 
 def test_nan_is_a_value():
-    assert math.isnan(B(NAN).lower)
+    b = B(NAN)
+    assert math.isnan(b.lower)
+    assert not (b == b) and b != b
 
 
 @pytest.mark.parametrize("which", ["lower", "upper"])

@@ -136,6 +136,7 @@ def test_equal_contents_compares_names_types_and_bounds():
 def test_nan_bound_makes_an_environment_unequal_to_itself(env):
     _ov.PyVariable("r", Vt.Real, env=env, lower=float("nan"))
     assert not (env == env)
+    assert env != env
     assert not env.equal_contents(env)
 
 

@@ -4,13 +4,11 @@
 #include "python/environment/byte_form.hpp"
 #include "python/environment/py_environment.hpp"
 #include "python/frame/entry.hpp"
-#include "serializer/environment_message.hpp"
+#include "serializer/blobs.hpp"
 
 namespace ov::py {
 
 namespace {
-
-constexpr uint32_t kEnvironmentVersion = 1;
 
 constexpr const char* kEncodeParams[] = {"compress", "level"};
 constexpr ParameterDescription kEncode{"encode", "PyEnvironment", kEncodeParams, 0, 0};
@@ -22,10 +20,9 @@ PyResult<PyRef> encode(PyObject* self, const Arguments& args) {
   // The read lock spans building, compressing and enveloping: one consistent state.
   return PanicHookScope::run([&]() -> PyResult<PyRef> {
     auto env = PyEnvironment::payload(self).read();
-    Bytes payload = encode_environment_v1(*env);
-    auto compressed = write_compressed(payload, options.compress, options.level);
-    if (!compressed) return py_fail(into_py_err(compressed.error()));
-    return make_bytes(write_versioned(*compressed, kEnvironmentVersion));
+    auto blob = encode_environment(*env, options.compress, options.level);
+    if (!blob) return py_fail(into_py_err(blob.error()));
+    return make_bytes(*blob);
   });
 }
 
@@ -36,11 +33,8 @@ constexpr ParameterDescription kDeserialize{"deserialize", "PyEnvironment", kDat
 PyResult<PyRef> decode(PyObject*, const Arguments& args) {
   std::string_view data = OV_TRY(args.get(0, extract_bytes));
   EnvHandle env = OV_TRY(PanicHookScope::run([&]() -> PyResult<EnvHandle> {
-    auto blob = open_blob(byte_view(data));
-    if (!blob) return py_fail(read_error_to_py(ReadError(std::move(blob).error())));
-    auto decoded = blob->version == 1 ? decode_environment_v1(blob->data)
-                                      : decode_environment_v0(blob->data);
-    if (!decoded) return py_fail(into_py_err(decoded.error()));
+    auto decoded = decode_environment(byte_view(data));
+    if (!decoded) return py_fail(read_error_to_py(decoded.error()));
     return EnvHandle::make(std::move(*decoded));
   }));
   return PyEnvironment::wrap(std::move(env));

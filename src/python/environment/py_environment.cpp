@@ -86,9 +86,13 @@ PyResult<PyRef> equal_contents(PyObject* self, const Arguments& args) {
 
 PyResult<PyRef> richcompare(PyObject* self, PyObject* other, int op) {
   if (op == Py_NE) {
-    int equal = PyObject_RichCompareBool(self, other, Py_EQ);
-    if (equal < 0) return py_fail_fetched();
-    return boolean(equal == 0);
+    // Not `PyObject_RichCompareBool`: its identity shortcut would make `x != x` false even
+    // when `x == x` is false (a NaN bound).
+    PyRef result = PyRef::steal(PyObject_RichCompare(self, other, Py_EQ));
+    if (!result) return py_fail_fetched();
+    int truth = PyObject_IsTrue(result.get());
+    if (truth < 0) return py_fail_fetched();
+    return boolean(truth == 0);
   }
   if (op != Py_EQ) return not_implemented();
   auto other_env = PyEnvironment::extract(other);
