@@ -139,3 +139,32 @@ def test_variable_operand_forms(env, label, form, accepted):
     else:
         with pytest.raises(TypeError):
             x + form(y)
+
+
+has_sequence_user = hasattr(_ov, "PyExpression") and hasattr(_ov.PyExpression, "get_higher_order")
+
+
+@pytest.mark.skipif(not has_sequence_user, reason="no method takes a variable sequence yet")
+@pytest.mark.parametrize(
+    "make, message",
+    [
+        (lambda x, y: [x, y, x], None),
+        (lambda x, y: (x, Holder(_v=y), x), None),
+        (lambda x, y: "xyx", "Can't extract `str` to `Vec`"),
+        (lambda x, y: {x: 1}, "'dict' object is not an instance of 'Sequence'"),
+        (lambda x, y: {1, 2}, "'set' object is not an instance of 'Sequence'"),
+        (lambda x, y: (v for v in [x, y, x]), "'generator' object is not an instance of 'Sequence'"),
+        (lambda x, y: [x, 5, "no"], "Expected (Py)Variable"),
+        (lambda x, y: [x, Holder(_v=Holder(_v=y))], "Expected (Py)Variable"),
+    ],
+)
+def test_variable_sequences(env, make, message):
+    x = _ov.PyVariable("x", Vt.Binary, env=env)
+    y = _ov.PyVariable("y", Vt.Binary, env=env)
+    expr = _ov.PyExpression(env)
+    if message is None:
+        assert expr.get_higher_order(make(x, y)) == 0.0
+        return
+    error = raised(lambda: expr.get_higher_order(make(x, y)))
+    assert type(error) is TypeError and str(error) == message
+    assert error.__notes__ == ["while processing 'vars'"]
