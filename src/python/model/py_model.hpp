@@ -1,0 +1,41 @@
+// `PyModel`: the Python class of a model: a shared model handle with the object's metadata map,
+// and the makers and the extractor every class taking or returning a model uses.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "core/model/model.hpp"
+#include "core/utils/shared.hpp"
+#include "python/frame/py_class.hpp"
+#include "python/model/model_metadata.hpp"
+
+namespace ov::py {
+
+using ModelHandle = Shared<Model>;
+
+struct PyModelPayload {
+  ModelHandle model;
+  MetadataHandle metadata;
+};
+
+struct PyModel : PyClass<PyModel, ClassId::PyModel, PyModelPayload> {
+  static constexpr char kCapsule[] = "builtins.capsule.PyModel";
+
+  /// The model in a new handle with a new, empty metadata map.
+  static PyModelPayload from_model(Model model);
+  /// A copy of the model (taken under its read lock; environment shared) in a new handle, with a
+  /// new, empty metadata map.
+  static PyModelPayload snapshot(const ModelHandle& model);
+  /// The model argument of every method taking one: a snapshot of a `PyModel` not held
+  /// exclusively, or of the one in the object's `_m`; TypeError "Expected (Py)Model".
+  static PyResult<PyModelPayload> extract(PyObject* object);
+  // `wrap(PyModelPayload)` (inherited) makes a new `PyModel`; `downcast` is the class check.
+};
+
+/// A new `PyModel` around `model` with empty metadata.
+inline PyResult<PyRef> wrap_model(Model model) {
+  return PyModel::wrap(PyModel::from_model(std::move(model)));
+}
+
+}  // namespace ov::py
