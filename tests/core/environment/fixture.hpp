@@ -56,4 +56,13 @@ struct Build {
   operator Expression() const { return e; }
 };
 
+// The Debug text without the environment identifier and the count: shows stored zeros and
+// store presence.
+inline std::string stores(const Expression& e) {
+  const std::string text = e.fmt_debug();
+  const size_t from = text.find(", offset: ");
+  const size_t to = text.rfind(", num_vars: ");
+  return text.substr(from + 2, to - from - 2);
+}
+
 }  // namespace ov::testing

@@ -12,17 +12,9 @@ namespace {
 
 using testing::Build;
 using testing::Fixture;
+using testing::stores;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-
-// The Debug text without the environment identifier and the count: shows stored zeros and
-// store presence.
-std::string stores(const Expression& e) {
-  const std::string text = e.fmt_debug();
-  const size_t from = text.find(", offset: ");
-  const size_t to = text.rfind(", num_vars: ");
-  return text.substr(from + 2, to - from - 2);
-}
 
 TEST(ArithmeticTest, StoredZerosAndPresence) {
   Fixture f;

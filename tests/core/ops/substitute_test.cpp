@@ -9,13 +9,7 @@ namespace {
 
 using testing::Build;
 using testing::Fixture;
-
-std::string stores(const Expression& e) {
-  const std::string text = e.fmt_debug();
-  const size_t from = text.find(", offset: ");
-  const size_t to = text.rfind(", num_vars: ");
-  return text.substr(from + 2, to - from - 2);
-}
+using testing::stores;
 
 TEST(SubstituteTest, Table) {
   Fixture f;
