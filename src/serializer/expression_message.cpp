@@ -206,7 +206,13 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
   e.linear.add_terms(batch);
 
   if (quad_size != 0) {
-    Quadratic& q = e.quadratic.emplace();
+    // Pairs collected in input order, then ordered stably by (row, neighbour) and summed per
+    // pair: the same sums as adding them one by one, in O(n log n) for any input order.
+    struct Pair {
+      uint32_t i, j;
+      double v;
+    };
+    std::vector<Pair> pairs;
     const size_t rows = std::min(quad_neighborhood_indices.size(), quad_neighborhoods_len.size());
     uint32_t s = 0;
     for (size_t r = 0; r < rows; ++r) {
@@ -215,28 +221,26 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
         if (end > quad_neighborhoods.size() || end > quad_neighborhoods_values.size()) [[unlikely]]
           panic("quadratic row " + std::to_string(r) + " reaches past the stored entries");
         const uint32_t i = quad_neighborhood_indices[r];
-        // Rows as writers lay them out (ascending rows, ascending neighbours not below the row
-        // index) are appended directly; anything else goes through `Quadratic::entry`.
-        TwoVarTerm* row = nullptr;
-        bool in_order = q.adj.empty() || q.adj.back().idx < i;
         for (uint32_t p = s; p < end; ++p) {
           const double v = quad_neighborhoods_values[p];
-          if (v == 0.0) continue;
           const uint32_t j = quad_neighborhoods[p];
-          if (in_order && j >= i) {
-            if (!row) row = &q.adj.emplace_back(TwoVarTerm{i, {}});
-            auto& terms = row->neighborhood.terms;
-            if (terms.empty() || terms.back().idx < j) {
-              terms.push_back({v, j});
-              continue;
-            }
-          }
-          in_order = false;
-          row = nullptr;
-          q.entry(i, j) += v;
+          if (v != 0.0) pairs.push_back({std::min(i, j), std::max(i, j), v});
         }
       }
       s = end;
+    }
+    const auto before = [](const Pair& a, const Pair& b) { return a.i != b.i ? a.i < b.i : a.j < b.j; };
+    if (!std::is_sorted(pairs.begin(), pairs.end(), before))
+      std::stable_sort(pairs.begin(), pairs.end(), before);
+    Quadratic& q = e.quadratic.emplace();
+    for (const Pair& p : pairs) {
+      if (q.adj.empty() || q.adj.back().idx != p.i) q.adj.push_back(TwoVarTerm{p.i, {}});
+      auto& terms = q.adj.back().neighborhood.terms;
+      if (!terms.empty() && terms.back().idx == p.j) {
+        terms.back().bias += p.v;
+      } else {
+        terms.push_back({0.0 + p.v, p.j});
+      }
     }
   }
 
