@@ -1,0 +1,264 @@
+// The module function `quicksum`: sums expressions, variables and numbers into one accumulating
+// expression in place.
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "python/expression/expression_ops.hpp"
+#include "python/expression/py_expression.hpp"
+#include "python/frame/entry.hpp"
+#include "python/module_hooks.hpp"
+#include "python/utilities/extract_objects.hpp"
+#include "python/variable/py_variable.hpp"
+#include "unwind/unwinder/panic_bridge.hpp"
+
+namespace ov::py {
+
+namespace {
+
+// Items are read and added a block at a time: Python code (attribute reads of wrappers) runs
+// only while reading, and no core lock is held then.
+constexpr size_t kBlock = 4096;
+
+// Every item drawn, then the exception that ended the drawing (if any) in the next place.
+struct DrawnItems {
+  std::vector<PyRef> items;
+  std::optional<PendingPyError> failure;
+};
+
+PyRef optional_attribute(PyObject* object, const char* name) {
+  PyObject* value = nullptr;
+  if (PyObject_GetOptionalAttrString(object, name, &value) < 0) PyErr_Clear();
+  return PyRef::steal(value);
+}
+
+// Array-likes (a type name holding "ARRAY" in any case) are summed over their `flatten()`.
+PyResult<PyRef> source_of(PyObject* iterable) {
+  PyRef name = PyRef::steal(PyType_GetName(Py_TYPE(iterable)));
+  if (!name) return py_fail_fetched();
+  PyRef upper = PyRef::steal(PyObject_CallMethod(name.get(), "upper", nullptr));
+  if (!upper) return py_fail_fetched();
+  PyRef marker = PyRef::steal(PyUnicode_FromString("ARRAY"));
+  if (!marker) return py_fail_fetched();
+  int found = PyUnicode_Contains(upper.get(), marker.get());
+  if (found < 0) return py_fail_fetched();
+  if (found == 0) return PyRef::borrow(iterable);
+  PyRef flat = PyRef::steal(PyObject_CallMethod(iterable, "flatten", nullptr));
+  if (!flat) return py_fail_fetched();
+  return flat;
+}
+
+PyResult<DrawnItems> draw(PyObject* source) {
+  DrawnItems drawn;
+  if (PyList_CheckExact(source) || PyTuple_CheckExact(source)) {
+    PyRef fast = PyRef::steal(PySequence_Fast(source, ""));
+    if (!fast) return py_fail_fetched();
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.get());
+    PyObject** items = PySequence_Fast_ITEMS(fast.get());
+    drawn.items.reserve(static_cast<size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i) drawn.items.push_back(PyRef::borrow(items[i]));
+    return drawn;
+  }
+  PyRef iterator = PyRef::steal(PyObject_GetIter(source));
+  if (!iterator) return py_fail_fetched();
+  Py_ssize_t hint = PyObject_LengthHint(source, 0);
+  if (hint < 0) {
+    PyErr_Clear();
+    hint = 0;
+  }
+  drawn.items.reserve(std::max<size_t>(static_cast<size_t>(hint) + 1, 4));
+  while (PyObject* item = PyIter_Next(iterator.get())) drawn.items.push_back(PyRef::steal(item));
+  if (PyErr_Occurred()) drawn.failure.emplace(PendingPyError::fetch());
+  return drawn;
+}
+
+// The environment of the last item that names one; nullopt when none does.
+PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
+  std::optional<EnvHandle> found;
+  for (const PyRef& ref : drawn.items) {
+    PyObject* item = ref.get();
+    if (PyVariable::is_instance(item)) {
+      found = PyVariable::payload(item).env();
+      continue;
+    }
+    if (PyExpression::is_instance(item)) {
+      found = OV_TRY(PanicHookScope::run([&] { return PyExpression::payload(item).environment(); }));
+      continue;
+    }
+    if (PyRef held = optional_attribute(item, "_expr")) {
+      OV_TRY(PyExpression::downcast(held.get()));
+      const PyExprContent& content = PyExpression::payload(held.get());
+      found = OV_TRY(PanicHookScope::run([&] { return content.environment(); }));
+    } else if (PyRef held = optional_attribute(item, "_v")) {
+      OV_TRY(PyVariable::downcast(held.get()));
+      found = PyVariable::payload(held.get()).env();
+    }
+  }
+  // The exception that ended the drawing stands after every item.
+  if (drawn.failure) return py_fail(std::move(*drawn.failure));
+  return found;
+}
+
+// One item as an operand: its `_expr`, else its `_v`, else the item itself.
+PyResult<OpsOther> operand_of(PyObject* item) {
+  // Exact variables, expressions and numbers carry neither attribute.
+  if (PyVariable::is_exact(item) || PyExpression::is_exact(item) || PyFloat_CheckExact(item) ||
+      PyLong_CheckExact(item)) {
+    if (auto operand = OpsOther::try_extract(item)) return std::move(*operand);
+    return OpsOther::extract(item);
+  }
+  if (PyRef held = optional_attribute(item, "_expr")) {
+    return OpsOther{OV_TRY(PyExpression::extract(held.get()))};
+  }
+  if (PyRef held = optional_attribute(item, "_v")) {
+    return OpsOther{OV_TRY(PyVariable::extract(held.get()))};
+  }
+  if (auto operand = OpsOther::try_extract(item)) return std::move(*operand);
+  return OpsOther::extract(item);
+}
+
+// Adds operands in order. Variables, numbers and expressions without quadratic or higher-order
+// stores are checked item by item and gathered into one batch, added in one sorted merge when
+// another kind of item comes, at a failure and at the end: summing n such items in any order
+// costs O(n log n), with the sums of each coefficient formed in item order as one by one.
+// Other expressions are added on their own. At the first failing item, those before it are
+// added.
+class Accumulator {
+ public:
+  Accumulator(PyExprContent content, size_t items)
+      : content_(std::move(content)), env_(content_.environment()) {
+    linear_.reserve(items);
+  }
+
+  const PyExprContent& content() const noexcept { return content_; }
+
+  Status add(const std::vector<OpsOther>& operands) {
+    for (const OpsOther& operand : operands) {
+      Status added = gather(operand);
+      if (!added) {
+        flush();
+        return added;
+      }
+    }
+    env_guard_.reset();
+    return {};
+  }
+
+  /// Adds what is gathered.
+  void flush() {
+    // Expression locks come before environment locks everywhere.
+    env_guard_.reset();
+    if (linear_.empty() && numbers_.empty()) return;
+    const bool ascending = std::is_sorted(linear_.begin(), linear_.end(),
+                                          [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
+    content_.write([&](Expression& t) {
+      if (ascending) {
+        t.linear.add_sorted_terms(linear_);
+      } else {
+        t.linear.add_terms(linear_);
+      }
+      for (double c : numbers_) t.offset = t.offset + c;
+    });
+    linear_.clear();
+    numbers_.clear();
+  }
+
+ private:
+  Status gather(const OpsOther& operand) {
+    if (const double* c = operand.num()) {
+      numbers_.push_back(*c);
+      return {};
+    }
+    if (const VarRef* v = operand.var()) {
+      if (v->env().same(env_)) {
+        // Held over a run of variables; released before any other lock is taken.
+        if (!env_guard_) env_guard_.emplace(env_.read());
+        OV_TRY((*env_guard_)->variable(v->idx()));
+      } else {
+        env_guard_.reset();
+        OV_TRY(check_same_environment(env_, v->env()));
+        OV_TRY(v->check_exists());
+      }
+      linear_.push_back({1.0, v->idx()});
+      return {};
+    }
+    env_guard_.reset();
+    const PyExprContent& expr = *operand.expr();
+    if (!expr.same(content_)) {
+      bool gathered = OV_TRY(expr.read([&](const Expression& o) -> Result<bool> {
+        if (o.quadratic || o.higher_order) return false;
+        OV_TRY(check_same_environment(env_, o.environment));
+        for (const OneVarTerm& t : o.linear.biases) {
+          if (t.bias != 0.0) linear_.push_back(t);
+        }
+        numbers_.push_back(o.offset);
+        return true;
+      }));
+      if (gathered) return {};
+    }
+    // The accumulator itself is added as it stands after the items before it.
+    flush();
+    return write_with_read(content_, expr, [](Expression& t, const Expression& o) { return t.add_assign(o); });
+  }
+
+  PyExprContent content_;
+  EnvHandle env_;
+  std::optional<ReadGuard<Environment>> env_guard_;
+  std::vector<OneVarTerm> linear_;
+  std::vector<double> numbers_;
+};
+
+constexpr const char* kNames[] = {"iterable", "start"};
+constexpr ParameterDescription kQuicksum{"quicksum", "", kNames, 0, 1};
+
+PyResult<PyRef> quicksum(PyObject*, const Arguments& args) {
+  std::optional<PyExprContent> start;
+  if (args.present(1)) start = OV_TRY(args.get(1, &PyExpression::extract));
+  PyRef source = OV_TRY(source_of(args[0]));
+  DrawnItems drawn = OV_TRY(draw(source.get()));
+  source = nullptr;
+
+  std::optional<PyExprContent> content = std::move(start);
+  if (!content) {
+    std::optional<EnvHandle> env = peek_active_environment();
+    if (!env) env = OV_TRY(infer_environment(drawn));
+    if (!env) {
+      return py_fail_fixed(PyExc::StartCannotBeInferredError,
+                           "start cannot be inferred and no active environment found.");
+    }
+    content = PyExprContent::make(Expression(std::move(*env)));
+  }
+  Accumulator sum = OV_TRY(PanicHookScope::run([&] { return Accumulator(std::move(*content), drawn.items.size()); }));
+
+  std::vector<OpsOther> operands;
+  operands.reserve(std::min(kBlock, drawn.items.size()));
+  for (size_t begin = 0; begin < drawn.items.size(); begin += kBlock) {
+    const size_t end = std::min(begin + kBlock, drawn.items.size());
+    operands.clear();
+    std::optional<PendingPyError> unreadable;
+    for (size_t i = begin; i < end; ++i) {
+      auto operand = operand_of(drawn.items[i].get());
+      if (!operand) {
+        unreadable.emplace(std::move(operand).error());
+        break;
+      }
+      operands.push_back(std::move(*operand));
+    }
+    OV_TRY(PanicHookScope::run([&] { return sum.add(operands); }));
+    if (unreadable) {
+      OV_TRY(PanicHookScope::run([&] { sum.flush(); }));
+      return py_fail(std::move(*unreadable));
+    }
+  }
+  OV_TRY(PanicHookScope::run([&] { sum.flush(); }));
+  if (drawn.failure) return py_fail(std::move(*drawn.failure));
+  return PyExpression::wrap(sum.content());
+}
+
+const ModuleHook kHook{[] { set_quicksum_entry(&fastcall_entry<kQuicksum, &quicksum>); }};
+
+}  // namespace
+
+}  // namespace ov::py
