@@ -49,7 +49,7 @@ TEST(ConstraintsMessageTest, GoldenBytesAndComparatorCodes) {
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
 
-  for (const auto [c, code] : {std::pair{Comparator::Eq, "18 01"}, std::pair{Comparator::Ge, "18 02"}}) {
+  for (const auto& [c, code] : {std::pair{Comparator::Eq, "18 01"}, std::pair{Comparator::Ge, "18 02"}}) {
     ConstraintCollection one;
     ASSERT_TRUE(one.add(named(linear(env, 0, 1.0), c, 0.0, "k")));
     const auto elements = encode_constraint_elements(one);
@@ -175,7 +175,9 @@ TEST(ModelMessageTest, RoundTripOnNewEnvironment) {
   for (const auto compress : {std::optional<bool>{}, std::optional<bool>{true}}) {
     auto blob = encode_model(m, compress, std::nullopt);
     ASSERT_TRUE(blob);
-    if (!compress) EXPECT_EQ((*blob)[0], 0x12);  // version 0: no version field
+    if (!compress) {
+      EXPECT_EQ((*blob)[0], 0x12);  // version 0: no version field
+    }
     auto back = decode_model(*blob);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->name, "knap");
