@@ -10,6 +10,7 @@
 #include "python/constraint/py_constraint.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/entry.hpp"
+#include "python/model/model_checks.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/utilities/extract_objects.hpp"
 
@@ -180,7 +181,12 @@ PyResult<PyRef> collection_richcompare(PyObject* self, PyObject* other, int op) 
   if (!content) return not_implemented();
   auto borrow = OV_TRY(PyConstraintCollection::borrow(self));
   bool equal = OV_TRY(PanicHookScope::run([&] {
-    return read_both(PyConstraintCollection::payload(self), *content, exactly_equal);
+    return read_both(PyConstraintCollection::payload(self), *content,
+                     [](const ConstraintCollection& a, const ConstraintCollection& b) -> Result<bool> {
+                       OV_TRY(check_variables_exist(a));
+                       OV_TRY(check_variables_exist(b));
+                       return exactly_equal(a, b);
+                     });
   }));
   return boolean(equal);
 }
@@ -193,7 +199,12 @@ PyResult<PyRef> collection_equal_contents(PyObject* self, const Arguments& args)
   Content other = OV_TRY(args.get(0, extract_collection));
   auto borrow = OV_TRY(PyConstraintCollection::borrow(self));
   bool equal = OV_TRY(PanicHookScope::run([&] {
-    return read_both(PyConstraintCollection::payload(self), other, equal_in_content);
+    return read_both(PyConstraintCollection::payload(self), other,
+                     [](const ConstraintCollection& a, const ConstraintCollection& b) -> Result<bool> {
+                       OV_TRY(check_variables_exist(a));
+                       OV_TRY(check_variables_exist(b));
+                       return equal_in_content(a, b);
+                     });
   }));
   return boolean(equal);
 }

@@ -6,6 +6,7 @@
 #include "python/constraint/constraint_collection_decode_env.hpp"
 #include "python/environment/byte_form.hpp"
 #include "python/frame/entry.hpp"
+#include "python/model/model_checks.hpp"
 #include "serializer/blobs.hpp"
 
 namespace ov::py {
@@ -22,7 +23,9 @@ PyResult<PyRef> encode(PyObject* self, const Arguments& args) {
   auto borrow = OV_TRY(PyConstraintCollection::borrow(self));
   // The read lock spans building, compressing and enveloping: one consistent state.
   Bytes blob = OV_TRY(PanicHookScope::run([&] {
-    return PyConstraintCollection::payload(self).read([&](const ConstraintCollection& c) {
+    return PyConstraintCollection::payload(self).read([&](const ConstraintCollection& c)
+                                                          -> Result<Bytes> {
+      OV_TRY(check_variables_exist(c));
       return encode_constraints(c, options.compress, options.level);
     });
   }));

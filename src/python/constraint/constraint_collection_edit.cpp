@@ -8,6 +8,7 @@
 #include "python/constraint/constraint_collection.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/frame/entry.hpp"
+#include "python/model/model_checks.hpp"
 
 namespace ov::py {
 
@@ -137,7 +138,9 @@ PyResult<int> collection_assign(PyObject* self, PyObject* key, PyObject* value) 
 PyResult<PyRef> collection_str(PyObject* self) {
   auto borrow = OV_TRY(PyConstraintCollection::borrow(self));
   std::string text = OV_TRY(PanicHookScope::run([&] {
-    return PyConstraintCollection::payload(self).read([](const ConstraintCollection& c) {
+    return PyConstraintCollection::payload(self).read([](const ConstraintCollection& c)
+                                                         -> Result<std::string> {
+      OV_TRY(check_variables_exist(c));
       std::string out;
       fmt_display(out, c, PyFmtOpts::display());
       return out;

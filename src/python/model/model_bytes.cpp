@@ -4,6 +4,7 @@
 #include "hashing/content_hash.hpp"
 #include "python/environment/byte_form.hpp"
 #include "python/frame/entry.hpp"
+#include "python/model/model_checks.hpp"
 #include "python/model/py_model.hpp"
 #include "serializer/model_message.hpp"
 
@@ -18,8 +19,9 @@ constexpr ParameterDescription kSerialize{"serialize", "PyModel", kEncodeParams,
 PyResult<PyRef> encode(PyObject* self, const Arguments& args) {
   EncodeOptions options = OV_TRY(extract_encode_options(args, 0, 1));
   auto borrow = OV_TRY(PyModel::borrow(self));
-  Bytes blob = OV_TRY(PanicHookScope::run([&] {
+  Bytes blob = OV_TRY(PanicHookScope::run([&]() -> Result<Bytes> {
     auto model = PyModel::payload(self).model.read();
+    OV_TRY(check_variables_exist(*model));
     return encode_model(*model, options.compress, options.level);
   }));
   return make_bytes(blob);

@@ -6,6 +6,7 @@
 #include "python/expression/py_expression.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/model/model_checks.hpp"
 #include "python/model/py_model.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -77,9 +78,11 @@ constexpr ParameterDescription kEqualContents{"equal_contents", "PyModel", kOthe
 PyResult<PyRef> equal_contents(PyObject* self, const Arguments& args) {
   PyModelPayload other = OV_TRY(args.get(0, &PyModel::extract));
   auto borrow = OV_TRY(PyModel::borrow(self));
-  bool equal = OV_TRY(PanicHookScope::run([&] {
+  bool equal = OV_TRY(PanicHookScope::run([&]() -> Result<bool> {
     auto model = PyModel::payload(self).model.read();
     auto snapshot = other.model.read();
+    OV_TRY(check_variables_exist(*model));
+    OV_TRY(check_variables_exist(*snapshot));
     return models_equal_in_content(*model, *snapshot);
   }));
   return boolean(equal);

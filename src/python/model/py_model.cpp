@@ -9,6 +9,7 @@
 #include "python/environment/py_environment.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/entry.hpp"
+#include "python/model/model_checks.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/utilities/extract_objects.hpp"
 
@@ -75,8 +76,9 @@ PyResult<PyRef> model_new(PyTypeObject* type, const Arguments& args) {
 template <void (*Render)(std::string&, const Model&, const PyFmtOpts&)>
 PyResult<PyRef> model_text_slot(PyObject* self) {
   auto borrow = OV_TRY(PyModel::borrow(self));
-  std::string text = OV_TRY(PanicHookScope::run([&] {
+  std::string text = OV_TRY(PanicHookScope::run([&]() -> Result<std::string> {
     auto model = PyModel::payload(self).model.read();
+    OV_TRY(check_variables_exist(*model));
     std::string out;
     Render(out, *model, PyFmtOpts::display());
     return out;
