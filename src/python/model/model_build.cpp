@@ -1,5 +1,8 @@
 // `PyModel` building: variables singly and as arrays, constraints singly and in batches, and the
 // objective replaced or added to.
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -171,8 +174,10 @@ PyResult<PyRef> add_variables(PyObject* self, const Arguments& args) {
         1));
   }
   const ModelHandle& model = PyModel::payload(self).model;
+  // The count comes from the caller: reserve no more than a bounded amount up front.
+  constexpr uint64_t kReserveLimit = uint64_t{1} << 20;
   std::vector<PyRef> items;
-  items.reserve(*count);
+  items.reserve(static_cast<size_t>(std::min(*count, kReserveLimit)));
   std::vector<uint64_t> index(shape.size(), 0);
   std::string element_name;
   for (uint64_t n = 0; n < *count; ++n) {
