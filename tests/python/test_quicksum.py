@@ -1,0 +1,192 @@
+"""The module function quicksum."""
+
+import numpy
+import pytest
+
+from orvela import _ov
+
+E = _ov.PyExpression
+V = _ov.PyVariable
+Vt = _ov.PyVtype
+quicksum = _ov.quicksum
+
+
+@pytest.fixture(autouse=True)
+def no_active_environment():
+    _ov.PyEnvironment().__exit__(None, None, None)
+    yield
+    _ov.PyEnvironment().__exit__(None, None, None)
+
+
+@pytest.fixture
+def env():
+    return _ov.PyEnvironment()
+
+
+@pytest.fixture
+def xy(env):
+    return V("x", Vt.Binary, env=env), V("y", Vt.Binary, env=env)
+
+
+class Holder:
+    def __init__(self, **attributes):
+        self.__dict__.update(attributes)
+
+
+def terms(expr):
+    out = {}
+    for term, coefficient in expr.items():
+        if isinstance(term, _ov.PyConstant):
+            key = ()
+        elif isinstance(term, _ov.PyLinear):
+            key = (term.var.name,)
+        elif isinstance(term, _ov.PyQuadratic):
+            key = (term.var_a.name, term.var_b.name)
+        else:
+            key = tuple(v.name for v in term.vars)
+        out[key] = coefficient
+    return out
+
+
+def test_sums_of_item_kinds(env, xy):
+    x, y = xy
+    with env:
+        assert terms(quicksum([x, y, 2.0])) == {("x",): 1.0, ("y",): 1.0, (): 2.0}
+        assert terms(quicksum([1, 2, 3])) == {(): 6.0}
+        empty = quicksum([])
+        assert terms(empty) == {} and empty.environment == env
+    assert terms(quicksum([x, x])) == {("x",): 2.0}
+    assert terms(quicksum((x * y, 2 * x, y, x * y))) == {("x", "y"): 2.0, ("x",): 2.0, ("y",): 1.0}
+    assert terms(quicksum(iterable=[Holder(_v=x), Holder(_expr=y + 1), numpy.float64(2)])) == {
+        ("x",): 1.0, ("y",): 1.0, (): 3.0}
+    assert quicksum.__text_signature__ == "(iterable, start=None)"
+
+
+def test_items_of_any_order_and_duplicates(env):
+    variables = [V(f"v{i}", Vt.Binary, env=env) for i in range(100)]
+    order = [variables[(7 * i) % 100] for i in range(100)] * 2
+    total = quicksum(order + [v * 0.5 for v in reversed(variables)])
+    assert [c for _, c in total.linear_items()] == [2.5] * 100
+    assert [v.name for v, _ in total.linear_items()] == [f"v{i}" for i in range(100)]
+
+
+def test_start_is_edited_in_place(env, xy):
+    x, y = xy
+    start = x + 1
+    result = quicksum([y, 2], start=start)
+    assert terms(start) == terms(result) == {("x",): 1.0, ("y",): 1.0, (): 3.0}
+    result += x
+    assert terms(start) == {("x",): 2.0, ("y",): 1.0, (): 3.0}
+    assert terms(quicksum([], start=Holder(_expr=start))) == terms(start)
+
+
+def test_start_among_the_items(env, xy):
+    x, y = xy
+    start = x + 0
+    result = quicksum([y, start, y], start=start)
+    # The start is added as it stands when its turn comes.
+    assert terms(result) == {("x",): 2.0, ("y",): 3.0}
+
+
+def test_start_errors(xy):
+    for start in [xy[0], 3]:
+        with pytest.raises(TypeError) as info:
+            quicksum([1], start=start)
+        assert str(info.value) == "Expected (Py)Expression"
+        assert info.value.__notes__ == ["while processing 'start'"]
+
+
+def test_environment_inference(env, xy):
+    x, _ = xy
+    with pytest.raises(_ov.PyStartCannotBeInferredError) as info:
+        quicksum([1, 2])
+    assert str(info.value) == "start cannot be inferred and no active environment found."
+    with pytest.raises(_ov.PyStartCannotBeInferredError):
+        quicksum([])
+    assert quicksum([1, Holder(_v=x)]).environment == env
+    other = V("x", Vt.Binary, env=_ov.PyEnvironment())
+    # The last item decides: adding the first then fails.
+    with pytest.raises(_ov.PyDifferentEnvsError):
+        quicksum([x, other])
+    with env:
+        # The active environment wins over the items.
+        with pytest.raises(_ov.PyDifferentEnvsError):
+            quicksum([other])
+    with pytest.raises(TypeError, match="is not an instance of 'PyExpression'"):
+        quicksum([Holder(_expr=3)])
+    with pytest.raises(TypeError, match="is not an instance of 'PyVariable'"):
+        quicksum([Holder(_v=3)])
+
+
+def test_item_errors(env, xy):
+    x, _ = xy
+    start = E(env)
+    with pytest.raises(TypeError, match=r"^failed to extract enum OpsOther"):
+        quicksum([x, "a", x], start=start)
+    assert terms(start) == {("x",): 1.0}  # items before the failure stay added
+    with pytest.raises(TypeError, match=r"^Expected \(Py\)Expression$"):
+        quicksum([Holder(_expr=3)], start=E(env))
+    with pytest.raises(TypeError, match=r"^Expected \(Py\)Variable$"):
+        quicksum([Holder(_v=3)], start=E(env))
+    other = V("o", Vt.Binary, env=_ov.PyEnvironment())
+    start = E(env)
+    with pytest.raises(_ov.PyDifferentEnvsError):
+        quicksum([x, 1, other, x], start=start)
+    assert terms(start) == {("x",): 1.0, (): 1.0}
+
+
+def test_removed_variable(env):
+    gone = V("gone", Vt.Binary, env=env)
+    kept = V("kept", Vt.Binary, env=env)
+    model = _ov.PyModel("m", _ov.PySense.Min, env)
+    model.objective = gone + kept
+    model.substitute(gone, kept)
+    with pytest.raises(_ov.PyVariableNotExistingError, match="^variable does not exist: 0$"):
+        quicksum([kept, gone], start=E(env))
+
+
+def test_iteration_errors(env, xy):
+    x, _ = xy
+    start = E(env)
+
+    def failing():
+        yield x
+        raise KeyError("stop")
+
+    with pytest.raises(KeyError):
+        quicksum(failing(), start=start)
+    assert terms(start) == {("x",): 1.0}
+    with pytest.raises(TypeError):
+        quicksum(3)
+
+
+def test_array_likes(env, xy):
+    x, y = xy
+    grid = numpy.array([[x, y], [x, 2]], dtype=object)
+    assert terms(quicksum(grid)) == {("x",): 2.0, ("y",): 1.0, (): 2.0}
+    assert terms(quicksum(numpy.arange(4.0), start=E(env))) == {(): 6.0}
+
+    class MyArrayThing:
+        def __iter__(self):
+            return iter([])
+
+        def flatten(self):
+            return [x, y]
+
+    assert terms(quicksum(MyArrayThing())) == {("x",): 1.0, ("y",): 1.0}
+
+    class array:  # noqa: N801
+        def __iter__(self):
+            return iter([x])
+
+    with pytest.raises(AttributeError, match="flatten"):
+        quicksum(array())
+
+
+def test_objective_view_as_start(env, xy):
+    x, y = xy
+    model = _ov.PyModel("m", _ov.PySense.Min, env)
+    model.objective = x + 0
+    result = quicksum([y, model.objective], start=model.objective)
+    assert terms(model.objective) == {("x",): 2.0, ("y",): 2.0}
+    assert terms(result) == terms(model.objective)
