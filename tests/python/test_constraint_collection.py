@@ -141,7 +141,7 @@ def test_comparator_difference_and_nan(xyz):
     assert a != b and not a.equal_contents(b)
     n = CC()
     n.add_constraint(con(x, Le, float("nan")), "p")
-    assert not (n == n) and not n.equal_contents(n)
+    assert not (n == n) and n != n and not n.equal_contents(n)
 
 
 def test_comparisons_with_other_objects(filled):

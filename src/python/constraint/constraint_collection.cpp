@@ -172,7 +172,10 @@ bool equal_in_content(const ConstraintCollection& a, const ConstraintCollection&
 
 PyResult<PyRef> collection_richcompare(PyObject* self, PyObject* other, int op) {
   if (op == Py_NE) {
-    int equal = PyObject_RichCompareBool(self, other, Py_EQ);
+    // Python's own `==` (no identity shortcut), negated.
+    PyRef result = PyRef::steal(PyObject_RichCompare(self, other, Py_EQ));
+    if (!result) return py_fail_fetched();
+    int equal = PyObject_IsTrue(result.get());
     if (equal < 0) return py_fail_fetched();
     return boolean(equal == 0);
   }
