@@ -231,3 +231,14 @@ def test_setter_while_borrowed(model):
     with pytest.raises(TypeError):
         model.constraints = Sneaky()
     assert model.name == "changed"
+
+
+def test_augmented_assignment_of_the_views(model):
+    x, y = model.add_variable("x"), model.add_variable("y")
+    model.constraints += (x <= 1, "a")
+    model.constraints += [("b", y <= 1), (x + y == 1, "c")]
+    model.constraints += _ov.PyConstraint(x, 0, _ov.PyComparator.Ge, "d")
+    assert [n for n, _ in model.constraints] == ["a", "b", "c", "d"]
+    model.objective += x
+    model.objective -= 2 * y
+    assert str(model.objective) == "x - 2 y"
