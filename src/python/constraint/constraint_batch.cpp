@@ -42,8 +42,10 @@ PyResult<PyObject*> extract_object_array(PyObject* object) {
   }
   if (PyErr_Occurred()) PyErr_Clear();
   if (is_array != 1) {
-    return py_fail(PyExc::TypeError, "'" + qualified_type_name(object) +
-                                         "' object cannot be converted to 'PyArray<T, D>'");
+    std::string text = "'";
+    text += qualified_type_name(object);
+    text += "' object cannot be converted to 'PyArray<T, D>'";
+    return py_fail(PyExc::TypeError, std::move(text));
   }
   PyRef ndim_object = PyRef::steal(PyObject_GetAttrString(object, "ndim"));
   if (!ndim_object) return py_fail_fetched();
