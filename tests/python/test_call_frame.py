@@ -1,3 +1,5 @@
+import collections.abc
+
 import pytest
 
 from orvela import _ov
@@ -166,6 +168,22 @@ def test_failure_outside_scope_raises_the_generic_panic_exception(message, text)
 )
 def test_sequence_extraction(items, total):
     assert t.convert(items=items) == [total]
+
+
+class _ClaimsHugeLength(collections.abc.Sequence):
+    """Reports a length no memory could hold; really holds two items."""
+
+    def __len__(self):
+        return 2**62
+
+    def __getitem__(self, index):
+        if index >= 2:
+            raise IndexError(index)
+        return 1.5
+
+
+def test_sequence_claimed_length_does_not_size_the_allocation():
+    assert t.convert(items=_ClaimsHugeLength()) == [3.0]
 
 
 @pytest.mark.parametrize(

@@ -4,6 +4,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <algorithm>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -24,10 +25,14 @@ template <class T, class Extract>
 PyResult<std::vector<T>> extract_sequence(PyObject* object, Extract&& extract_item) {
   OV_TRY(check_sequence(object));
   std::vector<T> items;
+  // A list or tuple holds its items already; any other sequence only claims a length, so the
+  // reservation it gets is capped and the vector grows past that as items really arrive.
+  constexpr Py_ssize_t kClaimedLengthCap = 4096;
   Py_ssize_t hint = PySequence_Size(object);
   if (hint < 0) {
     PyErr_Clear();
   } else {
+    if (!PyList_Check(object) && !PyTuple_Check(object)) hint = std::min(hint, kClaimedLengthCap);
     items.reserve(static_cast<size_t>(hint));
   }
   PyRef iterator = PyRef::steal(PyObject_GetIter(object));
