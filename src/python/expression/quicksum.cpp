@@ -1,9 +1,11 @@
 // The module function `quicksum`: sums expressions, variables and numbers into one accumulating
 // expression in place.
 #include <algorithm>
+#include <deque>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "python/expression/expression_ops.hpp"
@@ -77,47 +79,77 @@ PyResult<DrawnItems> draw(PyObject* source) {
 // The environment of the last item that names one; nullopt when none does.
 PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
   std::optional<EnvHandle> found;
+  const VarRef* last_variable = nullptr;  // copied once, at the end or when overtaken
+  PyTypeObject* variable_type = PyVariable::type_object_or_panic();
   for (const PyRef& ref : drawn.items) {
     PyObject* item = ref.get();
-    if (PyVariable::is_instance(item)) {
-      found = PyVariable::payload(item).env();
+    if (Py_TYPE(item) == variable_type || PyVariable::is_instance(item)) {
+      last_variable = &PyVariable::payload(item);
       continue;
     }
+    std::optional<EnvHandle> named;
     if (PyExpression::is_instance(item)) {
-      found = OV_TRY(PanicHookScope::run([&] { return PyExpression::payload(item).environment(); }));
-      continue;
-    }
-    if (PyRef held = optional_attribute(item, "_expr")) {
+      named = OV_TRY(PanicHookScope::run([&] { return PyExpression::payload(item).environment(); }));
+    } else if (PyRef held = optional_attribute(item, "_expr")) {
       OV_TRY(PyExpression::downcast(held.get()));
       const PyExprContent& content = PyExpression::payload(held.get());
-      found = OV_TRY(PanicHookScope::run([&] { return content.environment(); }));
+      named = OV_TRY(PanicHookScope::run([&] { return content.environment(); }));
     } else if (PyRef held = optional_attribute(item, "_v")) {
       OV_TRY(PyVariable::downcast(held.get()));
-      found = PyVariable::payload(held.get()).env();
+      named = PyVariable::payload(held.get()).env();
+    }
+    if (named) {
+      found = std::move(named);
+      last_variable = nullptr;
     }
   }
+  if (last_variable != nullptr) found = last_variable->env();
   // The exception that ended the drawing stands after every item.
   if (drawn.failure) return py_fail(std::move(*drawn.failure));
   return found;
 }
 
-// One item as an operand: its `_expr`, else its `_v`, else the item itself.
-PyResult<OpsOther> operand_of(PyObject* item) {
-  // Exact variables, expressions and numbers carry neither attribute.
-  if (PyVariable::is_exact(item) || PyExpression::is_exact(item) || PyFloat_CheckExact(item) ||
-      PyLong_CheckExact(item)) {
-    if (auto operand = OpsOther::try_extract(item)) return std::move(*operand);
-    return OpsOther::extract(item);
+// One item ready for adding. A variable is read in place: its object (kept alive by the drawn
+// list) or `owned` holds the handle, and a variable's handle never changes after creation.
+using Item = std::variant<const VarRef*, double, PyExprContent>;
+
+// Reads items; the classes are looked up once per call.
+class ItemReader {
+ public:
+  ItemReader()
+      : variable_type_(PyVariable::type_object_or_panic()),
+        expression_type_(PyExpression::type_object_or_panic()) {}
+
+  /// Its `_expr`, else its `_v`, else the item itself as an operand.
+  PyResult<Item> read(PyObject* item) {
+    // Exact variables, expressions and numbers carry neither attribute.
+    PyTypeObject* type = Py_TYPE(item);
+    if (type == variable_type_) return Item(&PyVariable::payload(item));
+    if (type == &PyFloat_Type) return Item(PyFloat_AS_DOUBLE(item));
+    if (type == expression_type_ || type == &PyLong_Type) return from_operand(OV_TRY(OpsOther::extract(item)));
+    if (PyRef held = optional_attribute(item, "_expr")) {
+      return Item(OV_TRY(PyExpression::extract(held.get())));
+    }
+    if (PyRef held = optional_attribute(item, "_v")) {
+      return Item(&owned_.emplace_back(OV_TRY(PyVariable::extract(held.get()))));
+    }
+    return from_operand(OV_TRY(OpsOther::extract(item)));
   }
-  if (PyRef held = optional_attribute(item, "_expr")) {
-    return OpsOther{OV_TRY(PyExpression::extract(held.get()))};
+
+  /// Drops the handles of read wrappers (after their items were added).
+  void clear() { owned_.clear(); }
+
+ private:
+  Item from_operand(OpsOther operand) {
+    if (auto* content = std::get_if<PyExprContent>(&operand.value)) return Item(std::move(*content));
+    if (auto* var = std::get_if<VarRef>(&operand.value)) return Item(&owned_.emplace_back(std::move(*var)));
+    return Item(std::get<double>(operand.value));
   }
-  if (PyRef held = optional_attribute(item, "_v")) {
-    return OpsOther{OV_TRY(PyVariable::extract(held.get()))};
-  }
-  if (auto operand = OpsOther::try_extract(item)) return std::move(*operand);
-  return OpsOther::extract(item);
-}
+
+  PyTypeObject* variable_type_;
+  PyTypeObject* expression_type_;
+  std::deque<VarRef> owned_;
+};
 
 // Adds operands in order. Variables, numbers and expressions without quadratic or higher-order
 // stores are checked item by item and gathered into one batch, added in one sorted merge when
@@ -134,8 +166,8 @@ class Accumulator {
 
   const PyExprContent& content() const noexcept { return content_; }
 
-  Status add(const std::vector<OpsOther>& operands) {
-    for (const OpsOther& operand : operands) {
+  Status add(const std::vector<Item>& items) {
+    for (const Item& operand : items) {
       Status added = gather(operand);
       if (!added) {
         flush();
@@ -153,8 +185,17 @@ class Accumulator {
     if (linear_.empty() && numbers_.empty()) return;
     const bool ascending = std::is_sorted(linear_.begin(), linear_.end(),
                                           [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
+    // Distinct nonzero terms in index order are the store itself.
+    const bool distinct =
+        ascending && std::adjacent_find(linear_.begin(), linear_.end(), [](const OneVarTerm& a, const OneVarTerm& b) {
+          return a.idx == b.idx;
+        }) == linear_.end() && std::none_of(linear_.begin(), linear_.end(), [](const OneVarTerm& t) {
+          return t.bias == 0.0;
+        });
     content_.write([&](Expression& t) {
-      if (ascending) {
+      if (distinct && t.linear.biases.empty()) {
+        t.linear.biases.terms.swap(linear_);
+      } else if (ascending) {
         t.linear.add_sorted_terms(linear_);
       } else {
         t.linear.add_terms(linear_);
@@ -166,16 +207,21 @@ class Accumulator {
   }
 
  private:
-  Status gather(const OpsOther& operand) {
-    if (const double* c = operand.num()) {
+  Status gather(const Item& item) {
+    if (const double* c = std::get_if<double>(&item)) {
       numbers_.push_back(*c);
       return {};
     }
-    if (const VarRef* v = operand.var()) {
+    if (const auto* var = std::get_if<const VarRef*>(&item)) {
+      const VarRef* v = *var;
       if (v->env().same(env_)) {
         // Held over a run of variables; released before any other lock is taken.
         if (!env_guard_) env_guard_.emplace(env_.read());
-        OV_TRY((*env_guard_)->variable(v->idx()));
+        const Environment& env = **env_guard_;
+        // Indices are handed out in order and never reused: while none was removed (as many
+        // variables as indices handed out), every index below the next one exists.
+        const bool dense = env.size() == env.next_idx();
+        if (!(dense && v->idx() < env.next_idx())) OV_TRY(env.variable(v->idx()));
       } else {
         env_guard_.reset();
         OV_TRY(check_same_environment(env_, v->env()));
@@ -185,7 +231,7 @@ class Accumulator {
       return {};
     }
     env_guard_.reset();
-    const PyExprContent& expr = *operand.expr();
+    const PyExprContent& expr = std::get<PyExprContent>(item);
     if (!expr.same(content_)) {
       bool gathered = OV_TRY(expr.read([&](const Expression& o) -> Result<bool> {
         if (o.quadratic || o.higher_order) return false;
@@ -232,14 +278,16 @@ PyResult<PyRef> quicksum(PyObject*, const Arguments& args) {
   }
   Accumulator sum = OV_TRY(PanicHookScope::run([&] { return Accumulator(std::move(*content), drawn.items.size()); }));
 
-  std::vector<OpsOther> operands;
+  ItemReader reader;
+  std::vector<Item> operands;
   operands.reserve(std::min(kBlock, drawn.items.size()));
   for (size_t begin = 0; begin < drawn.items.size(); begin += kBlock) {
     const size_t end = std::min(begin + kBlock, drawn.items.size());
     operands.clear();
+    reader.clear();
     std::optional<PendingPyError> unreadable;
     for (size_t i = begin; i < end; ++i) {
-      auto operand = operand_of(drawn.items[i].get());
+      auto operand = reader.read(drawn.items[i].get());
       if (!operand) {
         unreadable.emplace(std::move(operand).error());
         break;
