@@ -48,6 +48,7 @@ Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_ne
   if (stored_next && *stored_next > next) next = *stored_next;
 
   Environment env(new_uuid_v4());
+  env.reserve(variables_.size());
   for (const auto& [idx, variable] : variables_) env.insert_name(variable.name, idx);
   if (env.name_map().size() != variables_.size()) [[unlikely]]
     return fail(repeated_name(variables_));

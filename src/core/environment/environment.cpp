@@ -125,6 +125,11 @@ void Environment::sort_names_by_index(std::vector<std::string>& names) const {
   for (size_t i = 0; i < keyed.size(); ++i) names[i] = std::move(keyed[i].second);
 }
 
+void Environment::reserve(size_t count) {
+  variables_.reserve(count);
+  names_.reserve(count);
+}
+
 void Environment::insert_variable(uint32_t idx, Variable variable) {
   variables_.insert_or_assign(idx, std::move(variable));
 }

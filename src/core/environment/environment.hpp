@@ -87,6 +87,8 @@ class Environment {
   void sort_names_by_index(std::vector<std::string>& names) const;
 
   // Raw edits for decoders, inversion and model substitution; they keep no invariant themselves.
+  /// Room for `count` variables and names, so a decoder's inserts never rehash.
+  void reserve(size_t count);
   void insert_variable(uint32_t idx, Variable variable);
   void insert_name(std::string name, uint32_t idx);
   void set_next_idx(uint32_t next_idx) noexcept { next_idx_ = next_idx; }
