@@ -183,6 +183,36 @@ def test_array_likes(env, xy):
         quicksum(array())
 
 
+@pytest.mark.parametrize(
+    "values",
+    [
+        numpy.array([[1.5, 2.0], [3.0, -0.5]]),
+        numpy.arange(6, dtype=numpy.int64).reshape(2, 3)[:, ::2],
+        numpy.array([True, False, True]),
+        numpy.array([2**63 + 2**11], dtype=numpy.uint64),
+        numpy.array([0.1, 0.2], dtype=numpy.float32),
+        numpy.array([1, -2, 3], dtype=numpy.int8),
+        numpy.array([1.0, 2.0], dtype=">f8"),
+        numpy.array([1.0, 2.0], dtype=numpy.float16),
+        numpy.array([], dtype=float),
+    ],
+    ids=lambda values: str(values.dtype),
+)
+def test_numeric_arrays_sum_as_their_items(env, values):
+    expected = E(env)
+    for item in values.flatten().tolist():
+        expected += float(item)
+    assert quicksum(values, start=E(env)).get_offset() == expected.get_offset()
+
+
+def test_number_like_items(env, xy):
+    x, _ = xy
+    items = [numpy.float64(0.5), numpy.int32(2), True, x]
+    assert terms(quicksum(items)) == {("x",): 1.0, (): 3.5}
+    with pytest.raises(TypeError, match="^failed to extract enum OpsOther"):
+        quicksum([x, 2**2000])
+
+
 def test_objective_view_as_start(env, xy):
     x, y = xy
     model = _ov.PyModel("m", _ov.PySense.Min, env)

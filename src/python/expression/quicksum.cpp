@@ -1,9 +1,13 @@
 // The module function `quicksum`: sums expressions, variables and numbers into one accumulating
 // expression in place.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,9 +28,11 @@ namespace {
 // only while reading, and no core lock is held then.
 constexpr size_t kBlock = 4096;
 
-// Every item drawn, then the exception that ended the drawing (if any) in the next place.
+// Every item drawn, then the exception that ended the drawing (if any) in the next place. The
+// items of a numeric array are drawn as their values.
 struct DrawnItems {
   std::vector<PyRef> items;
+  std::vector<double> numbers;
   std::optional<PendingPyError> failure;
 };
 
@@ -36,8 +42,71 @@ PyRef optional_attribute(PyObject* object, const char* name) {
   return PyRef::steal(value);
 }
 
+// The values of a one-dimensional buffer of a plain numeric format in native byte order, read as
+// the interpreter's float conversion of its items would read them; nullopt for anything else
+// (objects, half floats, other layouts), which is then iterated.
+std::optional<std::vector<double>> numeric_values(PyObject* source) {
+  if (!PyObject_CheckBuffer(source)) return std::nullopt;
+  Py_buffer view;
+  if (PyObject_GetBuffer(source, &view, PyBUF_FORMAT | PyBUF_C_CONTIGUOUS) < 0) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  struct Release {
+    Py_buffer* view;
+    ~Release() { PyBuffer_Release(view); }
+  } release{&view};
+  std::string_view format = view.format != nullptr ? view.format : "B";
+  if (!format.empty() && (format[0] == '@' || format[0] == '=' ||
+                          (format[0] == '<' && std::endian::native == std::endian::little))) {
+    format.remove_prefix(1);
+  }
+  if (format.size() != 1 || view.itemsize <= 0 || view.ndim > 1) return std::nullopt;
+  const size_t count = static_cast<size_t>(view.len / view.itemsize);
+  const auto* bytes = static_cast<const unsigned char*>(view.buf);
+  auto read = [&]<class T>(T) {
+    std::vector<double> out(count);
+    for (size_t i = 0; i < count; ++i) {
+      T value;
+      std::memcpy(&value, bytes + i * sizeof(T), sizeof(T));
+      out[i] = static_cast<double>(value);
+    }
+    return out;
+  };
+  const char code = format[0];
+  const bool is_signed = std::string_view("bhilqn").find(code) != std::string_view::npos;
+  const bool is_unsigned = std::string_view("BHILQN").find(code) != std::string_view::npos;
+  switch (view.itemsize) {
+    case 1:
+      if (code == '?') return read(uint8_t{});
+      if (is_signed) return read(int8_t{});
+      if (is_unsigned) return read(uint8_t{});
+      break;
+    case 2:
+      if (is_signed) return read(int16_t{});
+      if (is_unsigned) return read(uint16_t{});
+      break;
+    case 4:
+      if (code == 'f') return read(float{});
+      if (is_signed) return read(int32_t{});
+      if (is_unsigned) return read(uint32_t{});
+      break;
+    case 8:
+      if (code == 'd') return read(double{});
+      if (is_signed) return read(int64_t{});
+      if (is_unsigned) return read(uint64_t{});
+      break;
+  }
+  return std::nullopt;
+}
+
+struct Source {
+  PyRef object;
+  bool array_like;
+};
+
 // Array-likes (a type name holding "ARRAY" in any case) are summed over their `flatten()`.
-PyResult<PyRef> source_of(PyObject* iterable) {
+PyResult<Source> source_of(PyObject* iterable) {
   PyRef name = PyRef::steal(PyType_GetName(Py_TYPE(iterable)));
   if (!name) return py_fail_fetched();
   PyRef upper = PyRef::steal(PyObject_CallMethod(name.get(), "upper", nullptr));
@@ -46,14 +115,20 @@ PyResult<PyRef> source_of(PyObject* iterable) {
   if (!marker) return py_fail_fetched();
   int found = PyUnicode_Contains(upper.get(), marker.get());
   if (found < 0) return py_fail_fetched();
-  if (found == 0) return PyRef::borrow(iterable);
+  if (found == 0) return Source{PyRef::borrow(iterable), false};
   PyRef flat = PyRef::steal(PyObject_CallMethod(iterable, "flatten", nullptr));
   if (!flat) return py_fail_fetched();
-  return flat;
+  return Source{std::move(flat), true};
 }
 
-PyResult<DrawnItems> draw(PyObject* source) {
+PyResult<DrawnItems> draw(PyObject* source, bool array_like) {
   DrawnItems drawn;
+  if (array_like) {
+    if (auto numbers = numeric_values(source)) {
+      drawn.numbers = std::move(*numbers);
+      return drawn;
+    }
+  }
   if (PyList_CheckExact(source) || PyTuple_CheckExact(source)) {
     PyRef fast = PyRef::steal(PySequence_Fast(source, ""));
     if (!fast) return py_fail_fetched();
@@ -133,6 +208,12 @@ class ItemReader {
     if (PyRef held = optional_attribute(item, "_v")) {
       return Item(&owned_.emplace_back(OV_TRY(PyVariable::extract(held.get()))));
     }
+    // Neither attribute: an instance of the two classes, else a number.
+    if (!PyExpression::is_instance(item) && !PyVariable::is_instance(item)) {
+      double number = PyFloat_AsDouble(item);
+      if (number != -1.0 || !PyErr_Occurred()) return Item(number);
+      PyErr_Clear();
+    }
     return from_operand(OV_TRY(OpsOther::extract(item)));
   }
 
@@ -176,6 +257,11 @@ class Accumulator {
     }
     env_guard_.reset();
     return {};
+  }
+
+  /// Gathers plain numbers.
+  void add_numbers(std::span<const double> numbers) {
+    numbers_.insert(numbers_.end(), numbers.begin(), numbers.end());
   }
 
   /// Adds what is gathered.
@@ -262,9 +348,9 @@ constexpr ParameterDescription kQuicksum{"quicksum", "", kNames, 0, 1};
 PyResult<PyRef> quicksum(PyObject*, const Arguments& args) {
   std::optional<PyExprContent> start;
   if (args.present(1)) start = OV_TRY(args.get(1, &PyExpression::extract));
-  PyRef source = OV_TRY(source_of(args[0]));
-  DrawnItems drawn = OV_TRY(draw(source.get()));
-  source = nullptr;
+  Source source = OV_TRY(source_of(args[0]));
+  DrawnItems drawn = OV_TRY(draw(source.object.get(), source.array_like));
+  source.object = nullptr;
 
   std::optional<PyExprContent> content = std::move(start);
   if (!content) {
@@ -277,6 +363,8 @@ PyResult<PyRef> quicksum(PyObject*, const Arguments& args) {
     content = PyExprContent::make(Expression(std::move(*env)));
   }
   Accumulator sum = OV_TRY(PanicHookScope::run([&] { return Accumulator(std::move(*content), drawn.items.size()); }));
+
+  OV_TRY(PanicHookScope::run([&] { sum.add_numbers(drawn.numbers); }));
 
   ItemReader reader;
   std::vector<Item> operands;
