@@ -70,6 +70,33 @@ def test_items_of_any_order_and_duplicates(env):
     assert [v.name for v, _ in total.linear_items()] == [f"v{i}" for i in range(100)]
 
 
+def test_generated_temporaries(env, xy):
+    x, y = xy
+    items = [2 * x, x * y, y + 1, 3 * x * y, x]
+    assert terms(quicksum(item for item in [2 * x, x * y, y + 1, 3 * x * y, x])) == terms(
+        quicksum(items)) == {("x",): 3.0, ("x", "y"): 4.0, ("y",): 1.0, (): 1.0}
+    assert quicksum(2 * v for v in [x]).environment == env
+    other = V("o", Vt.Binary, env=_ov.PyEnvironment())
+    start = E(env)
+    with pytest.raises(_ov.PyDifferentEnvsError):
+        quicksum((t for t in [2 * x, 1 + x * y, 2 * other, 3 * x]), start=start)
+    assert terms(start) == {("x",): 2.0, ("x", "y"): 1.0, (): 1.0}
+
+
+def test_items_are_read_after_all_are_drawn(env, xy):
+    x, _ = xy
+    kept = []
+
+    def generate():
+        expr = x + 0
+        kept.append(expr)
+        yield expr
+        expr += 1
+        yield 2 * x
+
+    assert terms(quicksum(generate())) == {("x",): 3.0, (): 1.0}
+
+
 def test_start_is_edited_in_place(env, xy):
     x, y = xy
     start = x + 1

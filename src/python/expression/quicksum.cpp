@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,10 +31,55 @@ constexpr size_t kBlock = 4096;
 
 // Every item drawn, then the exception that ended the drawing (if any) in the next place. The
 // items of a numeric array are drawn as their values.
+// An expression taken over from a drawn item: its linear terms (in the drawn list's term arena)
+// and offset, or, with quadratic or higher-order stores, the whole expression.
+struct Taken {
+  uint32_t env_slot;
+  uint32_t term_count;
+  double offset;
+  std::unique_ptr<Expression> whole;
+};
+
 struct DrawnItems {
-  std::vector<PyRef> items;
+  std::vector<PyRef> items;  // a null entry stands for the next of `taken`
+  std::vector<Taken> taken;
+  std::vector<OneVarTerm> taken_terms;
+  std::vector<EnvHandle> environments;  // of the taken expressions, each once
   std::vector<double> numbers;
   std::optional<PendingPyError> failure;
+
+  uint32_t environment_slot(const EnvHandle& env) {
+    for (size_t i = 0; i < environments.size(); ++i) {
+      if (environments[i].same(env)) return static_cast<uint32_t>(i);
+    }
+    environments.push_back(env);
+    return static_cast<uint32_t>(environments.size() - 1);
+  }
+
+  // Takes over the expression of an item that nothing else can reach (a temporary such as
+  // `c * x`: the list holds its only reference and no other object shares its core object), so
+  // the object is released at once; reading it now or when adding gives the same value.
+  bool take_unshared(PyObject* item, PyTypeObject* expression_type) {
+#ifdef Py_GIL_DISABLED
+    return false;  // reference counts are not exact here
+#else
+    if (Py_TYPE(item) != expression_type || Py_REFCNT(item) != 1) return false;
+    if (PyExpression::object(item)->borrow.count() != 0) return false;
+    const ExprHandle* handle = PyExpression::payload(item).expr_handle();
+    if (handle == nullptr || handle->use_count() != 1) return false;
+    auto guard = handle->write();
+    Expression& e = *guard;
+    Taken entry{environment_slot(e.environment), 0, e.offset, nullptr};
+    if (e.quadratic || e.higher_order) {
+      entry.whole = std::make_unique<Expression>(std::move(e));
+    } else {
+      taken_terms.insert(taken_terms.end(), e.linear.biases.begin(), e.linear.biases.end());
+      entry.term_count = static_cast<uint32_t>(e.linear.biases.size());
+    }
+    taken.push_back(std::move(entry));
+    return true;
+#endif
+  }
 };
 
 PyRef optional_attribute(PyObject* object, const char* name) {
@@ -146,7 +192,15 @@ PyResult<DrawnItems> draw(PyObject* source, bool array_like) {
     hint = 0;
   }
   drawn.items.reserve(std::max<size_t>(static_cast<size_t>(hint) + 1, 4));
-  while (PyObject* item = PyIter_Next(iterator.get())) drawn.items.push_back(PyRef::steal(item));
+  PyTypeObject* expression_type = PyExpression::type_object_or_panic();
+  while (PyObject* raw = PyIter_Next(iterator.get())) {
+    PyRef item = PyRef::steal(raw);
+    if (drawn.take_unshared(item.get(), expression_type)) {
+      drawn.items.emplace_back();
+    } else {
+      drawn.items.push_back(std::move(item));
+    }
+  }
   if (PyErr_Occurred()) drawn.failure.emplace(PendingPyError::fetch());
   return drawn;
 }
@@ -154,12 +208,17 @@ PyResult<DrawnItems> draw(PyObject* source, bool array_like) {
 // The environment of the last item that names one; nullopt when none does.
 PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
   std::optional<EnvHandle> found;
-  const VarRef* last_variable = nullptr;  // copied once, at the end or when overtaken
+  const EnvHandle* last = nullptr;  // copied once, at the end or when overtaken
   PyTypeObject* variable_type = PyVariable::type_object_or_panic();
+  size_t taken = 0;
   for (const PyRef& ref : drawn.items) {
     PyObject* item = ref.get();
+    if (item == nullptr) {
+      last = &drawn.environments[drawn.taken[taken++].env_slot];
+      continue;
+    }
     if (Py_TYPE(item) == variable_type || PyVariable::is_instance(item)) {
-      last_variable = &PyVariable::payload(item);
+      last = &PyVariable::payload(item).env();
       continue;
     }
     std::optional<EnvHandle> named;
@@ -175,10 +234,10 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
     }
     if (named) {
       found = std::move(named);
-      last_variable = nullptr;
+      last = nullptr;
     }
   }
-  if (last_variable != nullptr) found = last_variable->env();
+  if (last != nullptr) found = *last;
   // The exception that ended the drawing stands after every item.
   if (drawn.failure) return py_fail(std::move(*drawn.failure));
   return found;
@@ -186,7 +245,13 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
 
 // One item ready for adding. A variable is read in place: its object (kept alive by the drawn
 // list) or `owned` holds the handle, and a variable's handle never changes after creation.
-using Item = std::variant<const VarRef*, double, PyExprContent>;
+// A taken expression is read where it lies in the drawn list.
+struct TakenItem {
+  const Taken* taken;
+  const OneVarTerm* terms;
+  const EnvHandle* env;
+};
+using Item = std::variant<const VarRef*, double, PyExprContent, TakenItem>;
 
 // Reads items; the classes are looked up once per call.
 class ItemReader {
@@ -195,8 +260,15 @@ class ItemReader {
       : variable_type_(PyVariable::type_object_or_panic()),
         expression_type_(PyExpression::type_object_or_panic()) {}
 
-  /// Its `_expr`, else its `_v`, else the item itself as an operand.
-  PyResult<Item> read(PyObject* item) {
+  /// Its `_expr`, else its `_v`, else the item itself as an operand; a null item is the next
+  /// taken expression.
+  PyResult<Item> read(PyObject* item, DrawnItems& drawn) {
+    if (item == nullptr) {
+      const Taken& taken = drawn.taken[taken_++];
+      const OneVarTerm* terms = drawn.taken_terms.data() + terms_;
+      terms_ += taken.term_count;
+      return Item(TakenItem{&taken, terms, &drawn.environments[taken.env_slot]});
+    }
     // Exact variables, expressions and numbers carry neither attribute.
     PyTypeObject* type = Py_TYPE(item);
     if (type == variable_type_) return Item(&PyVariable::payload(item));
@@ -230,6 +302,8 @@ class ItemReader {
   PyTypeObject* variable_type_;
   PyTypeObject* expression_type_;
   std::deque<VarRef> owned_;
+  size_t taken_ = 0;
+  size_t terms_ = 0;
 };
 
 // Adds operands in order. Variables, numbers and expressions without quadratic or higher-order
@@ -317,22 +391,37 @@ class Accumulator {
       return {};
     }
     env_guard_.reset();
+    if (const auto* taken = std::get_if<TakenItem>(&item)) {
+      if (const Expression* whole = taken->taken->whole.get()) {
+        flush();
+        return content_.write([&](Expression& t) { return t.add_assign(*whole); });
+      }
+      OV_TRY(check_same_environment(env_, *taken->env));
+      for (uint32_t i = 0; i < taken->taken->term_count; ++i) {
+        if (taken->terms[i].bias != 0.0) linear_.push_back(taken->terms[i]);
+      }
+      numbers_.push_back(taken->taken->offset);
+      return {};
+    }
     const PyExprContent& expr = std::get<PyExprContent>(item);
     if (!expr.same(content_)) {
-      bool gathered = OV_TRY(expr.read([&](const Expression& o) -> Result<bool> {
-        if (o.quadratic || o.higher_order) return false;
-        OV_TRY(check_same_environment(env_, o.environment));
-        for (const OneVarTerm& t : o.linear.biases) {
-          if (t.bias != 0.0) linear_.push_back(t);
-        }
-        numbers_.push_back(o.offset);
-        return true;
-      }));
+      bool gathered = OV_TRY(expr.read([&](const Expression& o) { return gather_linear(o); }));
       if (gathered) return {};
     }
     // The accumulator itself is added as it stands after the items before it.
     flush();
     return write_with_read(content_, expr, [](Expression& t, const Expression& o) { return t.add_assign(o); });
+  }
+
+  // Gathers an expression without quadratic or higher-order store (false for any other).
+  Result<bool> gather_linear(const Expression& o) {
+    if (o.quadratic || o.higher_order) return false;
+    OV_TRY(check_same_environment(env_, o.environment));
+    for (const OneVarTerm& t : o.linear.biases) {
+      if (t.bias != 0.0) linear_.push_back(t);
+    }
+    numbers_.push_back(o.offset);
+    return true;
   }
 
   PyExprContent content_;
@@ -375,7 +464,7 @@ PyResult<PyRef> quicksum(PyObject*, const Arguments& args) {
     reader.clear();
     std::optional<PendingPyError> unreadable;
     for (size_t i = begin; i < end; ++i) {
-      auto operand = reader.read(drawn.items[i].get());
+      auto operand = reader.read(drawn.items[i].get(), drawn);
       if (!operand) {
         unreadable.emplace(std::move(operand).error());
         break;
