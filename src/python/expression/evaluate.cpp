@@ -1,4 +1,6 @@
-// `PyExpression.evaluate_sample` on a dict of values keyed by variable name or variable.
+// `PyExpression.evaluate_sample` on one sample of a solution or on a dict of values keyed by
+// variable name or variable.
+#include <atomic>
 #include <string>
 #include <utility>
 #include <variant>
@@ -6,6 +8,7 @@
 
 #include "core/expression/evaluate.hpp"
 #include "python/expression/py_expression.hpp"
+#include "python/expression/sample_view_hook.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/utilities/extract_objects.hpp"
@@ -43,19 +46,34 @@ PyResult<SampleEntries> extract_sample_dict(PyObject* object) {
   return entries;
 }
 
-// Sample views belong to solutions; until that form is linked, only its failure is reported.
-PendingPyError sample_view_failure(PyObject* object) { return downcast_error(object, "PySampleView"); }
+std::atomic<SampleViewExtractor> g_sample_view_extractor{nullptr};
 
-PyResult<SampleEntries> extract_sample_in(PyObject* object) {
-  PendingPyError sample = sample_view_failure(object);
+PyResult<SampleRef> extract_sample_view(PyObject* object) {
+  if (SampleViewExtractor extract = g_sample_view_extractor.load(std::memory_order_acquire)) {
+    return extract(object);
+  }
+  return py_fail(downcast_error(object, "PySampleView"));
+}
+
+using SampleIn = std::variant<SampleRef, SampleEntries>;
+
+PyResult<SampleIn> extract_sample_in(PyObject* object) {
+  auto sample = extract_sample_view(object);
+  if (sample) return SampleIn(std::move(*sample));
   auto dict = extract_sample_dict(object);
-  if (dict) return std::move(*dict);
+  if (dict) return SampleIn(std::move(*dict));
   PendingPyError failures[] = {
-      field_extraction_error("SampleIn::Sample", std::move(sample)),
+      field_extraction_error("SampleIn::Sample", std::move(sample).error()),
       field_extraction_error("SampleIn::Dict", std::move(dict).error()),
   };
   static constexpr std::string_view kVariants[] = {"Sample", "Dict"};
   return py_fail(enum_extraction_error("SampleIn", kVariants, failures));
+}
+
+PyResult<PyRef> float_object(double value) {
+  PyObject* result = PyFloat_FromDouble(value);
+  if (result == nullptr) return py_fail_fetched();
+  return PyRef::steal(result);
 }
 
 constexpr const char* kSampleName[] = {"sample"};
@@ -63,7 +81,16 @@ constexpr ParameterDescription kEvaluateSample{"evaluate_sample", "PyExpression"
 
 PyResult<PyRef> evaluate_sample(PyObject* self, const Arguments& args) {
   auto borrow = OV_TRY(PyExpression::borrow(self));
-  SampleEntries entries = OV_TRY(args.get(0, &extract_sample_in));
+  SampleIn sample = OV_TRY(args.get(0, &extract_sample_in));
+  const PyExprContent& content = PyExpression::payload(self);
+  if (auto* view = std::get_if<SampleRef>(&sample)) {
+    double value = OV_TRY(PanicHookScope::run([&] {
+      auto solution = view->solution.read();
+      return content.read([&](const Expression& e) { return evaluate_view(e, SampleView{&*solution, view->row}); });
+    }));
+    return float_object(value);
+  }
+  SampleEntries& entries = std::get<SampleEntries>(sample);
   double value = OV_TRY(PanicHookScope::run([&]() -> Result<double> {
     OrderedStringMap<double> values;
     values.reserve(entries.size());
@@ -73,12 +100,9 @@ PyResult<PyRef> evaluate_sample(PyObject* self, const Arguments& args) {
       // A name met again keeps its place and takes the later value.
       values[std::move(name)] = number;
     }
-    return PyExpression::payload(self).read(
-        [&](const Expression& e) { return evaluate_named(e, values); });
+    return content.read([&](const Expression& e) { return evaluate_named(e, values); });
   }));
-  PyObject* result = PyFloat_FromDouble(value);
-  if (result == nullptr) return py_fail_fetched();
-  return PyRef::steal(result);
+  return float_object(value);
 }
 
 const MethodDef kDefs[] = {
@@ -88,6 +112,10 @@ const MethodDef kDefs[] = {
 const MethodBlock kBlock{kDefs, {}};
 
 }  // namespace
+
+void set_sample_view_extractor(SampleViewExtractor extractor) noexcept {
+  g_sample_view_extractor.store(extractor, std::memory_order_release);
+}
 
 OV_PY_METHOD_BLOCK(ClassId::PyExpression, kBlock);
 
