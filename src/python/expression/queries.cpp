@@ -26,9 +26,10 @@ constexpr ParameterDescription kEqualContents{"equal_contents", "PyExpression", 
 template <bool kExact>
 PyResult<PyRef> compare(PyObject* self, const Arguments& args) {
   auto borrow = OV_TRY(PyExpression::borrow(self));
-  PyExprContent other = OV_TRY(args.get(0, &PyExpression::extract));
+  auto other = args.get(0, &PyExpression::extract);
+  if (!other) return py_fail(std::move(other).error());
   bool equal = OV_TRY(PanicHookScope::run([&] {
-    return read_both(PyExpression::payload(self), other, [](const Expression& a, const Expression& b) {
+    return read_both(PyExpression::payload(self), *other, [](const Expression& a, const Expression& b) {
       return kExact ? expression_is_equal(a, b) : expression_contents_within(a, b);
     });
   }));
