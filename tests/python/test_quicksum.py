@@ -83,6 +83,43 @@ def test_generated_temporaries(env, xy):
     assert terms(start) == {("x",): 2.0, ("x", "y"): 1.0, (): 1.0}
 
 
+def one_by_one(env, items):
+    total = E(env)
+    for item in items:
+        total += item
+    return total
+
+
+def test_batched_sums_equal_adding_one_by_one(env):
+    v = [V(f"v{i}", Vt.Binary, env=env) for i in range(40)]
+    cancelled = v[3] * v[4] + v[5] * v[6]
+    cancelled -= v[3] * v[4]  # a stored zero in the first quadratic store
+    pairs = [((7 * k) % 40, (11 * k + 3) % 40) for k in range(200)]
+
+    def items():
+        yield cancelled
+        for k, (i, j) in enumerate(pairs):
+            yield (k % 5 - 2.5) * v[i] * v[j] + 0.25 * v[j]
+        yield v[1] - v[1]
+        yield 0.125
+
+    expected = one_by_one(env, items())
+    from_list = quicksum(list(items()), start=E(env))
+    from_generator = quicksum(items())
+    for got in [from_list, from_generator]:
+        assert got.is_equal(expected) and got.get_offset() == expected.get_offset()
+        assert got.encode(compress=False) == expected.encode(compress=False)
+
+
+def test_batched_sums_around_higher_order_items(env):
+    n = [V(f"n{i}", Vt.Integer, env=env) for i in range(5)]
+    items = [n[0] * n[1], n[0] * n[1] * n[2], n[3] * n[4], n[1] * n[0], n[2] ** 3, n[4]]
+    expected = one_by_one(env, items)
+    assert quicksum(items).is_equal(expected)
+    assert quicksum(t for t in [n[0] * n[1], n[0] * n[1] * n[2], n[3] * n[4], n[1] * n[0],
+                                n[2] ** 3, n[4]]).is_equal(expected)
+
+
 def test_items_are_read_after_all_are_drawn(env, xy):
     x, _ = xy
     kept = []

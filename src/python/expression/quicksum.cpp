@@ -15,6 +15,7 @@
 
 #include "python/expression/expression_ops.hpp"
 #include "python/expression/py_expression.hpp"
+#include "python/expression/sum_accumulator.hpp"
 #include "python/frame/entry.hpp"
 #include "python/module_hooks.hpp"
 #include "python/utilities/extract_objects.hpp"
@@ -31,15 +32,6 @@ constexpr size_t kBlock = 4096;
 
 // Every item drawn, then the exception that ended the drawing (if any) in the next place. The
 // items of a numeric array are drawn as their values.
-// An expression taken over from a drawn item: its linear terms (in the drawn list's term arena)
-// and offset, or, with quadratic or higher-order stores, the whole expression.
-struct Taken {
-  uint32_t env_slot;
-  uint32_t term_count;
-  double offset;
-  std::unique_ptr<Expression> whole;
-};
-
 struct DrawnItems {
   std::vector<PyRef> items;  // a null entry stands for the next of `taken`
   std::vector<Taken> taken;
@@ -243,16 +235,8 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
   return found;
 }
 
-// One item ready for adding. A variable is read in place: its object (kept alive by the drawn
-// list) or `owned` holds the handle, and a variable's handle never changes after creation.
-// A taken expression is read where it lies in the drawn list.
-struct TakenItem {
-  const Taken* taken;
-  const OneVarTerm* terms;
-  const EnvHandle* env;
-};
-using Item = std::variant<const VarRef*, double, PyExprContent, TakenItem>;
-
+// A variable is read in place: its object (kept alive by the drawn list) or the reader's
+// `owned` holds the handle, and a variable's handle never changes after creation.
 // Reads items; the classes are looked up once per call.
 class ItemReader {
  public:
@@ -262,28 +246,28 @@ class ItemReader {
 
   /// Its `_expr`, else its `_v`, else the item itself as an operand; a null item is the next
   /// taken expression.
-  PyResult<Item> read(PyObject* item, DrawnItems& drawn) {
+  PyResult<SumItem> read(PyObject* item, DrawnItems& drawn) {
     if (item == nullptr) {
       const Taken& taken = drawn.taken[taken_++];
       const OneVarTerm* terms = drawn.taken_terms.data() + terms_;
       terms_ += taken.term_count;
-      return Item(TakenItem{&taken, terms, &drawn.environments[taken.env_slot]});
+      return SumItem(TakenItem{&taken, terms, &drawn.environments[taken.env_slot]});
     }
     // Exact variables, expressions and numbers carry neither attribute.
     PyTypeObject* type = Py_TYPE(item);
-    if (type == variable_type_) return Item(&PyVariable::payload(item));
-    if (type == &PyFloat_Type) return Item(PyFloat_AS_DOUBLE(item));
+    if (type == variable_type_) return SumItem(&PyVariable::payload(item));
+    if (type == &PyFloat_Type) return SumItem(PyFloat_AS_DOUBLE(item));
     if (type == expression_type_ || type == &PyLong_Type) return from_operand(OV_TRY(OpsOther::extract(item)));
     if (PyRef held = optional_attribute(item, "_expr")) {
-      return Item(OV_TRY(PyExpression::extract(held.get())));
+      return SumItem(OV_TRY(PyExpression::extract(held.get())));
     }
     if (PyRef held = optional_attribute(item, "_v")) {
-      return Item(&owned_.emplace_back(OV_TRY(PyVariable::extract(held.get()))));
+      return SumItem(&owned_.emplace_back(OV_TRY(PyVariable::extract(held.get()))));
     }
     // Neither attribute: an instance of the two classes, else a number.
     if (!PyExpression::is_instance(item) && !PyVariable::is_instance(item)) {
       double number = PyFloat_AsDouble(item);
-      if (number != -1.0 || !PyErr_Occurred()) return Item(number);
+      if (number != -1.0 || !PyErr_Occurred()) return SumItem(number);
       PyErr_Clear();
     }
     return from_operand(OV_TRY(OpsOther::extract(item)));
@@ -293,10 +277,10 @@ class ItemReader {
   void clear() { owned_.clear(); }
 
  private:
-  Item from_operand(OpsOther operand) {
-    if (auto* content = std::get_if<PyExprContent>(&operand.value)) return Item(std::move(*content));
-    if (auto* var = std::get_if<VarRef>(&operand.value)) return Item(&owned_.emplace_back(std::move(*var)));
-    return Item(std::get<double>(operand.value));
+  SumItem from_operand(OpsOther operand) {
+    if (auto* content = std::get_if<PyExprContent>(&operand.value)) return SumItem(std::move(*content));
+    if (auto* var = std::get_if<VarRef>(&operand.value)) return SumItem(&owned_.emplace_back(std::move(*var)));
+    return SumItem(std::get<double>(operand.value));
   }
 
   PyTypeObject* variable_type_;
@@ -304,131 +288,6 @@ class ItemReader {
   std::deque<VarRef> owned_;
   size_t taken_ = 0;
   size_t terms_ = 0;
-};
-
-// Adds operands in order. Variables, numbers and expressions without quadratic or higher-order
-// stores are checked item by item and gathered into one batch, added in one sorted merge when
-// another kind of item comes, at a failure and at the end: summing n such items in any order
-// costs O(n log n), with the sums of each coefficient formed in item order as one by one.
-// Other expressions are added on their own. At the first failing item, those before it are
-// added.
-class Accumulator {
- public:
-  Accumulator(PyExprContent content, size_t items)
-      : content_(std::move(content)), env_(content_.environment()) {
-    linear_.reserve(items);
-  }
-
-  const PyExprContent& content() const noexcept { return content_; }
-
-  Status add(const std::vector<Item>& items) {
-    for (const Item& operand : items) {
-      Status added = gather(operand);
-      if (!added) {
-        flush();
-        return added;
-      }
-    }
-    env_guard_.reset();
-    return {};
-  }
-
-  /// Gathers plain numbers.
-  void add_numbers(std::span<const double> numbers) {
-    numbers_.insert(numbers_.end(), numbers.begin(), numbers.end());
-  }
-
-  /// Adds what is gathered.
-  void flush() {
-    // Expression locks come before environment locks everywhere.
-    env_guard_.reset();
-    if (linear_.empty() && numbers_.empty()) return;
-    const bool ascending = std::is_sorted(linear_.begin(), linear_.end(),
-                                          [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
-    // Distinct nonzero terms in index order are the store itself.
-    const bool distinct =
-        ascending && std::adjacent_find(linear_.begin(), linear_.end(), [](const OneVarTerm& a, const OneVarTerm& b) {
-          return a.idx == b.idx;
-        }) == linear_.end() && std::none_of(linear_.begin(), linear_.end(), [](const OneVarTerm& t) {
-          return t.bias == 0.0;
-        });
-    content_.write([&](Expression& t) {
-      if (distinct && t.linear.biases.empty()) {
-        t.linear.biases.terms.swap(linear_);
-      } else if (ascending) {
-        t.linear.add_sorted_terms(linear_);
-      } else {
-        t.linear.add_terms(linear_);
-      }
-      for (double c : numbers_) t.offset = t.offset + c;
-    });
-    linear_.clear();
-    numbers_.clear();
-  }
-
- private:
-  Status gather(const Item& item) {
-    if (const double* c = std::get_if<double>(&item)) {
-      numbers_.push_back(*c);
-      return {};
-    }
-    if (const auto* var = std::get_if<const VarRef*>(&item)) {
-      const VarRef* v = *var;
-      if (v->env().same(env_)) {
-        // Held over a run of variables; released before any other lock is taken.
-        if (!env_guard_) env_guard_.emplace(env_.read());
-        const Environment& env = **env_guard_;
-        // Indices are handed out in order and never reused: while none was removed (as many
-        // variables as indices handed out), every index below the next one exists.
-        const bool dense = env.size() == env.next_idx();
-        if (!(dense && v->idx() < env.next_idx())) OV_TRY(env.variable(v->idx()));
-      } else {
-        env_guard_.reset();
-        OV_TRY(check_same_environment(env_, v->env()));
-        OV_TRY(v->check_exists());
-      }
-      linear_.push_back({1.0, v->idx()});
-      return {};
-    }
-    env_guard_.reset();
-    if (const auto* taken = std::get_if<TakenItem>(&item)) {
-      if (const Expression* whole = taken->taken->whole.get()) {
-        flush();
-        return content_.write([&](Expression& t) { return t.add_assign(*whole); });
-      }
-      OV_TRY(check_same_environment(env_, *taken->env));
-      for (uint32_t i = 0; i < taken->taken->term_count; ++i) {
-        if (taken->terms[i].bias != 0.0) linear_.push_back(taken->terms[i]);
-      }
-      numbers_.push_back(taken->taken->offset);
-      return {};
-    }
-    const PyExprContent& expr = std::get<PyExprContent>(item);
-    if (!expr.same(content_)) {
-      bool gathered = OV_TRY(expr.read([&](const Expression& o) { return gather_linear(o); }));
-      if (gathered) return {};
-    }
-    // The accumulator itself is added as it stands after the items before it.
-    flush();
-    return write_with_read(content_, expr, [](Expression& t, const Expression& o) { return t.add_assign(o); });
-  }
-
-  // Gathers an expression without quadratic or higher-order store (false for any other).
-  Result<bool> gather_linear(const Expression& o) {
-    if (o.quadratic || o.higher_order) return false;
-    OV_TRY(check_same_environment(env_, o.environment));
-    for (const OneVarTerm& t : o.linear.biases) {
-      if (t.bias != 0.0) linear_.push_back(t);
-    }
-    numbers_.push_back(o.offset);
-    return true;
-  }
-
-  PyExprContent content_;
-  EnvHandle env_;
-  std::optional<ReadGuard<Environment>> env_guard_;
-  std::vector<OneVarTerm> linear_;
-  std::vector<double> numbers_;
 };
 
 constexpr const char* kNames[] = {"iterable", "start"};
@@ -451,12 +310,13 @@ PyResult<PyRef> quicksum(PyObject*, const Arguments& args) {
     }
     content = PyExprContent::make(Expression(std::move(*env)));
   }
-  Accumulator sum = OV_TRY(PanicHookScope::run([&] { return Accumulator(std::move(*content), drawn.items.size()); }));
+  SumAccumulator sum = OV_TRY(
+      PanicHookScope::run([&] { return SumAccumulator(std::move(*content), drawn.items.size()); }));
 
   OV_TRY(PanicHookScope::run([&] { sum.add_numbers(drawn.numbers); }));
 
   ItemReader reader;
-  std::vector<Item> operands;
+  std::vector<SumItem> operands;
   operands.reserve(std::min(kBlock, drawn.items.size()));
   for (size_t begin = 0; begin < drawn.items.size(); begin += kBlock) {
     const size_t end = std::min(begin + kBlock, drawn.items.size());

@@ -1,0 +1,206 @@
+// The accumulator of `quicksum`: gathering, checks and the merges into the term stores.
+#include "python/expression/sum_accumulator.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace ov::py {
+
+SumAccumulator::SumAccumulator(PyExprContent content, size_t items)
+    : content_(std::move(content)), env_(content_.environment()) {
+  has_quadratic_ = content_.read([](const Expression& e) { return e.quadratic.has_value(); });
+  linear_.reserve(items);
+}
+
+Status SumAccumulator::add(std::span<const SumItem> items) {
+  for (const SumItem& item : items) {
+    Status added = gather(item);
+    if (!added) {
+      flush();
+      return added;
+    }
+  }
+  env_guard_.reset();
+  return {};
+}
+
+void SumAccumulator::add_numbers(std::span<const double> numbers) {
+  numbers_.insert(numbers_.end(), numbers.begin(), numbers.end());
+}
+
+Status SumAccumulator::gather(const SumItem& item) {
+  if (const double* c = std::get_if<double>(&item)) {
+    numbers_.push_back(*c);
+    return {};
+  }
+  if (const auto* var = std::get_if<const VarRef*>(&item)) return gather_variable(**var);
+  env_guard_.reset();
+  if (const auto* taken = std::get_if<TakenItem>(&item)) {
+    if (const Expression* whole = taken->taken->whole.get()) {
+      if (OV_TRY(gather_terms(*whole))) return {};
+      return add_alone(*whole);
+    }
+    OV_TRY(check_same_environment(env_, *taken->env));
+    for (uint32_t i = 0; i < taken->taken->term_count; ++i) {
+      if (taken->terms[i].bias != 0.0) linear_.push_back(taken->terms[i]);
+    }
+    numbers_.push_back(taken->taken->offset);
+    return {};
+  }
+  const PyExprContent& expr = std::get<PyExprContent>(item);
+  if (!expr.same(content_)) {
+    if (OV_TRY(expr.read([&](const Expression& o) { return gather_terms(o); }))) return {};
+    return expr.read([&](const Expression& o) { return add_alone(o); });
+  }
+  // The target itself is added as it stands after the items before it.
+  flush();
+  return write_with_read(content_, expr, [&](Expression& t, const Expression& o) -> Status {
+    OV_TRY(t.add_assign(o));
+    has_quadratic_ = t.quadratic.has_value();
+    return {};
+  });
+}
+
+Status SumAccumulator::gather_variable(const VarRef& v) {
+  if (v.env().same(env_)) {
+    // Held over a run of variables; released before any other lock is taken.
+    if (!env_guard_) env_guard_.emplace(env_.read());
+    const Environment& env = **env_guard_;
+    // Indices are handed out in order and never reused: while none was removed (as many
+    // variables as indices handed out), every index below the next one exists.
+    const bool dense = env.size() == env.next_idx();
+    if (!(dense && v.idx() < env.next_idx())) OV_TRY(env.variable(v.idx()));
+  } else {
+    env_guard_.reset();
+    OV_TRY(check_same_environment(env_, v.env()));
+    OV_TRY(v.check_exists());
+  }
+  linear_.push_back({1.0, v.idx()});
+  return {};
+}
+
+Result<bool> SumAccumulator::gather_terms(const Expression& o) {
+  if (o.higher_order) return false;
+  OV_TRY(check_same_environment(env_, o.environment));
+  for (const OneVarTerm& t : o.linear.biases) {
+    if (t.bias != 0.0) linear_.push_back(t);
+  }
+  numbers_.push_back(o.offset);
+  if (o.quadratic) {
+    if (!has_quadratic_) {
+      // The first store arriving is copied whole, stored zeros and empty rows included.
+      first_quadratic_ = *o.quadratic;
+      has_quadratic_ = true;
+    } else {
+      for (const TwoVarTerm& row : o.quadratic->adj) {
+        for (const OneVarTerm& t : row.neighborhood) {
+          if (t.bias != 0.0) quadratic_.push_back({row.idx, t.idx, t.bias});
+        }
+      }
+    }
+  }
+  return true;
+}
+
+Status SumAccumulator::add_alone(const Expression& o) {
+  flush();
+  return content_.write([&](Expression& t) -> Status {
+    OV_TRY(t.add_assign(o));
+    has_quadratic_ = t.quadratic.has_value();
+    return {};
+  });
+}
+
+void SumAccumulator::flush() {
+  // Expression locks come before environment locks everywhere.
+  env_guard_.reset();
+  if (linear_.empty() && numbers_.empty() && quadratic_.empty() && !first_quadratic_) return;
+  const auto by_index = [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; };
+  const bool ascending = std::is_sorted(linear_.begin(), linear_.end(), by_index);
+  // Distinct nonzero terms in index order are the store itself.
+  const bool distinct =
+      ascending &&
+      std::adjacent_find(linear_.begin(), linear_.end(),
+                         [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx == b.idx; }) ==
+          linear_.end() &&
+      std::none_of(linear_.begin(), linear_.end(), [](const OneVarTerm& t) { return t.bias == 0.0; });
+  const auto by_pair = [](const QuadraticTerm& a, const QuadraticTerm& b) {
+    return a.row != b.row ? a.row < b.row : a.column < b.column;
+  };
+  content_.write([&](Expression& t) {
+    if (distinct && t.linear.biases.empty()) {
+      t.linear.biases.terms.swap(linear_);
+    } else if (ascending) {
+      t.linear.add_sorted_terms(linear_);
+    } else {
+      t.linear.add_terms(linear_);
+    }
+    for (double c : numbers_) t.offset = t.offset + c;
+    if (first_quadratic_) {
+      if (!t.quadratic) {
+        t.quadratic = std::move(*first_quadratic_);
+      } else {
+        // A store made meanwhile by another edit: the first one is added like the others.
+        std::vector<QuadraticTerm> first;
+        for (const TwoVarTerm& row : first_quadratic_->adj) {
+          for (const OneVarTerm& e : row.neighborhood) {
+            if (e.bias != 0.0) first.push_back({row.idx, e.idx, e.bias});
+          }
+        }
+        quadratic_.insert(quadratic_.begin(), first.begin(), first.end());
+      }
+    }
+    if (!quadratic_.empty()) {
+      std::stable_sort(quadratic_.begin(), quadratic_.end(), by_pair);
+      if (!t.quadratic) t.quadratic.emplace();
+      merge_quadratic(*t.quadratic);
+    }
+    has_quadratic_ = t.quadratic.has_value();
+  });
+  linear_.clear();
+  numbers_.clear();
+  quadratic_.clear();
+  first_quadratic_.reset();
+}
+
+// One pass over the stored rows and the sorted batch: an entry met in the batch starts from its
+// stored value (0.0 when new) and adds the batch's coefficients in their order.
+void SumAccumulator::merge_quadratic(Quadratic& store) {
+  std::vector<TwoVarTerm> rows;
+  rows.reserve(store.adj.size());
+  auto old_row = store.adj.begin();
+  size_t k = 0;
+  while (old_row != store.adj.end() || k < quadratic_.size()) {
+    const bool from_batch =
+        k < quadratic_.size() && (old_row == store.adj.end() || quadratic_[k].row <= old_row->idx);
+    if (!from_batch) {
+      rows.push_back(std::move(*old_row++));
+      continue;
+    }
+    const uint32_t row_idx = quadratic_[k].row;
+    TwoVarTerm row{row_idx, {}};
+    if (old_row != store.adj.end() && old_row->idx == row_idx) row = std::move(*old_row++);
+    const size_t end = static_cast<size_t>(
+        std::find_if(quadratic_.begin() + static_cast<std::ptrdiff_t>(k), quadratic_.end(),
+                     [&](const QuadraticTerm& q) { return q.row != row_idx; }) -
+        quadratic_.begin());
+    std::vector<OneVarTerm> entries;
+    entries.reserve(row.neighborhood.size() + (end - k));
+    auto old_entry = row.neighborhood.terms.begin();
+    while (old_entry != row.neighborhood.terms.end() || k < end) {
+      if (k == end || (old_entry != row.neighborhood.terms.end() && old_entry->idx < quadratic_[k].column)) {
+        entries.push_back(*old_entry++);
+        continue;
+      }
+      OneVarTerm entry{0.0, quadratic_[k].column};
+      if (old_entry != row.neighborhood.terms.end() && old_entry->idx == entry.idx) entry = *old_entry++;
+      for (; k < end && quadratic_[k].column == entry.idx; ++k) entry.bias += quadratic_[k].bias;
+      entries.push_back(entry);
+    }
+    row.neighborhood.terms = std::move(entries);
+    rows.push_back(std::move(row));
+  }
+  store.adj = std::move(rows);
+}
+
+}  // namespace ov::py

@@ -1,0 +1,84 @@
+// The accumulator of `quicksum`: items added in order into one expression in place, gathered in
+// batches that are merged into the term stores in one sorted pass.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "core/expression/expression.hpp"
+#include "error/error.hpp"
+#include "python/expression/expr_content.hpp"
+
+namespace ov::py {
+
+// An expression taken over from a drawn item: its linear terms (kept in an arena by the caller)
+// and offset, or, with quadratic or higher-order stores, the whole expression.
+struct Taken {
+  uint32_t env_slot;
+  uint32_t term_count;
+  double offset;
+  std::unique_ptr<Expression> whole;
+};
+
+// A taken expression where it lies: the record, its terms and its environment.
+struct TakenItem {
+  const Taken* taken;
+  const OneVarTerm* terms;
+  const EnvHandle* env;
+};
+
+// One item ready for adding. The pointers stay valid until the item is added.
+using SumItem = std::variant<const VarRef*, double, PyExprContent, TakenItem>;
+
+// Variables, numbers and expressions without higher-order store are checked item by item and
+// gathered, then added in one sorted merge per store when another kind of item comes, at a
+// failure and at the end: summing n such items in any order costs O(n log n), and each
+// coefficient is summed in item order, bit for bit as adding the items one by one. Other items
+// are added on their own. At the first failing item, those before it are added. No environment
+// lock is held across calls, and no lock at all while Python code runs.
+class SumAccumulator {
+ public:
+  /// `items` sizes the linear batch. Reads the content's environment and store presence.
+  SumAccumulator(PyExprContent content, size_t items);
+
+  const PyExprContent& content() const noexcept { return content_; }
+
+  /// Adds the items in order; the first failure is returned after the items before it are added.
+  Status add(std::span<const SumItem> items);
+  /// Gathers plain numbers (added to the offset in order).
+  void add_numbers(std::span<const double> numbers);
+  /// Adds what is gathered.
+  void flush();
+
+ private:
+  struct QuadraticTerm {
+    uint32_t row;
+    uint32_t column;
+    double bias;
+  };
+
+  Status gather(const SumItem& item);
+  Status gather_variable(const VarRef& v);
+  // Gathers an expression without higher-order store; false for one with it.
+  Result<bool> gather_terms(const Expression& o);
+  // Adds an item on its own, after what is gathered.
+  Status add_alone(const Expression& o);
+  void merge_quadratic(Quadratic& store);
+
+  PyExprContent content_;
+  EnvHandle env_;
+  std::optional<ReadGuard<Environment>> env_guard_;
+  std::vector<OneVarTerm> linear_;
+  std::vector<double> numbers_;
+  std::vector<QuadraticTerm> quadratic_;
+  // The target has a quadratic store, or a gathered item brought one (then `first_quadratic_`
+  // holds that item's whole store when the target had none: adding it copies it as it is).
+  bool has_quadratic_ = false;
+  std::optional<Quadratic> first_quadratic_;
+};
+
+}  // namespace ov::py
