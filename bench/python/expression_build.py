@@ -3,6 +3,7 @@ loop, the builtin sum of products, and memory per stored term. Each workload als
 ratio to a bare Python loop over the same items (the floor no binding can beat) and, when the
 packages are importable, to the same workload in dimod, PyQUBO and the Amplify SDK."""
 
+import ctypes
 import os
 import random
 import sys
@@ -185,24 +186,33 @@ def sum_of_products(name):
     run_peers(name, seconds, build)
 
 
-def resident_bytes():
-    with open("/proc/self/statm") as statm:
-        return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in
+                ["arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+                 "fordblks", "keepcost"]]
+
+
+def heap_bytes():
+    """Bytes the C heap has handed out (small blocks and mapped ones)."""
+    libc = ctypes.CDLL("libc.so.6")
+    libc.mallinfo2.restype = _MallInfo2
+    info = libc.mallinfo2()
+    return info.uordblks + info.hblkhd
 
 
 @workload("python.expression.memory_per_term")
 def memory_per_term(name):
     env, x = variables(N)
-    before = resident_bytes()
+    before = heap_bytes()
     linear = _ov.quicksum(x)
-    after = resident_bytes()
+    after = heap_bytes()
     print(f"{name + '.linear':<44} {N:<16} {(after - before) / N:10.1f} bytes/term", flush=True)
-    pairs = sorted(random_pairs(PAIRS, PAIRS))
-    quadratic = _ov.quicksum(x[i] * x[j] for i, j in pairs)
+    pairs = random_pairs(PAIRS, PAIRS)
+    quadratic = _ov.quicksum(x[i] * x[j] for i, j in pairs if i != j)
     terms = len(quadratic.quadratic_items())
-    before = resident_bytes()
+    before = heap_bytes()
     copy = quadratic * 1.0
-    after = resident_bytes()
+    after = heap_bytes()
     print(f"{name + '.quadratic':<44} {terms:<16} {(after - before) / terms:10.1f} bytes/term",
           flush=True)
     del linear, copy

@@ -182,6 +182,21 @@ def test_environment_inference(env, xy):
         quicksum([Holder(_v=3)])
 
 
+@pytest.mark.parametrize("form", ["list", "generator"])
+def test_environment_from_the_items(env, xy, form):
+    x, _ = xy
+    other = V("o", Vt.Binary, env=_ov.PyEnvironment())
+
+    def source(items):
+        return items if form == "list" else (item for item in items)
+
+    for items in [[x, 1, x + 0, 2.0], [1, 2 * x], [x, True], [1, Holder(_v=x), 2 * x]]:
+        assert quicksum(source(items)).environment == env
+    for items in [[x, other + 0], [2 * other, x], [x + 0, Holder(_expr=other + 0)]]:
+        with pytest.raises(_ov.PyDifferentEnvsError):
+            quicksum(source(items))
+
+
 def test_item_errors(env, xy):
     x, _ = xy
     start = E(env)

@@ -39,6 +39,19 @@ struct DrawnItems {
   std::vector<EnvHandle> environments;  // of the taken expressions, each once
   std::vector<double> numbers;
   std::optional<PendingPyError> failure;
+  // While every item is an exact variable, expression or number (no attribute to read), the
+  // position of the last that names an environment spares the inference its pass.
+  bool plain = true;
+  std::optional<size_t> last_named;
+
+  void note(PyObject* item, PyTypeObject* variable_type, PyTypeObject* expression_type) {
+    PyTypeObject* type = Py_TYPE(item);
+    if (type == variable_type || type == expression_type) {
+      last_named = items.size();
+    } else if (type != &PyFloat_Type && type != &PyLong_Type && type != &PyBool_Type) {
+      plain = false;
+    }
+  }
 
   uint32_t environment_slot(const EnvHandle& env) {
     for (size_t i = 0; i < environments.size(); ++i) {
@@ -173,7 +186,12 @@ PyResult<DrawnItems> draw(PyObject* source, bool array_like) {
     const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.get());
     PyObject** items = PySequence_Fast_ITEMS(fast.get());
     drawn.items.reserve(static_cast<size_t>(n));
-    for (Py_ssize_t i = 0; i < n; ++i) drawn.items.push_back(PyRef::borrow(items[i]));
+    PyTypeObject* variable_type = PyVariable::type_object_or_panic();
+    PyTypeObject* expression_type = PyExpression::type_object_or_panic();
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      drawn.note(items[i], variable_type, expression_type);
+      drawn.items.push_back(PyRef::borrow(items[i]));
+    }
     return drawn;
   }
   PyRef iterator = PyRef::steal(PyObject_GetIter(source));
@@ -184,9 +202,11 @@ PyResult<DrawnItems> draw(PyObject* source, bool array_like) {
     hint = 0;
   }
   drawn.items.reserve(std::max<size_t>(static_cast<size_t>(hint) + 1, 4));
+  PyTypeObject* variable_type = PyVariable::type_object_or_panic();
   PyTypeObject* expression_type = PyExpression::type_object_or_panic();
   while (PyObject* raw = PyIter_Next(iterator.get())) {
     PyRef item = PyRef::steal(raw);
+    drawn.note(item.get(), variable_type, expression_type);
     if (drawn.take_unshared(item.get(), expression_type)) {
       drawn.items.emplace_back();
     } else {
@@ -199,6 +219,14 @@ PyResult<DrawnItems> draw(PyObject* source, bool array_like) {
 
 // The environment of the last item that names one; nullopt when none does.
 PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
+  if (drawn.plain && !drawn.failure) {
+    if (!drawn.last_named) return std::optional<EnvHandle>();
+    PyObject* item = drawn.items[*drawn.last_named].get();
+    if (item == nullptr) return std::optional<EnvHandle>(drawn.environments[drawn.taken.back().env_slot]);
+    if (PyVariable::is_exact(item)) return std::optional<EnvHandle>(PyVariable::payload(item).env());
+    return std::optional<EnvHandle>(
+        OV_TRY(PanicHookScope::run([&] { return PyExpression::payload(item).environment(); })));
+  }
   std::optional<EnvHandle> found;
   const EnvHandle* last = nullptr;  // copied once, at the end or when overtaken
   PyTypeObject* variable_type = PyVariable::type_object_or_panic();
