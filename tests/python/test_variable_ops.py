@@ -116,6 +116,26 @@ def test_power_reduction_by_type(var, vtype, power, expected):
     assert terms(var("b", vtype) ** power) == expected
 
 
+@pytest.mark.parametrize(
+    "vtype, square, shifted_square",
+    [
+        (Vt.Binary, {("v",): 1.0}, {("v",): 2.0}),
+        (Vt.InvertedBinary, {("~v",): 1.0}, {("~v",): 2.0}),
+        (Vt.Spin, {(): 1.0}, {("v",): 1.0, (): 1.0}),
+        (Vt.Integer, {("v", "v"): 1.0}, {("v", "v"): 1.0, ("v",): 1.0}),
+        (Vt.Real, {("v", "v"): 1.0}, {("v", "v"): 1.0, ("v",): 1.0}),
+    ],
+)
+def test_operator_results_per_type(var, vtype, square, shifted_square):
+    v = ~var("v") if vtype == Vt.InvertedBinary else var("v", vtype)
+    name = v.name
+    assert terms(v * v) == terms(v**2) == square
+    assert terms((v + 1) * v) == terms(v * (v + 1)) == shifted_square
+    assert terms(v + v) == {(name,): 2.0}
+    assert terms(-v) == {(name,): -1.0}
+    assert terms(2 * v - 1) == {(name,): 2.0, (): -1.0}
+
+
 def test_products_reduced_by_type(var):
     b = var("b")
     assert terms(b * ~b) == {} and (b * ~b).get_offset() == 0.0
