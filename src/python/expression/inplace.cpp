@@ -4,18 +4,23 @@
 
 #include "python/expression/expression_ops.hpp"
 #include "python/expression/py_expression.hpp"
+#include "python/expression/variable_check.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract.hpp"
+#include "python/variable/py_variable.hpp"
 #include "unwind/unwinder/panic_bridge.hpp"
 
 namespace ov::py {
 
 namespace {
 
-// The checks of a variable operand, run before the target changes.
-Status check_variable(const Expression& target, const VarRef& v) {
-  OV_TRY(check_same_environment(target.environment, v.env()));
-  return v.check_exists();
+
+Status add_variable(const PyExprContent& target, const VarRef& v, double sign) {
+  return target.write([&](Expression& t) -> Status {
+    OV_TRY(check_variable_of(t.environment, v));
+    t.linear.add_term(v.idx(), sign);
+    return {};
+  });
 }
 
 Status add_into(const PyExprContent& target, const OpsOther& operand, double sign) {
@@ -27,13 +32,7 @@ Status add_into(const PyExprContent& target, const OpsOther& operand, double sig
     }
     return write_with_read(target, *f, [](Expression& t, const Expression& o) { return t.add_assign(o); });
   }
-  if (const auto* v = operand.var()) {
-    return target.write([&](Expression& t) -> Status {
-      OV_TRY(check_variable(t, *v));
-      t.linear.add_term(v->idx(), sign);
-      return {};
-    });
-  }
+  if (const auto* v = operand.var()) return add_variable(target, *v, sign);
   const double c = *operand.num();
   return target.write([&](Expression& t) -> Status {
     t.offset = sign > 0.0 ? t.offset + c : t.offset - c;
@@ -61,11 +60,19 @@ template <Op kOp>
 PyResult<PyRef> inplace(PyObject* self, PyObject* other) {
   if (!PyExpression::is_instance(self)) return not_implemented();
   auto borrow = OV_TRY(PyExpression::borrow_mut(self));
+  const PyExprContent& target = PyExpression::payload(self);
+  if constexpr (kOp != Op::Mul) {
+    // A variable's handle never changes: read in place, without a copy.
+    if (PyVariable::is_exact(other)) {
+      const VarRef& v = PyVariable::payload(other);
+      OV_TRY(PanicHookScope::run([&] { return add_variable(target, v, kOp == Op::Add ? 1.0 : -1.0); }));
+      return PyRef::borrow(self);
+    }
+  }
   // The same object on the right is held here already: it does not extract, and the
   // interpreter falls back to the operator building a new expression.
   auto operand = OpsOther::try_extract(other);
   if (!operand) return not_implemented();
-  const PyExprContent& target = PyExpression::payload(self);
   OV_TRY(PanicHookScope::run([&] {
     if constexpr (kOp == Op::Mul) {
       return mul_into(target, *operand);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "python/expression/variable_check.hpp"
+
 namespace ov::py {
 
 SumAccumulator::SumAccumulator(PyExprContent content, size_t items)
@@ -65,11 +67,7 @@ Status SumAccumulator::gather_variable(const VarRef& v) {
   if (v.env().same(env_)) {
     // Held over a run of variables; released before any other lock is taken.
     if (!env_guard_) env_guard_.emplace(env_.read());
-    const Environment& env = **env_guard_;
-    // Indices are handed out in order and never reused: while none was removed (as many
-    // variables as indices handed out), every index below the next one exists.
-    const bool dense = env.size() == env.next_idx();
-    if (!(dense && v.idx() < env.next_idx())) OV_TRY(env.variable(v.idx()));
+    OV_TRY(check_registered(**env_guard_, v.idx()));
   } else {
     env_guard_.reset();
     OV_TRY(check_same_environment(env_, v.env()));
