@@ -263,9 +263,9 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
   return found;
 }
 
-// A variable is read in place: its object (kept alive by the drawn list) or the reader's
-// `owned` holds the handle, and a variable's handle never changes after creation.
-// Reads items; the classes are looked up once per call.
+// Reads items; the classes are looked up once per call. A variable is read in place: its object
+// (kept alive by the drawn list) or `owned_` holds the handle, and a variable's handle never
+// changes after creation.
 class ItemReader {
  public:
   ItemReader()
