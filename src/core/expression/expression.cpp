@@ -70,8 +70,10 @@ bool quadratic_within(const Quadratic& a, const Quadratic& b) {
   return true;
 }
 
-// Every nonzero term of `a` matches the same-named term of `b`.
-bool contents_within(const Expression& a, const Expression& b) {
+}  // namespace
+
+bool Expression::contents_within(const Expression& b) const {
+  const Expression& a = *this;
   ExprTerms terms(a);
   std::vector<uint32_t> mapped;
   while (auto term = terms.next()) {
@@ -95,12 +97,10 @@ bool contents_within(const Expression& a, const Expression& b) {
   return true;
 }
 
-}  // namespace
-
-bool Expression::is_equal(const Expression& other) const {
+bool Expression::is_equal(const Expression& other, Offsets offsets) const {
   if (environment_id() != other.environment_id()) return false;
   if (num_variables() != other.num_variables()) return false;
-  if (offset != other.offset) return false;
+  if (offsets == Offsets::Compared && offset != other.offset) return false;
   const auto& a = linear.biases.terms;
   const auto& b = other.linear.biases.terms;
   if (a.size() != b.size()) return false;
@@ -118,7 +118,7 @@ bool Expression::is_equal(const Expression& other) const {
 }
 
 bool Expression::equal_contents(const Expression& other) const {
-  return contents_within(*this, other) && contents_within(other, *this);
+  return contents_within(other) && other.contents_within(*this);
 }
 
 namespace {

@@ -46,12 +46,17 @@ struct Expression {
   size_t num_variables() const;
   /// Highest number of factors of a nonzero term; the offset does not count.
   size_t degree() const;
+  /// Whether exact equality looks at the constant offsets (the Python method does not).
+  enum class Offsets : bool { Ignored, Compared };
   /// Exact equality: environment, variable count, offset, linear stores as stored (zeros
   /// included), store presence and the nonzero quadratic and higher-order coefficients.
-  bool is_equal(const Expression& other) const;
+  bool is_equal(const Expression& other, Offsets offsets = Offsets::Compared) const;
   /// Equality by variable names, across environments: every nonzero term of either side has a
   /// same-named counterpart with an equal coefficient in the other.
   bool equal_contents(const Expression& other) const;
+  /// One way of `equal_contents`: every nonzero term of this one (its nonzero offset included)
+  /// has an equal same-named coefficient in `other`; terms only `other` has are not looked at.
+  bool contents_within(const Expression& other) const;
   /// The Debug text (`pretty`: the alternate multi-line form).
   std::string fmt_debug(bool pretty = false) const;
   void fmt_debug(DebugWriter& writer) const;

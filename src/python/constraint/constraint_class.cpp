@@ -6,7 +6,6 @@
 #include "core/model/constraint_name.hpp"
 #include "io/constraint_text.hpp"
 #include "python/constraint/py_constraint.hpp"
-#include "python/expression/compare.hpp"
 #include "python/expression/py_expression.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/entry.hpp"
@@ -88,7 +87,7 @@ PyResult<PyRef> equal_contents(PyObject* self, const Arguments& args) {
   ConstraintHandle other = OV_TRY(args.get(0, &PyConstraint::extract));
   bool equal = OV_TRY(PanicHookScope::run([&] {
     return with_read_read(PyConstraint::payload(self), other, [](const Constraint& a, const Constraint& b) {
-      return expression_contents_within(a.lhs, b.lhs) && a.rhs == b.rhs && a.comparator == b.comparator;
+      return a.lhs.contents_within(b.lhs) && a.rhs == b.rhs && a.comparator == b.comparator;
     });
   }));
   return boolean(equal);
@@ -108,7 +107,7 @@ PyResult<PyRef> richcompare(PyObject* self, PyObject* other, int op) {
   if (!handle) return not_implemented();
   bool equal = OV_TRY(PanicHookScope::run([&] {
     return with_read_read(PyConstraint::payload(self), *handle, [](const Constraint& a, const Constraint& b) {
-      return expression_is_equal(a.lhs, b.lhs) && a.rhs == b.rhs && a.comparator == b.comparator &&
+      return a.lhs.is_equal(b.lhs, Expression::Offsets::Ignored) && a.rhs == b.rhs && a.comparator == b.comparator &&
              a.name == b.name;
     });
   }));

@@ -7,7 +7,6 @@
 
 #include "core/expression/iterators.hpp"
 #include "error/python/into_py_err.hpp"
-#include "python/expression/compare.hpp"
 #include "python/expression/py_expression.hpp"
 #include "python/expression/term_classes.hpp"
 #include "python/frame/entry.hpp"
@@ -30,7 +29,7 @@ PyResult<PyRef> compare(PyObject* self, const Arguments& args) {
   if (!other) return py_fail(std::move(other).error());
   bool equal = OV_TRY(PanicHookScope::run([&] {
     return read_both(PyExpression::payload(self), *other, [](const Expression& a, const Expression& b) {
-      return kExact ? expression_is_equal(a, b) : expression_contents_within(a, b);
+      return kExact ? a.is_equal(b, Expression::Offsets::Ignored) : a.contents_within(b);
     });
   }));
   return boolean(equal);
