@@ -166,6 +166,19 @@ TEST(ExpressionEqualityTest, ExactEquality) {
   }
 }
 
+TEST(ExpressionEqualityTest, ExactEqualityWithOffsetsIgnored) {
+  Fixture f;
+  const Expression x1 = Build(f.env, 1.0).lin(f.x, 1.0);
+  const Expression x2 = Build(f.env, 2.0).lin(f.x, 1.0);
+  EXPECT_FALSE(x1.is_equal(x2));
+  EXPECT_TRUE(x1.is_equal(x2, Expression::Offsets::Ignored));
+  const Expression nan = Build(f.env, std::numeric_limits<double>::quiet_NaN());
+  EXPECT_TRUE(nan.is_equal(nan, Expression::Offsets::Ignored));
+  // The stores are still compared as stored.
+  const Expression x_minus_x = Build(f.env).lin(f.x, 1.0).lin(f.x, -1.0);
+  EXPECT_FALSE(x_minus_x.is_equal(Build(f.env), Expression::Offsets::Ignored));
+}
+
 TEST(ExpressionEqualityTest, ContentEqualityAcrossEnvironments) {
   Fixture f;
   EnvHandle other = Environment::create();
@@ -194,6 +207,17 @@ TEST(ExpressionEqualityTest, ContentEqualityAcrossEnvironments) {
     EXPECT_EQ(c.a.equal_contents(c.b), c.equal);
     EXPECT_EQ(c.b.equal_contents(c.a), c.equal);
   }
+}
+
+TEST(ExpressionEqualityTest, ContentsWithinLooksOnlyAtItsOwnTerms) {
+  Fixture f;
+  const Expression x = Build(f.env).lin(f.x, 1.0);
+  const Expression x_y = Build(f.env).lin(f.x, 1.0).lin(f.y, 1.0);
+  const Expression x_5 = Build(f.env, 5.0).lin(f.x, 1.0);
+  EXPECT_TRUE(x.contents_within(x_y));
+  EXPECT_FALSE(x_y.contents_within(x));
+  EXPECT_TRUE(x.contents_within(x_5));
+  EXPECT_FALSE(x_5.contents_within(x));
 }
 
 TEST(ExpressionDebugTest, OneLineAndPrettyForms) {
