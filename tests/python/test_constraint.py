@@ -4,32 +4,12 @@ import pytest
 
 from orvela import _ov
 
+from helpers import Holder
+
 C = _ov.PyConstraint
 V = _ov.PyVariable
 Vt = _ov.PyVtype
 Cmp = _ov.PyComparator
-
-
-@pytest.fixture(autouse=True)
-def no_active_environment():
-    _ov.PyEnvironment().__exit__(None, None, None)
-    yield
-    _ov.PyEnvironment().__exit__(None, None, None)
-
-
-@pytest.fixture
-def env():
-    return _ov.PyEnvironment()
-
-
-@pytest.fixture
-def xy(env):
-    return V("x", Vt.Binary, env=env), V("y", Vt.Binary, env=env)
-
-
-class Holder:
-    def __init__(self, **attributes):
-        self.__dict__.update(attributes)
 
 
 def linear(expr):

@@ -7,11 +7,6 @@ Le, Ge, Eq = _ov.PyComparator.Le, _ov.PyComparator.Ge, _ov.PyComparator.Eq
 
 
 @pytest.fixture
-def env():
-    return _ov.PyEnvironment()
-
-
-@pytest.fixture
 def xyz(env):
     return [_ov.PyVariable(n, _ov.PyVtype.Binary, env=env) for n in "xyz"]
 

@@ -13,11 +13,6 @@ MESSAGE_A = (
 
 
 @pytest.fixture
-def env():
-    return _ov.PyEnvironment()
-
-
-@pytest.fixture
 def x(env):
     return _ov.PyVariable("x", _ov.PyVtype.Binary, env=env)
 

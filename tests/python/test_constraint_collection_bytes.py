@@ -6,11 +6,6 @@ CC = _ov.PyConstraintCollection
 
 
 @pytest.fixture
-def env():
-    return _ov.PyEnvironment()
-
-
-@pytest.fixture
 def coll(env):
     x = _ov.PyVariable("x", _ov.PyVtype.Binary, env=env)
     y = _ov.PyVariable("y", _ov.PyVtype.Integer, env=env, upper=5.0)

@@ -7,11 +7,6 @@ Le = _ov.PyComparator.Le
 
 
 @pytest.fixture
-def env():
-    return _ov.PyEnvironment()
-
-
-@pytest.fixture
 def x(env):
     return _ov.PyVariable("x", _ov.PyVtype.Binary, env=env)
 

@@ -8,18 +8,6 @@ Env = _ov.PyEnvironment
 Vt = _ov.PyVtype
 
 
-@pytest.fixture(autouse=True)
-def no_active_environment():
-    Env().__exit__(None, None, None)
-    yield
-    Env().__exit__(None, None, None)
-
-
-@pytest.fixture
-def env():
-    return Env()
-
-
 class Holder:
     def __init__(self, env):
         self._env = env

@@ -6,32 +6,12 @@ import pytest
 
 from orvela import _ov
 
+from helpers import Holder
+
 E = _ov.PyExpression
 V = _ov.PyVariable
 Vt = _ov.PyVtype
 Cmp = _ov.PyComparator
-
-
-@pytest.fixture(autouse=True)
-def no_active_environment():
-    _ov.PyEnvironment().__exit__(None, None, None)
-    yield
-    _ov.PyEnvironment().__exit__(None, None, None)
-
-
-@pytest.fixture
-def env():
-    return _ov.PyEnvironment()
-
-
-@pytest.fixture
-def xyz(env):
-    return [V(name, Vt.Binary, env=env) for name in "xyz"]
-
-
-class Holder:
-    def __init__(self, **attributes):
-        self.__dict__.update(attributes)
 
 
 def terms(expr):

@@ -10,18 +10,6 @@ V = _ov.PyVariable
 Vt = _ov.PyVtype
 
 
-@pytest.fixture(autouse=True)
-def no_active_environment():
-    _ov.PyEnvironment().__exit__(None, None, None)
-    yield
-    _ov.PyEnvironment().__exit__(None, None, None)
-
-
-@pytest.fixture
-def env():
-    return _ov.PyEnvironment()
-
-
 @pytest.fixture
 def expr(env):
     x, y = V("x", Vt.Binary, env=env), V("y", Vt.Binary, env=env)

@@ -9,23 +9,6 @@ V = _ov.PyVariable
 Vt = _ov.PyVtype
 
 
-@pytest.fixture(autouse=True)
-def no_active_environment():
-    _ov.PyEnvironment().__exit__(None, None, None)
-    yield
-    _ov.PyEnvironment().__exit__(None, None, None)
-
-
-@pytest.fixture
-def env():
-    return _ov.PyEnvironment()
-
-
-@pytest.fixture
-def xyz(env):
-    return [V(name, Vt.Binary, env=env) for name in "xyz"]
-
-
 @pytest.fixture
 def ints(env):
     return [V(name, Vt.Integer, env=env) for name in "ijk"]

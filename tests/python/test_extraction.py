@@ -4,20 +4,10 @@ import pytest
 
 from orvela import _ov
 
+from helpers import Holder
+
 Env = _ov.PyEnvironment
 Vt = _ov.PyVtype
-
-
-@pytest.fixture(autouse=True)
-def no_active_environment():
-    Env().__exit__(None, None, None)
-    yield
-    Env().__exit__(None, None, None)
-
-
-class Holder:
-    def __init__(self, **attributes):
-        self.__dict__.update(attributes)
 
 
 class Raising:
@@ -38,11 +28,6 @@ def raised(call):
     with pytest.raises(BaseException) as info:
         call()
     return info.value
-
-
-@pytest.fixture
-def env():
-    return Env()
 
 
 # Each row: a way to pass an environment-like argument, and whether it is accepted.

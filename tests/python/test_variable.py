@@ -7,27 +7,12 @@ import pytest
 
 from orvela import _ov
 
+from helpers import Holder
+
 V = _ov.PyVariable
 Vt = _ov.PyVtype
 B = _ov.PyBounds
 U = _ov.PyUnbounded
-
-
-@pytest.fixture(autouse=True)
-def no_active_environment():
-    _ov.PyEnvironment().__exit__(None, None, None)
-    yield
-    _ov.PyEnvironment().__exit__(None, None, None)
-
-
-@pytest.fixture
-def env():
-    return _ov.PyEnvironment()
-
-
-class Holder:
-    def __init__(self, **attributes):
-        self.__dict__.update(attributes)
 
 
 def raised(call):
