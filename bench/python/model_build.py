@@ -151,7 +151,9 @@ if dimod is not None:
         pairs = [(labels[k], labels[(k + 1) % NUM_VARIABLES]) for k in range(BATCH)]
 
         def run():
+            # dimod's constraints may only use variables the model holds already.
             target = dimod.ConstrainedQuadraticModel()
+            target.add_variables("BINARY", labels)
             for k, (u, v) in enumerate(pairs):
                 target.add_constraint_from_iterable([(u, 1.0), (v, 1.0)], "<=", 1, label=f"c_{k}")
 
