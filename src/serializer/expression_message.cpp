@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/utils/panic.hpp"
+#include "serializer/variable_count.hpp"
 #include "serializer/wire_writer.hpp"
 
 namespace ov {
@@ -89,7 +90,7 @@ Status check_indices(const Expression& e, const Environment& env) {
 SerExpression SerExpression::from_expression(const Expression& expr) {
   SerExpression m;
   m.is_new = true;
-  m.num_variables = static_cast<uint32_t>(expr.num_variables());
+  m.num_variables = static_cast<uint32_t>(count_expression_variables(expr));
   m.offset = expr.offset;
   m.linear_indices.reserve(expr.linear.biases.size());
   m.linear_values.reserve(expr.linear.biases.size());
