@@ -89,6 +89,23 @@ bench::Register bytes("linear_bytes_per_term", [](std::string_view name) {
               static_cast<int>(name.size()), name.data(), "1e6 terms", per_term(batch), per_term(single));
 });
 
+// Rows created in random order: each creation shifts only its chunk of rows, not the store.
+bench::Register quadratic_random("quadratic_entry_random_pairs", [](std::string_view name) {
+  const uint32_t n = 100'000;
+  std::mt19937 rng(11);
+  std::vector<std::pair<uint32_t, uint32_t>> pairs(n);
+  for (auto& [i, j] : pairs) {
+    i = static_cast<uint32_t>(rng() % n);
+    j = static_cast<uint32_t>(rng() % n);
+  }
+  const double secs = bench::time_best(3, [&] {
+    ov::Quadratic q;
+    for (uint32_t k = 0; k < n; ++k) q.entry(pairs[k].first, pairs[k].second) += 0.5 + k;
+    g_sink = q.adj.size();
+  });
+  bench::report(name, "1e5 pairs", secs, n);
+});
+
 bench::Register product("product_linear_1000x1000", [](std::string_view name) {
   const ov::EnvHandle env = env_with(1500, ov::Vtype::Binary);
   Expression a(env, 1.0);

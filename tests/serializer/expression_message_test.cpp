@@ -137,7 +137,7 @@ TEST(ExpressionMessageTest, RowRulesAndSwappedPairs) {
   auto e = decode_expression_v1(bytes, env);
   ASSERT_TRUE(e) << e.error().display();
   ASSERT_EQ(e->quadratic->adj.size(), 1u);
-  EXPECT_EQ(e->quadratic->adj[0].idx, 2u);
+  EXPECT_EQ(e->quadratic->adj.begin()->idx, 2u);
   EXPECT_EQ(e->quadratic->get(2, 5), 1.5);
 }
 
@@ -162,12 +162,12 @@ TEST(ExpressionMessageTest, RowsInAnyOrderMatchEntryByEntryAdds) {
   for (size_t r = 0; r < rows.size(); ++r)
     for (uint32_t k = 0; k < lens[r]; ++k, ++p) expected.entry(rows[r], nbrs[p]) += vals[p];
   ASSERT_EQ(e->quadratic->adj.size(), expected.adj.size());
-  for (size_t r = 0; r < expected.adj.size(); ++r) {
-    EXPECT_EQ(e->quadratic->adj[r].idx, expected.adj[r].idx);
-    ASSERT_EQ(e->quadratic->adj[r].neighborhood.size(), expected.adj[r].neighborhood.size());
-    for (size_t k = 0; k < expected.adj[r].neighborhood.size(); ++k) {
-      EXPECT_EQ(e->quadratic->adj[r].neighborhood.terms[k].idx, expected.adj[r].neighborhood.terms[k].idx);
-      EXPECT_EQ(e->quadratic->adj[r].neighborhood.terms[k].bias, expected.adj[r].neighborhood.terms[k].bias);
+  for (auto got = e->quadratic->adj.begin(), want = expected.adj.begin(); want != expected.adj.end(); ++got, ++want) {
+    EXPECT_EQ(got->idx, want->idx);
+    ASSERT_EQ(got->neighborhood.size(), want->neighborhood.size());
+    for (size_t k = 0; k < want->neighborhood.size(); ++k) {
+      EXPECT_EQ(got->neighborhood.terms[k].idx, want->neighborhood.terms[k].idx);
+      EXPECT_EQ(got->neighborhood.terms[k].bias, want->neighborhood.terms[k].bias);
     }
   }
   EXPECT_EQ(e->quadratic->get(3, 5), 33.0);

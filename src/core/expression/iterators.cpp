@@ -28,22 +28,17 @@ std::optional<uint32_t> ExprVariables::next_candidate() {
       if (t.bias != 0.0) return t.idx;
     }
     stage_ = 1;
-    pos_ = 0;
+    if (e.quadratic) row_ = e.quadratic->adj.begin();
   }
   if (stage_ == 1) {
-    if (e.quadratic) {
-      const auto& adj = e.quadratic->adj;
-      while (pos_ < adj.size()) {
-        const auto& row = adj[pos_].neighborhood.terms;
-        while (entry_ < row.size()) {
-          const OneVarTerm& t = row[entry_++];
-          if (t.bias != 0.0) {
-            pending_ = t.idx;
-            return adj[pos_].idx;
-          }
+    for (; row_ != QuadraticRows::const_iterator{}; ++row_, entry_ = 0) {
+      const auto& row = row_->neighborhood.terms;
+      while (entry_ < row.size()) {
+        const OneVarTerm& t = row[entry_++];
+        if (t.bias != 0.0) {
+          pending_ = t.idx;
+          return row_->idx;
         }
-        ++pos_;
-        entry_ = 0;
       }
     }
     stage_ = 2;
@@ -113,22 +108,16 @@ std::optional<ExprTerm> ExprTerms::next() {
       if (t.bias != 0.0) return ExprTerm{{VarRef(e.environment, t.idx)}, t.bias};
     }
     stage_ = 1;
-    pos_ = 0;
+    if (e.quadratic) row_ = e.quadratic->adj.begin();
   }
   if (stage_ == 1) {
-    if (e.quadratic) {
-      const auto& adj = e.quadratic->adj;
-      while (pos_ < adj.size()) {
-        const auto& row = adj[pos_].neighborhood.terms;
-        while (entry_ < row.size()) {
-          const OneVarTerm& t = row[entry_++];
-          if (t.bias != 0.0) {
-            return ExprTerm{{VarRef(e.environment, adj[pos_].idx), VarRef(e.environment, t.idx)},
-                            t.bias};
-          }
+    for (; row_ != QuadraticRows::const_iterator{}; ++row_, entry_ = 0) {
+      const auto& row = row_->neighborhood.terms;
+      while (entry_ < row.size()) {
+        const OneVarTerm& t = row[entry_++];
+        if (t.bias != 0.0) {
+          return ExprTerm{{VarRef(e.environment, row_->idx), VarRef(e.environment, t.idx)}, t.bias};
         }
-        ++pos_;
-        entry_ = 0;
       }
     }
     stage_ = 2;
@@ -146,18 +135,12 @@ std::optional<ExprTerm> ExprTerms::next() {
 
 std::optional<QuadraticTermIter::Item> QuadraticTermIter::next() {
   const Expression& e = *expr_;
-  if (!e.quadratic) return std::nullopt;
-  const auto& adj = e.quadratic->adj;
-  while (row_ < adj.size()) {
-    const auto& row = adj[row_].neighborhood.terms;
+  for (; row_ != QuadraticRows::const_iterator{}; ++row_, entry_ = 0) {
+    const auto& row = row_->neighborhood.terms;
     while (entry_ < row.size()) {
       const OneVarTerm& t = row[entry_++];
-      if (t.bias != 0.0) {
-        return Item{VarRef(e.environment, adj[row_].idx), VarRef(e.environment, t.idx), t.bias};
-      }
+      if (t.bias != 0.0) return Item{VarRef(e.environment, row_->idx), VarRef(e.environment, t.idx), t.bias};
     }
-    ++row_;
-    entry_ = 0;
   }
   return std::nullopt;
 }

@@ -44,6 +44,7 @@ class ExprVariables {
   const Expression* expr_;
   int stage_ = 0;
   size_t pos_ = 0;
+  QuadraticRows::const_iterator row_{};  // set on entering the quadratic stage
   size_t entry_ = 0;
   std::optional<uint32_t> pending_;
   std::optional<HigherOrder::Map::const_iterator> ho_it_;
@@ -77,6 +78,7 @@ class ExprTerms {
   const Expression* expr_;
   int stage_ = 0;
   size_t pos_ = 0;
+  QuadraticRows::const_iterator row_{};  // set on entering the quadratic stage
   size_t entry_ = 0;
   HigherOrderTermIter higher_;
 };
@@ -89,13 +91,14 @@ class QuadraticTermIter {
     VarRef second;
     double coefficient;
   };
-  explicit QuadraticTermIter(const Expression& expr) : expr_(&expr) {}
+  explicit QuadraticTermIter(const Expression& expr)
+      : expr_(&expr), row_(expr.quadratic ? expr.quadratic->adj.begin() : QuadraticRows::const_iterator{}) {}
   QuadraticTermIter(const Expression&&) = delete;  // would outlive the expression
   std::optional<Item> next();
 
  private:
   const Expression* expr_;
-  size_t row_ = 0;
+  QuadraticRows::const_iterator row_;
   size_t entry_ = 0;
 };
 

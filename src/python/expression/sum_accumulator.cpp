@@ -164,8 +164,7 @@ void SumAccumulator::flush() {
 // One pass over the stored rows and the sorted batch: an entry met in the batch starts from its
 // stored value (0.0 when new) and adds the batch's coefficients in their order.
 void SumAccumulator::merge_quadratic(Quadratic& store) {
-  std::vector<TwoVarTerm> rows;
-  rows.reserve(store.adj.size());
+  QuadraticRows rows;
   auto old_row = store.adj.begin();
   size_t k = 0;
   while (old_row != store.adj.end() || k < quadratic_.size()) {

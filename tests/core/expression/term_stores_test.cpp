@@ -1,10 +1,13 @@
 // Term stores: linear adds and batches, quadratic entries, higher-order keys, copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
+#include <set>
 
 #include "../environment/fixture.hpp"
 #include "core/expression/expression.hpp"
@@ -85,9 +88,9 @@ TEST(QuadraticStoreTest, EntriesAreUpperTriangular) {
   q.entry(5, 2) += 1.5;
   q.entry(2, 5) += 1.0;
   ASSERT_EQ(q.adj.size(), 1u);
-  EXPECT_EQ(q.adj[0].idx, 2u);
-  ASSERT_EQ(q.adj[0].neighborhood.size(), 1u);
-  EXPECT_EQ(q.adj[0].neighborhood.terms[0].idx, 5u);
+  EXPECT_EQ(q.adj.begin()->idx, 2u);
+  ASSERT_EQ(q.adj.begin()->neighborhood.size(), 1u);
+  EXPECT_EQ(q.adj.begin()->neighborhood.terms[0].idx, 5u);
   EXPECT_EQ(q.get(5, 2), 2.5);
   q.entry(3, 3) += 4.0;
   q.entry(0, 9) += 1.0;
@@ -98,6 +101,108 @@ TEST(QuadraticStoreTest, EntriesAreUpperTriangular) {
   EXPECT_EQ(q.get(7, 1), 0.0);  // missing row
   EXPECT_EQ(q.get(9, 2), 0.0);  // missing entry
   EXPECT_EQ(Quadratic{}.get(7, 1), 0.0);
+}
+
+std::vector<uint32_t> row_indices(const QuadraticRows& rows) {
+  std::vector<uint32_t> out;
+  for (const TwoVarTerm& row : rows) out.push_back(row.idx);
+  return out;
+}
+
+static_assert(std::forward_iterator<QuadraticRows::iterator>);
+static_assert(std::forward_iterator<QuadraticRows::const_iterator>);
+
+TEST(QuadraticRowsTest, RandomCreationsStayAscendingAcrossSplits) {
+  QuadraticRows rows;
+  std::set<uint32_t> expected;
+  std::mt19937 rng(5);
+  for (int n = 0; n < 5000; ++n) {
+    const uint32_t idx = rng() % 4000;  // repeats find the existing row
+    TwoVarTerm& row = rows.find_or_insert(idx);
+    ASSERT_EQ(row.idx, idx);
+    if (expected.insert(idx).second) {
+      EXPECT_TRUE(row.neighborhood.empty());  // created empty
+      if (idx % 3 != 0) row.neighborhood.entry(idx) = 0.5 * idx;  // every third row stays empty
+    }
+  }
+  EXPECT_GT(rows.chunk_count(), expected.size() / QuadraticRows::kChunkRows);
+  EXPECT_EQ(rows.size(), expected.size());
+  EXPECT_EQ(row_indices(rows), std::vector<uint32_t>(expected.begin(), expected.end()));
+  for (const TwoVarTerm& row : rows) {
+    if (row.idx % 3 == 0) {
+      EXPECT_TRUE(row.neighborhood.empty());
+    } else {
+      EXPECT_EQ(row.neighborhood.get(row.idx), 0.5 * row.idx);
+    }
+  }
+  for (uint32_t idx = 0; idx <= 4001; ++idx) {
+    const TwoVarTerm* found = rows.find(idx);
+    const auto next = expected.lower_bound(idx);
+    ASSERT_EQ(found != nullptr, expected.count(idx) == 1) << idx;
+    if (found != nullptr) EXPECT_EQ(found->idx, idx);
+    const auto it = rows.lower_bound(idx);
+    if (next == expected.end()) {
+      EXPECT_TRUE(it == rows.end()) << idx;
+    } else {
+      ASSERT_TRUE(it != rows.end()) << idx;
+      EXPECT_EQ(it->idx, *next);
+    }
+  }
+}
+
+TEST(QuadraticRowsTest, CreationInAFullChunkSplitsIt) {
+  // One full chunk of rows 10, 12, ..., then a row created before, inside and after it.
+  for (const uint32_t idx : {9u, 11u, 265u, 267u, 519u, 521u}) {
+    QuadraticRows rows;
+    std::vector<uint32_t> expected;
+    for (uint32_t k = 0; k < QuadraticRows::kChunkRows; ++k) {
+      rows.push_back({10 + 2 * k, {}}).neighborhood.entry(10 + 2 * k) = 1.0 * k;
+      expected.push_back(10 + 2 * k);
+    }
+    ASSERT_EQ(rows.chunk_count(), 1u);
+    rows.find_or_insert(idx).neighborhood.entry(idx) = -1.0;
+    expected.insert(std::lower_bound(expected.begin(), expected.end(), idx), idx);
+    EXPECT_EQ(rows.chunk_count(), 2u) << idx;  // split, or a new last chunk for 521
+    EXPECT_EQ(row_indices(rows), expected) << idx;
+    for (uint32_t k = 0; k < QuadraticRows::kChunkRows; ++k) {
+      ASSERT_NE(rows.find(10 + 2 * k), nullptr);
+      EXPECT_EQ(rows.find(10 + 2 * k)->neighborhood.get(10 + 2 * k), 1.0 * k);
+    }
+    EXPECT_EQ(rows.find(idx)->neighborhood.get(idx), -1.0);
+  }
+}
+
+TEST(QuadraticRowsTest, AppendFillsChunksAndChecksOrder) {
+  QuadraticRows rows;
+  EXPECT_TRUE(rows.empty());
+  EXPECT_TRUE(rows.begin() == rows.end());
+  EXPECT_EQ(rows.find(0), nullptr);
+  EXPECT_TRUE(rows.lower_bound(0) == rows.end());
+  for (uint32_t idx = 1; idx <= 1000; ++idx) rows.push_back({3 * idx, {}});
+  EXPECT_EQ(rows.size(), 1000u);
+  EXPECT_EQ(rows.chunk_count(), 4u);  // 256 + 256 + 256 + 232
+  EXPECT_EQ(rows.back().idx, 3000u);
+  EXPECT_THROW(rows.push_back({3000, {}}), InternalFailure);
+  EXPECT_THROW(rows.push_back({7, {}}), InternalFailure);
+  EXPECT_EQ(rows.size(), 1000u);
+  rows.find_or_insert(4);  // into the full first chunk
+  rows.find_or_insert(3001);
+  EXPECT_EQ(rows.size(), 1002u);
+  std::vector<uint32_t> expected{3, 4};
+  for (uint32_t idx = 2; idx <= 1000; ++idx) expected.push_back(3 * idx);
+  expected.push_back(3001);
+  EXPECT_EQ(row_indices(rows), expected);
+  // Rows are mutable through the walk, and a copy is independent.
+  for (TwoVarTerm& row : rows) row.neighborhood.entry(row.idx) += 1.0;
+  QuadraticRows copy = rows;
+  rows.clear();
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(rows.size(), 0u);
+  EXPECT_EQ(rows.chunk_count(), 0u);
+  EXPECT_EQ(row_indices(copy), expected);
+  EXPECT_EQ(copy.find(3001)->neighborhood.get(3001), 1.0);
+  rows.push_back({2, {}});  // usable again after clearing
+  EXPECT_EQ(row_indices(rows), std::vector<uint32_t>{2});
 }
 
 TEST(HigherOrderKeyTest, BuildAndParse) {

@@ -1,0 +1,93 @@
+// Chunked row sequence: lookups, creation at a row's place, ordered appends.
+#include "core/expression/term/quadratic_rows.hpp"
+
+#include <algorithm>
+
+#include "core/utils/panic.hpp"
+
+namespace ov {
+namespace {
+
+size_t position_in(const std::vector<TwoVarTerm>& rows, uint32_t idx) noexcept {
+  const auto it = std::lower_bound(rows.begin(), rows.end(), idx,
+                                   [](const TwoVarTerm& row, uint32_t i) { return row.idx < i; });
+  return static_cast<size_t>(it - rows.begin());
+}
+
+}  // namespace
+
+size_t QuadraticRows::size() const noexcept {
+  size_t n = head_.size();
+  for (const Chunk& c : tail_) n += c.size();
+  return n;
+}
+
+size_t QuadraticRows::chunk_of(uint32_t idx) const noexcept {
+  const auto it = std::upper_bound(tail_.begin(), tail_.end(), idx,
+                                   [](uint32_t i, const Chunk& c) { return i < c.front().idx; });
+  return static_cast<size_t>(it - tail_.begin());
+}
+
+const TwoVarTerm* QuadraticRows::find(uint32_t idx) const noexcept {
+  const Chunk& c = chunk(chunk_of(idx));
+  const size_t pos = position_in(c, idx);
+  return pos < c.size() && c[pos].idx == idx ? &c[pos] : nullptr;
+}
+
+QuadraticRows::const_iterator QuadraticRows::lower_bound(uint32_t idx) const noexcept {
+  const size_t k = chunk_of(idx);
+  const Chunk& c = chunk(k);
+  const size_t pos = position_in(c, idx);
+  const Chunk* next = tail_.data() + k;  // the chunk after chunk k
+  const Chunk* chunks_end = tail_.data() + tail_.size();
+  if (pos < c.size()) return {c.data() + pos, c.data() + c.size(), next, chunks_end};
+  if (next == chunks_end) return end();
+  return {next->data(), next->data() + next->size(), next + 1, chunks_end};
+}
+
+TwoVarTerm& QuadraticRows::append(TwoVarTerm&& row) {
+  Chunk& last = tail_.empty() ? head_ : tail_.back();
+  if (last.size() < kChunkRows) {
+    last.push_back(std::move(row));
+    return last.back();
+  }
+  tail_.emplace_back();
+  try {
+    tail_.back().push_back(std::move(row));
+  } catch (...) {
+    tail_.pop_back();  // no empty chunk stays behind
+    throw;
+  }
+  return tail_.back().back();
+}
+
+TwoVarTerm& QuadraticRows::push_back(TwoVarTerm row) {
+  OV_CHECK(empty() || back().idx < row.idx, "quadratic rows appended out of order");
+  return append(std::move(row));
+}
+
+TwoVarTerm& QuadraticRows::find_or_insert(uint32_t idx) {
+  // Building in ascending order is the common case: no search.
+  if (empty() || back().idx < idx) return append(TwoVarTerm{idx, {}});
+  size_t k = chunk_of(idx);
+  size_t pos = position_in(chunk(k), idx);
+  if (pos < chunk(k).size() && chunk(k)[pos].idx == idx) return chunk(k)[pos];
+  if (chunk(k).size() == kChunkRows) {
+    // Allocations first, so a failure leaves the rows as they were; row moves do not throw.
+    if (tail_.size() == tail_.capacity()) tail_.reserve(std::max<size_t>(4, 2 * tail_.size()));
+    Chunk& full = chunk(k);
+    const size_t half = kChunkRows / 2;
+    const auto middle = full.begin() + static_cast<std::ptrdiff_t>(half);
+    Chunk upper(std::make_move_iterator(middle), std::make_move_iterator(full.end()));
+    full.erase(middle, full.end());
+    tail_.insert(tail_.begin() + static_cast<std::ptrdiff_t>(k), std::move(upper));
+    if (pos > half) {
+      ++k;
+      pos -= half;
+    }
+  }
+  Chunk& c = chunk(k);
+  return *c.insert(c.begin() + static_cast<std::ptrdiff_t>(pos), TwoVarTerm{idx, {}});
+}
+
+}  // namespace ov

@@ -1,0 +1,135 @@
+// The rows of the quadratic store: an ordered sequence kept in sorted chunks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
+#include <vector>
+
+#include "core/expression/term/neighborhood.hpp"
+
+namespace ov {
+
+// A row: the entries (j, bias) of the pairs (idx, j) with idx <= j. A row may be left empty.
+struct TwoVarTerm {
+  uint32_t idx;
+  Neighborhood neighborhood;
+};
+
+// Rows strictly ascending by `idx`. A flat sorted vector shifts every later row when one is
+// created in the middle, so random creation would cost O(rows) each; here a creation shifts at
+// most one chunk of `kChunkRows` rows (a full chunk is split in two first). The first chunk is
+// held inline, so a store of up to `kChunkRows` rows is laid out as one sorted vector.
+// Invariants: chunks are non-empty (only the first may be, and then no other exists), ascending,
+// and none holds more than `kChunkRows` rows.
+class QuadraticRows {
+  using Chunk = std::vector<TwoVarTerm>;
+
+ public:
+  static constexpr size_t kChunkRows = 256;
+
+  // Forward iterator in ascending row order. Invalidated by any row creation.
+  template <bool Const>
+  class Iter {
+    using Row = std::conditional_t<Const, const TwoVarTerm, TwoVarTerm>;
+    using ChunkPtr = std::conditional_t<Const, const Chunk*, Chunk*>;
+
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TwoVarTerm;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Row*;
+    using reference = Row&;
+
+    Iter() = default;
+    Iter(Row* row, Row* row_end, ChunkPtr next, ChunkPtr chunks_end) noexcept
+        : row_(row), row_end_(row_end), next_(next), chunks_end_(chunks_end) {}
+    template <bool C = Const, std::enable_if_t<C, int> = 0>
+    Iter(const Iter<false>& other) noexcept  // NOLINT: a mutable iterator reads as a const one
+        : row_(other.row_), row_end_(other.row_end_), next_(other.next_), chunks_end_(other.chunks_end_) {}
+
+    reference operator*() const noexcept { return *row_; }
+    pointer operator->() const noexcept { return row_; }
+    Iter& operator++() noexcept {
+      if (++row_ == row_end_) {
+        if (next_ != chunks_end_) {
+          row_ = next_->data();
+          row_end_ = row_ + next_->size();
+          ++next_;
+        } else {
+          row_ = row_end_ = nullptr;
+        }
+      }
+      return *this;
+    }
+    Iter operator++(int) noexcept {
+      Iter old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const Iter& a, const Iter& b) noexcept { return a.row_ == b.row_; }
+
+   private:
+    friend class Iter<!Const>;
+    Row* row_ = nullptr;  // null only at the end
+    Row* row_end_ = nullptr;
+    ChunkPtr next_ = nullptr;  // the chunk after the current one
+    ChunkPtr chunks_end_ = nullptr;
+  };
+  using iterator = Iter<false>;
+  using const_iterator = Iter<true>;
+
+  iterator begin() noexcept { return start(*this); }
+  iterator end() noexcept { return {}; }
+  const_iterator begin() const noexcept { return start(*this); }
+  const_iterator end() const noexcept { return {}; }
+
+  bool empty() const noexcept { return head_.empty(); }
+  /// The number of rows; walks the chunks.
+  size_t size() const noexcept;
+  /// The number of chunks (0 when empty).
+  size_t chunk_count() const noexcept { return head_.empty() ? 0 : 1 + tail_.size(); }
+  /// Drops every row.
+  void clear() noexcept {
+    head_.clear();
+    tail_.clear();
+  }
+
+  /// The last row; the store must not be empty.
+  TwoVarTerm& back() noexcept { return tail_.empty() ? head_.back() : tail_.back().back(); }
+  const TwoVarTerm& back() const noexcept { return tail_.empty() ? head_.back() : tail_.back().back(); }
+
+  /// The row of `idx`, or null.
+  const TwoVarTerm* find(uint32_t idx) const noexcept;
+  TwoVarTerm* find(uint32_t idx) noexcept {
+    return const_cast<TwoVarTerm*>(static_cast<const QuadraticRows*>(this)->find(idx));
+  }
+  /// The first row whose index is not below `idx`.
+  const_iterator lower_bound(uint32_t idx) const noexcept;
+
+  /// The row of `idx`, created empty at its place when absent. Creating a row invalidates
+  /// references to other rows. Strong guarantee if an allocation fails.
+  TwoVarTerm& find_or_insert(uint32_t idx);
+  /// Appends `row`, whose index must be above every stored one (panics otherwise). For readers
+  /// that produce rows in order; fills chunks to the brim.
+  TwoVarTerm& push_back(TwoVarTerm row);
+
+ private:
+  template <typename Self>
+  static auto start(Self& self) noexcept -> Iter<std::is_const_v<Self>> {
+    if (self.head_.empty()) return {};
+    return {self.head_.data(), self.head_.data() + self.head_.size(), self.tail_.data(),
+            self.tail_.data() + self.tail_.size()};
+  }
+  Chunk& chunk(size_t k) noexcept { return k == 0 ? head_ : tail_[k - 1]; }
+  const Chunk& chunk(size_t k) const noexcept { return k == 0 ? head_ : tail_[k - 1]; }
+  /// The chunk where `idx` is or would be: the last one starting at or below it, else the first.
+  size_t chunk_of(uint32_t idx) const noexcept;
+  TwoVarTerm& append(TwoVarTerm&& row);
+
+  Chunk head_;
+  std::vector<Chunk> tail_;
+};
+
+}  // namespace ov
