@@ -12,7 +12,7 @@ namespace {
 
 Result<Bytes> wrap(const Bytes& message, std::optional<bool> compress,
                    std::optional<int32_t> level) {
-  return write_versioned(OV_TRY(write_compressed(message, compress, level)), 1);
+  return write_blob(message, compress, level, 1);
 }
 
 // Opens the blob and runs the reader its version selects; running out of memory is a

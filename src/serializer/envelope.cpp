@@ -37,6 +37,14 @@ Decoded<Envelope> parse_envelope(ByteView input) {
   return e;
 }
 
+std::expected<Bytes, IoError> decompress(ByteView frames) {
+  try {
+    return zstd_decompress(frames);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(IoError{"out of memory"});
+  }
+}
+
 Result<Bytes> compressed_frame(ByteView payload, int level) {
   auto frame = zstd_compress(payload, level);
   if (!frame) return fail(Error::from_io(std::move(frame.error().message)));
@@ -57,6 +65,17 @@ Result<Bytes> write_compressed(ByteView payload, std::optional<bool> compress,
 
 Bytes write_versioned(ByteView payload, uint32_t version) {
   return encode_message([&](auto& out) { emit_envelope(out, version, payload); });
+}
+
+Result<Bytes> write_blob(ByteView message, std::optional<bool> compress,
+                         std::optional<int32_t> level, uint32_t version) {
+  if (compress.value_or(false))
+    return write_versioned(OV_TRY(compressed_frame(message, level.value_or(kDefaultLevel))), version);
+  // An empty message leaves both data fields out.
+  return encode_message([&](auto& out) {
+    out.varint(1, version);
+    if (!message.empty()) out.message(2, [&](auto& inner) { emit_envelope(inner, 0, message); });
+  });
 }
 
 Bytes write_nested_versioned(ByteView payload) {
@@ -87,14 +106,19 @@ void write_data_field(ByteView bytes, Bytes& out) {
   writer.bytes_present(2, bytes);
 }
 
-VersionedData read_versioned(ByteView input) {
+VersionedView read_versioned_view(ByteView input) {
   auto parsed = parse_envelope(input);
   if (parsed) {
     // The version is the low 32 bits of the varint.
     const auto version = static_cast<uint32_t>(parsed->first);
-    if (version <= 1) return {Bytes(parsed->data.begin(), parsed->data.end()), version};
+    if (version <= 1) return {parsed->data, version};
   }
-  return {Bytes(input.begin(), input.end()), kLegacyVersion};
+  return {input, kLegacyVersion};
+}
+
+VersionedData read_versioned(ByteView input) {
+  const VersionedView view = read_versioned_view(input);
+  return {Bytes(view.data.begin(), view.data.end()), view.version};
 }
 
 std::expected<VersionedData, IoError> read_compressed(VersionedData input) {
@@ -102,23 +126,30 @@ std::expected<VersionedData, IoError> read_compressed(VersionedData input) {
   if (!parsed) return input;
   if (parsed->first == 0) return VersionedData{Bytes(parsed->data.begin(), parsed->data.end()),
                                                input.version};
-  try {
-    auto plain = zstd_decompress(parsed->data);
-    if (!plain) return std::unexpected(std::move(plain.error()));
-    return VersionedData{std::move(*plain), input.version};
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(IoError{"out of memory"});
-  }
+  auto plain = decompress(parsed->data);
+  if (!plain) return std::unexpected(std::move(plain.error()));
+  return VersionedData{std::move(*plain), input.version};
 }
 
-std::expected<VersionedData, IoError> open_blob(ByteView blob) {
-  return read_compressed(read_versioned(blob));
+std::expected<BlobPayload, IoError> open_blob(ByteView blob) {
+  const VersionedView versioned = read_versioned_view(blob);
+  auto parsed = parse_envelope(versioned.data);
+  if (!parsed) return BlobPayload({}, versioned.data, versioned.version);
+  if (parsed->first == 0) return BlobPayload({}, parsed->data, versioned.version);
+  auto plain = decompress(parsed->data);
+  if (!plain) return std::unexpected(std::move(plain.error()));
+  const ByteView data(*plain);
+  return BlobPayload(std::move(*plain), data, versioned.version);
+}
+
+VersionedView read_nested_versioned_view(ByteView field) {
+  if (field.empty() || field[0] != kNestedMarker) return {field, kLegacyVersion};
+  return read_versioned_view(field.subspan(1));
 }
 
 VersionedData read_nested_versioned(ByteView field) {
-  if (field.empty() || field[0] != kNestedMarker)
-    return {Bytes(field.begin(), field.end()), kLegacyVersion};
-  return read_versioned(field.subspan(1));
+  const VersionedView view = read_nested_versioned_view(field);
+  return {Bytes(view.data.begin(), view.data.end()), view.version};
 }
 
 }  // namespace ov

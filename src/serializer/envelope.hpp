@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "error/error.hpp"
@@ -32,6 +33,10 @@ Result<Bytes> write_compressed(ByteView payload, std::optional<bool> compress,
                                std::optional<int32_t> level);
 /// `SerVersioned`: the version (left out when 0), then the payload (left out when empty).
 Bytes write_versioned(ByteView payload, uint32_t version);
+/// `write_versioned(write_compressed(message, compress, level), version)`, in one buffer when
+/// the message is not compressed. Fails with `Compression`.
+Result<Bytes> write_blob(ByteView message, std::optional<bool> compress,
+                         std::optional<int32_t> level, uint32_t version);
 /// 0xFE, then `SerVersioned` with version 1 around the payload.
 Bytes write_nested_versioned(ByteView payload);
 /// `SerCompressed` with one zstd frame at level 3. Fails with `Compression`.
@@ -41,15 +46,39 @@ Bytes write_artifact_versioned(ByteView payload);
 /// Appends field 2 of `SerVersioned`: 0x12, the length, the bytes.
 void write_data_field(ByteView bytes, Bytes& out);
 
+/// `VersionedData` borrowing its bytes from the input.
+struct VersionedView {
+  ByteView data;
+  uint32_t version = 0;
+};
+
+/// The payload of a top-level blob: a view into the blob itself, or into `owned` when it was
+/// decompressed. Move-only, so that the view never points into another payload's buffer.
+struct BlobPayload {
+  Bytes owned;
+  ByteView data;
+  uint32_t version = 0;
+
+  BlobPayload(Bytes bytes, ByteView view, uint32_t v) noexcept
+      : owned(std::move(bytes)), data(view), version(v) {}
+  BlobPayload(BlobPayload&&) noexcept = default;
+  BlobPayload& operator=(BlobPayload&&) noexcept = default;
+  BlobPayload(const BlobPayload&) = delete;
+  BlobPayload& operator=(const BlobPayload&) = delete;
+};
+
 /// Never fails: input that does not parse as `SerVersioned`, or whose version is above 1, comes
 /// back whole with the legacy marker.
 VersionedData read_versioned(ByteView input);
+VersionedView read_versioned_view(ByteView input);
 /// Undoes `SerCompressed`; data that does not parse as one is passed on unchanged.
 std::expected<VersionedData, IoError> read_compressed(VersionedData input);
 /// Never fails: a field without the leading 0xFE comes back whole with the legacy marker.
 VersionedData read_nested_versioned(ByteView field);
-/// `read_versioned`, then `read_compressed`: the payload of a top-level blob.
-std::expected<VersionedData, IoError> open_blob(ByteView blob);
+VersionedView read_nested_versioned_view(ByteView field);
+/// `read_versioned`, then `read_compressed`: the payload of a top-level blob. Only a
+/// compressed payload is copied (decompressed into `owned`).
+std::expected<BlobPayload, IoError> open_blob(ByteView blob);
 
 // What reading a top-level blob fails with: the decompression's I/O error (raised as Python's
 // OSError with its text) or a core error.

@@ -59,7 +59,7 @@ Bytes encode_model_message(const Model& model) {
 Result<Bytes> encode_model(const Model& model, std::optional<bool> compress,
                            std::optional<int32_t> level) {
   const Bytes message = encode_model_message(model);
-  return write_versioned(OV_TRY(write_compressed(message, compress, level)), 0);
+  return write_blob(message, compress, level, 0);
 }
 
 Result<Model> decode_model_message(ByteView bytes) {
@@ -68,16 +68,16 @@ Result<Model> decode_model_message(ByteView bytes) {
   const SerModel& m = *parsed;
   const Sense sense = OV_TRY(parse_sense(m.sense));
 
-  const VersionedData env_field = read_nested_versioned(m.environment);
+  const VersionedView env_field = read_nested_versioned_view(m.environment);
   EnvHandle env = EnvHandle::make(OV_TRY(env_field.version == 1
                                              ? decode_environment_v1(env_field.data)
                                              : decode_environment_v0(env_field.data)));
   Model model = Model::create(m.name, sense, env);
 
-  const VersionedData objective = read_nested_versioned(m.objective);
+  const VersionedView objective = read_nested_versioned_view(m.objective);
   model.objective = OV_TRY(objective.version == 1 ? decode_expression_v1(objective.data, env)
                                                   : decode_expression_v0(objective.data, env));
-  const VersionedData constraints = read_nested_versioned(m.constraints);
+  const VersionedView constraints = read_nested_versioned_view(m.constraints);
   model.constraints = OV_TRY(constraints.version == 1
                                  ? decode_constraints_v1(constraints.data, env)
                                  : decode_constraints_v0(constraints.data, env));

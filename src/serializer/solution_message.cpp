@@ -41,7 +41,7 @@ Status check_decoded_lengths(const Solution& s) {
 Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> compress,
                               std::optional<int32_t> level) {
   const Bytes message = encode_solution_v1(solution);
-  return write_versioned(OV_TRY(write_compressed(message, compress, level)), 1);
+  return write_blob(message, compress, level, 1);
 }
 
 ReadResult<Solution> decode_solution(ByteView blob) try {

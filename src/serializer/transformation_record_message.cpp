@@ -188,7 +188,7 @@ Result<Bytes> encode_transformation_record(const ser::TransformationRecord& reco
                                            std::optional<bool> compress,
                                            std::optional<int32_t> level) {
   const Bytes message = encode_transformation_record_message(record);
-  return write_versioned(OV_TRY(write_compressed(message, compress, level)), 0);
+  return write_blob(message, compress, level, 0);
 }
 
 Result<ser::ErasedArtifact> decode_erased_artifact(ByteView bytes) {

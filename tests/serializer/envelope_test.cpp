@@ -78,6 +78,41 @@ TEST(EnvelopeTest, RoundTripsAcrossLevelsAndSizes) {
   EXPECT_EQ(plain->data, payload);
 }
 
+TEST(EnvelopeTest, BlobWriterMatchesTheTwoEnvelopes) {
+  for (const size_t n : {size_t{0}, size_t{1}, size_t{200}, size_t{70000}}) {
+    const Bytes message = pattern(n);
+    for (const uint32_t version : {0u, 1u}) {
+      for (const std::optional<bool> compress : {std::optional<bool>{}, std::optional(false), std::optional(true)}) {
+        const Bytes two_steps = write_versioned(*write_compressed(message, compress, 5), version);
+        EXPECT_EQ(*write_blob(message, compress, 5, version), two_steps)
+            << "size " << n << " version " << version << " compress " << compress.value_or(false);
+      }
+    }
+  }
+}
+
+TEST(EnvelopeTest, OpenBlobMatchesTheTwoReaders) {
+  const Bytes z = write_versioned(*write_compressed(pattern(3000), true, 3), 1);
+  const Bytes cases[] = {{}, hex("08 01"), hex("12 05 12 03 C0 01 00"), hex("08 01 12 02 08 00"),
+                         hex("FF 01"), hex("12 02 FF 01"), hex("12 01 08"), z};
+  for (const Bytes& blob : cases) {
+    auto expected = read_compressed(read_versioned(blob));
+    auto payload = open_blob(blob);
+    ASSERT_TRUE(expected && payload) << to_hex(blob);
+    EXPECT_EQ(payload->version, expected->version) << to_hex(blob);
+    EXPECT_EQ(to_hex(Bytes(payload->data.begin(), payload->data.end())), to_hex(expected->data));
+    // Moving the payload keeps its view valid.
+    const BlobPayload moved = std::move(*payload);
+    EXPECT_EQ(Bytes(moved.data.begin(), moved.data.end()), expected->data) << to_hex(blob);
+  }
+  Bytes frame = read_versioned(*write_compressed(pattern(3000), true, 3)).data;
+  frame.pop_back();
+  const Bytes broken = write_versioned(encode_ser_compressed(true, frame), 1);
+  auto failed = open_blob(broken);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "incomplete frame");
+}
+
 TEST(EnvelopeTest, ArtifactRoundTrip) {
   const Bytes payload = pattern(777);
   const Bytes blob = write_artifact_versioned(*compress_artifact(payload));
@@ -112,6 +147,10 @@ TEST(EnvelopeTest, ReadVersionedRules) {
     const VersionedData v = read_versioned(hex(c.input));
     EXPECT_EQ(to_hex(v.data), to_hex(hex(c.data))) << c.input;
     EXPECT_EQ(v.version, c.version) << c.input;
+    const Bytes input = hex(c.input);
+    const VersionedView view = read_versioned_view(input);
+    EXPECT_EQ(to_hex(Bytes(view.data.begin(), view.data.end())), to_hex(hex(c.data))) << c.input;
+    EXPECT_EQ(view.version, c.version) << c.input;
   }
 }
 
@@ -134,6 +173,10 @@ TEST(EnvelopeTest, ReadNestedVersionedRules) {
     const VersionedData v = read_nested_versioned(hex(c.input));
     EXPECT_EQ(to_hex(v.data), to_hex(hex(c.data))) << c.input;
     EXPECT_EQ(v.version, c.version) << c.input;
+    const Bytes input = hex(c.input);
+    const VersionedView view = read_nested_versioned_view(input);
+    EXPECT_EQ(to_hex(Bytes(view.data.begin(), view.data.end())), to_hex(hex(c.data))) << c.input;
+    EXPECT_EQ(view.version, c.version) << c.input;
   }
 }
 
