@@ -101,6 +101,12 @@ SerExpression SerExpression::from_expression(const Expression& expr) {
   }
   if (expr.quadratic) {
     m.quad_size = static_cast<uint32_t>(expr.quadratic->adj.size());
+    size_t stored = 0;
+    for (const auto& row : expr.quadratic->adj) stored += row.neighborhood.size();
+    m.quad_neighborhoods.reserve(stored);
+    m.quad_neighborhoods_values.reserve(stored);
+    m.quad_neighborhood_indices.reserve(m.quad_size);
+    m.quad_neighborhoods_len.reserve(m.quad_size);
     for (const auto& row : expr.quadratic->adj) {
       uint32_t written = 0;
       for (const auto& t : row.neighborhood) {

@@ -7,8 +7,8 @@
 
 namespace ov {
 
-/// `expr.num_variables()`, same result and same panics, with a bitmap over the environment's
-/// indices in place of the general walk's hash set when the indices are dense enough.
+/// `expr.num_variables()`, same result and same panics. When the environment's indices are few
+/// beside the stored terms, a table over them replaces the general walk's hash set and lookups.
 size_t count_expression_variables(const Expression& expr);
 
 }  // namespace ov
