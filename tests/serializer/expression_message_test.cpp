@@ -162,7 +162,8 @@ TEST(ExpressionMessageTest, RowsInAnyOrderMatchEntryByEntryAdds) {
   for (size_t r = 0; r < rows.size(); ++r)
     for (uint32_t k = 0; k < lens[r]; ++k, ++p) expected.entry(rows[r], nbrs[p]) += vals[p];
   ASSERT_EQ(e->quadratic->adj.size(), expected.adj.size());
-  for (auto got = e->quadratic->adj.begin(), want = expected.adj.begin(); want != expected.adj.end(); ++got, ++want) {
+  auto got = e->quadratic->adj.begin();
+  for (auto want = expected.adj.begin(); want != expected.adj.end(); ++got, ++want) {
     EXPECT_EQ(got->idx, want->idx);
     ASSERT_EQ(got->neighborhood.size(), want->neighborhood.size());
     for (size_t k = 0; k < want->neighborhood.size(); ++k) {
