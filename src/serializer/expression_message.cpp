@@ -210,7 +210,13 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     for (size_t i = 0; i < n; ++i)
       if (active[i]) batch.push_back({linear_values[i], static_cast<uint32_t>(i)});
   }
-  e.linear.add_terms(batch);
+  // Writers list the terms by index, which spares the sort.
+  const auto by_index = [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; };
+  if (std::is_sorted(batch.begin(), batch.end(), by_index)) {
+    e.linear.add_sorted_terms(batch);
+  } else {
+    e.linear.add_terms(batch);
+  }
 
   if (quad_size != 0) {
     // Pairs collected in input order, then ordered stably by (row, neighbour) and summed per
@@ -220,6 +226,7 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
       double v;
     };
     std::vector<Pair> pairs;
+    pairs.reserve(std::min(quad_neighborhoods.size(), quad_neighborhoods_values.size()));
     const size_t rows = std::min(quad_neighborhood_indices.size(), quad_neighborhoods_len.size());
     uint32_t s = 0;
     for (size_t r = 0; r < rows; ++r) {
@@ -240,13 +247,18 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     if (!std::is_sorted(pairs.begin(), pairs.end(), before))
       std::stable_sort(pairs.begin(), pairs.end(), before);
     Quadratic& q = e.quadratic.emplace();
-    for (const Pair& p : pairs) {
-      if (q.adj.empty() || q.adj.back().idx != p.i) q.adj.push_back(TwoVarTerm{p.i, {}});
-      auto& terms = q.adj.back().neighborhood.terms;
-      if (!terms.empty() && terms.back().idx == p.j) {
-        terms.back().bias += p.v;
-      } else {
-        terms.push_back({0.0 + p.v, p.j});
+    for (size_t a = 0; a < pairs.size();) {
+      size_t b = a;  // the row's pairs are [a, b)
+      while (b < pairs.size() && pairs[b].i == pairs[a].i) ++b;
+      auto& terms = q.adj.push_back(TwoVarTerm{pairs[a].i, {}}).neighborhood.terms;
+      terms.reserve(b - a);
+      for (; a < b; ++a) {
+        const Pair& p = pairs[a];
+        if (!terms.empty() && terms.back().idx == p.j) {
+          terms.back().bias += p.v;
+        } else {
+          terms.push_back({0.0 + p.v, p.j});
+        }
       }
     }
   }

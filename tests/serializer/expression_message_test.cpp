@@ -175,6 +175,32 @@ TEST(ExpressionMessageTest, RowsInAnyOrderMatchEntryByEntryAdds) {
   EXPECT_EQ(e->quadratic->get(4, 3), 2.5);
 }
 
+TEST(ExpressionMessageTest, ManySparseTermsInAnyOrderMatchTermByTermAdds) {
+  const EnvHandle env = env_of(50);
+  for (const bool ascending : {true, false}) {
+    std::vector<uint32_t> indices;
+    std::vector<double> values;
+    for (uint32_t k = 0; k < 120; ++k) {
+      indices.push_back(ascending ? k * 50 / 120 : (k * 37) % 50);  // repeats either way
+      values.push_back(0.1 * (k % 7) - 0.2);
+    }
+    const Bytes bytes = message([&](auto& o) {
+      o.packed_doubles(4, values);
+      o.packed_varints(14, indices);
+      o.boolean(19, true);
+    });
+    auto e = decode_expression_v1(bytes, env);
+    ASSERT_TRUE(e);
+    Linear expected;
+    for (size_t k = 0; k < indices.size(); ++k) expected.add_term(indices[k], values[k]);
+    ASSERT_EQ(e->linear.biases.size(), expected.biases.size()) << ascending;
+    for (size_t k = 0; k < expected.biases.size(); ++k) {
+      EXPECT_EQ(e->linear.biases.terms[k].idx, expected.biases.terms[k].idx);
+      EXPECT_EQ(e->linear.biases.terms[k].bias, expected.biases.terms[k].bias);
+    }
+  }
+}
+
 TEST(ExpressionMessageTest, HostileInput) {
   const EnvHandle env = env_of(3);
   struct Case {
