@@ -34,6 +34,26 @@ const ov::Model& big_model() {
   return model;
 }
 
+// The big model's environment with 20k constraints of three terms each: the per-expression
+// cost must not grow with the environment.
+constexpr uint32_t kSmallConstraints = 20'000;
+
+const ov::Model& many_constraints_model() {
+  static const ov::Model model = [] {
+    ov::Model m = big_model().clone();
+    m.objective = ov::Expression(m.environment);
+    for (uint32_t c = 0; c < kSmallConstraints; ++c) {
+      ov::Expression lhs(m.environment);
+      for (uint32_t k = 0; k < 3; ++k) lhs.linear.add_term((c * 7 + k * 5003) % kVariables, 1.0 + k);
+      auto constraint = ov::Constraint::create(std::move(lhs), ov::Comparator::Le, 2.0,
+                                               "c" + std::to_string(c));
+      (void)m.constraints.add(std::move(constraint).value()).value();
+    }
+    return m;
+  }();
+  return model;
+}
+
 std::string throughput(size_t bytes, double secs) {
   char text[64];
   std::snprintf(text, sizeof text, "%.1fMB %.0fMB/s", bytes / 1e6, bytes / 1e6 / secs);
@@ -69,6 +89,17 @@ bench::Register encode_plain("model_1e6_terms_encode", [](std::string_view n) { 
 bench::Register encode_zstd("model_1e6_terms_encode_zstd3", [](std::string_view n) { encode_workload(n, true); });
 bench::Register decode_plain("model_1e6_terms_decode", [](std::string_view n) { decode_workload(n, false); });
 bench::Register decode_zstd("model_1e6_terms_decode_zstd3", [](std::string_view n) { decode_workload(n, true); });
+
+bench::Register many_constraints("model_20k_small_constraints", [](std::string_view name) {
+  const ov::Model& m = many_constraints_model();
+  const ov::Bytes blob = ov::encode_model(m, false, std::nullopt).value();
+  const double w = bench::time_best(3, [&] { (void)ov::encode_model(m, false, std::nullopt).value(); });
+  bench::report(std::string(name) + "_encode", throughput(blob.size(), w), w, kSmallConstraints);
+  const double r = bench::time_best(3, [&] {
+    if (!ov::decode_model(blob)) std::abort();
+  });
+  bench::report(std::string(name) + "_decode", throughput(blob.size(), r), r, kSmallConstraints);
+});
 
 bench::Register zstd_only("zstd3_alone_on_model_message", [](std::string_view name) {
   const ov::Bytes plain = ov::encode_model_message(big_model());

@@ -35,13 +35,14 @@ void emit(const SerExpression& m, Out& out) {
   return Error::decoding("variable index " + std::to_string(idx) + " is not in the environment");
 }
 
-// Membership of variable indices: a bitmap over [0, next index) when that range is not much
-// larger than the variable count, else the environment's own lookup.
+// Membership of variable indices: a bitmap over [0, next index) when building it costs no more
+// than the `checks` lookups it replaces, else the environment's own lookup. A small expression
+// on a large environment must not pay for the whole environment.
 class IndexSet {
  public:
-  explicit IndexSet(const Environment& env) : env_(env) {
+  IndexSet(const Environment& env, size_t checks) : env_(env) {
     const uint64_t range = env.next_idx();
-    if (range <= 4 * static_cast<uint64_t>(env.size()) + 64) {
+    if (range <= 4 * static_cast<uint64_t>(checks) + 64) {
       bits_.assign(range, false);
       for (const auto& [idx, v] : env.variable_map())
         if (idx < range) bits_[idx] = true;
@@ -64,7 +65,11 @@ Status check_indices(const Expression& e, const Environment& env) {
   const bool empty = e.linear.biases.empty() && (!e.quadratic || e.quadratic->adj.empty()) &&
                      (!e.higher_order || e.higher_order->entries.empty());
   if (empty) return {};
-  const IndexSet known(env);
+  size_t checks = e.linear.biases.size();
+  if (e.quadratic)
+    for (const auto& row : e.quadratic->adj) checks += 1 + row.neighborhood.size();
+  if (e.higher_order) checks += 3 * e.higher_order->entries.size();
+  const IndexSet known(env, checks);
   for (const auto& t : e.linear.biases)
     if (!known.contains(t.idx)) return fail(unknown_index(t.idx));
   if (e.quadratic) {
