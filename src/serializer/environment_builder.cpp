@@ -49,7 +49,12 @@ Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_ne
 
   Environment env(new_uuid_v4());
   env.reserve(variables_.size());
-  for (const auto& [idx, variable] : variables_) env.insert_name(variable.name, idx);
+  {
+    std::vector<std::pair<std::string_view, uint32_t>> names;
+    names.reserve(variables_.size());
+    for (const auto& [idx, variable] : variables_) names.emplace_back(variable.name, idx);
+    env.insert_names(names);
+  }
   if (env.name_map().size() != variables_.size()) [[unlikely]]
     return fail(repeated_name(variables_));
   for (auto& [idx, variable] : variables_) env.insert_variable(idx, std::move(variable));

@@ -138,6 +138,34 @@ void Environment::insert_name(std::string name, uint32_t idx) {
   names_.insert_or_assign(std::move(name), idx);
 }
 
+void Environment::insert_names(std::span<const std::pair<std::string_view, uint32_t>> entries) {
+  names_.reserve(names_.size() + entries.size());
+  // In input order every insert probes a random bucket and node. Sorted (stably, so repeats
+  // keep their order) by bucket, the probes walk the bucket array and the newest nodes; the
+  // names are first copied back to back so that reading them in that order stays cheap too.
+  // The bucket formula is libstdc++'s (hash modulo count); only the speed depends on it.
+  struct Slot {
+    size_t bucket, offset;
+    uint32_t length, idx;
+  };
+  const size_t buckets = names_.bucket_count();
+  std::string text;
+  std::vector<Slot> slots;
+  slots.reserve(entries.size());
+  std::vector<uint32_t> start(buckets + 1, 0);
+  for (const auto& [name, idx] : entries) {
+    const size_t bucket = names_.hash_function()(name) % buckets;
+    slots.push_back({bucket, text.size(), static_cast<uint32_t>(name.size()), idx});
+    text.append(name);
+    ++start[bucket + 1];
+  }
+  for (size_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  std::vector<Slot> sorted(slots.size());
+  for (const Slot& slot : slots) sorted[start[slot.bucket]++] = slot;
+  for (const Slot& slot : sorted)
+    names_.insert_or_assign(std::string(text, slot.offset, slot.length), slot.idx);
+}
+
 void Environment::remove_variable(uint32_t idx) {
   const auto it = variables_.find(idx);
   if (it == variables_.end()) return;

@@ -3,9 +3,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/environment/bound.hpp"
@@ -91,6 +93,9 @@ class Environment {
   void reserve(size_t count);
   void insert_variable(uint32_t idx, Variable variable);
   void insert_name(std::string name, uint32_t idx);
+  /// `insert_name` for each entry (a repeated name keeps its last index), inserted bucket by
+  /// bucket so that a large map is filled with few cache misses; for decoders.
+  void insert_names(std::span<const std::pair<std::string_view, uint32_t>> entries);
   void set_next_idx(uint32_t next_idx) noexcept { next_idx_ = next_idx; }
   /// Removes the variable and its name, keeping the order of the others; `next_idx` stays.
   void remove_variable(uint32_t idx);
