@@ -10,6 +10,7 @@
 
 #include "error/error.hpp"
 #include "serializer/wire_reader.hpp"
+#include "serializer/wire_writer.hpp"
 #include "serializer/zstd_stream.hpp"
 
 namespace ov {
@@ -39,6 +40,33 @@ Result<Bytes> write_blob(ByteView message, std::optional<bool> compress,
                          std::optional<int32_t> level, uint32_t version);
 /// 0xFE, then `SerVersioned` with version 1 around the payload.
 Bytes write_nested_versioned(ByteView payload);
+/// `write_blob` of the message that `emit(out)` writes (see `encode_message`); not compressed,
+/// the message is written straight into the blob.
+template <class Emit>
+Result<Bytes> write_blob_emitted(Emit&& emit, std::optional<bool> compress,
+                                 std::optional<int32_t> level, uint32_t version) {
+  SizeCounter size;
+  emit(size);
+  if (compress.value_or(false) || size.size() == 0)
+    return write_blob(encode_message(emit), compress, level, version);
+  return encode_message([&](auto& out) {
+    out.varint(1, version);
+    // `SerCompressed` without its flag: only the data field.
+    out.message(2, [&](auto& envelope) { envelope.message(2, emit); });
+  });
+}
+
+/// A field holding `write_nested_versioned(payload)`, written in place.
+template <class Out>
+void nested_versioned_field(Out& out, uint32_t field, ByteView payload) {
+  static constexpr uint8_t kMarker[] = {kNestedMarker};
+  out.message(field, [&](auto& nested) {
+    nested.raw(kMarker);
+    nested.varint(1, 1);
+    nested.bytes(2, payload);
+  });
+}
+
 /// `SerCompressed` with one zstd frame at level 3. Fails with `Compression`.
 Result<Bytes> compress_artifact(ByteView payload);
 /// `SerVersioned` without a version.

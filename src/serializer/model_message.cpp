@@ -37,29 +37,39 @@ Decoded<SerModel> parse(ByteView bytes) {
   return m;
 }
 
+// The encoded parts and the emitter of the message; the parts go into their nested envelopes
+// as the message is written, without copies of their own.
+class ModelFields {
+ public:
+  explicit ModelFields(const Model& model)
+      : model_(model),
+        objective_(encode_expression_v1(model.objective)),
+        constraints_(encode_constraints_v1(model.constraints)),
+        environment_(encode_environment_v1(*model.environment.read())) {}
+
+  template <class Out>
+  void operator()(Out& out) const {
+    nested_versioned_field(out, 1, objective_);
+    nested_versioned_field(out, 2, constraints_);
+    nested_versioned_field(out, 3, environment_);
+    out.string(4, model_.name);
+    out.string_present(5, sense_text(model_.sense));
+  }
+
+ private:
+  const Model& model_;
+  Bytes objective_, constraints_, environment_;
+};
+
 }  // namespace
 
 Bytes encode_model_message(const Model& model) {
-  const Bytes objective = write_nested_versioned(encode_expression_v1(model.objective));
-  const Bytes constraints = write_nested_versioned(encode_constraints_v1(model.constraints));
-  const SerEnvironment env_message = [&] {
-    const auto env = model.environment.read();
-    return SerEnvironment::from_environment(*env);
-  }();
-  const Bytes environment = write_nested_versioned(env_message.encode_to_vec());
-  return encode_message([&](auto& out) {
-    out.bytes(1, objective);
-    out.bytes(2, constraints);
-    out.bytes(3, environment);
-    out.string(4, model.name);
-    out.string_present(5, sense_text(model.sense));
-  });
+  return encode_message(ModelFields(model));
 }
 
 Result<Bytes> encode_model(const Model& model, std::optional<bool> compress,
                            std::optional<int32_t> level) {
-  const Bytes message = encode_model_message(model);
-  return write_blob(message, compress, level, 0);
+  return write_blob_emitted(ModelFields(model), compress, level, 0);
 }
 
 Result<Model> decode_model_message(ByteView bytes) {

@@ -45,6 +45,8 @@ class SizeCounter {
   void packed_doubles(uint32_t f, std::span<const double> values) {
     if (!values.empty()) len_field(f, values.size() * 8);
   }
+  /// Bytes outside any field (a marker before a message).
+  void raw(ByteView v) { n_ += v.size(); }
   /// An embedded message, written also when empty.
   template <class Fn>
   void message(uint32_t f, Fn&& emit) {
@@ -112,6 +114,7 @@ class WireWriter {
       for (const double v : values) put_double(v);
     }
   }
+  void raw(ByteView v) { put_raw(v.data(), v.size()); }
   template <class Fn>
   void message(uint32_t f, Fn&& emit) {
     SizeCounter inner;

@@ -193,6 +193,22 @@ TEST(ModelMessageTest, RoundTripOnNewEnvironment) {
   }
 }
 
+TEST(ModelMessageTest, BytesMatchThePartsInTheirEnvelopes) {
+  const Model m = sample_model();
+  const Bytes parts = message([&](auto& o) {
+    o.bytes(1, write_nested_versioned(encode_expression_v1(m.objective)));
+    o.bytes(2, write_nested_versioned(encode_constraints_v1(m.constraints)));
+    o.bytes(3, write_nested_versioned(encode_environment_v1(*m.environment.read())));
+    o.string(4, m.name);
+    o.string_present(5, sense_text(m.sense));
+  });
+  EXPECT_EQ(to_hex(encode_model_message(m)), to_hex(parts));
+  for (const auto compress : {std::optional<bool>{}, std::optional<bool>{false}}) {
+    EXPECT_EQ(to_hex(*encode_model(m, compress, std::nullopt)),
+              to_hex(write_versioned(*write_compressed(parts, compress, std::nullopt), 0)));
+  }
+}
+
 TEST(ModelMessageTest, EmptyModelAndFieldRules) {
   EnvHandle env = env_of(2);
   const Model empty = Model::create("", Sense::Min, env);
