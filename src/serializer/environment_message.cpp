@@ -1,6 +1,8 @@
 // `SerEnvironment` fields, encoding and parsing.
 #include "serializer/environment_message.hpp"
 
+#include <array>
+
 #include "serializer/wire_writer.hpp"
 
 namespace ov {
@@ -40,12 +42,31 @@ void add_bounds(const Bounds& b, std::vector<bool>& has_lower, std::vector<bool>
   if (b.upper.is_finite()) upper.push_back(b.upper.value());
 }
 
+// Variables per type, so that the lists are sized once.
+std::array<size_t, kVtypeCount> count_by_vtype(const Environment& env) {
+  std::array<size_t, kVtypeCount> counts{};
+  for (const auto& [idx, v] : env.variable_map()) ++counts[static_cast<size_t>(v.vtype)];
+  return counts;
+}
+
 }  // namespace
 
 SerEnvironment SerEnvironment::from_environment(const Environment& env) {
   SerEnvironment m;
   m.next_idx = env.next_idx();
   m.varcount = static_cast<uint32_t>(env.size());
+  const auto counts = count_by_vtype(env);
+  const auto count = [&](Vtype t) { return counts[static_cast<size_t>(t)]; };
+  m.binary.reserve(count(Vtype::Binary));
+  m.binary_names.reserve(count(Vtype::Binary));
+  m.binary_is_inverted.reserve(count(Vtype::Binary));
+  m.inverted_binary.reserve(count(Vtype::InvertedBinary));
+  m.spin.reserve(count(Vtype::Spin));
+  m.spin_names.reserve(count(Vtype::Spin));
+  m.integer.reserve(count(Vtype::Integer));
+  m.integer_names.reserve(count(Vtype::Integer));
+  m.real.reserve(count(Vtype::Real));
+  m.real_names.reserve(count(Vtype::Real));
   for (const auto& [idx, v] : env.variable_map()) {
     switch (v.vtype) {
       case Vtype::Binary:
