@@ -95,12 +95,14 @@ Status check_indices(const Expression& e, const Environment& env) {
 SerExpression SerExpression::from_expression(const Expression& expr) {
   SerExpression m;
   m.is_new = true;
-  m.num_variables = static_cast<uint32_t>(count_expression_variables(expr));
   m.offset = expr.offset;
+  // Counted along the way: the lists below meet the indices in the order the count needs.
+  VariableCounter variables(expr, index_slots(expr));
   m.linear_indices.reserve(expr.linear.biases.size());
   m.linear_values.reserve(expr.linear.biases.size());
   for (const auto& t : expr.linear.biases) {
     if (t.bias == 0.0) continue;
+    variables.add(t.idx);
     m.linear_indices.push_back(t.idx);
     m.linear_values.push_back(t.bias);
   }
@@ -116,6 +118,8 @@ SerExpression SerExpression::from_expression(const Expression& expr) {
       uint32_t written = 0;
       for (const auto& t : row.neighborhood) {
         if (t.bias == 0.0) continue;
+        variables.add(row.idx);
+        variables.add(t.idx);
         m.quad_neighborhoods.push_back(t.idx);
         m.quad_neighborhoods_values.push_back(t.bias);
         ++written;
@@ -131,11 +135,13 @@ SerExpression SerExpression::from_expression(const Expression& expr) {
     for (const auto& [key, coefficient] : expr.higher_order->entries) {
       if (coefficient == 0.0) continue;
       HigherOrderKey::parse_into(key, factors);
+      for (const uint32_t idx : factors) variables.add(idx);
       m.ho_values.push_back(coefficient);
       m.ho_lens.push_back(static_cast<uint32_t>(factors.size()));
       m.ho_indices.insert(m.ho_indices.end(), factors.begin(), factors.end());
     }
   }
+  m.num_variables = static_cast<uint32_t>(variables.count());
   return m;
 }
 

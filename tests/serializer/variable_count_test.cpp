@@ -5,6 +5,7 @@
 
 #include "../core/environment/fixture.hpp"
 #include "core/utils/panic.hpp"
+#include "serializer/expression_message.hpp"
 
 namespace ov {
 namespace {
@@ -21,8 +22,10 @@ TEST(VariableCountTest, AgreesWithTheGeneralCount) {
       Build(f.env).lin(f.y, 1.0).quad(f.x, f.s, 3.0).quad(f.r, f.r, 1.0).quad(f.t, f.y, 0.0).e,
       Build(f.env).quad(f.nx, f.y, 1.0).higher({f.s, f.t, f.z, f.s}, 2.0).higher({f.x, f.y, f.r}, 0.0).e,
   };
-  for (const Expression& e : cases)
+  for (const Expression& e : cases) {
     EXPECT_EQ(count_expression_variables(e), e.num_variables()) << e.fmt_debug();
+    EXPECT_EQ(SerExpression::from_expression(e).num_variables, e.num_variables()) << e.fmt_debug();
+  }
 }
 
 TEST(VariableCountTest, SparseIndicesTakeTheGeneralPath) {
