@@ -59,9 +59,8 @@ Result<Bytes> write_blob_emitted(Emit&& emit, std::optional<bool> compress,
 /// A field holding `write_nested_versioned(payload)`, written in place.
 template <class Out>
 void nested_versioned_field(Out& out, uint32_t field, ByteView payload) {
-  static constexpr uint8_t kMarker[] = {kNestedMarker};
   out.message(field, [&](auto& nested) {
-    nested.raw(kMarker);
+    nested.raw(ByteView(&kNestedMarker, 1));
     nested.varint(1, 1);
     nested.bytes(2, payload);
   });
