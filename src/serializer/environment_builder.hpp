@@ -28,6 +28,13 @@ class EnvironmentBuilder {
   std::vector<std::pair<uint32_t, Variable>> variables_;
 };
 
+struct SerEnvironment;
+
+inline constexpr Bounds kBinaryBounds{Bound::finite(0.0), Bound::finite(1.0)};
+
+/// Adds the message's spin, integer and real variables, which both format versions store alike.
+void add_spin_integer_real(EnvironmentBuilder& builder, const SerEnvironment& m);
+
 /// Element `i` of a list that the message's length rules require to be there; panics otherwise.
 template <class List>
 const auto& required_entry(const List& list, size_t i, const char* what) {

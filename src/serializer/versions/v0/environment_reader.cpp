@@ -6,13 +6,6 @@
 #include "serializer/environment_message.hpp"
 
 namespace ov {
-namespace {
-
-constexpr Bounds kUnitBounds{Bound::finite(0.0), Bound::finite(1.0)};
-constexpr Bounds kSpinBounds{Bound::finite(-1.0), Bound::finite(1.0)};
-
-}  // namespace
-
 Result<Environment> decode_environment_v0(ByteView bytes) {
   auto parsed = SerEnvironment::parse(bytes, 0);
   if (!parsed) return fail(parsed.error().to_error());
@@ -26,7 +19,7 @@ Result<Environment> decode_environment_v0(ByteView bytes) {
   std::vector<Variable> binaries;
   binaries.reserve(m.binary.size());
   for (size_t i = 0; i < m.binary.size(); ++i) {
-    binaries.push_back(Variable{kUnitBounds, required_entry(m.binary_names, i, "binary_names"),
+    binaries.push_back(Variable{kBinaryBounds, required_entry(m.binary_names, i, "binary_names"),
                                 std::nullopt, Vtype::Binary});
   }
   // A twin is named "~" followed by its binary variable's name; the two are paired when that
@@ -48,29 +41,10 @@ Result<Environment> decode_environment_v0(ByteView bytes) {
         binaries[it->second].counterpart = idx;
       }
     }
-    builder.add(idx, Variable{kUnitBounds, name, partner, Vtype::InvertedBinary});
+    builder.add(idx, Variable{kBinaryBounds, name, partner, Vtype::InvertedBinary});
   }
   for (size_t i = 0; i < binaries.size(); ++i) builder.add(m.binary[i], std::move(binaries[i]));
-  for (size_t i = 0; i < m.spin.size(); ++i) {
-    builder.add(m.spin[i], Variable{kSpinBounds, required_entry(m.spin_names, i, "spin_names"),
-                                           std::nullopt, Vtype::Spin});
-  }
-  size_t lower_at = 0, upper_at = 0;
-  for (size_t i = 0; i < m.integer.size(); ++i) {
-    const Bounds b = decoded_bounds(Vtype::Integer, i, m.integer_bounds_has_lower,
-                                    m.integer_bounds_has_upper, m.integer_bounds_lower,
-                                    m.integer_bounds_upper, lower_at, upper_at);
-    builder.add(m.integer[i], Variable{b, required_entry(m.integer_names, i, "integer_names"),
-                                              std::nullopt, Vtype::Integer});
-  }
-  lower_at = upper_at = 0;
-  for (size_t i = 0; i < m.real.size(); ++i) {
-    const Bounds b = decoded_bounds(Vtype::Real, i, m.real_bounds_has_lower,
-                                    m.real_bounds_has_upper, m.real_bounds_lower,
-                                    m.real_bounds_upper, lower_at, upper_at);
-    builder.add(m.real[i], Variable{b, required_entry(m.real_names, i, "real_names"),
-                                           std::nullopt, Vtype::Real});
-  }
+  add_spin_integer_real(builder, m);
   return std::move(builder).finish(std::nullopt);
 }
 
