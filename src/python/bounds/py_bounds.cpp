@@ -78,15 +78,7 @@ bool sides_equal(const LazySide& a, const LazySide& b) noexcept {
 }
 
 PyResult<PyRef> richcompare(PyObject* self, PyObject* other, int op) {
-  if (op == Py_NE) {
-    // Not `PyObject_RichCompareBool`: its identity shortcut would make `x != x` false even
-    // when `x == x` is false (a NaN bound).
-    PyRef result = PyRef::steal(PyObject_RichCompare(self, other, Py_EQ));
-    if (!result) return py_fail_fetched();
-    int truth = PyObject_IsTrue(result.get());
-    if (truth < 0) return py_fail_fetched();
-    return boolean(truth == 0);
-  }
+  if (op == Py_NE) return negated_equality(self, other);
   if (op != Py_EQ) return not_implemented();
   auto other_bounds = PyBounds::extract(other);
   if (!other_bounds) return not_implemented();

@@ -94,13 +94,7 @@ PyResult<PyRef> equal_contents(PyObject* self, const Arguments& args) {
 }
 
 PyResult<PyRef> richcompare(PyObject* self, PyObject* other, int op) {
-  if (op == Py_NE) {
-    PyRef equal = PyRef::steal(PyObject_RichCompare(self, other, Py_EQ));
-    if (!equal) return py_fail_fetched();
-    int truth = PyObject_IsTrue(equal.get());
-    if (truth < 0) return py_fail_fetched();
-    return boolean(truth == 0);
-  }
+  if (op == Py_NE) return negated_equality(self, other);
   if (op != Py_EQ) return not_implemented();
   auto borrow = OV_TRY(PyConstraint::borrow(self));
   auto handle = PyConstraint::extract(other);

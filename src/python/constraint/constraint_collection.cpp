@@ -171,14 +171,7 @@ bool equal_in_content(const ConstraintCollection& a, const ConstraintCollection&
 }
 
 PyResult<PyRef> collection_richcompare(PyObject* self, PyObject* other, int op) {
-  if (op == Py_NE) {
-    // Python's own `==` (no identity shortcut), negated.
-    PyRef result = PyRef::steal(PyObject_RichCompare(self, other, Py_EQ));
-    if (!result) return py_fail_fetched();
-    int equal = PyObject_IsTrue(result.get());
-    if (equal < 0) return py_fail_fetched();
-    return boolean(equal == 0);
-  }
+  if (op == Py_NE) return negated_equality(self, other);
   if (op != Py_EQ) return not_implemented();
   auto content = extract_collection(other);
   if (!content) return not_implemented();

@@ -85,15 +85,7 @@ PyResult<PyRef> equal_contents(PyObject* self, const Arguments& args) {
 }
 
 PyResult<PyRef> richcompare(PyObject* self, PyObject* other, int op) {
-  if (op == Py_NE) {
-    // Not `PyObject_RichCompareBool`: its identity shortcut would make `x != x` false even
-    // when `x == x` is false (a NaN bound).
-    PyRef result = PyRef::steal(PyObject_RichCompare(self, other, Py_EQ));
-    if (!result) return py_fail_fetched();
-    int truth = PyObject_IsTrue(result.get());
-    if (truth < 0) return py_fail_fetched();
-    return boolean(truth == 0);
-  }
+  if (op == Py_NE) return negated_equality(self, other);
   if (op != Py_EQ) return not_implemented();
   auto other_env = PyEnvironment::extract(other);
   if (!other_env) return not_implemented();

@@ -86,25 +86,14 @@ PyResult<PyRef> text(PyObject* self) {
 }
 
 PyResult<PyRef> richcompare(PyObject* self, PyObject* other, int op) {
-  if (op == Py_NE) {
-    PyRef equal = PyRef::steal(PyObject_RichCompare(self, other, Py_EQ));
-    if (!equal) return py_fail_fetched();
-    int truth = PyObject_IsTrue(equal.get());
-    if (truth < 0) return py_fail_fetched();
-    return boolean(truth == 0);
-  }
-  Comparator comparator;
-  switch (op) {
-    case Py_LE: comparator = Comparator::Le; break;
-    case Py_EQ: comparator = Comparator::Eq; break;
-    case Py_GE: comparator = Comparator::Ge; break;
-    default: return not_implemented();
-  }
+  if (op == Py_NE) return negated_equality(self, other);
+  const std::optional<Comparator> comparator = comparator_of(op);
+  if (!comparator) return not_implemented();
   auto borrow = OV_TRY(PyExpression::borrow(self));
   auto right = OtherOrTuple::try_extract(other);
   if (!right) return not_implemented();
   ConstraintHandle constraint = OV_TRY(constraint_from_operands(
-      OpsOther{PyExpression::payload(self)}, std::move(right->operand), comparator, std::move(right->name)));
+      OpsOther{PyExpression::payload(self)}, std::move(right->operand), *comparator, std::move(right->name)));
   return PyConstraint::wrap(std::move(constraint));
 }
 

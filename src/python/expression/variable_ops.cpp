@@ -125,29 +125,18 @@ PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
 }
 
 PyResult<PyRef> richcompare(PyObject* self, PyObject* other, int op) {
-  if (op == Py_NE) {
-    PyRef equal = PyRef::steal(PyObject_RichCompare(self, other, Py_EQ));
-    if (!equal) return py_fail_fetched();
-    int truth = PyObject_IsTrue(equal.get());
-    if (truth < 0) return py_fail_fetched();
-    return boolean(truth == 0);
-  }
-  Comparator comparator;
-  switch (op) {
-    case Py_LE: comparator = Comparator::Le; break;
-    case Py_EQ: comparator = Comparator::Eq; break;
-    case Py_GE: comparator = Comparator::Ge; break;
-    default: return not_implemented();
-  }
+  if (op == Py_NE) return negated_equality(self, other);
+  const std::optional<Comparator> comparator = comparator_of(op);
+  if (!comparator) return not_implemented();
   auto borrow = OV_TRY(PyVariable::borrow(self));
   auto right = OtherOrTuple::try_extract(other);
   if (!right) return not_implemented();
-  if (comparator == Comparator::Eq && right->operand.var() != nullptr) {
+  if (*comparator == Comparator::Eq && right->operand.var() != nullptr) {
     return py_fail_fixed(PyExc::OrvelaError,
                          "cannot use '__eq__' on two PyVariables directly. Use '.is_equal'");
   }
   ConstraintHandle constraint = OV_TRY(constraint_from_operands(
-      OpsOther{PyVariable::payload(self)}, std::move(right->operand), comparator, std::move(right->name)));
+      OpsOther{PyVariable::payload(self)}, std::move(right->operand), *comparator, std::move(right->name)));
   return PyConstraint::wrap(std::move(constraint));
 }
 

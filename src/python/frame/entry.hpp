@@ -123,5 +123,9 @@ inline PyRef none() noexcept { return PyRef::borrow(Py_None); }
 inline PyRef not_implemented() noexcept { return PyRef::borrow(Py_NotImplemented); }
 /// A new reference to True or False.
 inline PyRef boolean(bool value) noexcept { return PyRef::borrow(value ? Py_True : Py_False); }
+/// `self != other` as the negation of Python's own `self == other`. Not
+/// `PyObject_RichCompareBool`: its identity shortcut would make `x != x` false even when
+/// `x == x` is false (a NaN inside).
+PyResult<PyRef> negated_equality(PyObject* self, PyObject* other);
 
 }  // namespace ov::py
