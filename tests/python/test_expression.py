@@ -6,26 +6,12 @@ import pytest
 
 from orvela import _ov
 
-from helpers import Holder
+from helpers import Holder, terms
 
 E = _ov.PyExpression
 V = _ov.PyVariable
 Vt = _ov.PyVtype
 Cmp = _ov.PyComparator
-
-
-def terms(expr):
-    """{tuple of variable names: coefficient} of the nonzero terms, the offset under ()."""
-    out = {}
-    for term, coefficient in expr.items():
-        names = {
-            _ov.PyConstant: lambda t: (),
-            _ov.PyLinear: lambda t: (t.var.name,),
-            _ov.PyQuadratic: lambda t: (t.var_a.name, t.var_b.name),
-            _ov.PyHigherOrder: lambda t: tuple(v.name for v in t.vars),
-        }[type(term)](term)
-        out[names] = coefficient
-    return out
 
 
 # --- construction and text -------------------------------------------------------------------

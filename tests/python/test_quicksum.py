@@ -5,27 +5,12 @@ import pytest
 
 from orvela import _ov
 
-from helpers import Holder
+from helpers import Holder, terms
 
 E = _ov.PyExpression
 V = _ov.PyVariable
 Vt = _ov.PyVtype
 quicksum = _ov.quicksum
-
-
-def terms(expr):
-    out = {}
-    for term, coefficient in expr.items():
-        if isinstance(term, _ov.PyConstant):
-            key = ()
-        elif isinstance(term, _ov.PyLinear):
-            key = (term.var.name,)
-        elif isinstance(term, _ov.PyQuadratic):
-            key = (term.var_a.name, term.var_b.name)
-        else:
-            key = tuple(v.name for v in term.vars)
-        out[key] = coefficient
-    return out
 
 
 def test_sums_of_item_kinds(env, xy):

@@ -4,7 +4,7 @@ import pytest
 
 from orvela import _ov
 
-from helpers import Holder
+from helpers import Holder, terms
 
 E = _ov.PyExpression
 V = _ov.PyVariable
@@ -18,22 +18,6 @@ def var(env):
         return V(name, vtype, env=env)
 
     return make
-
-
-def terms(expr):
-    """{tuple of variable names: coefficient} of the nonzero terms, the offset under ()."""
-    out = {}
-    for term, coefficient in expr.items():
-        if isinstance(term, _ov.PyConstant):
-            key = ()
-        elif isinstance(term, _ov.PyLinear):
-            key = (term.var.name,)
-        elif isinstance(term, _ov.PyQuadratic):
-            key = (term.var_a.name, term.var_b.name)
-        else:
-            key = tuple(v.name for v in term.vars)
-        out[key] = coefficient
-    return out
 
 
 def removed_variable(env):
