@@ -2,35 +2,11 @@
 #include "core/model/model.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "core/expression/iterators.hpp"
+#include "core/model/variable_walk.hpp"
 
 namespace ov {
-
-namespace {
-
-// Calls `visit(idx, variable)` for each distinct variable of the model's expressions with a
-// nonzero coefficient, in walk order, under one read lock of the environment.
-template <class Visit>
-Status walk_variables(const Model& m, Visit&& visit) {
-  const auto env = m.environment.read();
-  std::unordered_set<uint32_t> seen;
-  const auto walk = [&](const Expression& expr) -> Status {
-    ExprVariables vars(expr);
-    while (const std::optional<uint32_t> idx = vars.next_idx()) {
-      if (!seen.insert(*idx).second) continue;
-      const Variable* var = OV_TRY(env->variable(*idx));
-      visit(*idx, *var);
-    }
-    return {};
-  };
-  OV_TRY(walk(m.objective));
-  for (const auto& [key, constraint] : m.constraints.data) OV_TRY(walk(constraint.lhs));
-  return {};
-}
-
-}  // namespace
 
 Model Model::create(std::optional<std::string> name, Sense sense, EnvHandle env) {
   Expression objective(env);
@@ -58,7 +34,7 @@ Model Model::deep_clone() const {
 
 Result<std::vector<VarRef>> Model::variables() const {
   std::vector<VarRef> out;
-  OV_TRY(walk_variables(*this, [&](uint32_t idx, const Variable& var) {
+  OV_TRY(walk_variables(*this, [&](uint32_t idx, const Variable& var, const Environment&) {
     if (var.vtype != Vtype::InvertedBinary) out.emplace_back(environment, idx);
   }));
   return out;
@@ -66,7 +42,7 @@ Result<std::vector<VarRef>> Model::variables() const {
 
 Result<size_t> Model::num_variables() const {
   size_t count = 0;
-  OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var) {
+  OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var, const Environment&) {
     if (var.vtype != Vtype::InvertedBinary) ++count;
   }));
   return count;
@@ -75,7 +51,7 @@ Result<size_t> Model::num_variables() const {
 Result<std::vector<Vtype>> Model::vtypes() const {
   std::vector<Vtype> out;
   VtypeSet seen;
-  OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var) {
+  OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var, const Environment&) {
     if (var.vtype == Vtype::InvertedBinary || seen.contains(var.vtype)) return;
     seen.insert(var.vtype);
     out.push_back(var.vtype);
@@ -86,7 +62,7 @@ Result<std::vector<Vtype>> Model::vtypes() const {
 Result<ModelSpecs> Model::specs() const {
   VtypeSet vtype_set;
   size_t count = 0;
-  OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var) {
+  OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var, const Environment&) {
     if (var.vtype == Vtype::InvertedBinary) return;
     vtype_set.insert(var.vtype);
     ++count;

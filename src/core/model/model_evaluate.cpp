@@ -5,11 +5,11 @@
 // would otherwise stand in silently), a column naming no variable (`VariableNotExisting`), an
 // invalid tolerance when there is at least one sample (`InvalidTolerance`).
 #include <algorithm>
-#include <unordered_set>
 
 #include "core/expression/evaluate.hpp"
 #include "core/expression/iterators.hpp"
 #include "core/model/model.hpp"
+#include "core/model/variable_walk.hpp"
 #include "core/model/tolerance.hpp"
 
 namespace ov {
@@ -27,26 +27,17 @@ constexpr size_t L = BlockEvaluator::kLanes;
 Result<std::vector<std::string>> required_columns(const Model& m) {
   std::vector<std::string> names;
   std::vector<std::string> counterparts;
-  const auto env = m.environment.read();
-  std::unordered_set<uint32_t> seen;
-  const auto walk = [&](const Expression& expr) -> Status {
-    ExprVariables vars(expr);
-    while (const std::optional<uint32_t> idx = vars.next_idx()) {
-      if (!seen.insert(*idx).second) continue;
-      const Variable* var = OV_TRY(env->variable(*idx));
-      if (var->vtype != Vtype::InvertedBinary) {
-        names.push_back(var->name);
-      } else if (!var->counterpart) {
-        return fail(Error::invalid_inversion(var->name));
-      } else {
-        const Variable* twin = OV_TRY(env->variable(*var->counterpart));
-        counterparts.push_back(twin->name);
-      }
+  OV_TRY(walk_variables(m, [&](uint32_t, const Variable& var, const Environment& env) -> Status {
+    if (var.vtype != Vtype::InvertedBinary) {
+      names.push_back(var.name);
+    } else if (!var.counterpart) {
+      return fail(Error::invalid_inversion(var.name));
+    } else {
+      const Variable* twin = OV_TRY(env.variable(*var.counterpart));
+      counterparts.push_back(twin->name);
     }
     return {};
-  };
-  OV_TRY(walk(m.objective));
-  for (const auto& [key, c] : m.constraints.data) OV_TRY(walk(c.lhs));
+  }));
   names.insert(names.end(), std::make_move_iterator(counterparts.begin()),
                std::make_move_iterator(counterparts.end()));
   return names;
