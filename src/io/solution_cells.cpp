@@ -47,9 +47,8 @@ std::string exponent_text(double value, size_t precision) {
 
 // The integer exponent form of a magnitude: trailing zeros move into the exponent.
 std::string integer_exponent_text(bool negative, uint64_t magnitude) {
-  char digits[24];
-  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
-  (void)ec;
+  char digits[24] = {};  // 20 digits at most: to_chars cannot fail here
+  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
   const auto length = static_cast<size_t>(end - digits);
   size_t kept = length;
   while (kept > 1 && digits[kept - 1] == '0') --kept;
@@ -62,9 +61,7 @@ std::string integer_exponent_text(bool negative, uint64_t magnitude) {
   }
   text.push_back('e');
   char exponent[8];
-  const auto [exp_end, exp_ec] = std::to_chars(exponent, exponent + sizeof exponent, length - 1);
-  (void)exp_ec;
-  text.append(exponent, exp_end);
+  text.append(exponent, std::to_chars(exponent, exponent + sizeof exponent, length - 1).ptr);
   return text;
 }
 

@@ -81,7 +81,9 @@ void expect_lines_within_80(const std::string& text) {
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     EXPECT_LE(line.size(), 80u) << line;
-    if (line.find_first_not_of(' ') != std::string::npos) EXPECT_NE(line.back(), ' ') << line;
+    if (line.find_first_not_of(' ') != std::string::npos) {
+      EXPECT_NE(line.back(), ' ') << line;
+    }
   }
 }
 

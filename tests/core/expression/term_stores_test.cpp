@@ -139,7 +139,9 @@ TEST(QuadraticRowsTest, RandomCreationsStayAscendingAcrossSplits) {
     const TwoVarTerm* found = rows.find(idx);
     const auto next = expected.lower_bound(idx);
     ASSERT_EQ(found != nullptr, expected.count(idx) == 1) << idx;
-    if (found != nullptr) EXPECT_EQ(found->idx, idx);
+    if (found != nullptr) {
+      EXPECT_EQ(found->idx, idx);
+    }
     const auto it = rows.lower_bound(idx);
     if (next == expected.end()) {
       EXPECT_TRUE(it == rows.end()) << idx;
