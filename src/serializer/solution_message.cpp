@@ -1,7 +1,10 @@
-// Solution blobs: version dispatch, the sense texts and the length check of decoded solutions.
+// Solution blobs: version dispatch, the sense texts, and the length check and derived
+// feasibility of decoded solutions.
 #include "serializer/solution_message.hpp"
 
 #include <new>
+
+#include "core/utils/panic.hpp"
 
 namespace ov {
 namespace {
@@ -36,6 +39,21 @@ Status check_decoded_lengths(const Solution& s) {
   for (const auto& [name, flags] : s.variable_bounds)
     if (flags.size() != n) return fail(length_mismatch("bound '" + name + "'", flags.size(), n));
   return {};
+}
+
+void derive_feasibility(Solution& s, uint64_t num_samples) {
+  if (s.constraints.empty() && s.variable_bounds.empty()) return;
+  FlagList& feasible = s.feasible.emplace(num_samples, 1);
+  auto clear = [&](const FlagMap& map) {
+    for (const auto& [name, flags] : map) {
+      if (flags.size() > feasible.size()) [[unlikely]]
+        panic("flag list '" + name + "' is longer than the number of samples");
+      for (size_t i = 0; i < flags.size(); ++i)
+        if (!flags[i]) feasible[i] = 0;
+    }
+  };
+  clear(s.constraints);
+  clear(s.variable_bounds);
 }
 
 Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> compress,

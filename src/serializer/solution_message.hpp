@@ -25,6 +25,10 @@ ReadResult<Solution> decode_solution(ByteView blob);
 /// samples. A solution without columns is not held to it.
 Status check_decoded_lengths(const Solution& solution);
 
+/// With constraint or bound flags: `feasible` for `num_samples` samples, false where any flag
+/// is false. Panics on a flag list longer than that.
+void derive_feasibility(Solution& solution, uint64_t num_samples);
+
 /// "Minimize"/"Min" and "Maximize"/"Max"; `Decoding` "Matching variant not found" otherwise.
 Result<Sense> parse_sense(std::string_view text);
 

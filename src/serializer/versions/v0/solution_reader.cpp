@@ -195,20 +195,7 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
     s.variable_bounds.clear();
 
   OV_TRY(check_decoded_lengths(s));
-
-  if (!s.constraints.empty() || !s.variable_bounds.empty()) {
-    FlagList& feasible = s.feasible.emplace(s.num_samples(), 1);
-    auto clear = [&](const FlagMap& map) {
-      for (const auto& [name, flags] : map) {
-        if (flags.size() > feasible.size()) [[unlikely]]
-          panic("flag list '" + name + "' is longer than the first column");
-        for (size_t i = 0; i < flags.size(); ++i)
-          if (!flags[i]) feasible[i] = 0;
-      }
-    };
-    clear(s.constraints);
-    clear(s.variable_bounds);
-  }
+  derive_feasibility(s, s.num_samples());
 
   if (m.timing) {
     const VersionedData t = read_versioned(*m.timing);

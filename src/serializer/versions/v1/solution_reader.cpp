@@ -95,21 +95,6 @@ void read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
     for (uint64_t j = 0; j < columns; ++j) lists[j]->push_back(bit_at(bits, row * n + j));
 }
 
-void derive_feasibility(Solution& s, uint64_t num_samples) {
-  if (s.constraints.empty() && s.variable_bounds.empty()) return;
-  FlagList& feasible = s.feasible.emplace(num_samples, 1);
-  auto clear = [&](const FlagMap& map) {
-    for (const auto& [name, flags] : map) {
-      if (flags.size() > feasible.size()) [[unlikely]]
-        panic("flag list '" + name + "' is longer than the number of samples");
-      for (size_t i = 0; i < flags.size(); ++i)
-        if (!flags[i]) feasible[i] = 0;
-    }
-  };
-  clear(s.constraints);
-  clear(s.variable_bounds);
-}
-
 }  // namespace
 
 Result<Solution> decode_solution_v1(ByteView bytes) {
