@@ -1,8 +1,8 @@
 // Texts of constraints and constraint collections.
 #include "io/constraint_text.hpp"
 
-#include "core/utils/number_text.hpp"
-#include "core/utils/panic.hpp"
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
 #include "io/expression_text.hpp"
 
 namespace ov {

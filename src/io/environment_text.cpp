@@ -3,8 +3,8 @@
 
 #include <optional>
 
-#include "core/utils/number_text.hpp"
-#include "core/utils/panic.hpp"
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/utils/number_text.hpp"
+#include "base/number_text.hpp"
 #include "core/utils/unicode.hpp"
 #include "io/variable_name.hpp"
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "core/utils/number_text.hpp"
-#include "core/utils/panic.hpp"
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
 #include "core/utils/unicode.hpp"
 #include "io/constraint_text.hpp"
 #include "io/expression_text.hpp"

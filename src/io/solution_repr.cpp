@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "core/utils/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace ov {
 

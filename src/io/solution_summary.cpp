@@ -2,7 +2,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "core/utils/number_text.hpp"
+#include "base/number_text.hpp"
 #include "io/solution_table.hpp"
 
 namespace ov {

@@ -1,7 +1,7 @@
 // The text of a timing.
 #include "io/timing_text.hpp"
 
-#include "core/utils/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace ov {
 

@@ -1,7 +1,7 @@
 // Name lookups of the text renderers.
 #include "io/variable_name.hpp"
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 

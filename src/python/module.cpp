@@ -7,15 +7,15 @@
 #include <cstring>
 #include <string>
 
-#include "core/utils/panic.hpp"
-#include "error/python/exception_types.hpp"
-#include "error/python/py_error.hpp"
+#include "base/panic.hpp"
+#include "python/error/exception_types.hpp"
+#include "python/error/py_error.hpp"
 #include "python/frame/class_registry.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/py_ref.hpp"
 #include "python/module_hooks.hpp"
 #include "python/testing/test_hooks.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 
@@ -76,7 +76,7 @@ PyResult<void> add_class_to_module(PyObject* module, ClassId id) {
 
 PyResult<void> populate_module(PyObject* module) {
   OV_TRY(add_to_module(module, fixed_object(PyUnicode_FromString("__version__")),
-                       fixed_object(PyUnicode_FromString("0.6.16-beta.4"))));
+                       fixed_object(PyUnicode_FromString(OV_VERSION))));
   OV_TRY(add_to_module(module, fixed_object(PyUnicode_FromString("__capsule_abi__")),
                        fixed_object(PyLong_FromLong(1))));
   if (g_quicksum_def.ml_meth != nullptr) OV_TRY(add_quicksum(module));

@@ -1,7 +1,7 @@
 // Constraint collection message: writer and the element rules shared by both readers.
 #include "serializer/constraints_message.hpp"
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "serializer/constraints_reader.hpp"
 #include "serializer/envelope.hpp"
 #include "serializer/expression_message.hpp"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

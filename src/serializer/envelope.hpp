@@ -8,7 +8,7 @@
 #include <utility>
 #include <variant>
 
-#include "error/error.hpp"
+#include "base/error.hpp"
 #include "serializer/wire_reader.hpp"
 #include "serializer/wire_writer.hpp"
 #include "serializer/zstd_stream.hpp"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "core/utils/debug_text.hpp"
-#include "core/utils/panic.hpp"
+#include "base/debug_text.hpp"
+#include "base/panic.hpp"
 #include "core/utils/uuid.hpp"
 #include "serializer/environment_message.hpp"
 

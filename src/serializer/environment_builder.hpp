@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/environment/environment.hpp"
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "serializer/variable_count.hpp"
 #include "serializer/wire_writer.hpp"
 

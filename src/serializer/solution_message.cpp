@@ -4,7 +4,7 @@
 
 #include <new>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 namespace {

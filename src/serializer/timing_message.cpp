@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "serializer/wire_writer.hpp"
 
 namespace ov {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/solution/timing.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 #include "serializer/wire_reader.hpp"
 
 namespace ov {

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "serializer/wire_writer.hpp"
 
 namespace ov {

@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "serializer/wire_reader.hpp"
 
 namespace ov {

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "serializer/blobs.hpp"
 #include "serializer/constraints_message.hpp"
 #include "serializer/environment_message.hpp"

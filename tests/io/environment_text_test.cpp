@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "io/specs_text.hpp"
 #include "text_fixture.hpp"
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "io/constraint_text.hpp"
 #include "text_fixture.hpp"
 

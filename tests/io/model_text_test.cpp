@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "text_fixture.hpp"
 
 namespace ov {

@@ -1,7 +1,7 @@
 // Constraint collection and model messages.
 #include <gtest/gtest.h>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "hex.hpp"
 #include "serializer/constraints_message.hpp"
 #include "serializer/environment_message.hpp"

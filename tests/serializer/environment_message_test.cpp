@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/environment/var_ref.hpp"
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "hex.hpp"
 #include "serializer/envelope.hpp"
 #include "serializer/wire_writer.hpp"

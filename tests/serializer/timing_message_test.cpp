@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "hex.hpp"
 
 namespace ov {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "hex.hpp"
 #include "serializer/wire_writer.hpp"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../core/environment/fixture.hpp"
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "serializer/expression_message.hpp"
 
 namespace ov {

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/environment/vtype.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

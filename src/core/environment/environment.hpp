@@ -16,7 +16,7 @@
 #include "core/utils/ordered_map.hpp"
 #include "core/utils/shared.hpp"
 #include "core/utils/uuid.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

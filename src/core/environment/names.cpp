@@ -3,7 +3,7 @@
 
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "core/utils/sqids.hpp"
 
 namespace ov {

@@ -3,8 +3,8 @@
 
 #include <charconv>
 
-#include "core/utils/debug_text.hpp"
-#include "core/utils/number_text.hpp"
+#include "base/debug_text.hpp"
+#include "base/number_text.hpp"
 
 namespace ov {
 

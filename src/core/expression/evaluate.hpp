@@ -8,7 +8,7 @@
 #include "core/expression/expression.hpp"
 #include "core/solution/sample_view.hpp"
 #include "core/utils/ordered_map.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

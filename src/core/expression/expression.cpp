@@ -5,7 +5,7 @@
 
 #include "core/expression/debug_writer.hpp"
 #include "core/expression/iterators.hpp"
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 

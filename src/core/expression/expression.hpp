@@ -14,7 +14,7 @@
 #include "core/expression/term/linear.hpp"
 #include "core/expression/term/quadratic.hpp"
 #include "core/expression/term/term.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

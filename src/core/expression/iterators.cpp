@@ -1,7 +1,7 @@
 // Walks over an expression's variables, terms and variable types.
 #include "core/expression/iterators.hpp"
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 namespace {

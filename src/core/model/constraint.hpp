@@ -6,7 +6,7 @@
 
 #include "core/expression/expression.hpp"
 #include "core/model/comparator.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

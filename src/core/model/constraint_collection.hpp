@@ -8,7 +8,7 @@
 
 #include "core/model/constraint.hpp"
 #include "core/utils/ordered_map.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

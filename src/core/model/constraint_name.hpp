@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

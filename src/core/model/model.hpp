@@ -13,7 +13,7 @@
 #include "core/model/model_specs.hpp"
 #include "core/model/sense.hpp"
 #include "core/solution/solution.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

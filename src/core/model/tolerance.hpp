@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/model/comparator.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

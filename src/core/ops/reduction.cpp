@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/environment/var_ref.hpp"
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 

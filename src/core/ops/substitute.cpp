@@ -3,7 +3,7 @@
 #include <unordered_set>
 
 #include "core/expression/expression.hpp"
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 namespace {

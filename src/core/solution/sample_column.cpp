@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "core/model/tolerance.hpp"
-#include "core/utils/number_text.hpp"
-#include "core/utils/panic.hpp"
+#include "base/number_text.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/environment/vtype.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

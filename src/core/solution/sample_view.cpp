@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 

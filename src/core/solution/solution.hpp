@@ -13,7 +13,7 @@
 #include "core/solution/sample_column.hpp"
 #include "core/solution/timing.hpp"
 #include "core/utils/ordered_map.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 

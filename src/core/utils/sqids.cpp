@@ -5,7 +5,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "core/utils/sqids_blocklist.hpp"
 
 namespace ov {

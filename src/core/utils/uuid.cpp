@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 

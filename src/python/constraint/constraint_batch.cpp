@@ -5,12 +5,12 @@
 #include <array>
 #include <string_view>
 
-#include "error/python/into_py_err.hpp"
+#include "python/error/into_py_err.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 

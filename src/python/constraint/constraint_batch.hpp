@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/model/constraint_collection.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 #include "python/constraint/constraint_collection.hpp"
 #include "python/frame/py_ref.hpp"
 

@@ -1,7 +1,7 @@
 // `PyConstraintCollection.encode`/`serialize` and the class methods `decode`/`deserialize`.
 #include <utility>
 
-#include "error/python/into_py_err.hpp"
+#include "python/error/into_py_err.hpp"
 #include "python/constraint/constraint_collection.hpp"
 #include "python/constraint/constraint_collection_decode_env.hpp"
 #include "python/environment/byte_form.hpp"

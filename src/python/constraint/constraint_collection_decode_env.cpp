@@ -8,7 +8,7 @@
 #include "python/environment/py_environment.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "serializer/blobs.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "core/environment/environment.hpp"
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 #include "python/frame/py_ref.hpp"
 
 namespace ov::py {

@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "python/constraint/py_constraint.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 

@@ -3,7 +3,7 @@
 
 #include <variant>
 
-#include "error/python/into_py_err.hpp"
+#include "python/error/into_py_err.hpp"
 
 namespace ov::py {
 

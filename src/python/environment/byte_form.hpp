@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/py_ref.hpp"
 #include "serializer/envelope.hpp"

@@ -6,7 +6,7 @@
 #include "python/expression/py_expression.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 

@@ -13,7 +13,7 @@
 #include "python/frame/extract_forms.hpp"
 #include "python/utilities/extract_objects.hpp"
 #include "python/variable/py_variable.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 

@@ -2,7 +2,7 @@
 // `quicksum`. Each runs inside its own panic scope and returns converted errors.
 #pragma once
 
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 #include "python/expression/expr_content.hpp"
 #include "python/expression/operand.hpp"
 

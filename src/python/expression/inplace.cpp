@@ -8,7 +8,7 @@
 #include "python/frame/entry.hpp"
 #include "python/frame/extract.hpp"
 #include "python/variable/py_variable.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "core/environment/var_ref.hpp"
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 #include "python/expression/expr_content.hpp"
 
 namespace ov::py {

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "core/expression/iterators.hpp"
-#include "error/python/into_py_err.hpp"
+#include "python/error/into_py_err.hpp"
 #include "python/expression/py_expression.hpp"
 #include "python/expression/term_classes.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/variable/py_variable.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 

@@ -8,7 +8,7 @@
 
 #include "core/solution/solution.hpp"
 #include "core/utils/shared.hpp"
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 
 namespace ov::py {
 

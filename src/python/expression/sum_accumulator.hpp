@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/expression/expression.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 #include "python/expression/expr_content.hpp"
 
 namespace ov::py {

@@ -11,7 +11,7 @@
 #include "python/expression/term_classes.hpp"
 #include "python/frame/entry.hpp"
 #include "python/variable/py_variable.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 

@@ -5,7 +5,7 @@
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
 #include "core/expression/expression.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov::py {
 

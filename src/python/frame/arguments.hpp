@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 
 namespace ov::py {
 

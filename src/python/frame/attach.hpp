@@ -4,8 +4,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include "core/utils/panic.hpp"
-#include "unwind/unwinder/release_queue.hpp"
+#include "base/panic.hpp"
+#include "python/unwind/release_queue.hpp"
 
 namespace ov::py {
 

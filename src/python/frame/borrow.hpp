@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 
 namespace ov::py {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov::py {
 

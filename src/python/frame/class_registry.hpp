@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 #include "python/frame/class_table.hpp"
 #include "python/frame/py_ref.hpp"
 

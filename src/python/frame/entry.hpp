@@ -8,13 +8,13 @@
 
 #include <utility>
 
-#include "error/error.hpp"
-#include "error/python/py_error.hpp"
+#include "base/error.hpp"
+#include "python/error/py_error.hpp"
 #include "python/frame/arguments.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/py_ref.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
-#include "unwind/unwinder/release_queue.hpp"
+#include "python/unwind/panic_bridge.hpp"
+#include "python/unwind/release_queue.hpp"
 
 namespace ov::py {
 

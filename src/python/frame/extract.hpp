@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 #include "python/frame/arguments.hpp"
 
 namespace ov::py {

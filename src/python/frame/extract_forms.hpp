@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 #include "python/frame/py_ref.hpp"
 
 namespace ov::py {

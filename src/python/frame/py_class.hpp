@@ -9,12 +9,12 @@
 #include <string>
 #include <utility>
 
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 #include "python/frame/borrow.hpp"
 #include "python/frame/class_registry.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/py_ref.hpp"
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 

@@ -5,7 +5,7 @@
 
 #include "core/model/constraint_collection.hpp"
 #include "core/model/model.hpp"
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 namespace ov::py {
 

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "core/utils/shared.hpp"
-#include "error/error.hpp"
-#include "error/python/into_py_err.hpp"
+#include "base/error.hpp"
+#include "python/error/into_py_err.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"

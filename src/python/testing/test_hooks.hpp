@@ -4,7 +4,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 
 namespace ov::py {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <utility>
 
-#include "error/error.hpp"
+#include "base/error.hpp"
 #include "python/frame/class_registry.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/once_cell.hpp"

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "error/python/exception_types.hpp"
+#include "python/error/exception_types.hpp"
 
 namespace ov::py {
 

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "core/environment/environment.hpp"
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 #include "python/frame/borrow.hpp"
 #include "python/frame/py_ref.hpp"
 

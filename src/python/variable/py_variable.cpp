@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "python/bounds/py_bounds.hpp"
 #include "python/environment/py_environment.hpp"
 #include "python/frame/capsule.hpp"

@@ -7,7 +7,7 @@
 
 #include "../environment/fixture.hpp"
 #include "core/expression/iterators.hpp"
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 namespace {

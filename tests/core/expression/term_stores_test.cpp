@@ -11,7 +11,7 @@
 
 #include "../environment/fixture.hpp"
 #include "core/expression/expression.hpp"
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 namespace {

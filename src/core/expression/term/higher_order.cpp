@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 namespace ov {
 

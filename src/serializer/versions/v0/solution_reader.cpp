@@ -1,5 +1,5 @@
 // Version-0 solution reader: per-sample value lists, optional-flag vectors, inferred sense.
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
 

@@ -1,5 +1,5 @@
 // Version-1 solution reader.
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
 

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
 #include "serializer/wire_writer.hpp"

@@ -1,5 +1,5 @@
 // Texts of 64-bit floats, all from the shortest round-trip digits.
-#include "core/utils/number_text.hpp"
+#include "base/number_text.hpp"
 
 #include <charconv>
 #include <cmath>

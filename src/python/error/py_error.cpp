@@ -1,8 +1,8 @@
 // Raising and making the instances of errors bound for Python.
-#include "error/python/py_error.hpp"
+#include "python/error/py_error.hpp"
 
-#include "core/utils/panic.hpp"
-#include "unwind/unwinder/release_queue.hpp"
+#include "base/panic.hpp"
+#include "python/unwind/release_queue.hpp"
 
 namespace ov::py {
 

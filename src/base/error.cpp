@@ -1,9 +1,9 @@
 // Payloads, message texts and Debug texts of the error enumeration.
-#include "error/error.hpp"
+#include "base/error.hpp"
 
 #include <array>
 
-#include "core/utils/debug_text.hpp"
+#include "base/debug_text.hpp"
 
 namespace ov {
 

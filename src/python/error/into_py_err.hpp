@@ -5,8 +5,8 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include "error/error.hpp"
-#include "error/python/py_error.hpp"
+#include "base/error.hpp"
+#include "python/error/py_error.hpp"
 
 namespace ov::py {
 

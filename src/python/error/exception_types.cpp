@@ -1,10 +1,10 @@
 // Names, bases and docstrings of the module's exception types, and their once-only creation.
-#include "error/python/exception_types.hpp"
+#include "python/error/exception_types.hpp"
 
 #include <array>
 #include <string>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "python/frame/once_cell.hpp"
 
 namespace ov::py {

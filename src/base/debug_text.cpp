@@ -1,5 +1,5 @@
 // Debug-form texts.
-#include "core/utils/debug_text.hpp"
+#include "base/debug_text.hpp"
 
 #include <cstdio>
 

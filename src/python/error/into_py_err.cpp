@@ -1,10 +1,10 @@
 // The fixed mapping from error kinds to exception types and the `WithCause` cause step.
-#include "error/python/into_py_err.hpp"
+#include "python/error/into_py_err.hpp"
 
 #include <array>
 
 #include "python/frame/attach.hpp"
-#include "unwind/unwinder/release_queue.hpp"
+#include "python/unwind/release_queue.hpp"
 
 namespace ov::py {
 

@@ -1,5 +1,5 @@
 // The standard-error report written for every internal failure.
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 #include <pthread.h>
 

@@ -1,5 +1,5 @@
 // Tests of the internal-failure report and exception.
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 
 #include <gtest/gtest.h>
 

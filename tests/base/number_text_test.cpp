@@ -1,5 +1,5 @@
 // Tests of the number text and the debug number text of 64-bit floats.
-#include "core/utils/number_text.hpp"
+#include "base/number_text.hpp"
 
 #include <gtest/gtest.h>
 

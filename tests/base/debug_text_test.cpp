@@ -1,5 +1,5 @@
 // Tests of string-literal quoting for Debug texts.
-#include "core/utils/debug_text.hpp"
+#include "base/debug_text.hpp"
 
 #include <gtest/gtest.h>
 

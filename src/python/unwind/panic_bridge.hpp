@@ -13,9 +13,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "error/error.hpp"
-#include "error/python/into_py_err.hpp"
-#include "error/python/py_error.hpp"
+#include "base/error.hpp"
+#include "python/error/into_py_err.hpp"
+#include "python/error/py_error.hpp"
 
 namespace ov::py {
 

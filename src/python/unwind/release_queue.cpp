@@ -1,5 +1,5 @@
 // The process-wide queue of deferred reference releases and the per-thread entry count.
-#include "unwind/unwinder/release_queue.hpp"
+#include "python/unwind/release_queue.hpp"
 
 #include <atomic>
 #include <mutex>

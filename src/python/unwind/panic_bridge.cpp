@@ -1,10 +1,10 @@
 // Conversion of caught internal failures into Python exceptions.
-#include "unwind/unwinder/panic_bridge.hpp"
+#include "python/unwind/panic_bridge.hpp"
 
 #include <exception>
 #include <string>
 
-#include "core/utils/panic.hpp"
+#include "base/panic.hpp"
 #include "python/frame/once_cell.hpp"
 
 namespace ov::py {

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
-#include "error/error.hpp"  // OV_TRY works on PyResult too
-#include "error/python/exception_types.hpp"
+#include "base/error.hpp"  // OV_TRY works on PyResult too
+#include "python/error/exception_types.hpp"
 
 namespace ov::py {
 

@@ -1,0 +1,27 @@
+# ov_layer(NAME DIRS dir... [LINKS target...] [EXCLUDE regex]): one static library per layer,
+# built from src/<dir>/. The layer's include root holds links to its own folders only; the
+# folders of lower layers arrive through the layers it links, so an include of a higher layer's
+# header fails to compile.
+function(ov_layer name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "EXCLUDE" "DIRS;LINKS")
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  file(MAKE_DIRECTORY ${root})
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${dir} ${root}/${dir} SYMBOLIC)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+  endif()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${root})
+    target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${root})
+    target_link_libraries(${name} INTERFACE ${ARG_LINKS})
+  endif()
+endfunction()
