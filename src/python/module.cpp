@@ -10,6 +10,7 @@
 #include "base/panic.hpp"
 #include "python/error/exception_types.hpp"
 #include "python/error/py_error.hpp"
+#include "python/classes.hpp"
 #include "python/frame/class_registry.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/py_ref.hpp"
@@ -75,6 +76,7 @@ PyResult<void> add_class_to_module(PyObject* module, ClassId id) {
 }
 
 PyResult<void> populate_module(PyObject* module) {
+  define_classes();
   OV_TRY(add_to_module(module, fixed_object(PyUnicode_FromString("__version__")),
                        fixed_object(PyUnicode_FromString(OV_VERSION))));
   OV_TRY(add_to_module(module, fixed_object(PyUnicode_FromString("__capsule_abi__")),

@@ -5,6 +5,7 @@
 #include <Python.h>
 
 #include "core/environment/environment.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
@@ -16,7 +17,14 @@ struct PyEnvironment : PyClass<PyEnvironment, ClassId::PyEnvironment, EnvHandle>
   /// object's `_env`; TypeError "Expected (Py)Environment" otherwise. Nothing is locked.
   static PyResult<EnvHandle> extract(PyObject* object);
   // `wrap(EnvHandle)` (inherited) makes a new `PyEnvironment` holding the handle.
+
+  static void define(ClassBuilder<PyEnvironment>& c);
 };
+
+template <>
+struct FromPy<EnvHandle> : ExtractVia<&PyEnvironment::extract> {};
+template <>
+struct ToPy<EnvHandle> : WrapAs<PyEnvironment> {};
 
 /// Parameter converter form of `PyEnvironment::extract`, for `Arguments::get`.
 inline PyResult<EnvHandle> extract_environment(PyObject* object) {

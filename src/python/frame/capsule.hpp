@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "python/frame/class_builder.hpp"
 #include "python/frame/class_registry.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/py_class.hpp"
@@ -98,5 +99,34 @@ struct PayloadCapsule {
   static constexpr ParameterDescription kFromCapsule{
       "_from_capsule", class_info(Class::kId).name, kCapsuleParam, 0, 1};
 };
+
+/// A capsule argument (borrowed): an object of exactly the capsule type.
+struct CapsuleArg {
+  PyObject* object;
+};
+template <>
+struct FromPy<CapsuleArg> {
+  static PyResult<CapsuleArg> extract(PyObject* object) {
+    return CapsuleArg{OV_TRY(extract_capsule(object))};
+  }
+};
+
+// `_to_capsule()` and static `_from_capsule(capsule)` for a class whose whole payload travels in
+// one capsule named `Name`: `add_payload_capsule<PyEnvironment, PyEnvironment::kCapsule>(c)`.
+template <class C, const char* Name>
+struct CapsuleMethods {
+  using Payload = typename C::PayloadType;
+  static PyResult<PyRef> to_capsule(const Payload& payload) { return make_capsule(payload, Name); }
+  static PyResult<PyRef> from_capsule(CapsuleArg capsule) {
+    Payload payload = OV_TRY(read_capsule<Payload>(capsule.object, Name));
+    return C::wrap(std::move(payload));
+  }
+};
+
+template <class C, const char* Name>
+void add_payload_capsule(ClassBuilder<C>& c) {
+  c.template method<"_to_capsule()", &CapsuleMethods<C, Name>::to_capsule>();
+  c.template static_method<"_from_capsule(capsule)", &CapsuleMethods<C, Name>::from_capsule>();
+}
 
 }  // namespace ov::py

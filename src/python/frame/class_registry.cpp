@@ -22,6 +22,7 @@ namespace {
 struct ClassRuntime {
   std::atomic<MethodBlockNode*> blocks{nullptr};
   std::atomic<const ClassLayout*> layout{nullptr};
+  std::atomic<const ClassDefinition*> definition{nullptr};
   std::mutex once;                          // guards storing `type`
   std::atomic<PyTypeObject*> type{nullptr};  // the type-object cell
   std::atomic<PyTypeObject*> filled{nullptr};  // the attributes-filled cell
@@ -36,8 +37,10 @@ ClassRuntime& runtime(ClassId id) { return g_classes[static_cast<size_t>(id)]; }
 // Visits the fixed items first, then the blocks in list order.
 template <class Visit>
 void visit_blocks(const ClassRuntime& rt, Visit&& visit) {
-  const ClassLayout* layout = rt.layout.load(std::memory_order_acquire);
+  const ClassDefinition* def = rt.definition.load(std::memory_order_acquire);
+  const ClassLayout* layout = def != nullptr ? &def->layout : rt.layout.load(std::memory_order_acquire);
   if (layout != nullptr && layout->fixed != nullptr) visit(*layout->fixed);
+  if (def != nullptr) visit(def->block);
   for (MethodBlockNode* node = rt.blocks.load(std::memory_order_acquire); node != nullptr;
        node = node->next) {
     visit(*node->block);
@@ -72,15 +75,16 @@ std::string docstring_of(const ClassInfo& info) {
 
 PyResult<PyTypeObject*> build_type_object(ClassId id, ClassRuntime& rt) {
   const ClassInfo& info = class_info(id);
-  const ClassLayout* layout = rt.layout.load(std::memory_order_acquire);
+  const ClassDefinition* def = rt.definition.load(std::memory_order_acquire);
+  const ClassLayout* layout = def != nullptr ? &def->layout : rt.layout.load(std::memory_order_acquire);
   if (layout == nullptr) {
     return py_fail(PyExc::RuntimeError, std::string("class ") + info.name + " is not defined");
   }
   std::vector<PyType_Slot> slots;
   unsigned long flags = Py_TPFLAGS_DEFAULT;
-  std::string doc = docstring_of(info);
+  std::string doc = def != nullptr && def->doc ? *def->doc : docstring_of(info);
   if (!doc.empty()) slots.push_back({Py_tp_doc, const_cast<char*>(doc.c_str())});
-  if (info.subclassable) flags |= Py_TPFLAGS_BASETYPE;
+  if (def != nullptr ? def->subclassable : info.subclassable) flags |= Py_TPFLAGS_BASETYPE;
 
   bool has_new = false, has_subscript = false, has_ass_subscript = false;
   // Referred to by the type object for the life of the process.
@@ -266,8 +270,13 @@ void register_class_layout(ClassId id, const ClassLayout* layout) noexcept {
   runtime(id).layout.store(layout, std::memory_order_release);
 }
 
+void register_class_definition(ClassId id, const ClassDefinition* definition) noexcept {
+  runtime(id).definition.store(definition, std::memory_order_release);
+}
+
 bool class_is_defined(ClassId id) noexcept {
-  return runtime(id).layout.load(std::memory_order_acquire) != nullptr;
+  return runtime(id).layout.load(std::memory_order_acquire) != nullptr ||
+         runtime(id).definition.load(std::memory_order_acquire) != nullptr;
 }
 
 PyResult<PyTypeObject*> class_type_object(ClassId id) {

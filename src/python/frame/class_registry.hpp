@@ -7,6 +7,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
 #include <span>
 
 #include "python/error/py_error.hpp"
@@ -74,6 +78,21 @@ struct ClassLayout {
   destructor dealloc;
   const MethodBlock* fixed;  // may be null
 };
+
+// Everything a class declares; kept for the life of the process.
+struct ClassDefinition {
+  ClassLayout layout{};
+  std::optional<std::string> doc;  // signature block and text; none: the class table's
+  bool subclassable = false;
+  std::vector<MethodDef> defs;
+  std::vector<PyType_Slot> slots;
+  std::deque<std::string> texts;  // docstrings made from signatures
+  MethodBlock block{};
+};
+
+/// Records the class's declaration; once per class, at module initialisation, before its type
+/// object is first asked for.
+void register_class_definition(ClassId id, const ClassDefinition* definition) noexcept;
 
 /// Pushes a block onto its class's list (lock-free; runs at library load).
 void push_method_block(ClassId id, MethodBlockNode* node) noexcept;

@@ -7,6 +7,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "python/error/py_error.hpp"
@@ -17,6 +18,9 @@
 #include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
+
+template <class C>
+class ClassBuilder;
 
 // Derive `struct PyFoo : PyClass<PyFoo, ClassId::PyFoo, Payload> {...}` and put
 // `OV_PY_CLASS(PyFoo);` in its .cpp. A class with fixed items (class attributes, slots of its
@@ -44,6 +48,7 @@ template <class Self, ClassId Id, class Payload>
 class PyClass {
  public:
   static constexpr ClassId kId = Id;
+  static constexpr std::string_view kName = class_info(Id).name;
   using PayloadType = Payload;
 
   struct Object {

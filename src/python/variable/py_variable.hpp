@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/environment/var_ref.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
@@ -23,6 +24,11 @@ struct PyVariable : PyClass<PyVariable, ClassId::PyVariable, VarRef> {
   // `wrap(VarRef)` (inherited) makes a new `PyVariable`; `downcast` (inherited) is the class
   // check naming "PyVariable".
 };
+
+template <>
+struct FromPy<VarRef> : ExtractVia<&PyVariable::extract> {};
+template <>
+struct ToPy<VarRef> : WrapAs<PyVariable> {};
 
 /// Parameter converter form of `PyVariable::extract`, for `Arguments::get`.
 inline PyResult<VarRef> extract_variable(PyObject* object) { return PyVariable::extract(object); }

@@ -1,0 +1,233 @@
+// The call frame of every binding body, made from the body's own C++ signature: arguments are
+// parsed by the declared Python signature, the receiver is borrowed, each argument converted
+// (`FromPy`), the body run in the guarded region and its result converted (`ToPy`). A body only
+// converts what is special to it and calls the core.
+//
+//   Result<VarRef> get_variable(const EnvHandle& env, std::string_view name);
+//   ...  c.method<"get_variable(name)", &get_variable>("Look up a variable by name.");
+//
+// The receiver parameter decides the borrow: `const Payload&` or `Ref<C>` take a shared one,
+// `Payload&` or `Mut<C>` an exclusive one, `PyObject*` none. Class methods receive the class as
+// `PyTypeObject*`. Parameters that may be left out are `Optional<T>` (None too), `Given<T>` or
+// `PyObject*` (null when left out).
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstddef>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+#include "python/error/py_error.hpp"
+#include "python/frame/arguments.hpp"
+#include "python/frame/borrow.hpp"
+#include "python/frame/convert.hpp"
+#include "python/frame/signature.hpp"
+#include "python/unwind/panic_bridge.hpp"
+#include "python/unwind/release_queue.hpp"
+
+namespace ov::py {
+
+/// A receiver under a shared borrow, for bodies that need the object as well as its payload.
+template <class C>
+struct Ref {
+  PyObject* object;
+  const typename C::PayloadType& payload;
+};
+/// A receiver under an exclusive borrow.
+template <class C>
+struct Mut {
+  PyObject* object;
+  typename C::PayloadType& payload;
+};
+
+namespace bind_detail {
+
+template <class F>
+struct Function;
+template <class R, class... A>
+struct Function<R (*)(A...)> {
+  using Result = R;
+  using Params = std::tuple<A...>;
+};
+
+template <class Tuple>
+struct DropFirst {
+  using type = std::tuple<>;
+};
+template <class First, class... Rest>
+struct DropFirst<std::tuple<First, Rest...>> {
+  using type = std::tuple<Rest...>;
+};
+
+enum class Access { None, Shared, Exclusive };
+
+// What the receiver parameter `R` of a body of class `C` asks for.
+template <class C, class R>
+constexpr Access access_of() {
+  using P = typename C::PayloadType;
+  if constexpr (std::is_same_v<R, const P&> || std::is_same_v<R, Ref<C>>) {
+    return Access::Shared;
+  } else if constexpr (std::is_same_v<R, P&> || std::is_same_v<R, Mut<C>>) {
+    return Access::Exclusive;
+  } else {
+    static_assert(std::is_same_v<R, PyObject*>,
+                  "a receiver is const Payload&, Payload&, Ref<C>, Mut<C> or PyObject*");
+    return Access::None;
+  }
+}
+
+template <class C, class R>
+R receiver_value(PyObject* self) {
+  using P = typename C::PayloadType;
+  if constexpr (std::is_same_v<R, PyObject*>) {
+    return self;
+  } else if constexpr (std::is_same_v<R, Ref<C>> || std::is_same_v<R, Mut<C>>) {
+    return R{self, C::payload(self)};
+  } else {
+    static_assert(std::is_same_v<std::remove_cvref_t<R>, P>);
+    return C::payload(self);
+  }
+}
+
+struct NoBorrow {};
+
+template <class C, Access A>
+auto take_borrow(PyObject* self) {
+  if constexpr (A == Access::Shared) {
+    return C::borrow(self);
+  } else if constexpr (A == Access::Exclusive) {
+    return C::borrow_mut(self);
+  } else {
+    return PyResult<NoBorrow>(NoBorrow{});
+  }
+}
+
+/// MemoryError as the interpreter raises it.
+PendingPyError memory_error() noexcept;
+
+}  // namespace bind_detail
+
+/// Runs `work` (returning a `PyResult`) in the guarded region: an internal failure becomes
+/// `PyInternalPanicError`, a failed allocation MemoryError. Every lock and borrow taken inside is
+/// released on the way out.
+template <class Work>
+auto guarded(Work&& work) noexcept -> std::invoke_result_t<Work> {
+  try {
+    return std::forward<Work>(work)();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(bind_detail::memory_error());
+  } catch (const std::length_error&) {
+    return std::unexpected(bind_detail::memory_error());
+  } catch (...) {
+    return std::unexpected(detail::caught_panic_error());
+  }
+}
+
+/// The outermost layer of an entry point: counts the entry, runs `work` and raises its error.
+template <class Out, class Work>
+Out run_entry(Work&& work, Out failure) noexcept {
+  EntryScope entry;
+  PyResult<Out> result = guarded(std::forward<Work>(work));
+  if (result) [[likely]] return *result;
+  std::move(result).error().restore();
+  return failure;
+}
+
+/// Calls `Body`; its value as a `PyResult`, core errors converted.
+template <auto Body, class... A>
+auto call_body(A&&... args) {
+  using R = typename bind_detail::Function<decltype(Body)>::Result;
+  if constexpr (std::is_void_v<R>) {
+    Body(std::forward<A>(args)...);
+    return PyResult<void>();
+  } else {
+    return as_py_result(Body(std::forward<A>(args)...));
+  }
+}
+
+/// Borrows the receiver, converts `values` (one per body parameter after the receiver; null
+/// where not given) and runs `Body` on them. The value of the body, core errors converted.
+/// `HasReceiver` is false for static bodies and constructors whose first parameter is not the
+/// receiver.
+template <class C, auto Body, bool HasReceiver>
+auto invoke(PyObject* self, PyObject* const* values, const ParameterDescription& desc)
+    -> PyResult<ValueOf<typename bind_detail::Function<decltype(Body)>::Result>> {
+  using F = bind_detail::Function<decltype(Body)>;
+  using Params = std::conditional_t<HasReceiver, typename bind_detail::DropFirst<typename F::Params>::type,
+                                    typename F::Params>;
+  constexpr bind_detail::Access access = [] {
+    if constexpr (HasReceiver) {
+      using R = std::tuple_element_t<0, typename F::Params>;
+      if constexpr (std::is_same_v<R, PyTypeObject*>) {
+        return bind_detail::Access::None;
+      } else {
+        return bind_detail::access_of<C, R>();
+      }
+    } else {
+      return bind_detail::Access::None;
+    }
+  }();
+  auto borrow = OV_TRY(bind_detail::take_borrow<C, access>(self));
+  (void)borrow;
+
+  return [&]<size_t... I>(std::index_sequence<I...>) -> PyResult<ValueOf<typename F::Result>> {
+    std::tuple<std::optional<std::remove_cvref_t<std::tuple_element_t<I, Params>>>...> args;
+    std::optional<PendingPyError> failure;
+    (
+        [&] {
+          if (failure) return;
+          using T = std::remove_cvref_t<std::tuple_element_t<I, Params>>;
+          auto value = Param<T>::read(values[I]);
+          if (!value) [[unlikely]] {
+            failure.emplace(with_argument_note(std::move(value).error(), desc.name(I)));
+            return;
+          }
+          std::get<I>(args).emplace(std::move(*value));
+        }(),
+        ...);
+    if (failure) [[unlikely]] return py_fail(std::move(*failure));
+    auto call = [&](auto&&... receiver) {
+      return call_body<Body>(std::forward<decltype(receiver)>(receiver)...,
+                             std::move(*std::get<I>(args))...);
+    };
+    if constexpr (HasReceiver) {
+      using R = std::tuple_element_t<0, typename F::Params>;
+      if constexpr (std::is_same_v<R, PyTypeObject*>) {
+        return call(reinterpret_cast<PyTypeObject*>(self));
+      } else {
+        return call(bind_detail::receiver_value<C, R>(self));
+      }
+    } else {
+      return call();
+    }
+  }(std::make_index_sequence<std::tuple_size_v<Params>>{});
+}
+
+/// Number of body parameters after the receiver.
+template <auto Body, bool HasReceiver>
+inline constexpr size_t kArity =
+    std::tuple_size_v<typename bind_detail::Function<decltype(Body)>::Params> - (HasReceiver ? 1 : 0);
+
+/// Checks at compile time that a body takes one parameter per declared one, and that every
+/// parameter with a default can be absent.
+template <class S, auto Body, bool HasReceiver>
+constexpr bool matches_signature() {
+  using F = bind_detail::Function<decltype(Body)>;
+  using Params = std::conditional_t<HasReceiver, typename bind_detail::DropFirst<typename F::Params>::type,
+                                    typename F::Params>;
+  static_assert(std::tuple_size_v<Params> == S::kCount,
+                "the body takes a different number of parameters than its signature declares");
+  return [&]<size_t... I>(std::index_sequence<I...>) {
+    return ((!S::optional(I) ||
+             Param<std::remove_cvref_t<std::tuple_element_t<I, Params>>>::kMayBeAbsent) &&
+            ...);
+  }(std::make_index_sequence<S::kCount>{});
+}
+
+}  // namespace ov::py
