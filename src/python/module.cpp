@@ -3,8 +3,6 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "base/panic.hpp"
@@ -15,7 +13,6 @@
 #include "python/frame/extract.hpp"
 #include "python/frame/py_ref.hpp"
 #include "python/module_hooks.hpp"
-#include "python/testing/test_hooks.hpp"
 #include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
@@ -93,10 +90,6 @@ PyResult<void> populate_module(PyObject* module) {
     PyObject* name = PyType_GetName(reinterpret_cast<PyTypeObject*>(type));
     if (name == nullptr) return py_fail_fetched();
     OV_TRY(add_to_module(module, PyRef::steal(name), PyRef::borrow(type)));
-  }
-  if (const char* testing = std::getenv("ORVELA_TESTING");
-      testing != nullptr && std::strcmp(testing, "1") == 0) {
-    OV_TRY(add_test_hooks(module));
   }
   return {};
 }

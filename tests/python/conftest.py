@@ -1,9 +1,16 @@
-"""Shared fixtures; turns on the module's hidden test hooks before the first import of the
-extension."""
+"""Shared fixtures; puts the test-only hook module `_ov_testing` (built by the test command, never
+installed) on the import path."""
 
 import os
+import sys
 
-os.environ.setdefault("ORVELA_TESTING", "1")
+sys.path.insert(
+    0,
+    os.environ.get(
+        "ORVELA_TEST_MODULE_DIR",
+        os.path.join(os.path.dirname(__file__), "..", "..", "build", "cpp", "test-module"),
+    ),
+)
 
 import pytest  # noqa: E402
 

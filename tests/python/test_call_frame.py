@@ -4,7 +4,9 @@ import pytest
 
 from orvela import _ov
 
-t = _ov._testing
+import _ov_testing
+
+t = _ov_testing
 
 
 # parse(a, b, /, c, d=None, *, e, f=None) echoes (a, b, c, d, e, f).

@@ -4,7 +4,9 @@ import pytest
 
 from orvela import _ov
 
-Probe = _ov._testing.Probe
+import _ov_testing
+
+Probe = _ov_testing.Probe
 NAME = "builtins.capsule._TestProbe"
 
 
@@ -60,7 +62,7 @@ def test_to_capsule_refused_while_held_exclusively():
 def test_capsule_of_either_name():
     import datetime
 
-    read_either = _ov._testing.read_either
+    read_either = _ov_testing.read_either
     assert read_either(Probe()._to_capsule()) == 0
     assert read_either(datetime.datetime_CAPI) == 1
     import _socket

@@ -2,6 +2,8 @@ import pytest
 
 from orvela import _ov
 
+import _ov_testing
+
 
 def test_final_classes_refuse_subclassing():
     with pytest.raises(TypeError, match="is not an acceptable base type"):
@@ -9,13 +11,13 @@ def test_final_classes_refuse_subclassing():
 
 
 def test_subclassable_class_subclass_gets_its_own_instances():
-    class Sub(_ov._testing.Probe):
+    class Sub(_ov_testing.Probe):
         pass
 
     sub = Sub()
     assert type(sub) is Sub
     assert sub.edit() == 1
-    assert _ov._testing.Probe._from_capsule(sub._to_capsule()).value == 1
+    assert _ov_testing.Probe._from_capsule(sub._to_capsule()).value == 1
 
 
 def test_classes_without_constructor_refuse_instantiation():
@@ -36,7 +38,7 @@ def test_signature_only_docstring():
 
 
 def test_property_setter_and_deletion():
-    probe = _ov._testing.Probe()
+    probe = _ov_testing.Probe()
     probe.value = 5
     assert probe.value == 5
     assert type(probe).value.__doc__ == "The shared value."
@@ -55,19 +57,19 @@ def test_instances_have_no_dict():
 
 def test_failed_class_attribute_is_reported_and_retried():
     with pytest.raises(RuntimeError) as info:
-        _ov._testing.broken_class(False)
+        _ov_testing.broken_class(False)
     assert str(info.value) == "An error occurred while initializing class _TestBroken"
     middle = info.value.__cause__
     assert type(middle) is RuntimeError
     assert str(middle) == "An error occurred while initializing `_TestBroken.broken`"
     assert type(middle.__cause__) is ValueError and str(middle.__cause__) == "no value"
-    cls = _ov._testing.broken_class(True)
+    cls = _ov_testing.broken_class(True)
     assert (cls.__name__, cls.fine, cls.broken) == ("_TestBroken", 1, 2)
-    assert _ov._testing.broken_class(False) is cls  # filled once, never again
+    assert _ov_testing.broken_class(False) is cls  # filled once, never again
 
 
 def test_item_lookup_also_serves_the_sequence_protocol():
-    probe = _ov._testing.Probe()
+    probe = _ov_testing.Probe()
     probe.value = 5
     assert probe[2] == 10
     assert list(probe) == [0, 5, 10]  # iteration falls back to the derived sequence item slot

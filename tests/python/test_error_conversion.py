@@ -2,7 +2,9 @@ import pytest
 
 from orvela import _ov
 
-fail = _ov._testing.fail
+import _ov_testing
+
+fail = _ov_testing.fail
 
 # (kind, exception, message) for text "t"; two-text kinds get "detail" as their second text.
 TABLE = [
@@ -114,9 +116,9 @@ def test_cause_dropped_off_thread_is_released_by_the_next_call():
 
     exc = Marker("x")
     ref = weakref.ref(exc)
-    _ov._testing.drop_off_thread(exc)
+    _ov_testing.drop_off_thread(exc)
     del exc
     # The release was queued: the entry that queued it has already returned.
     assert ref() is not None
-    _ov._testing.parse(1, 2, 3, e=4)
+    _ov_testing.parse(1, 2, 3, e=4)
     assert ref() is None

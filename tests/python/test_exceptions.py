@@ -2,6 +2,8 @@ import pytest
 
 from orvela import _ov
 
+import _ov_testing
+
 # (name, base) in the order the module adds them.
 EXCEPTIONS = [
     ("PyOrvelaError", Exception),
@@ -115,6 +117,6 @@ def test_if_else_pass_error_shares_the_analysis_pass_docstring():
 @pytest.mark.parametrize("message", ["plain", "", "ünïcode ✓", "nul\x00inside"])
 def test_raised_message_arrives_whole_as_the_one_argument(message):
     with pytest.raises(_ov.PyDecodeError) as info:
-        _ov._testing.fail(8, message)  # Decoding
+        _ov_testing.fail(8, message)  # Decoding
     assert info.value.args == ("decoding failed: " + message,)
     assert str(info.value) == "decoding failed: " + message

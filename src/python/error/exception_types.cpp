@@ -208,6 +208,16 @@ PyObject* exception_type(PyExc exc) {
   return cell.get_or_fill([&] { return create(kExceptions[index]); });
 }
 
+bool adopt_exception_types(PyObject* module) {
+  for (int i = 0; i < kModuleExceptionCount; ++i) {
+    const ExceptionInfo& info = kExceptions[static_cast<size_t>(i)];
+    PyObject* type = g_cells[static_cast<size_t>(i)].get_or_fill(
+        [&] { return PyObject_GetAttrString(module, info.name); });
+    if (type == nullptr) return false;
+  }
+  return true;
+}
+
 std::string_view exception_name(PyExc exc) noexcept {
   switch (exc) {
     case PyExc::IndexError: return "IndexError";

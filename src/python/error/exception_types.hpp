@@ -67,6 +67,11 @@ inline constexpr int kModuleExceptionCount = 39;
 /// its first fetch (its base first); a creation failure is an internal failure (panics).
 PyObject* exception_type(PyExc exc);
 
+/// Fills every module type's cell with the type of the same name in `module`, where they are
+/// still empty: a second extension built on this layer (the tests' hook module) then raises the
+/// very types of the module. False with the interpreter's error set when one is missing.
+bool adopt_exception_types(PyObject* module);
+
 /// The bare name of a module type ("PyDecodeError"); "IndexError" etc. for interpreter types.
 std::string_view exception_name(PyExc exc) noexcept;
 

@@ -62,6 +62,30 @@ struct MethodEntry {
   }
 };
 
+// A module function: `Text` is its signature, `Body` takes one parameter per declared one.
+struct NoClass {
+  static constexpr std::string_view kName = "";
+};
+
+template <FixedString Text, auto Body>
+struct FunctionEntry {
+  using S = Signature<Text>;
+  static_assert(matches_signature<S, Body, false>(),
+                "a parameter with a default needs a body parameter that may be absent");
+  static constexpr ParameterDescription kDesc = S::description("");
+
+  static PyObject* fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                            PyObject* kwnames) noexcept {
+    return run_entry<PyObject*>(
+        [&]() -> PyResult<PyObject*> {
+          PyObject* values[S::kCount == 0 ? 1 : S::kCount];
+          OV_TRY(parse_arguments(kDesc, args, nargs, kwnames, values));
+          return into_object(invoke<NoClass, Body, false>(nullptr, values, kDesc));
+        },
+        nullptr);
+  }
+};
+
 template <class C, FixedString Text, auto Body>
 struct ConstructorEntry {
   using S = Signature<Text>;
@@ -397,6 +421,20 @@ class ClassBuilder {
   std::string signature_;
   std::string doc_text_;
 };
+
+/// The method definition of a module function (`METH_FASTCALL | METH_KEYWORDS` and `extra`);
+/// its docstring is the text signature "name(params)\n--\n\n" followed by `doc`. The
+/// definition and its texts live as long as the process.
+template <FixedString Text, auto Body>
+PyMethodDef module_function(const char* doc_text = "", int extra = 0) {
+  using S = Signature<Text>;
+  static const std::string name(S::kFunction);
+  static const std::string doc = class_builder_detail::method_doc(S::kFunction, "", S::kParameters, doc_text);
+  return PyMethodDef{name.c_str(),
+                     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(
+                         &class_builder_detail::FunctionEntry<Text, Body>::fastcall)),
+                     METH_FASTCALL | METH_KEYWORDS | extra, doc.c_str()};
+}
 
 /// Builds the class `C` from `C::define` and registers it; once, at module initialisation.
 template <class C>
