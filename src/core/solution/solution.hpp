@@ -13,6 +13,7 @@
 #include "core/solution/sample_column.hpp"
 #include "core/solution/timing.hpp"
 #include "core/utils/ordered_map.hpp"
+#include "core/utils/shared.hpp"
 #include "base/error.hpp"
 
 namespace ov {
@@ -103,6 +104,9 @@ struct Solution {
   /// "[" + sample `row`'s value texts in column order joined by ", " + "]". Row below n.
   std::string sample_texts(size_t row) const;
 };
+
+// How the Python objects share one solution.
+using SolutionHandle = Shared<Solution>;
 
 /// Equality of two solutions as `==` compares them. Not symmetric: constraint and bound results
 /// are compared for the names of `left` only. Feasibility: unset equals empty; raw energies and
