@@ -10,8 +10,8 @@ namespace ov {
 
 namespace {
 
-// Columns filled together while walking rows: 8 doubles make one 64-byte cache line.
-constexpr size_t kBand = 8;
+constexpr size_t kTileRows = 64;
+constexpr size_t kTileColumns = 64;
 
 // The domain form of one value; `tol` is validated. Exact domain values skip the rounding rule.
 inline bool convert(ColumnKind kind, double tol, double v, double& stored) noexcept {
@@ -19,14 +19,17 @@ inline bool convert(ColumnKind kind, double tol, double v, double& stored) noexc
     case ColumnKind::Real:
       stored = v;
       return true;
-    case ColumnKind::Binary:
-      if (v == 0.0 || v == 1.0) {
-        stored = v == 0.0 ? 0.0 : 1.0;  // -0.0 is stored as 0.0
+    case ColumnKind::Binary: {
+      // Without branches on the value itself: samples are random, the outcome is not.
+      const bool one = v == 1.0;
+      if ((v == 0.0) | one) {
+        stored = static_cast<double>(one);  // -0.0 is stored as 0.0
         return true;
       }
       break;
+    }
     case ColumnKind::Spin:
-      if (v == 1.0 || v == -1.0) {
+      if ((v == 1.0) | (v == -1.0)) {
         stored = v;
         return true;
       }
@@ -45,6 +48,7 @@ struct Target {
 // Column j of the data into its target, in row order; the first refused value is the error.
 Status fill_one(const ArrayView2D& data, size_t j, const Target& target) {
   SampleColumn& column = *target.column;
+  column.reserve(column.size() + data.rows);
   const ColumnKind kind = column.kind();
   for (size_t i = 0; i < data.rows; ++i) {
     double stored;
@@ -55,26 +59,49 @@ Status fill_one(const ArrayView2D& data, size_t j, const Target& target) {
   return {};
 }
 
-// Data columns [j0, j1) row by row. On a refused value the band's appends are undone and the
-// band is filled again column by column, which finds the error that column order reports first.
-Status fill_band(const ArrayView2D& data, size_t j0, size_t j1, const std::vector<Target>& targets) {
-  size_t before[kBand];
-  for (size_t j = j0; j < j1; ++j) before[j - j0] = targets[j].column->size();
+// Every data column at once, tile by tile: the array is read in its own order, each row's values
+// scattered to their columns' ends. On a refused value the appends are undone and the columns
+// filled again one by one, which finds the error that column order reports first. Targets must
+// be distinct columns.
+Status fill_rows(const ArrayView2D& data, const std::vector<Target>& targets) {
+  const size_t m = targets.size();
+  std::vector<size_t> before(m);
+  std::vector<double*> out(m);
+  std::vector<ColumnKind> kinds(m);
+  for (size_t j = 0; j < m; ++j) {
+    before[j] = targets[j].column->size();
+    kinds[j] = targets[j].column->kind();
+    out[j] = targets[j].column->grow(data.rows);
+  }
+  // Tiles of rows by columns: each tile's rows and columns span few pages, and a band of rows
+  // stays cached while its tiles are walked, so every line of the array is loaded once.
   bool refused = false;
-  for (size_t i = 0; i < data.rows && !refused; ++i) {
-    for (size_t j = j0; j < j1; ++j) {
-      double stored;
-      if (!convert(targets[j].column->kind(), targets[j].tol, data.at(i, j), stored)) [[unlikely]] {
-        refused = true;
-        break;
+  for (size_t i0 = 0; i0 < data.rows && !refused; i0 += kTileRows) {
+    const size_t i1 = std::min(i0 + kTileRows, data.rows);
+    for (size_t j0 = 0; j0 < m && !refused; j0 += kTileColumns) {
+      const size_t j1 = std::min(j0 + kTileColumns, m);
+      for (size_t i = i0; i < i1 && !refused; ++i) {
+        for (size_t j = j0; j < j1; ++j) {
+          if (!convert(kinds[j], targets[j].tol, data.at(i, j), out[j][i])) [[unlikely]] {
+            refused = true;
+            break;
+          }
+        }
       }
-      targets[j].column->push_rounded(stored);
     }
   }
   if (!refused) return {};
-  for (size_t j = j1; j-- > j0;) targets[j].column->truncate(before[j - j0]);
-  for (size_t j = j0; j < j1; ++j) OV_TRY(fill_one(data, j, targets[j]));
+  for (size_t j = 0; j < m; ++j) targets[j].column->truncate(before[j]);
+  for (size_t j = 0; j < m; ++j) OV_TRY(fill_one(data, j, targets[j]));
   return {};
+}
+
+bool distinct(const std::vector<Target>& targets) {
+  std::vector<const SampleColumn*> columns;
+  columns.reserve(targets.size());
+  for (const Target& t : targets) columns.push_back(t.column);
+  std::sort(columns.begin(), columns.end());
+  return std::adjacent_find(columns.begin(), columns.end()) == columns.end();
 }
 
 Result<std::vector<std::string>> names_of(const BuildContext& context,
@@ -122,15 +149,15 @@ BuildResult<Solution> solution_from_arrays(const BuildContext& context, const Ar
       // any other would have reported it already, and Real takes every value.
       tol = OV_TRY(validate_tolerance(context.tol));
     }
-    column.reserve(column.size() + data.rows);
     targets.push_back({&column, tol});
   }
 
-  if (std::abs(data.row_stride) == static_cast<ptrdiff_t>(sizeof(double))) {
+  // Contiguous columns are read one by one; otherwise the rows are walked in memory order. A
+  // name given twice (refused below) takes the simple path.
+  if (std::abs(data.row_stride) == static_cast<ptrdiff_t>(sizeof(double)) || !distinct(targets)) {
     for (size_t j = 0; j < targets.size(); ++j) OV_TRY(fill_one(data, j, targets[j]));
   } else {
-    for (size_t j0 = 0; j0 < targets.size(); j0 += kBand)
-      OV_TRY(fill_band(data, j0, std::min(j0 + kBand, targets.size()), targets));
+    OV_TRY(fill_rows(data, targets));
   }
   if (targets.size() < used) return std::unexpected(Error::sample_unexpected_variable(names[targets.size()]));
 

@@ -39,8 +39,8 @@ struct ArrayView2D {
 /// counts or energies of another length than the rows, are refused as `ValueFault`. Counts
 /// default to ones. Finished by the context.
 ///
-/// The array is read once: a C-ordered one in bands of columns as wide as a cache line, so that
-/// each line is loaded once; one whose columns are contiguous column by column.
+/// The array is read once, in its memory order: row by row, each value written to the end of its
+/// column; an array whose columns are contiguous column by column.
 [[nodiscard]] BuildResult<Solution> solution_from_arrays(
     const BuildContext& context, const ArrayView2D& data,
     const std::optional<std::vector<SampleKey>>& variables,

@@ -108,6 +108,12 @@ class SampleColumn {
   void truncate(size_t n) noexcept { values_.resize(n); }
   /// Appends a value already put in the domain form by `round_into_domain`.
   void push_rounded(double stored) { values_.push_back(stored); }
+  /// Appends `n` zeros and returns where they lie, for the caller to overwrite with values in the
+  /// domain form; valid until the column changes size again.
+  double* grow(size_t n) {
+    values_.resize(values_.size() + n);
+    return values_.data() + (values_.size() - n);
+  }
 
   /// The value at `row` (below `size()`), typed by the kind.
   SampleValue get(size_t row) const;

@@ -108,5 +108,36 @@ TEST_F(FromArraysTest, RefusalsInColumnOrder) {
   (void)nx;
 }
 
+// Arrays wider and longer than one tile of the row walk agree with the column walk, and the
+// error reported is still the first in column order.
+TEST(FromArraysTilesTest, AcrossTiles) {
+  const EnvHandle env = Environment::create();
+  const size_t rows = 130, cols = 70;
+  for (size_t j = 0; j < cols; ++j)
+    (void)add_var(env, "v" + std::to_string(j), j % 2 ? Vtype::Integer : Vtype::Binary);
+  const BuildContext context{env, Sense::Min, std::nullopt, std::nullopt, std::nullopt};
+  Array a{rows, cols, std::vector<double>(rows * cols), {}};
+  for (size_t i = 0; i < rows; ++i)
+    for (size_t j = 0; j < cols; ++j) a.values[i * cols + j] = j % 2 ? double(i * j % 17) : double((i + j) % 2);
+  const Solution c = *solution_from_arrays(context, a.c_order(), std::nullopt, std::nullopt, std::nullopt);
+  const Solution f = *solution_from_arrays(context, a.f_order(), std::nullopt, std::nullopt, std::nullopt);
+  EXPECT_EQ(c.samples, f.samples);
+  EXPECT_EQ(c.samples.at("v69")[129], double(129 * 69 % 17));
+
+  // Row 0 of column 66 (second column tile) and row 100 of column 2 (second row tile) are bad;
+  // column order reports column 2.
+  a.values[0 * cols + 66] = 0.5;
+  a.values[100 * cols + 2] = 2.0;
+  const BuildResult<Solution> bad = solution_from_arrays(context, a.c_order(), std::nullopt, std::nullopt, std::nullopt);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(failure_text(bad.error()), "sample contains incompatible variable assignments");
+  a.values[100 * cols + 2] = 1.0;
+  std::vector<SampleKey> names;
+  for (size_t j = 0; j < 66; ++j) names.emplace_back("v" + std::to_string(j));
+  names.emplace_back(std::string("nope"));
+  EXPECT_EQ(failure_text(solution_from_arrays(context, a.c_order(), names, std::nullopt, std::nullopt).error()),
+            "sample contains unexpected variable: nope") << "the bad value lies beyond the names";
+}
+
 }  // namespace
 }  // namespace ov
