@@ -35,9 +35,12 @@ struct LengthMismatch {
   size_t expected;
 };
 
-// Invariants kept by every producer (and not re-checked by the operations here): n is the
-// length of the first column (0 without columns); every column, `counts`, each present list and
-// every flag list hold n entries; every column's values lie in its domain.
+// Invariants: n is the length of the first column (0 without columns); every column, `counts`,
+// each present list and every flag list hold n entries (without columns they are not held to it:
+// samples of no variables still have counts); every column's values lie in its domain.
+// The constructors, edits and setters refuse input that would break the lengths, and the decoder
+// checks them; the views check each row they read all the same, since a view may outlive a
+// change of the solution.
 struct Solution {
   SampleMap samples;
   std::vector<uint64_t> counts;
