@@ -23,21 +23,8 @@ Result<Sense> parse_sense(std::string_view text) {
 }
 
 Status check_decoded_lengths(const Solution& s) {
-  if (s.samples.empty()) return {};
-  const size_t n = s.num_samples();
-  for (const auto& [name, column] : s.samples)
-    if (column.size() != n) return fail(length_mismatch("column '" + name + "'", column.size(), n));
-  if (s.counts.size() != n) return fail(length_mismatch("counts", s.counts.size(), n));
-  if (s.obj_values && s.obj_values->size() != n)
-    return fail(length_mismatch("obj_values", s.obj_values->size(), n));
-  if (s.raw_energies && s.raw_energies->size() != n)
-    return fail(length_mismatch("raw_energies", s.raw_energies->size(), n));
-  if (s.feasible && s.feasible->size() != n)
-    return fail(length_mismatch("feasible", s.feasible->size(), n));
-  for (const auto& [name, flags] : s.constraints)
-    if (flags.size() != n) return fail(length_mismatch("constraint '" + name + "'", flags.size(), n));
-  for (const auto& [name, flags] : s.variable_bounds)
-    if (flags.size() != n) return fail(length_mismatch("bound '" + name + "'", flags.size(), n));
+  const std::optional<LengthMismatch> wrong = s.first_length_mismatch();
+  if (wrong) return fail(length_mismatch(wrong->what, wrong->length, wrong->expected));
   return {};
 }
 

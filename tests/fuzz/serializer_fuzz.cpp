@@ -1,5 +1,5 @@
-// libFuzzer target over every decoder of the byte format. The first input byte picks the
-// decoder, the rest is its input. Internal failures (the decoders' documented panics on
+// libFuzzer target over every decoder of the byte format and the solution readers of arrays
+// and bit strings. The first input byte picks the reader, the rest is its input. Internal failures (the decoders' documented panics on
 // inconsistent lists) are caught; anything else that goes wrong is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
 #include "serializer/transformation_record_message.hpp"
+#include "core/solution/from_arrays.hpp"
+#include "core/solution/from_counts.hpp"
 
 namespace {
 
@@ -21,7 +23,55 @@ ov::EnvHandle small_environment() {
   for (const char* name : {"a", "b", "c", "d"})
     (void)ov::Environment::add_variable(env, name, ov::Vtype::Binary, std::nullopt).value();
   (void)ov::Environment::add_variable(env, "i", ov::Vtype::Integer, std::nullopt).value();
+  (void)ov::Environment::add_variable(env, "s", ov::Vtype::Spin, std::nullopt).value();
+  (void)ov::Environment::add_variable(env, "r", ov::Vtype::Real, std::nullopt).value();
   return env;
+}
+
+ov::BuildContext context_of(const ov::EnvHandle& env, std::optional<double> tol) {
+  return ov::BuildContext{env, ov::Sense::Min, std::nullopt, std::nullopt, tol};
+}
+
+// Byte 0: columns (low nibble) and C or Fortran order (bit 4); byte 1: how many names, taken
+// from the environment's in a shifted order; the rest: the values, rows as far as they go.
+void arrays(ov::ByteView in, const ov::EnvHandle& env) {
+  if (in.size() < 2) return;
+  const size_t cols = in[0] & 0x0f;
+  const bool fortran = (in[0] & 0x10) != 0;
+  const std::vector<ov::VarRef> vars = ov::Environment::variables(env);
+  std::vector<ov::SampleKey> names;
+  for (size_t k = 0; k < (in[1] & 0x0f); ++k) names.emplace_back(vars[(k + in[1] / 16) % vars.size()]);
+  const ov::ByteView values = in.subspan(2);
+  const size_t rows = cols == 0 ? 0 : values.size() / (8 * cols);
+  const ptrdiff_t row_stride = static_cast<ptrdiff_t>(fortran ? 8 : 8 * cols);
+  const ptrdiff_t col_stride = static_cast<ptrdiff_t>(fortran ? 8 * rows : 8);
+  const ov::ArrayView2D view{reinterpret_cast<const std::byte*>(values.data()), rows, cols, row_stride, col_stride};
+  const auto keys = (in[1] & 0x0f) == 0 ? std::nullopt : std::optional<std::vector<ov::SampleKey>>(names);
+  const auto solution = ov::solution_from_arrays(context_of(env, in[0] & 0x20 ? 0.5 : 1e-6), view, keys,
+                                                 std::nullopt, std::nullopt);
+  if (solution) (void)ov::encode_solution_v1(*solution);
+}
+
+// Lines "bits count" (count optional); the first line may be "RTL"; names a, b, c, d, s.
+void counts(ov::ByteView in, const ov::EnvHandle& env) {
+  std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
+  std::string_view order = "LTR";
+  std::vector<std::pair<std::string, uint64_t>> data;
+  bool first = true;
+  while (!text.empty()) {
+    const size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    if (first && (line == "RTL" || line == "ltr")) {
+      order = line;
+    } else {
+      data.emplace_back(std::string(line), line.size());
+    }
+    first = false;
+  }
+  const auto solution = ov::solution_from_counts(context_of(env, std::nullopt), data, order, std::nullopt,
+                                                 std::vector<std::string>{"a", "b", "c", "d", "s"});
+  if (solution) (void)ov::encode_solution_v1(*solution);
 }
 
 // Decoded values are encoded again: the writers must accept whatever the readers build.
@@ -32,7 +82,7 @@ void reencode(const ov::Result<T>& value, Encode encode) {
 
 void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
   using namespace ov;
-  switch (selector % 18) {
+  switch (selector % 20) {
     case 0: (void)open_blob(in); break;
     case 1: (void)read_nested_versioned(in); break;
     case 2: reencode(decode_environment_v0(in), [](const Environment& e) { return encode_environment_v1(e); }); break;
@@ -51,6 +101,8 @@ void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
     case 15: (void)decode_model(in); break;
     case 16: (void)decode_environment(in); break;
     case 17: (void)decode_transformation_record(in); break;
+    case 18: arrays(in, env); break;
+    case 19: counts(in, env); break;
   }
 }
 

@@ -65,4 +65,7 @@ struct Model {
                                           std::optional<double> tol = std::nullopt) const;
 };
 
+// How the Python layer and the solution constructors hold a model.
+using ModelHandle = Shared<Model>;
+
 }  // namespace ov

@@ -57,29 +57,35 @@ Status SampleColumn::push_checked(double value, std::optional<double> tol) {
     return {};
   }
   const double t = OV_TRY(validate_tolerance(tol));
-  if (!std::isfinite(value)) return incompatible();
+  double stored = 0.0;
+  if (!round_into_domain(kind_, t, value, stored)) return incompatible();
+  values_.push_back(stored);
+  return {};
+}
+
+bool round_into_domain(ColumnKind kind, double tol, double value, double& stored) noexcept {
+  if (!std::isfinite(value)) return false;
   const double r = std::round(value);  // halves away from zero
   // The margin scales with |value|, not |r|.
-  if (std::fabs(value - r) > t + std::fmax(std::fabs(value), 1.0) * kUlpAtOne) return incompatible();
-  double stored = 0.0;
-  switch (kind_) {
+  if (std::fabs(value - r) > tol + std::fmax(std::fabs(value), 1.0) * kUlpAtOne) return false;
+  switch (kind) {
     case ColumnKind::Binary:
-      if (!(r > -1.0 && r < 256.0) || r > 1.0) return incompatible();
+      if (!(r > -1.0 && r < 256.0) || r > 1.0) return false;
       stored = static_cast<double>(static_cast<uint8_t>(r));
-      break;
+      return true;
     case ColumnKind::Spin:
-      if (!(r > -129.0 && r < 128.0) || (r != 1.0 && r != -1.0)) return incompatible();
+      if (!(r > -129.0 && r < 128.0) || (r != 1.0 && r != -1.0)) return false;
       stored = static_cast<double>(static_cast<int8_t>(r));
-      break;
+      return true;
     case ColumnKind::Integer:
-      if (!(r >= -kTwo63 && r < kTwo63)) return incompatible();
+      if (!(r >= -kTwo63 && r < kTwo63)) return false;
       stored = static_cast<double>(static_cast<int64_t>(r));
-      break;
+      return true;
     case ColumnKind::Real:
       break;
   }
-  values_.push_back(stored);
-  return {};
+  stored = value;
+  return true;
 }
 
 void SampleColumn::push_unchecked(double value) {

@@ -104,6 +104,16 @@ class SampleColumn {
   void push_unchecked(double value);
 
   void reserve(size_t n) { values_.reserve(n); }
+  /// Drops the values from `n` on (n at most the size); for undoing appends.
+  void truncate(size_t n) noexcept { values_.resize(n); }
+  /// Appends a value already put in the domain form by `round_into_domain`.
+  void push_rounded(double stored) { values_.push_back(stored); }
+  /// Appends `n` zeros and returns where they lie, for the caller to overwrite with values in the
+  /// domain form; valid until the column changes size again.
+  double* grow(size_t n) {
+    values_.resize(values_.size() + n);
+    return values_.data() + (values_.size() - n);
+  }
 
   /// The value at `row` (below `size()`), typed by the kind.
   SampleValue get(size_t row) const;
@@ -118,6 +128,10 @@ class SampleColumn {
   ColumnKind kind_;
   std::vector<double> values_;
 };
+
+/// The rule of `push_checked` for one value under a validated tolerance: sets `stored` to the
+/// domain form and returns true, or returns false for a refused value. Real keeps any value.
+bool round_into_domain(ColumnKind kind, double tol, double value, double& stored) noexcept;
 
 /// Whether `value` lies in the domain of `kind`.
 bool in_column_domain(ColumnKind kind, double value) noexcept;

@@ -1,20 +1,39 @@
-// Sample and result views.
+// Sample and result views, every read checked against the length of what it reads.
 #include "core/solution/sample_view.hpp"
 
 #include <string>
 
-#include "base/panic.hpp"
-
 namespace ov {
+
+Error row_beyond_list(size_t row, std::string_view what, size_t length) {
+  std::string text = std::to_string(row);
+  text += ", ";
+  text += what;
+  text += " length is ";
+  text += std::to_string(length);
+  return Error::index_out_of_bounds(std::move(text));
+}
 
 namespace {
 
-std::optional<std::unordered_map<std::string, bool>> flags_at(const FlagMap& map, size_t row) {
-  if (map.empty()) return std::nullopt;
-  std::unordered_map<std::string, bool> out;
+Result<std::optional<FlagsAtRow>> flags_at(const FlagMap& map, size_t row) {
+  if (map.empty()) return std::optional<FlagsAtRow>();
+  FlagsAtRow out;
   out.reserve(map.size());
-  for (const auto& [name, flags] : map) out.emplace(name, flags.at(row) != 0);
-  return out;
+  for (const auto& [name, flags] : map) {
+    if (row >= flags.size()) [[unlikely]]
+      return fail(row_beyond_list(row, "'" + name + "' flags", flags.size()));
+    out.emplace(name, flags[row] != 0);
+  }
+  return std::optional<FlagsAtRow>(std::move(out));
+}
+
+template <class T>
+Result<std::optional<T>> entry_at(const std::optional<std::vector<T>>& list, size_t row,
+                                  std::string_view what) {
+  if (!list) return std::optional<T>();
+  if (row >= list->size()) [[unlikely]] return fail(row_beyond_list(row, what, list->size()));
+  return std::optional<T>((*list)[row]);
 }
 
 }  // namespace
@@ -23,32 +42,55 @@ Result<double> SampleView::value_of(std::string_view name) const {
   const auto it = solution->samples.find(name);
   if (it == solution->samples.end()) return fail(Error::variable_not_existing(std::string(name)));
   const SampleColumn& column = it->second;
-  OV_CHECK(row < column.size(), "sample row " + std::to_string(row) + " beyond column '" +
-                                    std::string(name) + "' of length " +
-                                    std::to_string(column.size()));
+  if (row >= column.size()) [[unlikely]]
+    return fail(row_beyond_list(row, "column '" + std::string(name) + "'", column.size()));
   return column[row];
 }
 
-std::optional<double> ResultView::obj_value() const {
-  if (!solution->obj_values) return std::nullopt;
-  return solution->obj_values->at(row);
+Result<std::vector<std::pair<std::string, SampleValue>>> SampleView::entries() const {
+  std::vector<std::pair<std::string, SampleValue>> out;
+  out.reserve(solution->samples.size());
+  for (const auto& [name, column] : solution->samples) {
+    if (row >= column.size()) [[unlikely]]
+      return fail(row_beyond_list(row, "column '" + name + "'", column.size()));
+    out.emplace_back(name, column.get(row));
+  }
+  return out;
 }
 
-std::optional<double> ResultView::raw_energy() const {
-  if (!solution->raw_energies) return std::nullopt;
-  return solution->raw_energies->at(row);
+Result<std::string> SampleView::text() const {
+  for (const auto& [name, column] : solution->samples) {
+    if (row >= column.size()) [[unlikely]]
+      return fail(row_beyond_list(row, "column '" + name + "'", column.size()));
+  }
+  return solution->sample_texts(row);
 }
 
-std::optional<bool> ResultView::feasible() const {
-  if (!solution->feasible) return std::nullopt;
-  return solution->feasible->at(row) != 0;
+Result<uint64_t> ResultView::count() const {
+  const std::vector<uint64_t>& counts = solution->counts;
+  if (row >= counts.size()) [[unlikely]] return fail(row_beyond_list(row, "counts", counts.size()));
+  return counts[row];
 }
 
-std::optional<std::unordered_map<std::string, bool>> ResultView::constraints() const {
+Result<std::optional<double>> ResultView::obj_value() const {
+  return entry_at(solution->obj_values, row, "obj_values");
+}
+
+Result<std::optional<double>> ResultView::raw_energy() const {
+  return entry_at(solution->raw_energies, row, "raw_energies");
+}
+
+Result<std::optional<bool>> ResultView::feasible() const {
+  const std::optional<uint8_t> flag = OV_TRY(entry_at(solution->feasible, row, "feasible"));
+  if (!flag) return std::optional<bool>();
+  return std::optional<bool>(*flag != 0);
+}
+
+Result<std::optional<FlagsAtRow>> ResultView::constraints() const {
   return flags_at(solution->constraints, row);
 }
 
-std::optional<std::unordered_map<std::string, bool>> ResultView::variable_bounds() const {
+Result<std::optional<FlagsAtRow>> ResultView::variable_bounds() const {
   return flags_at(solution->variable_bounds, row);
 }
 

@@ -13,6 +13,7 @@
 #include "core/solution/sample_column.hpp"
 #include "core/solution/timing.hpp"
 #include "core/utils/ordered_map.hpp"
+#include "core/utils/shared.hpp"
 #include "base/error.hpp"
 
 namespace ov {
@@ -26,9 +27,20 @@ using SampleMap = OrderedStringMap<SampleColumn>;
 // Name to per-sample flags; no defined iteration order.
 using FlagMap = std::unordered_map<std::string, FlagList, StringHash, std::equal_to<>>;
 
-// Invariants kept by every producer (and not re-checked by the operations here): n is the
-// length of the first column (0 without columns); every column, `counts`, each present list and
-// every flag list hold n entries; every column's values lie in its domain.
+// A per-sample list of the wrong length: what it is ("column 'x'", "counts", "constraint 'c'"),
+// its length and the number of samples.
+struct LengthMismatch {
+  std::string what;
+  size_t length;
+  size_t expected;
+};
+
+// Invariants: n is the length of the first column (0 without columns); every column, `counts`,
+// each present list and every flag list hold n entries (without columns they are not held to it:
+// samples of no variables still have counts); every column's values lie in its domain.
+// The constructors, edits and setters refuse input that would break the lengths, and the decoder
+// checks them; the views check each row they read all the same, since a view may outlive a
+// change of the solution.
 struct Solution {
   SampleMap samples;
   std::vector<uint64_t> counts;
@@ -44,6 +56,14 @@ struct Solution {
   size_t num_samples() const noexcept {
     return samples.empty() ? 0 : samples.begin()->second.size();
   }
+
+  /// The rows every per-sample list must hold: the number of samples, or the length of the
+  /// counts when there is no column (a column added then must match the counts).
+  size_t row_count() const noexcept { return samples.empty() ? counts.size() : num_samples(); }
+
+  /// The first column, `counts` or present list, in that order, whose length is not the number
+  /// of samples; none when all agree or there is no column.
+  std::optional<LengthMismatch> first_length_mismatch() const;
 
   /// The column names in column order.
   std::vector<std::string> variable_names() const;
@@ -87,6 +107,14 @@ struct Solution {
   /// "[" + sample `row`'s value texts in column order joined by ", " + "]". Row below n.
   std::string sample_texts(size_t row) const;
 };
+
+// How the Python objects share one solution.
+using SolutionHandle = Shared<Solution>;
+
+/// Equality of two solutions as `==` compares them. Not symmetric: constraint and bound results
+/// are compared for the names of `left` only. Feasibility: unset equals empty; raw energies and
+/// objective values: unset differs from empty. Columns in any order; floats by IEEE equality.
+bool solution_equals(const Solution& left, const Solution& right);
 
 /// Stores `column` under `name`: an existing name keeps its place, a new one goes last.
 void samples_insert_full(SampleMap& samples, std::string name, SampleColumn column);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/environment/var_ref.hpp"
+#include "core/solution/sample_view.hpp"
 #include "core/solution/solution.hpp"
 
 namespace ov {
@@ -16,6 +17,13 @@ namespace {
   return Error::index_out_of_bounds(std::move(text));
 }
 
+// A column shorter than the first one has no value at a row the first one has.
+Result<SampleValue> value_in(const std::string& name, const SampleColumn& column, size_t row) {
+  if (row >= column.size()) [[unlikely]]
+    return fail(row_beyond_list(row, "column '" + name + "'", column.size()));
+  return column.get(row);
+}
+
 }  // namespace
 
 Result<SampleValue> Solution::sample_value_by_name(size_t row, std::string_view name) const {
@@ -23,7 +31,7 @@ Result<SampleValue> Solution::sample_value_by_name(size_t row, std::string_view 
   if (row >= n) return fail(out_of_bounds(row, ", is ", n));
   const auto it = samples.find(name);
   if (it == samples.end()) return fail(Error::variable_not_existing(std::string(name)));
-  return it->second.get(row);
+  return value_in(it->first, it->second, row);
 }
 
 Result<SampleValue> Solution::sample_value(size_t row, size_t position) const {
@@ -31,7 +39,8 @@ Result<SampleValue> Solution::sample_value(size_t row, size_t position) const {
   if (row >= n) return fail(out_of_bounds(row, ", number of samples is ", n));
   if (position >= samples.size())
     return fail(out_of_bounds(position, ", sample length is ", samples.size()));
-  return (samples.begin() + static_cast<ptrdiff_t>(position))->second.get(row);
+  const auto it = samples.begin() + static_cast<ptrdiff_t>(position);
+  return value_in(it->first, it->second, row);
 }
 
 Result<SampleValue> Solution::sample_value(size_t row, const VarRef& variable) const {

@@ -22,17 +22,22 @@ struct Rows {
   std::vector<std::span<const double>> columns;
 };
 
-struct RowHash {
-  const Rows* rows;
-  size_t operator()(size_t row) const noexcept {
-    uint64_t h = 0x9e3779b97f4a7c15ull;
-    for (const auto& col : rows->columns) {
-      h ^= sample_bits(col[row]);
+// Row hashes computed column by column, so that the columns are read in their memory order.
+std::vector<uint64_t> row_hashes(const Rows& rows, size_t n) {
+  std::vector<uint64_t> hashes(n, 0x9e3779b97f4a7c15ull);
+  for (const auto& col : rows.columns) {
+    for (size_t r = 0; r < n; ++r) {
+      uint64_t h = hashes[r] ^ sample_bits(col[r]);
       h *= 0xff51afd7ed558ccdull;
-      h ^= h >> 32;
+      hashes[r] = h ^ (h >> 32);
     }
-    return h;
   }
+  return hashes;
+}
+
+struct RowHash {
+  const std::vector<uint64_t>* hashes;
+  size_t operator()(size_t row) const noexcept { return (*hashes)[row]; }
 };
 
 struct RowEq {
@@ -60,7 +65,8 @@ void Solution::aggregate() {
   rows.columns.reserve(samples.size());
   for (const auto& entry : samples) rows.columns.push_back(entry.second.values());
 
-  std::unordered_set<size_t, RowHash, RowEq> firsts(n, RowHash{&rows}, RowEq{&rows});
+  const std::vector<uint64_t> hashes = row_hashes(rows, n);
+  std::unordered_set<size_t, RowHash, RowEq> firsts(n, RowHash{&hashes}, RowEq{&rows});
   std::vector<uint8_t> keep(n, 1);
   bool merged = false;
   for (size_t row = 0; row < n; ++row) {

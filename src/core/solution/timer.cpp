@@ -31,10 +31,14 @@ Timing Timer::stop() const {
   return timing;
 }
 
-double SubTimer::stop() const {
+Result<double> SubTimer::stop() {
+  if (!map_) return fail(Error::internal("timer already stopped"));
   const double seconds = duration_seconds(std::chrono::steady_clock::now() - start_);
-  auto map = map_.write();
-  (*map)[name_].push_back(seconds);
+  const Shared<TimingMap> map = std::move(*map_);
+  map_.reset();
+  std::string name = std::move(name_);
+  auto lock = map.write();
+  (*lock)[std::move(name)].push_back(seconds);
   return seconds;
 }
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "core/solution/timing.hpp"
 #include "core/utils/shared.hpp"
+#include "base/error.hpp"
 
 namespace ov {
 
@@ -36,13 +38,16 @@ class Timer {
   Shared<TimingMap> map_;
 };
 
-// One named step; keeps the map alive on its own, so it may stop after its timer is gone.
+// One named step; keeps the map alive on its own, so it may stop after its timer is gone. It
+// stops once: the first stop releases the name and the map.
 class SubTimer {
  public:
   /// Appends the seconds since the sub-timer's start to its name's list (under the map's write
-  /// lock; a new name goes last) and returns them.
-  double stop() const;
+  /// lock; a new name goes last) and returns them. `Internal` "timer already stopped" when it
+  /// has stopped before.
+  [[nodiscard]] Result<double> stop();
 
+  bool stopped() const noexcept { return !map_.has_value(); }
   const std::string& name() const noexcept { return name_; }
 
  private:
@@ -51,7 +56,7 @@ class SubTimer {
       : name_(std::move(name)), start_(start), map_(std::move(map)) {}
   std::string name_;
   std::chrono::steady_clock::time_point start_;
-  Shared<TimingMap> map_;
+  std::optional<Shared<TimingMap>> map_;
 };
 
 /// Seconds of a non-negative monotonic duration: whole seconds plus nanoseconds / 1e9, each

@@ -170,15 +170,49 @@ TEST(SampleViewTest, ValueOfAndResults) {
   EXPECT_EQ(view.value_of("z").error().display(), "variable does not exist: z");
 
   const ResultView result{&s, 2};
-  EXPECT_EQ(result.count(), 4u);
-  EXPECT_EQ(result.obj_value(), 30.0);
-  EXPECT_EQ(result.raw_energy(), -3.0);
-  EXPECT_EQ(result.feasible(), false);
-  EXPECT_EQ(result.constraints()->at("c0"), false);
-  EXPECT_EQ(result.variable_bounds()->at("x"), true);
+  EXPECT_EQ(*result.count(), 4u);
+  EXPECT_EQ(*result.obj_value(), 30.0);
+  EXPECT_EQ(*result.raw_energy(), -3.0);
+  EXPECT_EQ(*result.feasible(), false);
+  EXPECT_EQ((*result.constraints())->at("c0"), false);
+  EXPECT_EQ((*result.variable_bounds())->at("x"), true);
   const Solution bare;
-  EXPECT_FALSE((ResultView{&bare, 0}.obj_value().has_value()));
-  EXPECT_FALSE((ResultView{&bare, 0}.constraints().has_value()));
+  EXPECT_FALSE((ResultView{&bare, 0}.obj_value()->has_value()));
+  EXPECT_FALSE((ResultView{&bare, 0}.constraints()->has_value()));
+}
+
+// Lists shorter than the columns, as a solution may hold them when a view outlives a change:
+// every read past a list's end is an error, never a read past its storage.
+TEST(SampleViewTest, ReadsBeyondShortListsAreErrors) {
+  Solution s = four_samples();
+  s.counts.resize(2);
+  s.obj_values->resize(3);
+  s.feasible->resize(1);
+  s.constraints["c0"].resize(2);
+  s.samples.begin().value() = SampleColumn(ColumnKind::Binary, {1, 0, 1, 1});
+  (s.samples.begin() + 1).value() = SampleColumn(ColumnKind::Binary, {0, 1});
+
+  const ResultView row3{&s, 3};
+  EXPECT_EQ(row3.count().error().display(), "index out of bounds: 3, counts length is 2");
+  EXPECT_EQ(row3.obj_value().error().display(), "index out of bounds: 3, obj_values length is 3");
+  EXPECT_EQ(row3.feasible().error().display(), "index out of bounds: 3, feasible length is 1");
+  EXPECT_EQ(row3.constraints().error().kind(), ErrorKind::IndexOutOfBounds);
+  EXPECT_EQ(*row3.raw_energy(), -4.0);
+
+  const SampleView view{&s, 3};
+  EXPECT_EQ(view.value_of("y").error().display(), "index out of bounds: 3, column 'y' length is 2");
+  EXPECT_EQ(*view.value_of("x"), 1.0);
+  EXPECT_EQ(view.at(1).error().display(), "index out of bounds: 3, column 'y' length is 2");
+  EXPECT_EQ(view.at(std::string_view("y")).error().kind(), ErrorKind::IndexOutOfBounds);
+  EXPECT_EQ(view.text().error().kind(), ErrorKind::IndexOutOfBounds);
+  EXPECT_EQ(view.entries().error().kind(), ErrorKind::IndexOutOfBounds);
+
+  const SampleView first{&s, 1};
+  EXPECT_EQ(*first.text(), "[0, 1]");
+  const auto entries = *first.entries();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[1].first, "y");
+  EXPECT_EQ(entries[1].second, SampleValue::of_binary(1));
 }
 
 }  // namespace

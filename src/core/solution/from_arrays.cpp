@@ -1,0 +1,186 @@
+// Building columns from a two-dimensional array.
+#include "core/solution/from_arrays.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "core/model/tolerance.hpp"
+
+namespace ov {
+
+namespace {
+
+constexpr size_t kTileRows = 64;
+constexpr size_t kTileColumns = 64;
+
+// The domain form of one value; `tol` is validated. Exact domain values skip the rounding rule.
+inline bool convert(ColumnKind kind, double tol, double v, double& stored) noexcept {
+  switch (kind) {
+    case ColumnKind::Real:
+      stored = v;
+      return true;
+    case ColumnKind::Binary: {
+      // Without branches on the value itself: samples are random, the outcome is not.
+      const bool one = v == 1.0;
+      if ((v == 0.0) | one) {
+        stored = static_cast<double>(one);  // -0.0 is stored as 0.0
+        return true;
+      }
+      break;
+    }
+    case ColumnKind::Spin:
+      if ((v == 1.0) | (v == -1.0)) {
+        stored = v;
+        return true;
+      }
+      break;
+    case ColumnKind::Integer:
+      break;
+  }
+  return round_into_domain(kind, tol, v, stored);
+}
+
+struct Target {
+  SampleColumn* column;
+  double tol;  // validated, for the non-Real kinds
+};
+
+// Column j of the data into its target, in row order; the first refused value is the error.
+Status fill_one(const ArrayView2D& data, size_t j, const Target& target) {
+  SampleColumn& column = *target.column;
+  column.reserve(column.size() + data.rows);
+  const ColumnKind kind = column.kind();
+  for (size_t i = 0; i < data.rows; ++i) {
+    double stored;
+    if (!convert(kind, target.tol, data.at(i, j), stored)) [[unlikely]]
+      return fail(Error::sample_incompatible_vtype());
+    column.push_rounded(stored);
+  }
+  return {};
+}
+
+// Every data column at once, tile by tile: the array is read in its own order, each row's values
+// scattered to their columns' ends. On a refused value the appends are undone and the columns
+// filled again one by one, which finds the error that column order reports first. Targets must
+// be distinct columns.
+Status fill_rows(const ArrayView2D& data, const std::vector<Target>& targets) {
+  const size_t m = targets.size();
+  std::vector<size_t> before(m);
+  std::vector<double*> out(m);
+  std::vector<ColumnKind> kinds(m);
+  for (size_t j = 0; j < m; ++j) {
+    before[j] = targets[j].column->size();
+    kinds[j] = targets[j].column->kind();
+    out[j] = targets[j].column->grow(data.rows);
+  }
+  // Tiles of rows by columns: each tile's rows and columns span few pages, and a band of rows
+  // stays cached while its tiles are walked, so every line of the array is loaded once.
+  bool refused = false;
+  for (size_t i0 = 0; i0 < data.rows && !refused; i0 += kTileRows) {
+    const size_t i1 = std::min(i0 + kTileRows, data.rows);
+    for (size_t j0 = 0; j0 < m && !refused; j0 += kTileColumns) {
+      const size_t j1 = std::min(j0 + kTileColumns, m);
+      for (size_t i = i0; i < i1 && !refused; ++i) {
+        for (size_t j = j0; j < j1; ++j) {
+          if (!convert(kinds[j], targets[j].tol, data.at(i, j), out[j][i])) [[unlikely]] {
+            refused = true;
+            break;
+          }
+        }
+      }
+    }
+  }
+  if (!refused) return {};
+  for (size_t j = 0; j < m; ++j) targets[j].column->truncate(before[j]);
+  for (size_t j = 0; j < m; ++j) OV_TRY(fill_one(data, j, targets[j]));
+  return {};
+}
+
+bool distinct(const std::vector<Target>& targets) {
+  std::vector<const SampleColumn*> columns;
+  columns.reserve(targets.size());
+  for (const Target& t : targets) columns.push_back(t.column);
+  std::sort(columns.begin(), columns.end());
+  return std::adjacent_find(columns.begin(), columns.end()) == columns.end();
+}
+
+Result<std::vector<std::string>> names_of(const BuildContext& context,
+                                          const std::optional<std::vector<SampleKey>>& variables) {
+  std::vector<std::string> names;
+  if (variables) {
+    names.reserve(variables->size());
+    for (const SampleKey& key : *variables) names.push_back(OV_TRY(key.name()));
+    return names;
+  }
+  const auto env = context.env.read();
+  names.reserve(env->size());
+  for (const auto& [idx, variable] : env->variable_map()) names.push_back(variable.name);
+  return names;
+}
+
+}  // namespace
+
+BuildResult<Solution> solution_from_arrays(const BuildContext& context, const ArrayView2D& data,
+                                           const std::optional<std::vector<SampleKey>>& variables,
+                                           std::optional<std::vector<uint64_t>> counts,
+                                           std::optional<std::vector<double>> energies) {
+  Solution solution = start_solution(context);
+  const std::vector<std::string> names = OV_TRY(names_of(context, variables));
+  {
+    const auto env = context.env.read();
+    solution.samples.reserve(env->size());
+    for (const auto& [idx, variable] : env->variable_map()) {
+      if (const std::optional<ColumnKind> kind = column_kind_of(variable.vtype))
+        samples_insert_full(solution.samples, variable.name, SampleColumn(*kind));
+    }
+  }
+
+  // Targets of the data columns up to the first name without a column.
+  const size_t used = std::min(data.cols, names.size());
+  std::vector<Target> targets;
+  targets.reserve(used);
+  for (size_t j = 0; j < used; ++j) {
+    auto it = solution.samples.find(names[j]);
+    if (it == solution.samples.end()) break;
+    SampleColumn& column = it.value();
+    double tol = kDefaultTolerance;
+    if (column.kind() != ColumnKind::Real && data.rows > 0) {
+      // Column j's first value would report the tolerance; the columns before it are Real, as
+      // any other would have reported it already, and Real takes every value.
+      tol = OV_TRY(validate_tolerance(context.tol));
+    }
+    targets.push_back({&column, tol});
+  }
+
+  // Contiguous columns are read one by one; otherwise the rows are walked in memory order. A
+  // name given twice (refused below) takes the simple path.
+  if (std::abs(data.row_stride) == static_cast<ptrdiff_t>(sizeof(double)) || !distinct(targets)) {
+    for (size_t j = 0; j < targets.size(); ++j) OV_TRY(fill_one(data, j, targets[j]));
+  } else {
+    OV_TRY(fill_rows(data, targets));
+  }
+  if (targets.size() < used) return std::unexpected(Error::sample_unexpected_variable(names[targets.size()]));
+
+  // Columns that no data column filled hold no values while the others hold one per row.
+  if (data.rows > 0) {
+    SampleMap kept;
+    kept.reserve(solution.samples.size());
+    for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
+      const size_t size = it->second.size();
+      if (size == 0) continue;
+      if (size != data.rows)
+        return value_fault("variables", "variable '" + it->first + "' is named twice.");
+      kept.insert({it->first, std::move(it.value())});
+    }
+    solution.samples = std::move(kept);
+  }
+  if (counts && counts->size() != data.rows)
+    return value_fault("counts", "counts length does not match number of samples.");
+  if (energies && energies->size() != data.rows)
+    return value_fault("energies", "energies length does not match number of samples.");
+  solution.counts = counts ? std::move(*counts) : std::vector<uint64_t>(data.rows, 1);
+  solution.raw_energies = std::move(energies);
+  return OV_TRY(finish_solution(std::move(solution), context));
+}
+
+}  // namespace ov

@@ -1,0 +1,109 @@
+// Building columns from sample dictionaries.
+#include "core/solution/from_dicts.hpp"
+
+#include <string>
+#include <unordered_set>
+
+namespace ov {
+
+namespace {
+
+[[gnu::cold]] Error inverted_named(const std::string& counterpart) {
+  return Error::sample_unexpected_variable(
+      "cannot set values for inverted binary variables directly. Value is determined based on "
+      "it's counterpart '" +
+      counterpart + "'");
+}
+
+[[gnu::cold]] Error incorrect_length(size_t expected, size_t is) {
+  return Error::sample_incorrect_length("expected " + std::to_string(expected) + ", is " +
+                                        std::to_string(is));
+}
+
+// The columns that the first dictionary names, in the environment's order.
+Status make_columns(Solution& solution, const EnvHandle& env, const SampleDict& first) {
+  std::unordered_set<std::string_view> named;
+  named.reserve(first.size());
+  for (const SampleDict::Entry& entry : first.entries()) named.insert(entry.name);
+  const auto e = env.read();
+  for (const auto& [idx, variable] : e->variable_map()) {
+    if (!named.contains(variable.name)) continue;
+    const std::optional<ColumnKind> kind = column_kind_of(variable.vtype);
+    if (!kind) {
+      if (!variable.counterpart) return fail(Error::invalid_inversion(variable.name));
+      const Variable* twin = OV_TRY(e->variable(*variable.counterpart));
+      return fail(inverted_named(twin->name));
+    }
+    SampleColumn column(*kind);
+    samples_insert_full(solution.samples, variable.name, std::move(column));
+  }
+  return {};
+}
+
+struct Twice {
+  size_t sample;
+  std::string name;
+};
+
+// Appends the dictionaries' values; `twice` notes the first dictionary that gives one column two
+// values, which is reported only after every other check passed.
+Status fill(Solution& solution, std::span<const SampleDict> data, std::optional<double> tol,
+            bool compare_sizes, std::optional<Twice>& twice) {
+  const size_t width = data.front().size();
+  for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it)
+    it.value().reserve(data.size());
+  for (size_t i = 0; i < data.size(); ++i) {
+    const SampleDict& dict = data[i];
+    if (compare_sizes && dict.size() != width) return fail(incorrect_length(width, dict.size()));
+    for (const SampleDict::Entry& entry : dict.entries()) {
+      auto column = solution.samples.find(entry.name);
+      if (column == solution.samples.end())
+        return fail(Error::sample_unexpected_variable(entry.name));
+      if (column->second.size() > i && !twice) twice = Twice{i, entry.name};
+      OV_TRY(column.value().push_checked(entry.value, tol));
+    }
+  }
+  return {};
+}
+
+[[gnu::cold]] std::unexpected<BuildError> named_twice(const Twice& twice) {
+  return value_fault("data", "sample at index '" + std::to_string(twice.sample) +
+                                 "' gives variable '" + twice.name + "' twice.");
+}
+
+}  // namespace
+
+BuildResult<Solution> solution_from_dicts(const BuildContext& context,
+                                          std::span<const SampleDict> data,
+                                          std::optional<std::vector<uint64_t>> counts,
+                                          std::optional<std::vector<double>> energies) {
+  Solution solution = start_solution(context);
+  if (data.empty()) return solution;
+  const size_t n = data.size();
+  OV_TRY(make_columns(solution, context.env, data.front()));
+  std::optional<Twice> twice;
+  OV_TRY(fill(solution, data, context.tol, true, twice));
+  if (twice) return named_twice(*twice);
+  if (counts && counts->size() != n)
+    return value_fault("counts", "counts length does not match number of samples.");
+  if (energies && energies->size() != n)
+    return value_fault("energies", "energies length does not match number of samples.");
+  solution.counts = counts ? std::move(*counts) : std::vector<uint64_t>(n, 1);
+  solution.raw_energies = std::move(energies);
+  return OV_TRY(finish_solution(std::move(solution), context));
+}
+
+BuildResult<Solution> solution_from_dict(const BuildContext& context, const SampleDict& data,
+                                         std::optional<uint64_t> count,
+                                         std::optional<double> energy) {
+  Solution solution = start_solution(context);
+  OV_TRY(make_columns(solution, context.env, data));
+  std::optional<Twice> twice;
+  OV_TRY(fill(solution, std::span(&data, 1), context.tol, false, twice));
+  if (twice) return named_twice(*twice);
+  solution.counts = {count.value_or(1)};
+  if (energy) solution.raw_energies = std::vector<double>{*energy};
+  return OV_TRY(finish_solution(std::move(solution), context));
+}
+
+}  // namespace ov

@@ -1,0 +1,160 @@
+// The general solution constructor.
+#include "core/solution/from_parts.hpp"
+
+#include <string>
+#include <unordered_map>
+
+namespace ov {
+
+namespace {
+
+using ValueLists = OrderedStringMap<std::vector<double>>;
+
+struct Anomaly {
+  size_t sample;
+  std::string name;
+};
+
+[[gnu::cold]] std::unexpected<BuildError> length_fault(std::string_view parameter,
+                                                      std::string_view what) {
+  return value_fault(parameter, std::string(what) + " length does not match number of samples.");
+}
+
+// The variable list: the environment's variables by name in its order, else the first
+// sample's keys.
+std::vector<std::string> variable_list(const std::optional<EnvHandle>& env,
+                                       const SampleDict& first) {
+  std::vector<std::string> names;
+  if (env) {
+    const auto e = env->read();
+    names.reserve(e->size());
+    for (const auto& [idx, variable] : e->variable_map()) names.push_back(variable.name);
+  } else {
+    names.reserve(first.size());
+    for (const SampleDict::Entry& entry : first.entries()) names.push_back(entry.name);
+  }
+  return names;
+}
+
+Result<std::unordered_map<std::string, Vtype>> env_types(const EnvHandle& env,
+                                                        const ValueLists& lists) {
+  std::unordered_map<std::string, Vtype> types;
+  const auto e = env.read();
+  for (const auto& [name, values] : lists) {
+    const uint32_t idx = OV_TRY(e->index_of(name));
+    types.emplace(name, OV_TRY(e->variable(idx))->vtype);
+  }
+  return types;
+}
+
+Status add_typed_column(Solution& solution, const std::string& name, Vtype vtype,
+                        const std::vector<double>& values, std::optional<double> tol) {
+  switch (vtype) {
+    case Vtype::Binary: return solution.add_binary_column(name, values, tol);
+    case Vtype::Spin: return solution.add_spin_column(name, values, tol);
+    case Vtype::Integer: return solution.add_integer_column(name, values, tol);
+    case Vtype::Real: solution.add_real_column(name, values); return {};
+    case Vtype::InvertedBinary: return {};  // its value follows its twin
+  }
+  return {};
+}
+
+}  // namespace
+
+BuildResult<Solution> solution_from_parts(SolutionParts parts) {
+  Solution solution;
+  solution.sense = parts.sense.value_or(Sense::Min);
+  solution.timing = std::move(parts.timing);
+  const std::vector<SampleDict>& samples = parts.samples;
+  if (samples.empty()) return solution;
+  const size_t n = samples.size();
+  const size_t width = samples.front().size();
+
+  if (parts.vtypes && parts.vtypes->size() != width)
+    return value_fault("vtypes", "The number of variables does not match the number of variable types.");
+  if (parts.counts && parts.counts->size() != n) return length_fault("counts", "counts");
+  if (parts.raw_energies && parts.raw_energies->size() != n)
+    return length_fault("raw_energies", "energies");
+  if (parts.obj_values && parts.obj_values->size() != n)
+    return length_fault("obj_values", "obj_values");
+
+  const std::vector<std::string> names = variable_list(parts.env, samples.front());
+  ValueLists lists;
+  lists.reserve(names.size());
+  for (const std::string& name : names) lists.try_emplace(name).first.value().reserve(n);
+
+  std::optional<Anomaly> twice;
+  for (size_t i = 0; i < n; ++i) {
+    if (samples[i].size() != width) return value_fault("samples", "samples have different lengths.");
+    for (const SampleDict::Entry& entry : samples[i].entries()) {
+      auto list = lists.find(entry.name);
+      if (list == lists.end()) return std::unexpected(Error::variable_not_existing(entry.name));
+      if (list->second.size() > i && !twice) twice = Anomaly{i, entry.name};
+      list.value().push_back(entry.value);
+    }
+  }
+
+  std::unordered_map<std::string, Vtype> types;
+  if (parts.vtypes) {
+    const size_t paired = std::min(names.size(), parts.vtypes->size());
+    for (size_t k = 0; k < paired; ++k) types.insert_or_assign(names[k], (*parts.vtypes)[k]);
+  } else if (!parts.env) {
+    return std::unexpected<BuildError>(NoEnvironmentFault{});
+  } else {
+    types = OV_TRY(env_types(*parts.env, lists));
+  }
+
+  std::optional<Anomaly> missing;
+  for (const auto& [name, values] : lists) {
+    if (values.empty()) continue;  // named by no sample: no column
+    if (values.size() != n && !missing) missing = Anomaly{0, name};
+    auto type = types.find(name);
+    if (type == types.end()) {
+      // Beyond the given types (an environment with more variables than a sample's width).
+      type = types.emplace(name, OV_TRY(Environment::vtype_of(*parts.env, name))).first;
+    }
+    OV_TRY(add_typed_column(solution, name, type->second, values, parts.tol));
+  }
+
+  solution.counts = parts.counts ? std::move(*parts.counts) : std::vector<uint64_t>(n, 1);
+  solution.raw_energies = std::move(parts.raw_energies);
+  solution.obj_values = std::move(parts.obj_values);
+  solution.feasible = std::move(parts.feasible);
+
+  if (parts.constraints) {
+    if (parts.constraints->size() != n) return length_fault("constraints", "constraints");
+    for (const auto& row : *parts.constraints) {
+      for (const auto& [name, flag] : row) solution.constraints[name].push_back(flag);
+    }
+  }
+  if (parts.variables_bounds) {
+    for (size_t k = 0; k < parts.variables_bounds->size(); ++k) {
+      auto& [name, flags] = (*parts.variables_bounds)[k];
+      if (flags.size() != n)
+        return value_fault("variables_bounds", "variables_bounds at index '" + std::to_string(k) +
+                                                   "' length does not match number of samples.");
+      solution.variable_bounds.insert_or_assign(std::move(name), std::move(flags));
+    }
+  }
+
+  // Lists that would not hold one entry per sample.
+  if (twice)
+    return value_fault("samples", "sample at index '" + std::to_string(twice->sample) +
+                                      "' gives variable '" + twice->name + "' twice.");
+  if (missing)
+    return value_fault("samples", "variable '" + missing->name + "' is not given in every sample.");
+  if (solution.feasible && solution.feasible->size() != n) return length_fault("feasible", "feasible");
+  if (parts.constraints) {
+    for (const auto& row : *parts.constraints) {
+      for (const auto& [name, flag] : row) {
+        if (solution.constraints.at(name).size() != n)
+          return value_fault("constraints", "constraint '" + name + "' is not given for every sample.");
+      }
+    }
+  }
+
+  solution.aggregate();
+  return solution;
+}
+
+}  // namespace ov
