@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../case_name.hpp"
 #include "../model_dump.hpp"
 
 namespace ov {
@@ -165,6 +166,8 @@ struct ErrorCase {
   const char* message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { translate_testing::print_escaped(c.text, os); }
+
 class LpReaderErrorTest : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(LpReaderErrorTest, FailsWithItsMessage) {
@@ -225,8 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "number after the caret (^) symbol"},
         ErrorCase{"Subject To\n c1: x <= 1\n c1: x >= 0\nEnd", ErrorKind::DuplicateConstraintName,
                   "duplicate constraint name: c1"},
-        ErrorCase{"Bounds\n 0 <= x\nEnd", ErrorKind::VariableNameInvalid,
-                  "variable name '0' invalid: must start with an alphabetic character."}));
+        // "0 <= x" is name and value: the value fails before the name.
+        ErrorCase{"Bounds\n 0 <= x\nEnd", kT, "translation error: invalid bound value 'x': 0 <= x"},
+        ErrorCase{"Bounds\n 0x <= 4\nEnd", ErrorKind::VariableNameInvalid,
+                  "variable name '0x' invalid: must start with an alphabetic character."}));
 
 }  // namespace
 }  // namespace ov

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../case_name.hpp"
 #include "base/number_text.hpp"
 #include "translate/model/name_table.hpp"
 
@@ -35,6 +36,8 @@ struct Case {
   const char* text;
   const char* tokens;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { translate_testing::print_escaped(c.text, os); }
 
 class LpTokenizerTest : public testing::TestWithParam<Case> {};
 
