@@ -8,6 +8,7 @@
 #include "base/number_text.hpp"
 #include "core/expression/iterators.hpp"
 #include "core/utils/unicode.hpp"
+#include "translate/model/variable_table.hpp"
 
 namespace ov {
 namespace {
@@ -24,28 +25,6 @@ constexpr size_t kNameLineLimit = 89;
 [[gnu::cold, gnu::noinline]] Error inverted_variable() {
   return Error::translation("LP files cannot contain inverted binary variables");
 }
-[[gnu::cold, gnu::noinline]] Error missing_variable(uint32_t idx) {
-  return Error::variable_not_existing(std::to_string(idx));
-}
-
-// The variables of a read-locked environment by index, for lookups without hashing.
-class VariableTable {
- public:
-  explicit VariableTable(const Environment& env) : by_index_(env.next_idx(), nullptr) {
-    for (const auto& [idx, variable] : env.variable_map()) {
-      if (idx < by_index_.size()) by_index_[idx] = &variable;
-    }
-  }
-  Result<const Variable*> get(uint32_t idx) const {
-    const Variable* v = idx < by_index_.size() ? by_index_[idx] : nullptr;
-    if (v == nullptr) return fail(missing_variable(idx));
-    return v;
-  }
-  size_t size() const noexcept { return by_index_.size(); }
-
- private:
-  std::vector<const Variable*> by_index_;
-};
 
 // Appends `row` as the writer's text rules leave it: a space after every sign, each run of
 // white space as one space, and "+ -" as "-".

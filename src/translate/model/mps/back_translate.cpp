@@ -1,0 +1,314 @@
+// The MPS writer: terms collected by column and row, then the sections in one buffer.
+#include "translate/model/mps/back_translate.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "base/number_text.hpp"
+#include "core/expression/iterators.hpp"
+#include "translate/model/variable_table.hpp"
+
+namespace ov {
+namespace {
+
+constexpr double kEpsilon = 0x1p-52;
+constexpr std::string_view kIntOrg = "    MARK0000  'MARKER'                 'INTORG'\n";
+constexpr std::string_view kIntEnd = "    MARK0000  'MARKER'                 'INTEND'\n";
+
+[[gnu::cold, gnu::noinline]] Error refused_type(Vtype vtype) {
+  return Error::translation("MPS files cannot contain variables of type " + std::string(vtype_name(vtype)));
+}
+[[gnu::cold, gnu::noinline]] Error higher_order(bool objective) {
+  return Error::translation(objective ? "MPS files cannot contain higher-order objective terms"
+                                      : "MPS files cannot contain higher-order constraint terms");
+}
+
+// A linear entry of the column table.
+struct ColumnEntry {
+  uint32_t variable;
+  std::string_view row;
+  double coefficient;
+};
+
+// A quadratic entry: the two variables in the order the term gives them.
+struct QuadEntry {
+  uint32_t first;
+  uint32_t second;
+  double coefficient;
+};
+
+bool has_higher_order(const Expression& e) {
+  if (!e.higher_order) return false;
+  for (const auto& [key, value] : e.higher_order->entries) {
+    if (value != 0.0) return true;
+  }
+  return false;
+}
+
+// The nonzero terms of one side: linear ones into the column table, quadratic ones into
+// `quadratic`; a term of three or more variables refuses the writing.
+Status collect(const Expression& e, std::string_view row, bool objective, const VariableTable& table,
+               std::vector<ColumnEntry>& columns, std::vector<QuadEntry>& quadratic) {
+  for (const auto& t : e.linear.biases) {
+    if (t.bias == 0.0) continue;
+    OV_TRY(table.get(t.idx));
+    columns.push_back({t.idx, row, t.bias});
+  }
+  if (e.quadratic) {
+    for (const auto& r : e.quadratic->adj) {
+      for (const auto& t : r.neighborhood) {
+        if (t.bias == 0.0) continue;
+        OV_TRY(table.get(r.idx));
+        OV_TRY(table.get(t.idx));
+        quadratic.push_back({r.idx, t.idx, t.bias});
+      }
+    }
+  }
+  if (has_higher_order(e)) return fail(higher_order(objective));
+  return {};
+}
+
+void append_bound(std::string& out, std::string_view code, std::string_view name) {
+  out += ' ';
+  out += code;
+  out += " BND1      ";
+  out += name;
+  out += '\n';
+}
+
+void append_bound(std::string& out, std::string_view code, std::string_view name, double value) {
+  out += ' ';
+  out += code;
+  out += " BND1      ";
+  out += name;
+  out += "  ";
+  append_mps_number(out, value);
+  out += '\n';
+}
+
+void append_bound_lines(std::string& out, const Variable& v) {
+  const Bound& lo = v.bounds.lower;
+  const Bound& up = v.bounds.upper;
+  if (v.vtype == Vtype::Binary) {
+    append_bound(out, "BV", v.name);
+    return;
+  }
+  if (lo.is_unbounded() && up.is_unbounded()) {
+    append_bound(out, "FR", v.name);
+    return;
+  }
+  if (v.vtype == Vtype::Integer) {
+    if (lo.is_unbounded()) {
+      append_bound(out, "MI", v.name);
+      append_bound(out, "UI", v.name, up.value());
+    } else if (up.is_unbounded()) {
+      append_bound(out, "LI", v.name, lo.value());
+    } else if (std::fabs(lo.value() - up.value()) < kEpsilon) {
+      append_bound(out, "FX", v.name, lo.value());
+    } else {
+      append_bound(out, "LI", v.name, lo.value());
+      append_bound(out, "UI", v.name, up.value());
+    }
+    return;
+  }
+  if (lo.is_unbounded()) {
+    append_bound(out, "MI", v.name);
+    append_bound(out, "UP", v.name, up.value());
+    return;
+  }
+  if (lo.value() != 0.0) append_bound(out, "LO", v.name, lo.value());
+  if (up.is_finite()) append_bound(out, "UP", v.name, up.value());
+}
+
+void append_quad_line(std::string& out, std::string_view first, std::string_view second, double value) {
+  out += "    ";
+  out += first;
+  out += "  ";
+  out += second;
+  out += "  ";
+  append_mps_number(out, value);
+  out += '\n';
+}
+
+}  // namespace
+
+void append_mps_number(std::string& out, double value) {
+  if (std::fabs(value - std::trunc(value)) < kEpsilon) {
+    // Exactly one decimal and every integral digit, as fixed notation gives them.
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    (void)ec;  // 400 bytes hold every finite double with one decimal
+    out.append(buffer, end);
+    return;
+  }
+  append_number_text(out, value);
+}
+
+std::string format_mps_number(double value) {
+  std::string out;
+  append_mps_number(out, value);
+  return out;
+}
+
+Result<std::string> write_mps(const Model& model) {
+  const auto env = model.environment.read();
+  const VariableTable table(*env);
+  std::vector<uint8_t> integer(table.size(), 0);
+  for (const auto& [idx, v] : env->variable_map()) {
+    if (v.vtype == Vtype::InvertedBinary || v.vtype == Vtype::Spin) return fail(refused_type(v.vtype));
+    if (v.vtype == Vtype::Integer && idx < integer.size()) integer[idx] = 1;
+  }
+
+  // Row names: the collection's name, or "C{position}" for an empty one.
+  std::vector<std::string> generated;
+  std::vector<std::string_view> rows;
+  rows.reserve(model.constraints.size());
+  size_t position = 0;
+  for (const auto& [key, c] : model.constraints.data) {
+    if (key.empty()) {
+      generated.push_back("C" + std::to_string(position));
+    }
+    ++position;
+  }
+  {
+    size_t g = 0;
+    for (const auto& [key, c] : model.constraints.data) rows.push_back(key.empty() ? std::string_view(generated[g++]) : std::string_view(key));
+  }
+
+  std::vector<ColumnEntry> columns;
+  std::vector<QuadEntry> objective_quadratic;
+  OV_TRY(collect(model.objective, "OBJ", true, table, columns, objective_quadratic));
+  std::map<std::string_view, std::vector<QuadEntry>> constraint_quadratic;
+  std::vector<QuadEntry> row_quadratic;
+  {
+    size_t r = 0;
+    for (const auto& [key, c] : model.constraints.data) {
+      row_quadratic.clear();
+      OV_TRY(collect(c.lhs, rows[r], false, table, columns, row_quadratic));
+      if (!row_quadratic.empty()) {
+        auto& list = constraint_quadratic[rows[r]];
+        list.insert(list.end(), row_quadratic.begin(), row_quadratic.end());
+      }
+      ++r;
+    }
+  }
+  // Columns in the byte order of their names, each with its entries in collection order: the
+  // distinct variables are ranked by name once, then the entries placed by rank.
+  {
+    std::vector<uint32_t> used;
+    std::vector<uint32_t> rank(table.size(), UINT32_MAX);
+    for (const ColumnEntry& e : columns) {
+      if (rank[e.variable] == UINT32_MAX) {
+        rank[e.variable] = 0;
+        used.push_back(e.variable);
+      }
+    }
+    std::sort(used.begin(), used.end(), [&](uint32_t a, uint32_t b) {
+      return table.get(a).value()->name < table.get(b).value()->name;
+    });
+    std::vector<size_t> start(used.size() + 1, 0);
+    for (uint32_t r = 0; r < used.size(); ++r) rank[used[r]] = r;
+    for (const ColumnEntry& e : columns) ++start[rank[e.variable] + 1];
+    for (size_t r = 0; r < used.size(); ++r) start[r + 1] += start[r];
+    std::vector<ColumnEntry> sorted(columns.size());
+    for (const ColumnEntry& e : columns) sorted[start[rank[e.variable]]++] = e;
+    columns = std::move(sorted);
+  }
+
+  std::string out;
+  out.reserve(1024 + 48 * columns.size() + 48 * rows.size());
+  out += "NAME          ";
+  out += model.name;
+  out += "\nOBJSENSE\n";
+  out += model.sense == Sense::Max ? " MAX\n" : " MIN\n";
+  out += "ROWS\n N  OBJ\n";
+  {
+    size_t r = 0;
+    for (const auto& [key, c] : model.constraints.data) {
+      out += ' ';
+      out += c.comparator == Comparator::Eq ? 'E' : c.comparator == Comparator::Le ? 'L' : 'G';
+      out += "  ";
+      out += rows[r++];
+      out += '\n';
+    }
+  }
+  out += "COLUMNS\n";
+  bool in_block = false;
+  for (const ColumnEntry& e : columns) {
+    const Variable& v = *table.get(e.variable).value();
+    const bool is_integer = integer[e.variable];
+    if (is_integer && !in_block) {
+      out += kIntOrg;
+      in_block = true;
+    } else if (!is_integer && in_block) {
+      out += kIntEnd;
+      in_block = false;
+    }
+    out += "    ";
+    out += v.name;
+    out += "  ";
+    out += e.row;
+    out += "  ";
+    append_mps_number(out, e.coefficient);
+    out += '\n';
+  }
+  if (in_block) out += kIntEnd;
+  out += "RHS\n";
+  {
+    size_t r = 0;
+    for (const auto& [key, c] : model.constraints.data) {
+      out += "    RHS1      ";
+      out += rows[r++];
+      out += "  ";
+      append_mps_number(out, c.rhs - c.lhs.offset);
+      out += '\n';
+    }
+  }
+  if (model.objective.offset != 0.0) {
+    out += "    RHS1      OBJ  ";
+    append_mps_number(out, -model.objective.offset);
+    out += '\n';
+  }
+  out += "BOUNDS\n";
+  std::vector<uint8_t> seen(table.size(), 0);
+  const auto bounds_of = [&](const Expression& e) -> Status {
+    ExprVariables walk(e);
+    while (const std::optional<uint32_t> idx = walk.next_idx()) {
+      const Variable* v = OV_TRY(table.get(*idx));
+      if (std::exchange(seen[*idx], 1)) continue;
+      append_bound_lines(out, *v);
+    }
+    return {};
+  };
+  OV_TRY(bounds_of(model.objective));
+  for (const auto& [key, c] : model.constraints.data) OV_TRY(bounds_of(c.lhs));
+  const auto name = [&](uint32_t idx) -> std::string_view { return table.get(idx).value()->name; };
+  if (!objective_quadratic.empty()) {
+    out += "QUADOBJ\n";
+    for (const QuadEntry& q : objective_quadratic) {
+      const bool diagonal = name(q.first) == name(q.second);
+      append_quad_line(out, name(q.first), name(q.second), diagonal ? 2.0 * q.coefficient : q.coefficient);
+    }
+  }
+  for (const auto& [row, list] : constraint_quadratic) {
+    out += "QCMATRIX   ";
+    out += row;
+    out += '\n';
+    for (const QuadEntry& q : list) {
+      if (name(q.first) == name(q.second)) {
+        append_quad_line(out, name(q.first), name(q.second), q.coefficient);
+      } else {
+        const double half = q.coefficient / 2.0;
+        append_quad_line(out, name(q.first), name(q.second), half);
+        append_quad_line(out, name(q.second), name(q.first), half);
+      }
+    }
+  }
+  out += "ENDATA";
+  return out;
+}
+
+}  // namespace ov
