@@ -98,7 +98,9 @@ std::filesystem::path resolve_links(std::filesystem::path path) {
 std::string temporary_name(const std::filesystem::path& target) {
   static constexpr char kHex[] = "0123456789abcdef";
   Uuid random = new_uuid_v4();
-  std::string name = "." + target.filename().string() + ".tmp";
+  std::string name(1, '.');
+  name += target.filename().string();
+  name += ".tmp";
   for (int i = 0; i < 12; ++i, random >>= 4) name.push_back(kHex[static_cast<unsigned>(random & 0xF)]);
   return name;
 }
