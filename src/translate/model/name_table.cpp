@@ -1,60 +1,79 @@
 // Interned names of a text reader.
 #include "translate/model/name_table.hpp"
 
-#include <algorithm>
+#include <cstring>
 #include <functional>
+
+#include "translate/model/name_order.hpp"
 
 namespace ov {
 namespace {
 
-uint64_t hash_name(std::string_view name) noexcept { return std::hash<std::string_view>{}(name); }
+// The finaliser of SplitMix64: every input bit reaches every output bit.
+constexpr uint64_t mix(uint64_t x) noexcept {
+  x ^= x >> 30;
+  x *= 0xbf58476d1ce4e5b9ull;
+  x ^= x >> 27;
+  x *= 0x94d049bb133111ebull;
+  return x ^ (x >> 31);
+}
 
 }  // namespace
 
+NameTable::Key NameTable::key_of(std::string_view name) noexcept {
+  uint64_t prefix = 0;
+  std::memcpy(&prefix, name.data(), name.size() < 8 ? name.size() : 8);
+  // A short name is all in its prefix and length; a longer one is hashed whole.
+  const uint64_t hash = name.size() <= 8 ? mix(prefix ^ (name.size() << 56) ^ 0x5bd1e995ull)
+                                         : std::hash<std::string_view>{}(name);
+  const uint32_t length = name.size() < 255 ? static_cast<uint32_t>(name.size()) : 255;
+  return Key{hash, prefix, (static_cast<uint32_t>(hash >> 32) & ~0xFFu) | length};
+}
+
 uint32_t NameTable::intern(std::string_view name) {
-  // Kept at most half full, so probe runs stay short.
   if ((names_.size() + 1) * 2 > slots_.size()) grow();
-  const uint64_t hash = hash_name(name);
+  const Key key = key_of(name);
   const size_t mask = slots_.size() - 1;
-  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const uint32_t entry = slots_[slot];
-    if (entry == 0) {
+  for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.id == 0) {
       const auto id = static_cast<uint32_t>(names_.size());
       names_.push_back(name);
-      hashes_.push_back(hash);
-      slots_[slot] = id + 1;
+      hashes_.push_back(key.hash);
+      slot = Slot{key.prefix, key.tag, id + 1};
       return id;
     }
-    if (hashes_[entry - 1] == hash && names_[entry - 1] == name) return entry - 1;
+    if (matches(slot, key, name)) return slot.id - 1;
   }
 }
 
 std::optional<uint32_t> NameTable::find(std::string_view name) const noexcept {
   if (slots_.empty()) return std::nullopt;
-  const uint64_t hash = hash_name(name);
+  const Key key = key_of(name);
   const size_t mask = slots_.size() - 1;
-  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const uint32_t entry = slots_[slot];
-    if (entry == 0) return std::nullopt;
-    if (hashes_[entry - 1] == hash && names_[entry - 1] == name) return entry - 1;
+  for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.id == 0) return std::nullopt;
+    if (matches(slot, key, name)) return slot.id - 1;
   }
 }
 
 std::vector<uint32_t> NameTable::sorted_ids() const {
   std::vector<uint32_t> ids(names_.size());
   for (uint32_t id = 0; id < ids.size(); ++id) ids[id] = id;
-  std::sort(ids.begin(), ids.end(), [&](uint32_t a, uint32_t b) { return names_[a] < names_[b]; });
+  sort_by_name(ids, [&](uint32_t id) { return names_[id]; });
   return ids;
 }
 
 void NameTable::grow() {
-  const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
-  slots_.assign(size, 0);
-  const size_t mask = size - 1;
-  for (uint32_t id = 0; id < names_.size(); ++id) {
-    size_t slot = hashes_[id] & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = id + 1;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{0, 0, 0});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.id == 0) continue;
+    size_t i = hashes_[s.id - 1] & mask;
+    while (slots_[i].id != 0) i = (i + 1) & mask;
+    slots_[i] = s;
   }
 }
 

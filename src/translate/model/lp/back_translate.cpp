@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "base/number_text.hpp"
-#include "core/expression/iterators.hpp"
 #include "core/utils/unicode.hpp"
+#include "translate/model/term_variables.hpp"
 #include "translate/model/variable_table.hpp"
 
 namespace ov {
@@ -27,33 +27,43 @@ constexpr size_t kNameLineLimit = 89;
 }
 
 // Appends `row` as the writer's text rules leave it: a space after every sign, each run of
-// white space as one space, and "+ -" as "-".
+// white space as one space, and "+ -" as "-". One pass, written through a pointer: every byte
+// gives at most itself and one space.
 void append_spaced(std::string& out, std::string_view row) {
+  const size_t base = out.size();
+  out.resize(base + 2 * row.size() + 1);
+  char* const start = out.data() + base;
+  char* w = start;
   bool space = false;
   size_t i = 0;
   while (i < row.size()) {
-    const auto b = static_cast<unsigned char>(row[i]);
-    size_t length = 1;
-    bool white;
+    const char c = row[i];
+    const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
-      white = b == ' ' || (b >= 0x09 && b <= 0x0d);
-    } else {
-      white = is_white_space(decode_utf8(row.substr(i), length));
+      ++i;
+      if (b == ' ' || (b >= 0x09 && b <= 0x0d)) {
+        space = true;
+        continue;
+      }
+      if (space) *w++ = ' ';
+      space = c == '+' || c == '-';
+      if (c == '-' && w - start >= 2 && w[-2] == '+' && w[-1] == ' ') w -= 2;
+      *w++ = c;
+      continue;
     }
+    size_t length = 0;
+    const bool white = is_white_space(decode_utf8(row.substr(i), length));
     if (white) {
       space = true;
     } else {
-      if (space) out.push_back(' ');
+      if (space) *w++ = ' ';
       space = false;
-      if (b == '-' && out.size() >= 2 && out[out.size() - 2] == '+' && out.back() == ' ') {
-        out.resize(out.size() - 2);
-      }
-      out.append(row.data() + i, length);
-      if (b == '+' || b == '-') space = true;
+      for (size_t k = 0; k < length; ++k) *w++ = row[i + k];
     }
     i += length;
   }
-  if (space) out.push_back(' ');
+  if (space) *w++ = ' ';
+  out.resize(base + static_cast<size_t>(w - start));
 }
 
 // A signed piece: "+" and the number, where "+-" reads "-".
@@ -77,7 +87,7 @@ class LpWriter {
     bool any_quadratic = false, any_linear = false;
     for (const auto& t : e.linear.biases) {
       if (t.bias == 0.0) continue;
-      const Variable* v = OV_TRY(table_.get(t.idx));
+      const std::string_view name = OV_TRY(table_.name(t.idx));
       if (any_linear) {
         linear_.push_back(' ');
         append_signed(linear_, t.bias);
@@ -85,7 +95,7 @@ class LpWriter {
         append_number_text(linear_, t.bias);
       }
       linear_.push_back(' ');
-      linear_ += v->name;
+      linear_ += name;
       any_linear = true;
       if (objective) occurs_[t.idx] = 1;
     }
@@ -93,8 +103,8 @@ class LpWriter {
       for (const auto& row : e.quadratic->adj) {
         for (const auto& t : row.neighborhood) {
           if (t.bias == 0.0) continue;
-          const Variable* x = OV_TRY(table_.get(row.idx));
-          const Variable* y = OV_TRY(table_.get(t.idx));
+          const std::string_view x = OV_TRY(table_.name(row.idx));
+          const std::string_view y = OV_TRY(table_.name(t.idx));
           const double coefficient = objective ? 2.0 * t.bias : t.bias;
           quadratic_.push_back(' ');
           if (any_quadratic) {
@@ -103,9 +113,9 @@ class LpWriter {
             append_number_text(quadratic_, coefficient);
           }
           quadratic_.push_back(' ');
-          quadratic_ += x->name;
+          quadratic_ += x;
           quadratic_ += " * ";
-          quadratic_ += y->name;
+          quadratic_ += y;
           any_quadratic = true;
           if (objective) occurs_[row.idx] = occurs_[t.idx] = 1;
         }
@@ -127,9 +137,9 @@ class LpWriter {
       zeros_.clear();
       for (const uint32_t idx : extra) {
         if (idx < occurs_.size() && occurs_[idx]) continue;
-        const Variable* v = OV_TRY(table_.get(idx));
+        const std::string_view name = OV_TRY(table_.name(idx));
         zeros_ += " +0 ";
-        zeros_ += v->name;
+        zeros_ += name;
         zero_pieces = true;
       }
     }
@@ -184,11 +194,10 @@ std::vector<uint32_t> constraint_variables(const Model& model, size_t size) {
   std::vector<uint8_t> seen(size, 0);
   std::unordered_set<uint32_t> seen_beyond;  // indices the environment never handed out
   for (const auto& [key, c] : model.constraints.data) {
-    ExprVariables walk(c.lhs);
-    while (const std::optional<uint32_t> idx = walk.next_idx()) {
-      const bool fresh = *idx < size ? !std::exchange(seen[*idx], 1) : seen_beyond.insert(*idx).second;
-      if (fresh) out.push_back(*idx);
-    }
+    for_each_term_variable(c.lhs, [&](uint32_t idx) {
+      const bool fresh = idx < size ? !std::exchange(seen[idx], 1) : seen_beyond.insert(idx).second;
+      if (fresh) out.push_back(idx);
+    });
   }
   return out;
 }
@@ -294,15 +303,20 @@ Result<std::string> write_lp(const Model& model) {
   std::vector<std::string_view> binaries, integers;
   std::vector<uint8_t> seen(table.size(), 0);
   const auto visit = [&](const Expression& e) -> Status {
-    ExprVariables walk(e);
-    while (const std::optional<uint32_t> idx = walk.next_idx()) {
-      const Variable* v = OV_TRY(table.get(*idx));
-      if (std::exchange(seen[*idx], 1)) continue;
-      if (v->vtype == Vtype::InvertedBinary) return fail(inverted_variable());
-      if (v->vtype == Vtype::Binary) binaries.push_back(v->name);
-      if (v->vtype == Vtype::Integer) integers.push_back(v->name);
-    }
-    return {};
+    Status status;
+    for_each_term_variable(e, [&](uint32_t idx) {
+      if (!status) return;
+      const auto v = table.get(idx);
+      if (!v) {
+        status = fail(v.error());
+        return;
+      }
+      if (std::exchange(seen[idx], 1)) return;
+      if ((*v)->vtype == Vtype::InvertedBinary) status = fail(inverted_variable());
+      if ((*v)->vtype == Vtype::Binary) binaries.push_back((*v)->name);
+      if ((*v)->vtype == Vtype::Integer) integers.push_back((*v)->name);
+    });
+    return status;
   };
   OV_TRY(visit(model.objective));
   for (const auto& [key, c] : model.constraints.data) OV_TRY(visit(c.lhs));

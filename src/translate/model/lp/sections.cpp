@@ -79,13 +79,49 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
 std::optional<Section> header_of(std::string_view line) {
   // Upper-casing never shrinks a character below one byte, and a character takes at most
   // four: a longer line cannot map to a table entry.
-  const bool ascii = is_ascii(line);
-  if (line.size() > (ascii ? kLongestHeader : 4 * kLongestHeader)) return std::nullopt;
+  if (line.size() > 4 * kLongestHeader) return std::nullopt;
+  if (is_ascii(line)) {
+    if (line.size() > kLongestHeader) return std::nullopt;
+    char buffer[kLongestHeader];
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+    }
+    const std::string_view upper(buffer, line.size());
+    for (const Header& h : kHeaders) {
+      if (h.text == upper) return h.section;
+    }
+    return std::nullopt;
+  }
   const std::string upper = upper_text(line);
   for (const Header& h : kHeaders) {
     if (h.text == upper) return h.section;
   }
   return std::nullopt;
+}
+
+// The first comparator of the try order that occurs in `text`, found in one pass over it.
+const ComparatorText* first_comparator(std::string_view text) {
+  bool seen[6] = {false, false, false, false, false, false};  // in the order of kComparators
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '=' && c != '<' && c != '>') continue;
+    const bool before_equals = i + 1 < text.size() && text[i + 1] == '=';
+    if (c == '=') {
+      seen[3] = true;
+      if (before_equals) seen[0] = true;
+    } else if (c == '<') {
+      seen[4] = true;
+      if (before_equals) seen[1] = true;
+    } else {
+      seen[5] = true;
+      if (before_equals) seen[2] = true;
+    }
+  }
+  for (size_t k = 0; k < kComparators.size(); ++k) {
+    if (seen[k]) return &kComparators[k];
+  }
+  return nullptr;
 }
 
 // Whether `text` splits at `separator` into exactly two pieces: one occurrence, counted
@@ -97,10 +133,8 @@ bool splits_in_two(std::string_view text, std::string_view separator) {
 }
 
 bool completes_constraint(std::string_view text) {
-  for (const ComparatorText& c : kComparators) {
-    if (text.find(c.text) != std::string_view::npos) return splits_in_two(text, c.text);
-  }
-  return false;
+  const ComparatorText* c = first_comparator(text);
+  return c != nullptr && splits_in_two(text, c->text);
 }
 
 // Splits at every character of `separators`, drops the empty pieces, then trims the rest.
@@ -262,7 +296,8 @@ class SectionParser {
     if (objective_parsed_) return fail(multiple_objectives());
     p_.sense = section_ == Section::MaxObjective ? Sense::Max : Sense::Min;
     const size_t begin = p_.tokens.size();
-    OV_TRY(tokenize_lp_into(body, p_.tokens, &p_.names));
+    OV_TRY(tokenize_lp_into(body, p_.tokens, nullptr));
+    intern_tokens(begin);
     p_.objective_begin = static_cast<uint32_t>(begin);
     p_.objective_end = static_cast<uint32_t>(p_.tokens.size());
     objective_parsed_ = true;
@@ -270,6 +305,30 @@ class SectionParser {
   }
 
   Status constraints(std::string_view body) {
+    const size_t first_token = p_.tokens.size();
+    OV_TRY(constraint_lines(body));
+    intern_tokens(first_token);
+    return {};
+  }
+
+  // Interns the names of the tokens from `begin` on, loading the slots of later names ahead:
+  // a large model's terms meet their variables in any order, and the misses then overlap.
+  void intern_tokens(size_t begin) {
+    constexpr size_t kAhead = 8;
+    std::vector<LpToken>& tokens = p_.tokens;
+    std::vector<uint32_t>& at = identifiers_;
+    at.clear();
+    for (size_t k = begin; k < tokens.size(); ++k) {
+      if (tokens[k].kind == LpTokenKind::Identifier) at.push_back(static_cast<uint32_t>(k));
+    }
+    for (size_t k = 0; k < at.size(); ++k) {
+      if (k + kAhead < at.size()) p_.names.prefetch(tokens[at[k + kAhead]].name);
+      LpToken& token = tokens[at[k]];
+      token.name_id = p_.names.intern(token.name);
+    }
+  }
+
+  Status constraint_lines(std::string_view body) {
     LineCursor pieces(body);
     std::string_view piece;
     while (pieces.next(piece)) {
@@ -281,18 +340,13 @@ class SectionParser {
         def.name = trim_text(line.substr(0, colon));
         rest = trim_text(line.substr(colon + 1));
       }
-      size_t at = std::string_view::npos, length = 0;
-      for (const ComparatorText& c : kComparators) {
-        at = rest.find(c.text);
-        if (at != std::string_view::npos) {
-          def.comparator = c.comparator;
-          length = c.text.size();
-          break;
-        }
-      }
-      if (at == std::string_view::npos) return fail(no_comparator(line));
+      const ComparatorText* comparator = first_comparator(rest);
+      if (comparator == nullptr) return fail(no_comparator(line));
+      def.comparator = comparator->comparator;
+      const size_t at = rest.find(comparator->text);
+      const size_t length = comparator->text.size();
       def.lhs_begin = static_cast<uint32_t>(p_.tokens.size());
-      OV_TRY(tokenize_lp_into(rest.substr(0, at), p_.tokens, &p_.names));
+      OV_TRY(tokenize_lp_into(rest.substr(0, at), p_.tokens, nullptr));
       def.lhs_end = static_cast<uint32_t>(p_.tokens.size());
       const std::string_view value = rest.substr(at + length);
       const std::optional<double> rhs = parse_decimal(trim_text(value));
@@ -386,6 +440,7 @@ class SectionParser {
   Section section_ = Section::None;
   std::string body_;
   std::string pending_;
+  std::vector<uint32_t> identifiers_;
   bool objective_parsed_ = false;
   bool objective_label_seen_ = false;
 };
@@ -394,6 +449,8 @@ class SectionParser {
 
 Result<LpProblem> parse_lp_sections(std::string_view text) {
   LpProblem problem;
+  // Terms of written models take some eight bytes a token; growth covers denser texts.
+  problem.tokens.reserve(text.size() / 8 + 16);
   OV_TRY(SectionParser(problem).run(text));
   problem.bounds.resize(problem.names.size());
   problem.marks.resize(problem.names.size(), 0);

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "base/number_text.hpp"
-#include "core/expression/iterators.hpp"
+#include "translate/model/name_order.hpp"
+#include "translate/model/term_variables.hpp"
+#include "translate/model/text_sink.hpp"
 #include "translate/model/variable_table.hpp"
 
 namespace ov {
@@ -54,15 +56,15 @@ Status collect(const Expression& e, std::string_view row, bool objective, const 
                std::vector<ColumnEntry>& columns, std::vector<QuadEntry>& quadratic) {
   for (const auto& t : e.linear.biases) {
     if (t.bias == 0.0) continue;
-    OV_TRY(table.get(t.idx));
+    OV_TRY(table.name(t.idx));
     columns.push_back({t.idx, row, t.bias});
   }
   if (e.quadratic) {
     for (const auto& r : e.quadratic->adj) {
       for (const auto& t : r.neighborhood) {
         if (t.bias == 0.0) continue;
-        OV_TRY(table.get(r.idx));
-        OV_TRY(table.get(t.idx));
+        OV_TRY(table.name(r.idx));
+        OV_TRY(table.name(t.idx));
         quadratic.push_back({r.idx, t.idx, t.bias});
       }
     }
@@ -71,25 +73,16 @@ Status collect(const Expression& e, std::string_view row, bool objective, const 
   return {};
 }
 
-void append_bound(std::string& out, std::string_view code, std::string_view name) {
-  out += ' ';
-  out += code;
-  out += " BND1      ";
-  out += name;
-  out += '\n';
+void append_bound(TextSink& out, std::string_view code, std::string_view name) {
+  out << ' ' << code << " BND1      " << name << '\n';
 }
 
-void append_bound(std::string& out, std::string_view code, std::string_view name, double value) {
-  out += ' ';
-  out += code;
-  out += " BND1      ";
-  out += name;
-  out += "  ";
-  append_mps_number(out, value);
-  out += '\n';
+void append_bound(TextSink& out, std::string_view code, std::string_view name, double value) {
+  out << ' ' << code << " BND1      " << name << "  ";
+  out.formatted(append_mps_number, value) << '\n';
 }
 
-void append_bound_lines(std::string& out, const Variable& v) {
+void append_bound_lines(TextSink& out, const Variable& v) {
   const Bound& lo = v.bounds.lower;
   const Bound& up = v.bounds.upper;
   if (v.vtype == Vtype::Binary) {
@@ -123,14 +116,9 @@ void append_bound_lines(std::string& out, const Variable& v) {
   if (up.is_finite()) append_bound(out, "UP", v.name, up.value());
 }
 
-void append_quad_line(std::string& out, std::string_view first, std::string_view second, double value) {
-  out += "    ";
-  out += first;
-  out += "  ";
-  out += second;
-  out += "  ";
-  append_mps_number(out, value);
-  out += '\n';
+void append_quad_line(TextSink& out, std::string_view first, std::string_view second, double value) {
+  out << "    " << first << "  " << second << "  ";
+  out.formatted(append_mps_number, value) << '\n';
 }
 
 }  // namespace
@@ -162,21 +150,29 @@ Result<std::string> write_mps(const Model& model) {
     if (v.vtype == Vtype::Integer && idx < integer.size()) integer[idx] = 1;
   }
 
-  // Row names: the collection's name, or "C{position}" for an empty one.
-  std::vector<std::string> generated;
-  std::vector<std::string_view> rows;
-  rows.reserve(model.constraints.size());
-  size_t position = 0;
-  for (const auto& [key, c] : model.constraints.data) {
-    if (key.empty()) {
-      generated.push_back("C" + std::to_string(position));
-    }
-    ++position;
-  }
+  // Row names: the collection's name, or "C{position}" for an empty one. They are copied back
+  // to back: the column lines visit the rows in any order, and the collection's own records are
+  // too far apart to stay in cache.
+  std::string row_text;
+  std::vector<std::pair<size_t, size_t>> row_spans;
+  row_spans.reserve(model.constraints.size());
   {
-    size_t g = 0;
-    for (const auto& [key, c] : model.constraints.data) rows.push_back(key.empty() ? std::string_view(generated[g++]) : std::string_view(key));
+    size_t position = 0;
+    for (const auto& [key, c] : model.constraints.data) {
+      const size_t start = row_text.size();
+      if (key.empty()) {
+        row_text += 'C';
+        row_text += std::to_string(position);
+      } else {
+        row_text += key;
+      }
+      row_spans.emplace_back(start, row_text.size() - start);
+      ++position;
+    }
   }
+  std::vector<std::string_view> rows;
+  rows.reserve(row_spans.size());
+  for (const auto& [start, length] : row_spans) rows.push_back(std::string_view(row_text).substr(start, length));
 
   std::vector<ColumnEntry> columns;
   std::vector<QuadEntry> objective_quadratic;
@@ -206,9 +202,7 @@ Result<std::string> write_mps(const Model& model) {
         used.push_back(e.variable);
       }
     }
-    std::sort(used.begin(), used.end(), [&](uint32_t a, uint32_t b) {
-      return table.get(a).value()->name < table.get(b).value()->name;
-    });
+    sort_by_name(used, [&](uint32_t idx) { return *table.name(idx); });
     std::vector<size_t> start(used.size() + 1, 0);
     for (uint32_t r = 0; r < used.size(); ++r) rank[used[r]] = r;
     for (const ColumnEntry& e : columns) ++start[rank[e.variable] + 1];
@@ -218,97 +212,86 @@ Result<std::string> write_mps(const Model& model) {
     columns = std::move(sorted);
   }
 
-  std::string out;
-  out.reserve(1024 + 48 * columns.size() + 48 * rows.size());
-  out += "NAME          ";
-  out += model.name;
-  out += "\nOBJSENSE\n";
-  out += model.sense == Sense::Max ? " MAX\n" : " MIN\n";
-  out += "ROWS\n N  OBJ\n";
+  std::string text;
+  text.reserve(1024 + 48 * columns.size() + 48 * rows.size());
   {
-    size_t r = 0;
-    for (const auto& [key, c] : model.constraints.data) {
-      out += ' ';
-      out += c.comparator == Comparator::Eq ? 'E' : c.comparator == Comparator::Le ? 'L' : 'G';
-      out += "  ";
-      out += rows[r++];
-      out += '\n';
-    }
-  }
-  out += "COLUMNS\n";
-  bool in_block = false;
-  for (const ColumnEntry& e : columns) {
-    const Variable& v = *table.get(e.variable).value();
-    const bool is_integer = integer[e.variable];
-    if (is_integer && !in_block) {
-      out += kIntOrg;
-      in_block = true;
-    } else if (!is_integer && in_block) {
-      out += kIntEnd;
-      in_block = false;
-    }
-    out += "    ";
-    out += v.name;
-    out += "  ";
-    out += e.row;
-    out += "  ";
-    append_mps_number(out, e.coefficient);
-    out += '\n';
-  }
-  if (in_block) out += kIntEnd;
-  out += "RHS\n";
-  {
-    size_t r = 0;
-    for (const auto& [key, c] : model.constraints.data) {
-      out += "    RHS1      ";
-      out += rows[r++];
-      out += "  ";
-      append_mps_number(out, c.rhs - c.lhs.offset);
-      out += '\n';
-    }
-  }
-  if (model.objective.offset != 0.0) {
-    out += "    RHS1      OBJ  ";
-    append_mps_number(out, -model.objective.offset);
-    out += '\n';
-  }
-  out += "BOUNDS\n";
-  std::vector<uint8_t> seen(table.size(), 0);
-  const auto bounds_of = [&](const Expression& e) -> Status {
-    ExprVariables walk(e);
-    while (const std::optional<uint32_t> idx = walk.next_idx()) {
-      const Variable* v = OV_TRY(table.get(*idx));
-      if (std::exchange(seen[*idx], 1)) continue;
-      append_bound_lines(out, *v);
-    }
-    return {};
-  };
-  OV_TRY(bounds_of(model.objective));
-  for (const auto& [key, c] : model.constraints.data) OV_TRY(bounds_of(c.lhs));
-  const auto name = [&](uint32_t idx) -> std::string_view { return table.get(idx).value()->name; };
-  if (!objective_quadratic.empty()) {
-    out += "QUADOBJ\n";
-    for (const QuadEntry& q : objective_quadratic) {
-      const bool diagonal = name(q.first) == name(q.second);
-      append_quad_line(out, name(q.first), name(q.second), diagonal ? 2.0 * q.coefficient : q.coefficient);
-    }
-  }
-  for (const auto& [row, list] : constraint_quadratic) {
-    out += "QCMATRIX   ";
-    out += row;
-    out += '\n';
-    for (const QuadEntry& q : list) {
-      if (name(q.first) == name(q.second)) {
-        append_quad_line(out, name(q.first), name(q.second), q.coefficient);
-      } else {
-        const double half = q.coefficient / 2.0;
-        append_quad_line(out, name(q.first), name(q.second), half);
-        append_quad_line(out, name(q.second), name(q.first), half);
+    TextSink out(text);
+    out << "NAME          " << model.name << "\nOBJSENSE\n" << (model.sense == Sense::Max ? " MAX\n" : " MIN\n");
+    out << "ROWS\n N  OBJ\n";
+    {
+      size_t r = 0;
+      for (const auto& [key, c] : model.constraints.data) {
+        out << ' ' << (c.comparator == Comparator::Eq ? 'E' : c.comparator == Comparator::Le ? 'L' : 'G') << "  "
+            << rows[r++] << '\n';
       }
     }
+    out << "COLUMNS\n";
+    bool in_block = false;
+    for (const ColumnEntry& e : columns) {
+      const bool is_integer = integer[e.variable];
+      if (is_integer && !in_block) {
+        out << kIntOrg;
+        in_block = true;
+      } else if (!is_integer && in_block) {
+        out << kIntEnd;
+        in_block = false;
+      }
+      out << "    " << *table.name(e.variable) << "  " << e.row << "  ";
+      out.formatted(append_mps_number, e.coefficient) << '\n';
+    }
+    if (in_block) out << kIntEnd;
+    out << "RHS\n";
+    {
+      size_t r = 0;
+      for (const auto& [key, c] : model.constraints.data) {
+        out << "    RHS1      " << rows[r++] << "  ";
+        out.formatted(append_mps_number, c.rhs - c.lhs.offset) << '\n';
+      }
+    }
+    if (model.objective.offset != 0.0) {
+      out << "    RHS1      OBJ  ";
+      out.formatted(append_mps_number, -model.objective.offset) << '\n';
+    }
+    out << "BOUNDS\n";
+    std::vector<uint8_t> seen(table.size(), 0);
+    const auto bounds_of = [&](const Expression& e) -> Status {
+      Status status;
+      for_each_term_variable(e, [&](uint32_t idx) {
+        if (!status) return;
+        const auto v = table.get(idx);
+        if (!v) {
+          status = fail(v.error());
+        } else if (!std::exchange(seen[idx], 1)) {
+          append_bound_lines(out, **v);
+        }
+      });
+      return status;
+    };
+    OV_TRY(bounds_of(model.objective));
+    for (const auto& [key, c] : model.constraints.data) OV_TRY(bounds_of(c.lhs));
+    const auto name = [&](uint32_t idx) -> std::string_view { return *table.name(idx); };
+    if (!objective_quadratic.empty()) {
+      out << "QUADOBJ\n";
+      for (const QuadEntry& q : objective_quadratic) {
+        const bool diagonal = name(q.first) == name(q.second);
+        append_quad_line(out, name(q.first), name(q.second), diagonal ? 2.0 * q.coefficient : q.coefficient);
+      }
+    }
+    for (const auto& [row, list] : constraint_quadratic) {
+      out << "QCMATRIX   " << row << '\n';
+      for (const QuadEntry& q : list) {
+        if (name(q.first) == name(q.second)) {
+          append_quad_line(out, name(q.first), name(q.second), q.coefficient);
+        } else {
+          const double half = q.coefficient / 2.0;
+          append_quad_line(out, name(q.first), name(q.second), half);
+          append_quad_line(out, name(q.second), name(q.first), half);
+        }
+      }
+    }
+    out << "ENDATA";
   }
-  out += "ENDATA";
-  return out;
+  return text;
 }
 
 }  // namespace ov

@@ -37,6 +37,7 @@ struct MpsProblem {
     uint32_t column;
     uint32_t row;
     double value;
+    std::string_view row_name;
   };
   // One QCMATRIX entry with the row of its block.
   struct RowQuadTerm {

@@ -211,7 +211,8 @@ class Scanner {
     for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
       const std::optional<double> value = parse_decimal(fields_[k + 1]);
       if (!value) return fail(with_line("Invalid coefficient: ", fields_[k + 1]));
-      p_.entries.push_back({column, row_id(fields_[k]), *value});
+      // The row is interned at the end, all rows at once (see `intern_rows`).
+      p_.entries.push_back({column, 0, *value, fields_[k]});
     }
     return {};
   }
@@ -221,7 +222,7 @@ class Scanner {
     for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
       const std::optional<double> value = parse_decimal(fields_[k + 1]);
       if (!value) return fail(with_line("Invalid RHS value: ", fields_[k + 1]));
-      p_.rhs[row_id(fields_[k])] = *value;
+      rhs_.push_back({fields_[k], *value});
     }
     return {};
   }
@@ -297,7 +298,28 @@ class Scanner {
     return {};
   }
 
+  // Interns the rows of the COLUMNS pairs and applies the RHS values in text order, loading
+  // the slots of later rows ahead: the pairs meet the rows in any order, and the cache misses
+  // then overlap. Row ids only number the rows, so interning them late changes no result.
+  void intern_rows() {
+    constexpr size_t kAhead = 8;
+    auto& entries = p_.entries;
+    for (size_t k = 0; k < entries.size(); ++k) {
+      if (k + kAhead < entries.size()) p_.rows.prefetch(entries[k + kAhead].row_name);
+      entries[k].row = row_id(entries[k].row_name);
+    }
+    for (size_t k = 0; k < rhs_.size(); ++k) {
+      if (k + kAhead < rhs_.size()) p_.rows.prefetch(rhs_[k + kAhead].first);
+      p_.rhs[row_id(rhs_[k].first)] = rhs_[k].second;
+    }
+  }
+
+ public:
+  void finish() { intern_rows(); }
+
+ private:
   MpsProblem& p_;
+  std::vector<std::pair<std::string_view, double>> rhs_;
   Section section_ = Section::None;
   bool sense_given_ = false;
   bool integer_block_ = false;
@@ -321,7 +343,9 @@ Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>&
 
 Result<MpsProblem> parse_mps_lines(std::string_view text) {
   MpsProblem problem;
-  OV_TRY(Scanner(problem).run(text));
+  Scanner scanner(problem);
+  OV_TRY(scanner.run(text));
+  scanner.finish();
   problem.row_type.resize(problem.rows.size());
   problem.rhs.resize(problem.rows.size());
   problem.marks.resize(problem.columns.size(), 0);
