@@ -41,12 +41,17 @@ const ov::Model& big_model() {
       (void)ov::Environment::add_variable(env, name, type, bounds).value();
     }
     ov::Model m = ov::Model::create("bench", ov::Sense::Max, env);
-    for (uint32_t i = 0; i < kVariables; ++i) m.objective.linear.add_term(i, i % 3 == 0 ? 0.1 * (i % 97 + 1) : 1.0 + 0.25 * (i % 17));
+    for (uint32_t i = 0; i < kVariables; ++i)
+      m.objective.linear.add_term(i, i % 3 == 0 ? 0.1 * (i % 97 + 1) : 1.0 + 0.25 * (i % 17));
     for (uint32_t c = 0; c < kConstraints; ++c) {
       ov::Expression lhs(env);
-      for (uint32_t k = 0; k < kRowTerms; ++k) lhs.linear.add_term((c * 7 + k * 24989) % kVariables, k == 0 ? -1.0 : 2.5 + k);
-      auto constraint = ov::Constraint::create(std::move(lhs), c % 3 == 0 ? ov::Comparator::Le : c % 3 == 1 ? ov::Comparator::Ge : ov::Comparator::Eq,
-                                               double(c % 100) / 8.0, "c" + std::to_string(c));
+      for (uint32_t k = 0; k < kRowTerms; ++k)
+        lhs.linear.add_term((c * 7 + k * 24989) % kVariables, k == 0 ? -1.0 : 2.5 + k);
+      const ov::Comparator comparator = c % 3 == 0   ? ov::Comparator::Le
+                                        : c % 3 == 1 ? ov::Comparator::Ge
+                                                     : ov::Comparator::Eq;
+      auto constraint =
+          ov::Constraint::create(std::move(lhs), comparator, double(c % 100) / 8.0, "c" + std::to_string(c));
       (void)m.constraints.add(std::move(constraint).value()).value();
     }
     return m;
@@ -77,8 +82,10 @@ void workload(std::string_view name, Write write, Read read) {
   bench::report(std::string(name) + "_read", throughput(text.size(), r), r, kItems);
 }
 
-bench::Register lp("lp_1e5_vars_2e5_nonzeros", [](std::string_view n) { workload(n, ov::write_lp, ov::read_lp); });
-bench::Register mps("mps_1e5_vars_2e5_nonzeros", [](std::string_view n) { workload(n, ov::write_mps, ov::read_mps); });
+bench::Register lp("lp_1e5_vars_2e5_nonzeros",
+                   [](std::string_view n) { workload(n, ov::write_lp, ov::read_lp); });
+bench::Register mps("mps_1e5_vars_2e5_nonzeros",
+                    [](std::string_view n) { workload(n, ov::write_mps, ov::read_mps); });
 
 }  // namespace
 

@@ -102,7 +102,8 @@ std::optional<size_t> plain_term(std::span<const LpToken> tokens, size_t i, doub
         }
         fresh = false;
         if (vanished) break;
-        if (resolved->vtype == Vtype::Spin || resolved->vtype == Vtype::InvertedBinary) return std::nullopt;
+        if (resolved->vtype == Vtype::Spin || resolved->vtype == Vtype::InvertedBinary)
+          return std::nullopt;
         for (int k = 0; k < times; ++k) {
           const bool idempotent = resolved->vtype == Vtype::Binary;
           if (idempotent && ((degree > 0 && factors[0] == resolved->idx) ||
@@ -151,12 +152,15 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
   // a long run of "(" stays linear.
   std::vector<uint32_t> next_close;
   size_t parens = 0;
-  for (const LpToken& token : tokens) parens += token.kind == LpTokenKind::RParen || token.kind == LpTokenKind::LParen;
+  for (const LpToken& token : tokens)
+    parens += token.kind == LpTokenKind::RParen || token.kind == LpTokenKind::LParen;
   if (parens != 0) {
     next_close.resize(tokens.size() + 1);
     next_close[tokens.size()] = static_cast<uint32_t>(tokens.size());
-    for (size_t k = tokens.size(); k-- > 0;)
-      next_close[k] = tokens[k].kind == LpTokenKind::RParen ? static_cast<uint32_t>(k) : next_close[k + 1];
+    for (size_t k = tokens.size(); k-- > 0;) {
+      const bool close = tokens[k].kind == LpTokenKind::RParen;
+      next_close[k] = close ? static_cast<uint32_t>(k) : next_close[k + 1];
+    }
   }
   std::vector<Frame> frames;
   frames.emplace_back(tokens, &top_batch, nullptr);

@@ -10,7 +10,17 @@
 namespace ov {
 namespace {
 
-enum class Section : uint8_t { None, MinObjective, MaxObjective, Constraints, Bounds, Generals, Binaries, End, Unsupported };
+enum class Section : uint8_t {
+  None,
+  MinObjective,
+  MaxObjective,
+  Constraints,
+  Bounds,
+  Generals,
+  Binaries,
+  End,
+  Unsupported,
+};
 
 struct Header {
   std::string_view text;  // upper case
@@ -143,7 +153,8 @@ void split_bound_line(std::string_view line, std::string_view separators, std::v
   size_t start = 0;
   while (true) {
     const size_t cut = line.find_first_of(separators, start);
-    const std::string_view piece = line.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
+    const size_t length = cut == std::string_view::npos ? std::string_view::npos : cut - start;
+    const std::string_view piece = line.substr(start, length);
     if (!piece.empty()) out.push_back(trim_text(piece));
     if (cut == std::string_view::npos) break;
     start = cut + 1;
@@ -207,7 +218,8 @@ class SectionParser {
     const size_t first = line.find(':');
     if (first == std::string_view::npos) return;
     const size_t second = line.find(':', first + 1);
-    p_.name = std::string(trim_text(line.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1)));
+    const size_t length = second == std::string_view::npos ? std::string_view::npos : second - first - 1;
+    p_.name = std::string(trim_text(line.substr(first + 1, length)));
   }
 
   Status body_line(std::string_view line) {

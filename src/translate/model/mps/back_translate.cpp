@@ -216,13 +216,14 @@ Result<std::string> write_mps(const Model& model) {
   text.reserve(1024 + 48 * columns.size() + 48 * rows.size());
   {
     TextSink out(text);
-    out << "NAME          " << model.name << "\nOBJSENSE\n" << (model.sense == Sense::Max ? " MAX\n" : " MIN\n");
+    out << "NAME          " << model.name << "\nOBJSENSE\n";
+    out << (model.sense == Sense::Max ? " MAX\n" : " MIN\n");
     out << "ROWS\n N  OBJ\n";
     {
       size_t r = 0;
       for (const auto& [key, c] : model.constraints.data) {
-        out << ' ' << (c.comparator == Comparator::Eq ? 'E' : c.comparator == Comparator::Le ? 'L' : 'G') << "  "
-            << rows[r++] << '\n';
+        const char type = c.comparator == Comparator::Eq ? 'E' : c.comparator == Comparator::Le ? 'L' : 'G';
+        out << ' ' << type << "  " << rows[r++] << '\n';
       }
     }
     out << "COLUMNS\n";

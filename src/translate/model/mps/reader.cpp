@@ -38,7 +38,8 @@ Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_vi
   const bool bounded = marks & MpsProblem::kBounded;
   if (marks & MpsProblem::kBinary) {
     // BV made an entry; later bounds may have changed it. Unbounded sides are not checked.
-    if (b.lower.is_finite() && std::fabs(b.lower.value()) >= kEpsilon) return fail(binary_bound(name, b.lower.value(), true));
+    if (b.lower.is_finite() && std::fabs(b.lower.value()) >= kEpsilon)
+      return fail(binary_bound(name, b.lower.value(), true));
     if (b.upper.is_finite() && std::fabs(b.upper.value() - 1.0) >= kEpsilon)
       return fail(binary_bound(name, b.upper.value(), false));
     return std::pair{Vtype::Binary, std::optional<LazyBounds>()};
@@ -106,7 +107,8 @@ Result<Model> read_mps(std::string_view text) {
   }
 
   EnvHandle env = Environment::create();
-  Columns columns{std::vector<uint32_t>(p.columns.size(), kNone), std::vector<Vtype>(p.columns.size(), Vtype::Real)};
+  Columns columns{std::vector<uint32_t>(p.columns.size(), kNone),
+                  std::vector<Vtype>(p.columns.size(), Vtype::Real)};
   {
     // Nobody else holds the new environment: one lock serves every addition.
     auto guard = env.write();
