@@ -22,7 +22,7 @@ constexpr uint64_t mix(uint64_t x) noexcept {
 
 NameTable::Key NameTable::key_of(std::string_view name) noexcept {
   uint64_t prefix = 0;
-  std::memcpy(&prefix, name.data(), name.size() < 8 ? name.size() : 8);
+  if (!name.empty()) std::memcpy(&prefix, name.data(), name.size() < 8 ? name.size() : 8);
   // A short name is all in its prefix and length; a longer one is hashed whole.
   const uint64_t hash = name.size() <= 8 ? mix(prefix ^ (name.size() << 56) ^ 0x5bd1e995ull)
                                          : std::hash<std::string_view>{}(name);
