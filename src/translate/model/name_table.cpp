@@ -2,7 +2,8 @@
 #include "translate/model/name_table.hpp"
 
 #include <cstring>
-#include <functional>
+
+#include "core/utils/uuid.hpp"
 
 #include "translate/model/name_order.hpp"
 
@@ -18,14 +19,30 @@ constexpr uint64_t mix(uint64_t x) noexcept {
   return x ^ (x >> 31);
 }
 
+// A random key per process: names come from files, and a fixed hash would let a file pick
+// names that all land on one probe run. The ids and every result stay independent of it.
+uint64_t process_key() noexcept {
+  static const uint64_t key = static_cast<uint64_t>(new_uuid_v4());
+  return key;
+}
+
+// The name in eight-byte words chained through the mixer, from the key and the length.
+uint64_t hash_words(std::string_view name, uint64_t first_word) noexcept {
+  uint64_t h = mix(process_key() ^ (name.size() * 0x9e3779b97f4a7c15ull) ^ first_word);
+  for (size_t at = 8; at < name.size(); at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, name.data() + at, name.size() - at < 8 ? name.size() - at : 8);
+    h = mix(h ^ word);
+  }
+  return h;
+}
+
 }  // namespace
 
 NameTable::Key NameTable::key_of(std::string_view name) noexcept {
   uint64_t prefix = 0;
   if (!name.empty()) std::memcpy(&prefix, name.data(), name.size() < 8 ? name.size() : 8);
-  // A short name is all in its prefix and length; a longer one is hashed whole.
-  const uint64_t hash = name.size() <= 8 ? mix(prefix ^ (name.size() << 56) ^ 0x5bd1e995ull)
-                                         : std::hash<std::string_view>{}(name);
+  const uint64_t hash = hash_words(name, prefix);
   const uint32_t length = name.size() < 255 ? static_cast<uint32_t>(name.size()) : 255;
   return Key{hash, prefix, (static_cast<uint32_t>(hash >> 32) & ~0xFFu) | length};
 }

@@ -134,18 +134,34 @@ const ComparatorText* first_comparator(std::string_view text) {
   return nullptr;
 }
 
-// Whether `text` splits at `separator` into exactly two pieces: one occurrence, counted
-// without overlaps from the left.
-bool splits_in_two(std::string_view text, std::string_view separator) {
-  const size_t first = text.find(separator);
-  if (first == std::string_view::npos) return false;
-  return text.find(separator, first + separator.size()) == std::string_view::npos;
-}
+// How often each comparator occurs in a text, in the order of kComparators, each counted
+// without overlaps from the left (what splitting the text at it counts).
+struct ComparatorCounts {
+  size_t count[6] = {0, 0, 0, 0, 0, 0};
 
-bool completes_constraint(std::string_view text) {
-  const ComparatorText* c = first_comparator(text);
-  return c != nullptr && splits_in_two(text, c->text);
-}
+  void add(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '=') ++count[3];
+      if (c == '<') ++count[4];
+      if (c == '>') ++count[5];
+    }
+    for (size_t k = 0; k < 3; ++k) {
+      const std::string_view separator = kComparators[k].text;
+      for (size_t at = text.find(separator); at != std::string_view::npos;
+           at = text.find(separator, at + separator.size()))
+        ++count[k];
+    }
+  }
+  // The text is a complete constraint: the first comparator of the try order that occurs, occurs
+  // once, so splitting at it gives two pieces.
+  bool complete() const {
+    for (const size_t n : count) {
+      if (n != 0) return n == 1;
+    }
+    return false;
+  }
+};
 
 // Splits at every character of `separators`, drops the empty pieces, then trims the rest.
 void split_bound_line(std::string_view line, std::string_view separators, std::vector<std::string_view>& out) {
@@ -240,23 +256,22 @@ class SectionParser {
       }
       case Section::Constraints:
         // A constraint is complete once its text holds one comparator; until then its lines
-        // are joined, so its name may stand on an earlier line than its comparator.
-        if (pending_.empty()) {
-          if (completes_constraint(line)) {
-            body_ += "\n ";
-            body_ += line;
-          } else {
-            pending_ = " ";
-            pending_ += line;
-          }
-        } else {
-          pending_.push_back(' ');
-          pending_ += line;
-          if (completes_constraint(pending_)) {
-            body_.push_back('\n');
-            body_ += pending_;
-            pending_.clear();
-          }
+        // are joined, so its name may stand on an earlier line than its comparator. The counts
+        // grow line by line (the joining space is part of no comparator), so a long run of
+        // lines that never complete costs no rescans.
+        if (pending_.empty()) pending_counts_ = ComparatorCounts();
+        pending_counts_.add(line);
+        if (pending_.empty() && pending_counts_.complete()) {
+          body_ += "\n ";
+          body_ += line;
+          break;
+        }
+        pending_.push_back(' ');
+        pending_ += line;
+        if (pending_counts_.complete()) {
+          body_.push_back('\n');
+          body_ += pending_;
+          pending_.clear();
         }
         break;
       case Section::Bounds:
@@ -452,6 +467,7 @@ class SectionParser {
   Section section_ = Section::None;
   std::string body_;
   std::string pending_;
+  ComparatorCounts pending_counts_;
   std::vector<uint32_t> identifiers_;
   bool objective_parsed_ = false;
   bool objective_label_seen_ = false;

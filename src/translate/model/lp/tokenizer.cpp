@@ -66,6 +66,8 @@ size_t skip_white_space(std::string_view text, size_t i) {
 // group that runs to the end of the text, so it is closed at the end instead of by recursion.
 Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* names, bool in_group) {
   size_t open_groups = 0;
+  // Once no "]" follows, none follows any later "[": the search is not repeated.
+  bool closing_left = !in_group;
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
@@ -91,8 +93,9 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
     }
     if (c == '[') {
       out.push_back(LpToken::of(LpTokenKind::LParen));
-      const size_t close = in_group ? std::string_view::npos : text.find(']', i + 1);
+      const size_t close = closing_left ? text.find(']', i + 1) : std::string_view::npos;
       if (close == std::string_view::npos) {
+        closing_left = false;
         ++open_groups;
         ++i;
         continue;
