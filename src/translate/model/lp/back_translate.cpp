@@ -1,7 +1,9 @@
 // The LP writer: the whole text in one buffer, every variable resolved through one lock.
 #include "translate/model/lp/back_translate.hpp"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 
@@ -26,9 +28,16 @@ constexpr size_t kNameLineLimit = 89;
   return Error::translation("LP files cannot contain inverted binary variables");
 }
 
+// Bytes that the text rules leave alone: ASCII other than white space and signs.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int b = 0; b < 0x80; ++b) plain[b] = b != ' ' && (b < 0x09 || b > 0x0d) && b != '+' && b != '-';
+  return plain;
+}();
+
 // Appends `row` as the writer's text rules leave it: a space after every sign, each run of
-// white space as one space, and "+ -" as "-". One pass, written through a pointer: every byte
-// gives at most itself and one space.
+// white space as one space, and "+ -" as "-". One pass, written through a pointer (every byte
+// gives at most itself and one space); runs of plain bytes are copied whole.
 void append_spaced(std::string& out, std::string_view row) {
   const size_t base = out.size();
   out.resize(base + 2 * row.size() + 1);
@@ -37,6 +46,16 @@ void append_spaced(std::string& out, std::string_view row) {
   bool space = false;
   size_t i = 0;
   while (i < row.size()) {
+    size_t run = i;
+    while (run < row.size() && kPlainBytes[static_cast<unsigned char>(row[run])]) ++run;
+    if (run != i) {
+      if (space) *w++ = ' ';
+      space = false;
+      std::memcpy(w, row.data() + i, run - i);
+      w += run - i;
+      i = run;
+      continue;
+    }
     const char c = row[i];
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
@@ -45,8 +64,9 @@ void append_spaced(std::string& out, std::string_view row) {
         space = true;
         continue;
       }
+      // A sign: a space follows it.
       if (space) *w++ = ' ';
-      space = c == '+' || c == '-';
+      space = true;
       if (c == '-' && w - start >= 2 && w[-2] == '+' && w[-1] == ' ') w -= 2;
       *w++ = c;
       continue;
@@ -58,7 +78,8 @@ void append_spaced(std::string& out, std::string_view row) {
     } else {
       if (space) *w++ = ' ';
       space = false;
-      for (size_t k = 0; k < length; ++k) *w++ = row[i + k];
+      std::memcpy(w, row.data() + i, length);
+      w += length;
     }
     i += length;
   }

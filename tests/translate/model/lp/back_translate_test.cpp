@@ -231,17 +231,38 @@ std::string piecewise(const Expression& e, std::span<const uint32_t> extra, bool
   return objective && !joined.empty() ? " " + joined : joined;
 }
 
+// Names that the variable rules refuse but an environment may still hold (decoded data): the
+// text rules apply to them as to any piece.
+uint32_t raw_variable(const EnvHandle& env, const std::string& name) {
+  auto guard = env.write();
+  const uint32_t idx = guard->next_idx();
+  guard->insert_variable(idx, Variable{Bounds{}, name, std::nullopt, Vtype::Real});
+  guard->insert_name(name, idx);
+  guard->set_next_idx(idx + 1);
+  return idx;
+}
+
+TEST(LpWriterTest, TextRulesApplyToOddNames) {
+  Fixture f;
+  const uint32_t a = raw_variable(f.env, "p\u00a0q");
+  const uint32_t b = raw_variable(f.env, "r-s");
+  Expression e = f.expr({{a, 1}, {b, -2}});
+  EXPECT_EQ(write_lp_expression(e, {}, LpExpressionMode::Constraint).value(), "1 p q - 2 r- s");
+}
+
 TEST(LpWriterTest, ExpressionTextFollowsThePieceRules) {
   Fixture f;
   std::vector<uint32_t> vars;
   for (const char* name : {"a", "b", "c", "d"}) vars.push_back(f.var(name, Vtype::Real));
+  for (const char* name : {"p q", "r-s", "t+u", "\x01v", "", "w\t \n"}) vars.push_back(raw_variable(f.env, name));
   const double values[] = {1, -1, 2.5, -0.125, 0, 1e-7, 3e21, std::numeric_limits<double>::infinity(),
                            -std::numeric_limits<double>::infinity(), std::nan("")};
   std::mt19937 rng(7);
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 2000; ++round) {
     Expression e(f.env, rng() % 3 == 0 ? values[rng() % std::size(values)] : 0.0);
-    for (int k = rng() % 5; k > 0; --k) e.linear.biases.entry(vars[rng() % 4]) = values[rng() % std::size(values)];
-    for (int k = rng() % 4; k > 0; --k) f.quad(e, vars[rng() % 4], vars[rng() % 4], values[rng() % std::size(values)]);
+    const auto pick = [&] { return vars[rng() % vars.size()]; };
+    for (int k = rng() % 5; k > 0; --k) e.linear.biases.entry(pick()) = values[rng() % std::size(values)];
+    for (int k = rng() % 4; k > 0; --k) f.quad(e, pick(), pick(), values[rng() % std::size(values)]);
     std::vector<uint32_t> extra;
     for (const uint32_t v : vars) {
       if (rng() % 2) extra.push_back(v);
