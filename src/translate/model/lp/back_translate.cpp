@@ -1,0 +1,357 @@
+// The LP writer: the whole text in one buffer, every variable resolved through one lock.
+#include "translate/model/lp/back_translate.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+
+#include "base/number_text.hpp"
+#include "core/utils/unicode.hpp"
+#include "translate/model/term_variables.hpp"
+#include "translate/model/variable_table.hpp"
+
+namespace ov {
+namespace {
+
+// A line of a name list stops before it would reach this many bytes.
+constexpr size_t kNameLineLimit = 89;
+
+[[gnu::cold, gnu::noinline]] Error higher_order_terms() {
+  return Error::translation("cannot create an LP file from a model with higher order terms");
+}
+[[gnu::cold, gnu::noinline]] Error spin_variable() {
+  return Error::translation("LP files cannot contain variables of type SPIN");
+}
+[[gnu::cold, gnu::noinline]] Error inverted_variable() {
+  return Error::translation("LP files cannot contain inverted binary variables");
+}
+
+// Bytes that the text rules leave alone: ASCII other than white space and signs.
+constexpr std::array<bool, 256> kPlainBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int b = 0; b < 0x80; ++b) plain[b] = b != ' ' && (b < 0x09 || b > 0x0d) && b != '+' && b != '-';
+  return plain;
+}();
+
+// Appends `row` as the writer's text rules leave it: a space after every sign, each run of
+// white space as one space, and "+ -" as "-". One pass, written through a pointer (every byte
+// gives at most itself and one space); runs of plain bytes are copied whole.
+void append_spaced(std::string& out, std::string_view row) {
+  const size_t base = out.size();
+  out.resize(base + 2 * row.size() + 1);
+  char* const start = out.data() + base;
+  char* w = start;
+  bool space = false;
+  size_t i = 0;
+  while (i < row.size()) {
+    size_t run = i;
+    while (run < row.size() && kPlainBytes[static_cast<unsigned char>(row[run])]) ++run;
+    if (run != i) {
+      if (space) *w++ = ' ';
+      space = false;
+      std::memcpy(w, row.data() + i, run - i);
+      w += run - i;
+      i = run;
+      continue;
+    }
+    const char c = row[i];
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      ++i;
+      if (b == ' ' || (b >= 0x09 && b <= 0x0d)) {
+        space = true;
+        continue;
+      }
+      // A sign: a space follows it.
+      if (space) *w++ = ' ';
+      space = true;
+      if (c == '-' && w - start >= 2 && w[-2] == '+' && w[-1] == ' ') w -= 2;
+      *w++ = c;
+      continue;
+    }
+    size_t length = 0;
+    const bool white = is_white_space(decode_utf8(row.substr(i), length));
+    if (white) {
+      space = true;
+    } else {
+      if (space) *w++ = ' ';
+      space = false;
+      std::memcpy(w, row.data() + i, length);
+      w += length;
+    }
+    i += length;
+  }
+  if (space) *w++ = ' ';
+  out.resize(base + static_cast<size_t>(w - start));
+}
+
+// A signed piece: "+" and the number, where "+-" reads "-".
+void append_signed(std::string& row, double value) {
+  // Zeros are never written, and a NaN's text has no sign.
+  if (!(value < 0)) row.push_back('+');
+  append_number_text(row, value);
+}
+
+class LpWriter {
+ public:
+  explicit LpWriter(const VariableTable& table) : table_(table) {}
+
+  // Appends the expression's text to `out`; `occurs` marks the variables of its terms.
+  Status expression(std::string& out, const Expression& e, std::span<const uint32_t> extra,
+                    LpExpressionMode mode) {
+    const bool objective = mode == LpExpressionMode::Objective;
+    if (objective) occurs_.assign(table_.size(), 0);
+    quadratic_.clear();
+    linear_.clear();
+    bool any_quadratic = false, any_linear = false;
+    for (const auto& t : e.linear.biases) {
+      if (t.bias == 0.0) continue;
+      const std::string_view name = OV_TRY(table_.name(t.idx));
+      if (any_linear) {
+        linear_.push_back(' ');
+        append_signed(linear_, t.bias);
+      } else {
+        append_number_text(linear_, t.bias);
+      }
+      linear_.push_back(' ');
+      linear_ += name;
+      any_linear = true;
+      if (objective) occurs_[t.idx] = 1;
+    }
+    if (e.quadratic) {
+      for (const auto& row : e.quadratic->adj) {
+        for (const auto& t : row.neighborhood) {
+          if (t.bias == 0.0) continue;
+          const std::string_view x = OV_TRY(table_.name(row.idx));
+          const std::string_view y = OV_TRY(table_.name(t.idx));
+          const double coefficient = objective ? 2.0 * t.bias : t.bias;
+          quadratic_.push_back(' ');
+          if (any_quadratic) {
+            append_signed(quadratic_, coefficient);
+          } else {
+            append_number_text(quadratic_, coefficient);
+          }
+          quadratic_.push_back(' ');
+          quadratic_ += x;
+          quadratic_ += " * ";
+          quadratic_ += y;
+          any_quadratic = true;
+          if (objective) occurs_[row.idx] = occurs_[t.idx] = 1;
+        }
+      }
+    }
+    if (e.higher_order) {
+      for (const auto& [key, value] : e.higher_order->entries) {
+        if (value != 0.0) return fail(higher_order_terms());
+      }
+    }
+    row_.clear();
+    if (any_quadratic) {
+      row_ += "[";
+      row_ += quadratic_;
+      row_ += objective ? " ] / 2" : " ]";
+    }
+    bool zero_pieces = false;
+    if (objective) {
+      zeros_.clear();
+      for (const uint32_t idx : extra) {
+        if (idx < occurs_.size() && occurs_[idx]) continue;
+        const std::string_view name = OV_TRY(table_.name(idx));
+        zeros_ += " +0 ";
+        zeros_ += name;
+        zero_pieces = true;
+      }
+    }
+    if (any_quadratic && (any_linear || zero_pieces)) row_ += " +";
+    if (any_linear) {
+      if (!row_.empty()) row_.push_back(' ');
+      row_ += linear_;
+    }
+    if (zero_pieces) row_ += row_.empty() ? std::string_view(zeros_).substr(1) : std::string_view(zeros_);
+    if (e.offset != 0.0) {
+      if (!row_.empty()) row_.push_back(' ');
+      append_signed(row_, e.offset);
+    }
+    if (row_.empty()) return {};
+    if (objective) out.push_back(' ');
+    append_spaced(out, row_);
+    return {};
+  }
+
+ private:
+  const VariableTable& table_;
+  std::vector<uint8_t> occurs_;
+  std::string quadratic_, linear_, zeros_, row_;
+};
+
+// The lines of `wrap_lp_names` joined by "\n". A line break waits for the text of the next
+// line, so that no line is empty.
+void append_wrapped(std::string& out, std::span<const std::string_view> names) {
+  size_t line = 0;  // length of the current line
+  bool line_break = false;
+  for (const std::string_view name : names) {
+    if (line != 0 && line + name.size() >= kNameLineLimit) {
+      line_break = true;
+      line = 0;
+    }
+    if (line != 0) {
+      out.push_back(' ');
+      ++line;
+    }
+    if (!name.empty()) {
+      if (line_break) out.push_back('\n');
+      line_break = false;
+      out += name;
+      line += name.size();
+    }
+  }
+}
+
+// The distinct variables of the constraints' left sides, in order of first occurrence.
+std::vector<uint32_t> constraint_variables(const Model& model, size_t size) {
+  std::vector<uint32_t> out;
+  std::vector<uint8_t> seen(size, 0);
+  std::unordered_set<uint32_t> seen_beyond;  // indices the environment never handed out
+  for (const auto& [key, c] : model.constraints.data) {
+    for_each_term_variable(c.lhs, [&](uint32_t idx) {
+      const bool fresh = idx < size ? !std::exchange(seen[idx], 1) : seen_beyond.insert(idx).second;
+      if (fresh) out.push_back(idx);
+    });
+  }
+  return out;
+}
+
+void append_bound_line(std::string& out, const Variable& v) {
+  const Bounds& b = v.bounds;
+  out.push_back(' ');
+  if (b.lower.is_unbounded() && b.upper.is_unbounded()) {
+    out += v.name;
+    out += " free";
+  } else if (b.lower.is_unbounded()) {
+    out += v.name;
+    out += " <= ";
+    append_number_text(out, b.upper.value());
+  } else if (b.upper.is_unbounded()) {
+    out += v.name;
+    out += " >= ";
+    append_number_text(out, b.lower.value());
+  } else {
+    append_number_text(out, b.lower.value());
+    out += " <= ";
+    out += v.name;
+    out += " <= ";
+    append_number_text(out, b.upper.value());
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_lp_names(std::span<const std::string_view> names) {
+  std::string text;
+  append_wrapped(text, names);
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+Result<std::string> write_lp_expression(const Expression& expr, std::span<const uint32_t> extra,
+                                        LpExpressionMode mode) {
+  const auto env = expr.environment.read();
+  const VariableTable table(*env);
+  LpWriter writer(table);
+  std::string out;
+  OV_TRY(writer.expression(out, expr, extra, mode));
+  return out;
+}
+
+Result<std::string> write_lp(const Model& model) {
+  const auto env = model.environment.read();
+  const VariableTable table(*env);
+  LpWriter writer(table);
+  std::string out;
+  out.reserve(4096 + 24 * (env->size() + model.objective.linear.biases.size()) +
+              64 * model.constraints.size());
+  out += "\\ Model ";
+  out += model.name;
+  out += "\n\\ Problem name: ";
+  out += model.name;
+  out += "\n\n";
+  out += sense_text(model.sense);
+  out += '\n';
+  const std::vector<uint32_t> extra = constraint_variables(model, table.size());
+  OV_TRY(writer.expression(out, model.objective, extra, LpExpressionMode::Objective));
+  out += "\nSubject To\n";
+  for (const auto& [key, c] : model.constraints.data) {
+    out += ' ';
+    out += key;
+    out += ": ";
+    OV_TRY(writer.expression(out, c.lhs, {}, LpExpressionMode::Constraint));
+    out += ' ';
+    out += c.comparator == Comparator::Eq ? "=" : c.comparator == Comparator::Le ? "<=" : ">=";
+    out += ' ';
+    append_number_text(out, c.rhs);
+    out += '\n';
+  }
+  if (model.constraints.empty()) out += '\n';
+  out += "Bounds\n";
+  bool any_bound = false;
+  for (const auto& [idx, v] : env->variable_map()) {
+    switch (v.vtype) {
+      case Vtype::Binary:
+      case Vtype::InvertedBinary:
+        continue;
+      case Vtype::Spin:
+        return fail(spin_variable());
+      case Vtype::Integer:
+      case Vtype::Real:
+        append_bound_line(out, v);
+        out += '\n';
+        any_bound = true;
+        break;
+    }
+  }
+  if (!any_bound) out += '\n';
+  // The variables the model uses, objective first: binaries and integers get their lists.
+  std::vector<std::string_view> binaries, integers;
+  std::vector<uint8_t> seen(table.size(), 0);
+  const auto visit = [&](const Expression& e) -> Status {
+    Status status;
+    for_each_term_variable(e, [&](uint32_t idx) {
+      if (!status) return;
+      const auto v = table.get(idx);
+      if (!v) {
+        status = fail(v.error());
+        return;
+      }
+      if (std::exchange(seen[idx], 1)) return;
+      if ((*v)->vtype == Vtype::InvertedBinary) status = fail(inverted_variable());
+      if ((*v)->vtype == Vtype::Binary) binaries.push_back((*v)->name);
+      if ((*v)->vtype == Vtype::Integer) integers.push_back((*v)->name);
+    });
+    return status;
+  };
+  OV_TRY(visit(model.objective));
+  for (const auto& [key, c] : model.constraints.data) OV_TRY(visit(c.lhs));
+  if (!binaries.empty()) {
+    out += "Binaries\n ";
+    append_wrapped(out, binaries);
+    out += '\n';
+  }
+  if (!integers.empty()) {
+    out += "Generals\n ";
+    append_wrapped(out, integers);
+  }
+  out += "\nEnd";
+  return out;
+}
+
+}  // namespace ov

@@ -1,0 +1,37 @@
+// The LP writer: a model as LP text.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/model.hpp"
+
+namespace ov {
+
+enum class LpExpressionMode : uint8_t { Objective, Constraint };
+
+/// The LP text of a model: comment header, sense, objective, constraints, bounds of every
+/// variable of the environment, binary and integer name lists and "End" (no line break after
+/// it). Numbers are the shortest decimals that read back to the same value, never with an
+/// exponent. Reads the model only. Fails with `Translation`: "cannot create an LP file from a
+/// model with higher order terms", "LP files cannot contain variables of type SPIN" (any spin
+/// variable of the environment), "LP files cannot contain inverted binary variables" (one used
+/// by the model); a variable the environment no longer holds fails with `VariableNotExisting`.
+[[nodiscard]] Result<std::string> write_lp(const Model& model);
+
+/// The text of one expression: linear terms, quadratic terms in a "[ ... ]" group (halved with
+/// doubled coefficients in objective mode), "+ 0 name" for each of `extra` (variable indices)
+/// that no term uses (objective mode only), then the constant; objective mode puts one space
+/// before a non-empty text. Fails as `write_lp` does for the expression.
+[[nodiscard]] Result<std::string> write_lp_expression(const Expression& expr,
+                                                      std::span<const uint32_t> extra,
+                                                      LpExpressionMode mode);
+
+/// The names packed greedily into lines of at most 89 bytes, joined by single spaces; a name
+/// longer than that stands alone on its line. No line is empty.
+[[nodiscard]] std::vector<std::string> wrap_lp_names(std::span<const std::string_view> names);
+
+}  // namespace ov

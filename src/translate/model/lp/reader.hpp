@@ -1,0 +1,75 @@
+// The LP reader: sections of an LP text, then a model on a new environment.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/environment/bound.hpp"
+#include "core/model/comparator.hpp"
+#include "core/model/model.hpp"
+#include "core/model/sense.hpp"
+#include "translate/model/lp/tokenizer.hpp"
+#include "translate/model/name_table.hpp"
+
+namespace ov {
+
+// What the bounds section says of one variable: each side not given, a number or unbounded.
+struct LpBound {
+  LazySide lower;
+  LazySide upper;
+};
+
+struct LpConstraintDef {
+  // The left side: tokens [lhs_begin, lhs_end) of `LpProblem::tokens`.
+  uint32_t lhs_begin = 0;
+  uint32_t lhs_end = 0;
+  std::optional<std::string_view> name;
+  double rhs = 0.0;
+  Comparator comparator = Comparator::Eq;
+};
+
+// The parsed sections. Names are interned: tokens, bounds and the integer and binary marks
+// refer to variables by their id in `names`, the order in which they were first met.
+struct LpProblem {
+  static constexpr uint8_t kInteger = 1;
+  static constexpr uint8_t kBinary = 2;
+  static constexpr uint8_t kBounded = 4;  // `bounds` holds an entry
+
+  // The objective's and the left sides' tokens, back to back.
+  std::vector<LpToken> tokens;
+  uint32_t objective_begin = 0;
+  uint32_t objective_end = 0;
+  std::vector<LpConstraintDef> constraints;
+  std::optional<std::string> name;
+  NameTable names;
+  std::vector<LpBound> bounds;   // by name id
+  std::vector<uint8_t> marks;    // by name id
+  Sense sense = Sense::Min;
+  // The section texts that the names, the constraint names and the tokens view into.
+  std::vector<std::unique_ptr<std::string>> texts;
+
+  std::span<const LpToken> objective() const noexcept {
+    return std::span<const LpToken>(tokens).subspan(objective_begin, objective_end - objective_begin);
+  }
+  std::span<const LpToken> lhs(const LpConstraintDef& c) const noexcept {
+    return std::span<const LpToken>(tokens).subspan(c.lhs_begin, c.lhs_end - c.lhs_begin);
+  }
+};
+
+/// The sections of an LP text: header lines open them (objective, constraints, bounds, generals,
+/// binaries, end), a backslash starts a comment, and "\ Problem name: {}" names the problem.
+/// Fails with `Translation` (see the messages in sections.cpp) or the tokenizer's errors.
+[[nodiscard]] Result<LpProblem> parse_lp_sections(std::string_view text);
+
+/// The model of an LP text, on a new environment whose variables are added in the byte order
+/// of their names: binary, integer or real with the bounds the text gives. Fails with the
+/// errors of `parse_lp_sections`, `Translation` for bounds a binary or integer variable cannot
+/// take, the expression builder's errors, and the core's errors for variable and constraint
+/// names.
+[[nodiscard]] Result<Model> read_lp(std::string_view text);
+
+}  // namespace ov

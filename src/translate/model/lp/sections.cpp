@@ -1,0 +1,488 @@
+// Sections of an LP text: lines, comments and headers, and the parsing of each section's body.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "translate/model/decimal.hpp"
+#include "translate/model/lp/reader.hpp"
+#include "translate/model/text_scan.hpp"
+
+namespace ov {
+namespace {
+
+enum class Section : uint8_t {
+  None,
+  MinObjective,
+  MaxObjective,
+  Constraints,
+  Bounds,
+  Generals,
+  Binaries,
+  End,
+  Unsupported,
+};
+
+struct Header {
+  std::string_view text;  // upper case
+  Section section;
+};
+
+constexpr std::array<Header, 28> kHeaders{{
+    {"MIN", Section::MinObjective},     {"MINIMIZE", Section::MinObjective},
+    {"MINIMUM", Section::MinObjective}, {"MAX", Section::MaxObjective},
+    {"MAXIMIZE", Section::MaxObjective}, {"MAXIMUM", Section::MaxObjective},
+    {"ST", Section::Constraints},       {"S.T.", Section::Constraints},
+    {"SUCH THAT", Section::Constraints}, {"SUBJECT TO", Section::Constraints},
+    {"BOUND", Section::Bounds},         {"BOUNDS", Section::Bounds},
+    {"GEN", Section::Generals},         {"GENERAL", Section::Generals},
+    {"GENERALS", Section::Generals},    {"INTEGERS", Section::Generals},
+    {"BIN", Section::Binaries},         {"BINARY", Section::Binaries},
+    {"BINARIES", Section::Binaries},    {"END", Section::End},
+    {"SOS", Section::Unsupported},      {"G.C.", Section::Unsupported},
+    {"SCENARIO", Section::Unsupported}, {"USER CUTS", Section::Unsupported},
+    {"MULTI-OBJECTIVES", Section::Unsupported}, {"LAZY CONSTRAINTS", Section::Unsupported},
+    {"GENERAL CONSTRAINT", Section::Unsupported}, {"GENERAL CONSTRAINTS", Section::Unsupported},
+}};
+constexpr size_t kLongestHeader = 19;
+
+// Comparators of a constraint line, in the order they are tried.
+struct ComparatorText {
+  std::string_view text;
+  Comparator comparator;
+};
+constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
+                                                      {"<=", Comparator::Le},
+                                                      {">=", Comparator::Ge},
+                                                      {"=", Comparator::Eq},
+                                                      {"<", Comparator::Le},
+                                                      {">", Comparator::Ge}}};
+
+[[gnu::cold, gnu::noinline]] Error multiple_objectives() {
+  return Error::translation(
+      "Multiple objectives found in LP file. Only a single objective is supported.");
+}
+[[gnu::cold, gnu::noinline]] Error unsupported_section(std::string_view line) {
+  return Error::translation("Unsupported section '" + std::string(line) + "'");
+}
+[[gnu::cold, gnu::noinline]] Error unexpected_rest(std::string_view body) {
+  return Error::translation("unexpected rest in LP file: " + std::string(body));
+}
+[[gnu::cold, gnu::noinline]] Error no_comparator(std::string_view line) {
+  return Error::translation("No comparison operator found in constraint: " + std::string(line));
+}
+[[gnu::cold, gnu::noinline]] Error invalid_rhs(std::string_view value, std::string_view line) {
+  return Error::translation("Invalid RHS value '" + std::string(value) + "' for constraint '" +
+                            std::string(line) + "'");
+}
+[[gnu::cold, gnu::noinline]] Error bound_parts(size_t count, bool three_allowed, std::string_view line) {
+  return Error::translation("invalid bounds with '" + std::to_string(count) + "' parts, expected " +
+                            (three_allowed ? "'2' or '3': " : "'2': ") + std::string(line));
+}
+[[gnu::cold, gnu::noinline]] Error unexpected_bounds_entry(std::string_view line) {
+  return Error::translation("unexpected bounds entry: " + std::string(line));
+}
+[[gnu::cold, gnu::noinline]] Error invalid_bound_value(std::string_view value, std::string_view line) {
+  return Error::translation("invalid bound value '" + std::string(value) + "': " + std::string(line));
+}
+
+// The section a line opens, if it is a header: the whole line upper-cased is a table entry.
+std::optional<Section> header_of(std::string_view line) {
+  // Upper-casing never shrinks a character below one byte, and a character takes at most
+  // four: a longer line cannot map to a table entry.
+  if (line.size() > 4 * kLongestHeader) return std::nullopt;
+  if (is_ascii(line)) {
+    if (line.size() > kLongestHeader) return std::nullopt;
+    char buffer[kLongestHeader];
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+    }
+    const std::string_view upper(buffer, line.size());
+    for (const Header& h : kHeaders) {
+      if (h.text == upper) return h.section;
+    }
+    return std::nullopt;
+  }
+  const std::string upper = upper_text(line);
+  for (const Header& h : kHeaders) {
+    if (h.text == upper) return h.section;
+  }
+  return std::nullopt;
+}
+
+// The first comparator of the try order that occurs in `text`, found in one pass over it.
+const ComparatorText* first_comparator(std::string_view text) {
+  bool seen[6] = {false, false, false, false, false, false};  // in the order of kComparators
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '=' && c != '<' && c != '>') continue;
+    const bool before_equals = i + 1 < text.size() && text[i + 1] == '=';
+    if (c == '=') {
+      seen[3] = true;
+      if (before_equals) seen[0] = true;
+    } else if (c == '<') {
+      seen[4] = true;
+      if (before_equals) seen[1] = true;
+    } else {
+      seen[5] = true;
+      if (before_equals) seen[2] = true;
+    }
+  }
+  for (size_t k = 0; k < kComparators.size(); ++k) {
+    if (seen[k]) return &kComparators[k];
+  }
+  return nullptr;
+}
+
+// How often each comparator occurs in a text, in the order of kComparators, each counted
+// without overlaps from the left (what splitting the text at it counts).
+struct ComparatorCounts {
+  size_t count[6] = {0, 0, 0, 0, 0, 0};
+
+  void add(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '=') ++count[3];
+      if (c == '<') ++count[4];
+      if (c == '>') ++count[5];
+    }
+    for (size_t k = 0; k < 3; ++k) {
+      const std::string_view separator = kComparators[k].text;
+      for (size_t at = text.find(separator); at != std::string_view::npos;
+           at = text.find(separator, at + separator.size()))
+        ++count[k];
+    }
+  }
+  // The text is a complete constraint: the first comparator of the try order that occurs, occurs
+  // once, so splitting at it gives two pieces.
+  bool complete() const {
+    for (const size_t n : count) {
+      if (n != 0) return n == 1;
+    }
+    return false;
+  }
+};
+
+// Splits at every character of `separators`, drops the empty pieces, then trims the rest.
+void split_bound_line(std::string_view line, std::string_view separators, std::vector<std::string_view>& out) {
+  out.clear();
+  size_t start = 0;
+  while (true) {
+    const size_t cut = line.find_first_of(separators, start);
+    const size_t length = cut == std::string_view::npos ? std::string_view::npos : cut - start;
+    const std::string_view piece = line.substr(start, length);
+    if (!piece.empty()) out.push_back(trim_text(piece));
+    if (cut == std::string_view::npos) break;
+    start = cut + 1;
+  }
+}
+
+bool contains_free(std::string_view line) {
+  if (is_ascii(line)) {
+    for (size_t i = 0; i + 4 <= line.size(); ++i) {
+      const auto up = [&](size_t k) {
+        const char c = line[i + k];
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+      };
+      if (up(0) == 'F' && up(1) == 'R' && up(2) == 'E' && up(3) == 'E') return true;
+    }
+    return false;
+  }
+  return upper_text(line).find("FREE") != std::string::npos;
+}
+
+class SectionParser {
+ public:
+  explicit SectionParser(LpProblem& problem) : p_(problem) {}
+
+  // Reads the text; stops at an END header.
+  Status run(std::string_view text) {
+    LineCursor lines(text);
+    std::string_view raw;
+    while (lines.next(raw)) {
+      std::string_view line = trim_text(raw);
+      if (line.empty()) continue;
+      if (line.front() == '\\') {
+        comment(line);
+        continue;
+      }
+      if (const size_t cut = line.find('\\'); cut != std::string_view::npos) {
+        line = trim_text(line.substr(0, cut));
+        if (line.empty()) continue;
+      }
+      const std::optional<Section> header = header_of(line);
+      if (!header && line.back() != ':') {
+        OV_TRY(body_line(line));
+        continue;
+      }
+      if (!header || *header == Section::Unsupported) return fail(unsupported_section(line));
+      body_.push_back(' ');
+      body_ += pending_;
+      pending_.clear();
+      OV_TRY(close_section());
+      if (*header == Section::End) return {};
+      section_ = *header;
+    }
+    if (!trim_text(body_).empty()) return fail(unexpected_rest(body_));
+    return {};
+  }
+
+ private:
+  void comment(std::string_view line) {
+    if (upper_text(line).find("PROBLEM NAME") == std::string::npos) return;
+    // The second piece between colons; a comment without one names nothing.
+    const size_t first = line.find(':');
+    if (first == std::string_view::npos) return;
+    const size_t second = line.find(':', first + 1);
+    const size_t length = second == std::string_view::npos ? std::string_view::npos : second - first - 1;
+    p_.name = std::string(trim_text(line.substr(first + 1, length)));
+  }
+
+  Status body_line(std::string_view line) {
+    switch (section_) {
+      case Section::None:
+        break;
+      case Section::MinObjective:
+      case Section::MaxObjective: {
+        std::string_view taken = line;
+        if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+          if (objective_label_seen_) return fail(multiple_objectives());
+          objective_label_seen_ = true;
+          taken = line.substr(colon + 1);
+        }
+        body_.push_back(' ');
+        body_ += taken;
+        break;
+      }
+      case Section::Constraints:
+        // A constraint is complete once its text holds one comparator; until then its lines
+        // are joined, so its name may stand on an earlier line than its comparator. The counts
+        // grow line by line (the joining space is part of no comparator), so a long run of
+        // lines that never complete costs no rescans.
+        if (pending_.empty()) pending_counts_ = ComparatorCounts();
+        pending_counts_.add(line);
+        if (pending_.empty() && pending_counts_.complete()) {
+          body_ += "\n ";
+          body_ += line;
+          break;
+        }
+        pending_.push_back(' ');
+        pending_ += line;
+        if (pending_counts_.complete()) {
+          body_.push_back('\n');
+          body_ += pending_;
+          pending_.clear();
+        }
+        break;
+      case Section::Bounds:
+        body_.push_back('\n');
+        body_ += line;
+        break;
+      case Section::Generals:
+      case Section::Binaries:
+        body_.push_back(' ');
+        body_ += line;
+        break;
+      case Section::End:
+      case Section::Unsupported:
+        break;
+    }
+    return {};
+  }
+
+  // Parses the collected body as the section that ends, then empties it.
+  Status close_section() {
+    if (section_ == Section::None || trim_text(body_).empty()) {
+      body_.clear();
+      return {};
+    }
+    // The body is kept: names, constraint names and tokens view into it.
+    p_.texts.push_back(std::make_unique<std::string>(std::move(body_)));
+    body_ = std::string();
+    const std::string_view body = *p_.texts.back();
+    switch (section_) {
+      case Section::MinObjective:
+      case Section::MaxObjective:
+        return objective(body);
+      case Section::Constraints:
+        return constraints(body);
+      case Section::Bounds:
+        return bounds(body);
+      case Section::Generals:
+        names(body, LpProblem::kInteger);
+        return {};
+      case Section::Binaries:
+        names(body, LpProblem::kBinary);
+        return {};
+      default:
+        return {};
+    }
+  }
+
+  Status objective(std::string_view body) {
+    if (objective_parsed_) return fail(multiple_objectives());
+    p_.sense = section_ == Section::MaxObjective ? Sense::Max : Sense::Min;
+    const size_t begin = p_.tokens.size();
+    OV_TRY(tokenize_lp_into(body, p_.tokens, nullptr));
+    intern_tokens(begin);
+    p_.objective_begin = static_cast<uint32_t>(begin);
+    p_.objective_end = static_cast<uint32_t>(p_.tokens.size());
+    objective_parsed_ = true;
+    return {};
+  }
+
+  Status constraints(std::string_view body) {
+    const size_t first_token = p_.tokens.size();
+    OV_TRY(constraint_lines(body));
+    intern_tokens(first_token);
+    return {};
+  }
+
+  // Interns the names of the tokens from `begin` on, loading the slots of later names ahead:
+  // a large model's terms meet their variables in any order, and the misses then overlap.
+  void intern_tokens(size_t begin) {
+    constexpr size_t kAhead = 8;
+    std::vector<LpToken>& tokens = p_.tokens;
+    std::vector<uint32_t>& at = identifiers_;
+    at.clear();
+    for (size_t k = begin; k < tokens.size(); ++k) {
+      if (tokens[k].kind == LpTokenKind::Identifier) at.push_back(static_cast<uint32_t>(k));
+    }
+    for (size_t k = 0; k < at.size(); ++k) {
+      if (k + kAhead < at.size()) p_.names.prefetch(tokens[at[k + kAhead]].name);
+      LpToken& token = tokens[at[k]];
+      token.name_id = p_.names.intern(token.name);
+    }
+  }
+
+  Status constraint_lines(std::string_view body) {
+    LineCursor pieces(body);
+    std::string_view piece;
+    while (pieces.next(piece)) {
+      const std::string_view line = trim_text(piece);
+      if (line.empty()) continue;
+      LpConstraintDef def;
+      std::string_view rest = line;
+      if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
+        def.name = trim_text(line.substr(0, colon));
+        rest = trim_text(line.substr(colon + 1));
+      }
+      const ComparatorText* comparator = first_comparator(rest);
+      if (comparator == nullptr) return fail(no_comparator(line));
+      def.comparator = comparator->comparator;
+      const size_t at = rest.find(comparator->text);
+      const size_t length = comparator->text.size();
+      def.lhs_begin = static_cast<uint32_t>(p_.tokens.size());
+      OV_TRY(tokenize_lp_into(rest.substr(0, at), p_.tokens, nullptr));
+      def.lhs_end = static_cast<uint32_t>(p_.tokens.size());
+      const std::string_view value = rest.substr(at + length);
+      const std::optional<double> rhs = parse_decimal(trim_text(value));
+      if (!rhs) return fail(invalid_rhs(value, line));
+      def.rhs = *rhs;
+      p_.constraints.push_back(def);
+    }
+    return {};
+  }
+
+  LpBound& bound_entry(std::string_view name) {
+    const uint32_t id = p_.names.intern(name);
+    if (id >= p_.bounds.size()) {
+      p_.bounds.resize(p_.names.size());
+      p_.marks.resize(p_.names.size(), 0);
+    }
+    if (!(p_.marks[id] & LpProblem::kBounded)) {
+      p_.marks[id] |= LpProblem::kBounded;
+      p_.bounds[id] = LpBound{};
+    }
+    return p_.bounds[id];
+  }
+
+  // A bound value: a number, or an infinity pointing the side's way, which leaves it unbounded.
+  // NaN and an infinity pointing the other way bound nothing and are refused.
+  static Result<Bound> bound_value(std::string_view text, bool lower, std::string_view line) {
+    const std::optional<double> value = parse_decimal(text);
+    if (!value || std::isnan(*value)) return fail(invalid_bound_value(text, line));
+    if (std::isinf(*value)) {
+      if ((*value < 0) != lower) return fail(invalid_bound_value(text, line));
+      return Bound::unbounded();
+    }
+    return Bound::finite(*value);
+  }
+
+  Status bounds(std::string_view body) {
+    LineCursor pieces(body);
+    std::string_view piece;
+    std::vector<std::string_view> parts;
+    while (pieces.next(piece)) {
+      const std::string_view line = trim_text(piece);
+      if (line.empty()) continue;
+      if (contains_free(line)) {
+        split_fields(line, parts);
+        LpBound& entry = bound_entry(parts.front());
+        entry = LpBound{Bound::unbounded(), Bound::unbounded()};
+      } else if (line.find("<=") != std::string_view::npos) {
+        split_bound_line(line, "<=", parts);
+        if (parts.size() == 2) {
+          const Bound upper = OV_TRY(bound_value(parts[1], false, line));
+          bound_entry(parts[0]).upper = upper;
+        } else if (parts.size() == 3) {
+          const Bound lower = OV_TRY(bound_value(parts[0], true, line));
+          const Bound upper = OV_TRY(bound_value(parts[2], false, line));
+          bound_entry(parts[1]) = LpBound{lower, upper};
+        } else {
+          return fail(bound_parts(parts.size(), true, line));
+        }
+      } else if (line.find(">=") != std::string_view::npos) {
+        split_bound_line(line, ">=", parts);
+        if (parts.size() != 2) return fail(bound_parts(parts.size(), false, line));
+        const Bound lower = OV_TRY(bound_value(parts[1], true, line));
+        bound_entry(parts[0]).lower = lower;
+      } else if (line.find('=') != std::string_view::npos) {
+        split_bound_line(line, "=", parts);
+        if (parts.size() != 2) return fail(bound_parts(parts.size(), false, line));
+        const Bound lower = OV_TRY(bound_value(parts[1], true, line));
+        const Bound upper = OV_TRY(bound_value(parts[1], false, line));
+        bound_entry(parts[0]) = LpBound{lower, upper};
+      } else {
+        return fail(unexpected_bounds_entry(line));
+      }
+    }
+    return {};
+  }
+
+  void names(std::string_view body, uint8_t mark) {
+    std::vector<std::string_view> words;
+    split_fields(body, words);
+    for (const std::string_view word : words) {
+      const uint32_t id = p_.names.intern(word);
+      if (id >= p_.marks.size()) {
+        p_.bounds.resize(p_.names.size());
+        p_.marks.resize(p_.names.size(), 0);
+      }
+      p_.marks[id] |= mark;
+    }
+  }
+
+  LpProblem& p_;
+  Section section_ = Section::None;
+  std::string body_;
+  std::string pending_;
+  ComparatorCounts pending_counts_;
+  std::vector<uint32_t> identifiers_;
+  bool objective_parsed_ = false;
+  bool objective_label_seen_ = false;
+};
+
+}  // namespace
+
+Result<LpProblem> parse_lp_sections(std::string_view text) {
+  LpProblem problem;
+  // Terms of written models take some eight bytes a token; growth covers denser texts.
+  problem.tokens.reserve(text.size() / 8 + 16);
+  OV_TRY(SectionParser(problem).run(text));
+  problem.bounds.resize(problem.names.size());
+  problem.marks.resize(problem.names.size(), 0);
+  return problem;
+}
+
+}  // namespace ov

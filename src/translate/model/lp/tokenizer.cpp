@@ -1,0 +1,152 @@
+// Tokens of LP expressions.
+#include "translate/model/lp/tokenizer.hpp"
+
+#include "core/utils/unicode.hpp"
+#include "translate/model/decimal.hpp"
+#include "translate/model/name_table.hpp"
+
+namespace ov {
+namespace {
+
+[[gnu::cold, gnu::noinline]] Error unexpected_character(std::string_view character) {
+  return Error::translation("Unexpected character: " + std::string(character));
+}
+
+[[gnu::cold, gnu::noinline]] Error invalid_number(std::string_view text) {
+  return Error::translation("Invalid number: " + std::string(text));
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The end of a number starting at `i`: the run of digits and points, then an exponent when an
+// "e" is followed by digits (with an optional sign). Every LP dialect reads "1e-06" as one
+// number; a bare "e" after digits stays the start of a name.
+size_t number_end(std::string_view text, size_t i) {
+  while (i < text.size() && (is_digit(text[i]) || text[i] == '.')) ++i;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    size_t k = i + 1;
+    if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+    if (k < text.size() && is_digit(text[k])) {
+      while (k < text.size() && is_digit(text[k])) ++k;
+      i = k;
+    }
+  }
+  return i;
+}
+
+// The end of a name whose first character ends at `i`: letters, numeric characters and "_".
+size_t name_end(std::string_view text, size_t i) {
+  while (i < text.size()) {
+    const char c = text[i];
+    if (is_ascii_letter(c) || is_digit(c) || c == '_') {
+      ++i;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 0x80) break;
+    size_t length = 0;
+    const char32_t cp = decode_utf8(text.substr(i), length);
+    if (!is_alphabetic(cp) && !is_numeric(cp)) break;
+    i += length;
+  }
+  return i;
+}
+
+size_t skip_white_space(std::string_view text, size_t i) {
+  while (i < text.size()) {
+    size_t length = 0;
+    if (!is_white_space(decode_utf8(text.substr(i), length))) break;
+    i += length;
+  }
+  return i;
+}
+
+// Tokenizes `text`. Inside a group (`in_group`) the text holds no "]": a "[" there opens a
+// group that runs to the end of the text, so it is closed at the end instead of by recursion.
+Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* names, bool in_group) {
+  size_t open_groups = 0;
+  // Once no "]" follows, none follows any later "[": the search is not repeated.
+  bool closing_left = !in_group;
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    switch (c) {
+      case ' ': ++i; continue;
+      case '(': out.push_back(LpToken::of(LpTokenKind::LParen)); ++i; continue;
+      case ')':
+      case ']': out.push_back(LpToken::of(LpTokenKind::RParen)); ++i; continue;
+      case '*': out.push_back(LpToken::of(LpTokenKind::Star)); ++i; continue;
+      case '+': out.push_back(LpToken::of(LpTokenKind::Plus)); ++i; continue;
+      case '-': out.push_back(LpToken::of(LpTokenKind::Minus)); ++i; continue;
+      case '^': out.push_back(LpToken::of(LpTokenKind::Caret)); ++i; continue;
+      default: break;
+    }
+    if (is_digit(c) || c == '.') {
+      const size_t end = number_end(text, i);
+      const std::string_view digits = text.substr(i, end - i);
+      const std::optional<double> value = parse_unsigned_decimal(digits);
+      if (!value) return fail(invalid_number(digits));
+      out.push_back(LpToken::of_number(*value));
+      i = end;
+      continue;
+    }
+    if (c == '[') {
+      out.push_back(LpToken::of(LpTokenKind::LParen));
+      const size_t close = closing_left ? text.find(']', i + 1) : std::string_view::npos;
+      if (close == std::string_view::npos) {
+        closing_left = false;
+        ++open_groups;
+        ++i;
+        continue;
+      }
+      // "[ ... ] / 2" is half the group: the halving is known before the group's tokens.
+      size_t k = skip_white_space(text, close + 1);
+      bool halved = false;
+      if (k < text.size() && text[k] == '/') {
+        k = skip_white_space(text, k + 1);
+        halved = k < text.size() && text[k] == '2';
+      }
+      if (halved) {
+        out.push_back(LpToken::of_number(0.5));
+        out.push_back(LpToken::of(LpTokenKind::Star));
+        out.push_back(LpToken::of(LpTokenKind::LParen));
+      }
+      OV_TRY(tokenize(text.substr(i + 1, close - i - 1), out, names, true));
+      out.push_back(LpToken::of(LpTokenKind::RParen));
+      if (halved) out.push_back(LpToken::of(LpTokenKind::RParen));
+      i = halved ? k + 1 : close + 1;
+      continue;
+    }
+    size_t length = 1;
+    bool starts_name = is_ascii_letter(c);
+    if (!starts_name && static_cast<unsigned char>(c) >= 0x80) {
+      starts_name = is_alphabetic(decode_utf8(text.substr(i), length));
+    }
+    if (!starts_name) {
+      (void)decode_utf8(text.substr(i), length);
+      return fail(unexpected_character(text.substr(i, length)));
+    }
+    const size_t end = name_end(text, i + length);
+    LpToken token{LpTokenKind::Identifier, 0, 0.0, text.substr(i, end - i)};
+    if (names != nullptr) token.name_id = names->intern(token.name);
+    out.push_back(token);
+    i = end;
+  }
+  out.insert(out.end(), open_groups, LpToken::of(LpTokenKind::RParen));
+  return {};
+}
+
+}  // namespace
+
+Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out, NameTable* names) {
+  return tokenize(text, out, names, false);
+}
+
+Result<std::vector<LpToken>> tokenize_lp(std::string_view text) {
+  std::vector<LpToken> out;
+  OV_TRY(tokenize(text, out, nullptr, false));
+  return out;
+}
+
+}  // namespace ov

@@ -1,0 +1,40 @@
+// Tokens of LP expressions: the objective and the left side of each constraint.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace ov {
+
+class NameTable;
+
+enum class LpTokenKind : uint8_t { Number, Identifier, Plus, Minus, Star, Caret, LParen, RParen };
+
+struct LpToken {
+  LpTokenKind kind;
+  // Identifier: its id in the reader's name table (0 when tokenized without one).
+  uint32_t name_id = 0;
+  // Number: the value.
+  double number = 0.0;
+  // Identifier: a view into the tokenized text.
+  std::string_view name;
+
+  static LpToken of(LpTokenKind kind) noexcept { return LpToken{kind, 0, 0.0, {}}; }
+  static LpToken of_number(double value) noexcept { return LpToken{LpTokenKind::Number, 0, value, {}}; }
+};
+
+/// The tokens of an expression text; identifiers view into `text`. Numbers are runs of digits
+/// and points with an optional exponent ("2.5", ".5", "1e-06"); names start with a letter and
+/// go on with letters, digits and "_"; spaces are skipped; "[ ... ]" groups become
+/// parenthesised, and "[ ... ] / 2" half of the group. Fails with `Translation`:
+/// "Unexpected character: {}" or "Invalid number: {}".
+[[nodiscard]] Result<std::vector<LpToken>> tokenize_lp(std::string_view text);
+
+/// `tokenize_lp` appending to `out`; every identifier is interned in `names` when given.
+[[nodiscard]] Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out,
+                                      NameTable* names);
+
+}  // namespace ov

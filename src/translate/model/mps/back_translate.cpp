@@ -1,0 +1,298 @@
+// The MPS writer: terms collected by column and row, then the sections in one buffer.
+#include "translate/model/mps/back_translate.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <utility>
+
+#include "base/number_text.hpp"
+#include "translate/model/name_order.hpp"
+#include "translate/model/term_variables.hpp"
+#include "translate/model/text_sink.hpp"
+#include "translate/model/variable_table.hpp"
+
+namespace ov {
+namespace {
+
+constexpr double kEpsilon = 0x1p-52;
+constexpr std::string_view kIntOrg = "    MARK0000  'MARKER'                 'INTORG'\n";
+constexpr std::string_view kIntEnd = "    MARK0000  'MARKER'                 'INTEND'\n";
+
+[[gnu::cold, gnu::noinline]] Error refused_type(Vtype vtype) {
+  return Error::translation("MPS files cannot contain variables of type " + std::string(vtype_name(vtype)));
+}
+[[gnu::cold, gnu::noinline]] Error higher_order(bool objective) {
+  return Error::translation(objective ? "MPS files cannot contain higher-order objective terms"
+                                      : "MPS files cannot contain higher-order constraint terms");
+}
+
+// A linear entry of the column table.
+struct ColumnEntry {
+  uint32_t variable;
+  std::string_view row;
+  double coefficient;
+};
+
+// A quadratic entry: the two variables in the order the term gives them.
+struct QuadEntry {
+  uint32_t first;
+  uint32_t second;
+  double coefficient;
+};
+
+bool has_higher_order(const Expression& e) {
+  if (!e.higher_order) return false;
+  for (const auto& [key, value] : e.higher_order->entries) {
+    if (value != 0.0) return true;
+  }
+  return false;
+}
+
+// The nonzero terms of one side: linear ones into the column table, quadratic ones into
+// `quadratic`; a term of three or more variables refuses the writing.
+Status collect(const Expression& e, std::string_view row, bool objective, const VariableTable& table,
+               std::vector<ColumnEntry>& columns, std::vector<QuadEntry>& quadratic) {
+  for (const auto& t : e.linear.biases) {
+    if (t.bias == 0.0) continue;
+    OV_TRY(table.name(t.idx));
+    columns.push_back({t.idx, row, t.bias});
+  }
+  if (e.quadratic) {
+    for (const auto& r : e.quadratic->adj) {
+      for (const auto& t : r.neighborhood) {
+        if (t.bias == 0.0) continue;
+        OV_TRY(table.name(r.idx));
+        OV_TRY(table.name(t.idx));
+        quadratic.push_back({r.idx, t.idx, t.bias});
+      }
+    }
+  }
+  if (has_higher_order(e)) return fail(higher_order(objective));
+  return {};
+}
+
+void append_bound(TextSink& out, std::string_view code, std::string_view name) {
+  out << ' ' << code << " BND1      " << name << '\n';
+}
+
+void append_bound(TextSink& out, std::string_view code, std::string_view name, double value) {
+  out << ' ' << code << " BND1      " << name << "  ";
+  out.formatted(append_mps_number, value) << '\n';
+}
+
+void append_bound_lines(TextSink& out, const Variable& v) {
+  const Bound& lo = v.bounds.lower;
+  const Bound& up = v.bounds.upper;
+  if (v.vtype == Vtype::Binary) {
+    append_bound(out, "BV", v.name);
+    return;
+  }
+  if (lo.is_unbounded() && up.is_unbounded()) {
+    append_bound(out, "FR", v.name);
+    return;
+  }
+  if (v.vtype == Vtype::Integer) {
+    if (lo.is_unbounded()) {
+      append_bound(out, "MI", v.name);
+      append_bound(out, "UI", v.name, up.value());
+    } else if (up.is_unbounded()) {
+      append_bound(out, "LI", v.name, lo.value());
+    } else if (std::fabs(lo.value() - up.value()) < kEpsilon) {
+      append_bound(out, "FX", v.name, lo.value());
+    } else {
+      append_bound(out, "LI", v.name, lo.value());
+      append_bound(out, "UI", v.name, up.value());
+    }
+    return;
+  }
+  if (lo.is_unbounded()) {
+    append_bound(out, "MI", v.name);
+    append_bound(out, "UP", v.name, up.value());
+    return;
+  }
+  if (lo.value() != 0.0) append_bound(out, "LO", v.name, lo.value());
+  if (up.is_finite()) append_bound(out, "UP", v.name, up.value());
+}
+
+void append_quad_line(TextSink& out, std::string_view first, std::string_view second, double value) {
+  out << "    " << first << "  " << second << "  ";
+  out.formatted(append_mps_number, value) << '\n';
+}
+
+}  // namespace
+
+void append_mps_number(std::string& out, double value) {
+  if (std::fabs(value - std::trunc(value)) < kEpsilon) {
+    // Exactly one decimal and every integral digit, as fixed notation gives them.
+    char buffer[400];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    (void)ec;  // 400 bytes hold every finite double with one decimal
+    out.append(buffer, end);
+    return;
+  }
+  append_number_text(out, value);
+}
+
+std::string format_mps_number(double value) {
+  std::string out;
+  append_mps_number(out, value);
+  return out;
+}
+
+Result<std::string> write_mps(const Model& model) {
+  const auto env = model.environment.read();
+  const VariableTable table(*env);
+  std::vector<uint8_t> integer(table.size(), 0);
+  for (const auto& [idx, v] : env->variable_map()) {
+    if (v.vtype == Vtype::InvertedBinary || v.vtype == Vtype::Spin) return fail(refused_type(v.vtype));
+    if (v.vtype == Vtype::Integer && idx < integer.size()) integer[idx] = 1;
+  }
+
+  // Row names: the collection's name, or "C{position}" for an empty one. They are copied back
+  // to back: the column lines visit the rows in any order, and the collection's own records are
+  // too far apart to stay in cache.
+  std::string row_text;
+  std::vector<std::pair<size_t, size_t>> row_spans;
+  row_spans.reserve(model.constraints.size());
+  {
+    size_t position = 0;
+    for (const auto& [key, c] : model.constraints.data) {
+      const size_t start = row_text.size();
+      if (key.empty()) {
+        row_text += 'C';
+        row_text += std::to_string(position);
+      } else {
+        row_text += key;
+      }
+      row_spans.emplace_back(start, row_text.size() - start);
+      ++position;
+    }
+  }
+  std::vector<std::string_view> rows;
+  rows.reserve(row_spans.size());
+  for (const auto& [start, length] : row_spans) rows.push_back(std::string_view(row_text).substr(start, length));
+
+  std::vector<ColumnEntry> columns;
+  std::vector<QuadEntry> objective_quadratic;
+  OV_TRY(collect(model.objective, "OBJ", true, table, columns, objective_quadratic));
+  std::map<std::string_view, std::vector<QuadEntry>> constraint_quadratic;
+  std::vector<QuadEntry> row_quadratic;
+  {
+    size_t r = 0;
+    for (const auto& [key, c] : model.constraints.data) {
+      row_quadratic.clear();
+      OV_TRY(collect(c.lhs, rows[r], false, table, columns, row_quadratic));
+      if (!row_quadratic.empty()) {
+        auto& list = constraint_quadratic[rows[r]];
+        list.insert(list.end(), row_quadratic.begin(), row_quadratic.end());
+      }
+      ++r;
+    }
+  }
+  // Columns in the byte order of their names, each with its entries in collection order: the
+  // distinct variables are ranked by name once, then the entries placed by rank.
+  {
+    std::vector<uint32_t> used;
+    std::vector<uint32_t> rank(table.size(), UINT32_MAX);
+    for (const ColumnEntry& e : columns) {
+      if (rank[e.variable] == UINT32_MAX) {
+        rank[e.variable] = 0;
+        used.push_back(e.variable);
+      }
+    }
+    sort_by_name(used, [&](uint32_t idx) { return *table.name(idx); });
+    std::vector<size_t> start(used.size() + 1, 0);
+    for (uint32_t r = 0; r < used.size(); ++r) rank[used[r]] = r;
+    for (const ColumnEntry& e : columns) ++start[rank[e.variable] + 1];
+    for (size_t r = 0; r < used.size(); ++r) start[r + 1] += start[r];
+    std::vector<ColumnEntry> sorted(columns.size());
+    for (const ColumnEntry& e : columns) sorted[start[rank[e.variable]]++] = e;
+    columns = std::move(sorted);
+  }
+
+  std::string text;
+  text.reserve(1024 + 48 * columns.size() + 48 * rows.size());
+  {
+    TextSink out(text);
+    out << "NAME          " << model.name << "\nOBJSENSE\n";
+    out << (model.sense == Sense::Max ? " MAX\n" : " MIN\n");
+    out << "ROWS\n N  OBJ\n";
+    {
+      size_t r = 0;
+      for (const auto& [key, c] : model.constraints.data) {
+        const char type = c.comparator == Comparator::Eq ? 'E' : c.comparator == Comparator::Le ? 'L' : 'G';
+        out << ' ' << type << "  " << rows[r++] << '\n';
+      }
+    }
+    out << "COLUMNS\n";
+    bool in_block = false;
+    for (const ColumnEntry& e : columns) {
+      const bool is_integer = integer[e.variable];
+      if (is_integer && !in_block) {
+        out << kIntOrg;
+        in_block = true;
+      } else if (!is_integer && in_block) {
+        out << kIntEnd;
+        in_block = false;
+      }
+      out << "    " << *table.name(e.variable) << "  " << e.row << "  ";
+      out.formatted(append_mps_number, e.coefficient) << '\n';
+    }
+    if (in_block) out << kIntEnd;
+    out << "RHS\n";
+    {
+      size_t r = 0;
+      for (const auto& [key, c] : model.constraints.data) {
+        out << "    RHS1      " << rows[r++] << "  ";
+        out.formatted(append_mps_number, c.rhs - c.lhs.offset) << '\n';
+      }
+    }
+    if (model.objective.offset != 0.0) {
+      out << "    RHS1      OBJ  ";
+      out.formatted(append_mps_number, -model.objective.offset) << '\n';
+    }
+    out << "BOUNDS\n";
+    std::vector<uint8_t> seen(table.size(), 0);
+    const auto bounds_of = [&](const Expression& e) -> Status {
+      Status status;
+      for_each_term_variable(e, [&](uint32_t idx) {
+        if (!status) return;
+        const auto v = table.get(idx);
+        if (!v) {
+          status = fail(v.error());
+        } else if (!std::exchange(seen[idx], 1)) {
+          append_bound_lines(out, **v);
+        }
+      });
+      return status;
+    };
+    OV_TRY(bounds_of(model.objective));
+    for (const auto& [key, c] : model.constraints.data) OV_TRY(bounds_of(c.lhs));
+    const auto name = [&](uint32_t idx) -> std::string_view { return *table.name(idx); };
+    if (!objective_quadratic.empty()) {
+      out << "QUADOBJ\n";
+      for (const QuadEntry& q : objective_quadratic) {
+        const bool diagonal = name(q.first) == name(q.second);
+        append_quad_line(out, name(q.first), name(q.second), diagonal ? 2.0 * q.coefficient : q.coefficient);
+      }
+    }
+    for (const auto& [row, list] : constraint_quadratic) {
+      out << "QCMATRIX   " << row << '\n';
+      for (const QuadEntry& q : list) {
+        if (name(q.first) == name(q.second)) {
+          append_quad_line(out, name(q.first), name(q.second), q.coefficient);
+        } else {
+          const double half = q.coefficient / 2.0;
+          append_quad_line(out, name(q.first), name(q.second), half);
+          append_quad_line(out, name(q.second), name(q.first), half);
+        }
+      }
+    }
+    out << "ENDATA";
+  }
+  return text;
+}
+
+}  // namespace ov

@@ -1,0 +1,25 @@
+// The MPS writer: a model as free-format MPS text.
+#pragma once
+
+#include <string>
+
+#include "core/model/model.hpp"
+
+namespace ov {
+
+/// The MPS text of a model: NAME, OBJSENSE, ROWS (objective row "OBJ"), COLUMNS with integer
+/// marker blocks, RHS (constants moved to the right side), BOUNDS of the used variables,
+/// QUADOBJ, QCMATRIX blocks and "ENDATA" (no line break after it). Reads the model only. Fails
+/// with `Translation`: "MPS files cannot contain variables of type {}" (any InvertedBinary or
+/// Spin variable of the environment), "MPS files cannot contain higher-order objective terms",
+/// "MPS files cannot contain higher-order constraint terms"; a variable the environment no
+/// longer holds fails with `VariableNotExisting`.
+[[nodiscard]] Result<std::string> write_mps(const Model& model);
+
+/// A number of the MPS text: integral values (within 2^-52, so also magnitudes below it) with
+/// one decimal ("3.0", "-0.0"), others as the shortest decimal that reads back to the same
+/// value, never with an exponent ("0.5", "0.0000001"), and "inf", "-inf", "NaN".
+void append_mps_number(std::string& out, double value);
+[[nodiscard]] std::string format_mps_number(double value);
+
+}  // namespace ov

@@ -1,0 +1,183 @@
+// The MPS reader's completion and model assembly: variables in name order, objective, rows.
+#include "translate/model/mps/reader.hpp"
+
+#include <cmath>
+
+#include "base/number_text.hpp"
+#include "translate/model/term_batch.hpp"
+
+namespace ov {
+namespace {
+
+constexpr double kEpsilon = 0x1p-52;
+constexpr uint32_t kNone = UINT32_MAX;
+
+[[gnu::cold, gnu::noinline]] Error no_objective_row() {
+  return Error::translation("No objective row found in MPS file");
+}
+[[gnu::cold, gnu::noinline]] Error undeclared_row(std::string_view column, std::string_view row) {
+  return Error::translation("Coefficient of column '" + std::string(column) + "' for undeclared row '" +
+                            std::string(row) + "'");
+}
+[[gnu::cold, gnu::noinline]] Error binary_bound(std::string_view name, double value, bool lower) {
+  return Error::translation(std::string("Invalid ") + (lower ? "lower" : "upper") +
+                            " bound for binary variable '" + std::string(name) + "'. Is " +
+                            number_text(value) + ", expected " + (lower ? "0" : "1"));
+}
+[[gnu::cold, gnu::noinline]] Error integer_bound(std::string_view name, double value) {
+  return Error::translation("Invalid bound for integer variable '" + std::string(name) + "'. Is " +
+                            number_text(value) + ", expected integer");
+}
+
+bool fractional(const Bound& b) {
+  return b.is_finite() && std::fabs(b.value() - std::trunc(b.value())) >= kEpsilon;
+}
+
+Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_view name, uint8_t marks,
+                                                                  const Bounds& b) {
+  const bool bounded = marks & MpsProblem::kBounded;
+  if (marks & MpsProblem::kBinary) {
+    // BV made an entry; later bounds may have changed it. Unbounded sides are not checked.
+    if (b.lower.is_finite() && std::fabs(b.lower.value()) >= kEpsilon)
+      return fail(binary_bound(name, b.lower.value(), true));
+    if (b.upper.is_finite() && std::fabs(b.upper.value() - 1.0) >= kEpsilon)
+      return fail(binary_bound(name, b.upper.value(), false));
+    return std::pair{Vtype::Binary, std::optional<LazyBounds>()};
+  }
+  if (marks & MpsProblem::kInteger) {
+    if (fractional(b.lower)) return fail(integer_bound(name, b.lower.value()));
+    if (fractional(b.upper)) return fail(integer_bound(name, b.upper.value()));
+    if (b.lower.is_finite() && b.upper.is_finite() && b.lower.value() == 0.0 && b.upper.value() == 1.0)
+      return std::pair{Vtype::Binary, std::optional<LazyBounds>()};
+    return std::pair{Vtype::Integer, std::optional<LazyBounds>(LazyBounds{b.lower, b.upper})};
+  }
+  if (!bounded) return std::pair{Vtype::Real, std::optional<LazyBounds>()};
+  return std::pair{Vtype::Real, std::optional<LazyBounds>(LazyBounds{b.lower, b.upper})};
+}
+
+// The variables of the new environment, by column id (kNone for columns without COLUMNS data).
+struct Columns {
+  std::vector<uint32_t> index;
+  std::vector<Vtype> vtype;
+};
+
+Result<std::pair<uint32_t, Vtype>> lookup(const MpsProblem& p, const Columns& columns, std::string_view name) {
+  const std::optional<uint32_t> id = p.columns.find(name);
+  if (!id || columns.index[*id] == kNone) return fail(Error::variable_not_existing(std::string(name)));
+  return std::pair{columns.index[*id], columns.vtype[*id]};
+}
+
+// Adds value · first · second as the expression operations would: a zero value adds nothing,
+// a binary column times itself is that column.
+Status add_product(TermBatch& batch, const MpsProblem& p, const Columns& columns, const MpsQuadTerm& term) {
+  const auto [first, first_type] = OV_TRY(lookup(p, columns, term.first));
+  const auto [second, second_type] = OV_TRY(lookup(p, columns, term.second));
+  (void)second_type;
+  if (term.value == 0.0) return {};
+  if (first == second && first_type == Vtype::Binary) {
+    batch.add_linear(first, term.value);
+  } else {
+    batch.add_quadratic(first, second, term.value);
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<Model> read_mps(std::string_view text) {
+  MpsProblem p = OV_TRY(parse_mps_lines(text));
+  // Integer columns that no BOUNDS line names are [0, 1].
+  for (uint32_t c = 0; c < p.columns.size(); ++c) {
+    if ((p.marks[c] & MpsProblem::kInteger) && !(p.marks[c] & MpsProblem::kBounded)) {
+      p.marks[c] |= MpsProblem::kBounded;
+      p.bounds[c] = Bounds{Bound::finite(0.0), Bound::finite(1.0)};
+    }
+  }
+  uint32_t objective_row = kNone;
+  for (const uint32_t row : p.declared) {
+    if (p.row_type[row] == MpsRowType::N) {
+      objective_row = row;
+      break;
+    }
+  }
+  if (objective_row == kNone) return fail(no_objective_row());
+  // A coefficient for a row that ROWS never declares is a misspelt row, not a term to drop.
+  for (const MpsProblem::Entry& e : p.entries) {
+    if (!p.row_type[e.row]) return fail(undeclared_row(p.columns.name(e.column), p.rows.name(e.row)));
+  }
+
+  EnvHandle env = Environment::create();
+  Columns columns{std::vector<uint32_t>(p.columns.size(), kNone),
+                  std::vector<Vtype>(p.columns.size(), Vtype::Real)};
+  {
+    // Nobody else holds the new environment: one lock serves every addition.
+    auto guard = env.write();
+    guard->reserve(p.columns.size());
+    for (const uint32_t c : p.columns.sorted_ids()) {
+      if (!(p.marks[c] & MpsProblem::kInColumns)) continue;
+      const std::string_view name = p.columns.name(c);
+      const auto [kind, bounds] = OV_TRY(variable_kind(name, p.marks[c], p.bounds[c]));
+      columns.index[c] = OV_TRY(guard->add_variable_unlocked(name, kind, bounds));
+      columns.vtype[c] = kind;
+    }
+  }
+
+  // Each row's pairs, grouped by row with the text order kept; a repeated column replaces its
+  // earlier value in place.
+  const size_t row_count = p.rows.size();
+  std::vector<uint32_t> start(row_count + 1, 0);
+  for (const auto& e : p.entries) ++start[e.row + 1];
+  for (size_t r = 0; r < row_count; ++r) start[r + 1] += start[r];
+  std::vector<std::pair<uint32_t, double>> by_row(p.entries.size());
+  {
+    std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+    for (const auto& e : p.entries) by_row[fill[e.row]++] = {e.column, e.value};
+  }
+  std::vector<uint32_t> stamp(p.columns.size(), kNone), slot(p.columns.size(), 0);
+  TermBatch batch;
+  std::vector<std::pair<uint32_t, double>> unique;
+  const auto add_row_terms = [&](uint32_t row) {
+    unique.clear();
+    for (uint32_t k = start[row]; k < start[row + 1]; ++k) {
+      const auto [column, value] = by_row[k];
+      if (stamp[column] == row) {
+        unique[slot[column]].second = value;
+      } else {
+        stamp[column] = row;
+        slot[column] = static_cast<uint32_t>(unique.size());
+        unique.emplace_back(column, value);
+      }
+    }
+    for (const auto& [column, value] : unique) batch.add_linear(columns.index[column], value);
+  };
+
+  batch.add_constant(0.0 - p.rhs[objective_row].value_or(0.0));
+  add_row_terms(objective_row);
+  for (const MpsQuadTerm& term : p.objective_quadratic) OV_TRY(add_product(batch, p, columns, term));
+  Expression objective = batch.take(env);
+
+  // QCMATRIX entries by row, in text order.
+  std::vector<std::vector<const MpsQuadTerm*>> quadratic(row_count);
+  for (const auto& q : p.constraint_quadratic) quadratic[q.row].push_back(&q.term);
+
+  ConstraintCollection constraints;
+  constraints.data.reserve(p.declared.size());
+  for (const uint32_t row : p.declared) {
+    const MpsRowType type = *p.row_type[row];
+    if (type == MpsRowType::N) continue;
+    add_row_terms(row);
+    for (const MpsQuadTerm* term : quadratic[row]) OV_TRY(add_product(batch, p, columns, *term));
+    const Comparator comparator = type == MpsRowType::L ? Comparator::Le
+                                  : type == MpsRowType::G ? Comparator::Ge
+                                                          : Comparator::Eq;
+    Constraint constraint = OV_TRY(Constraint::create(batch.take(env), comparator, p.rhs[row].value_or(0.0),
+                                                      std::string(p.rows.name(row))));
+    OV_TRY(constraints.add(std::move(constraint)));
+  }
+  Model model = Model::create(std::move(p.name), p.sense, std::move(env));
+  model.objective = std::move(objective);
+  model.constraints = std::move(constraints);
+  return model;
+}
+
+}  // namespace ov

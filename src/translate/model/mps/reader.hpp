@@ -1,0 +1,80 @@
+// The MPS reader: free-format MPS text to a model on a new environment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/environment/bound.hpp"
+#include "core/model/model.hpp"
+#include "core/model/sense.hpp"
+#include "translate/model/name_table.hpp"
+
+namespace ov {
+
+enum class MpsRowType : uint8_t { N, L, G, E };
+
+// One QUADOBJ or QCMATRIX entry; the names view into the text.
+struct MpsQuadTerm {
+  std::string_view first;
+  std::string_view second;
+  double value;
+};
+
+// The scanned text. Rows and columns are interned; their names view into the text, which
+// must outlive the problem.
+struct MpsProblem {
+  static constexpr uint8_t kInColumns = 1;  // has a COLUMNS data line
+  static constexpr uint8_t kInteger = 2;    // inside a marker block, or LI / UI bounds
+  static constexpr uint8_t kBinary = 4;     // BV bounds
+  static constexpr uint8_t kBounded = 8;    // `bounds` holds an entry
+  static constexpr uint8_t kMarked = 16;    // inside a marker block
+
+  // One COLUMNS pair, in text order; a later pair for the same column and row replaces it.
+  struct Entry {
+    uint32_t column;
+    uint32_t row;
+    double value;
+    std::string_view row_name;
+  };
+  // One QCMATRIX entry with the row of its block.
+  struct RowQuadTerm {
+    uint32_t row;
+    MpsQuadTerm term;
+  };
+
+  std::optional<std::string> name;
+  Sense sense = Sense::Min;
+  NameTable rows;                        // every row name met
+  std::vector<std::optional<MpsRowType>> row_type;  // by row id: the last declared type
+  std::vector<uint32_t> declared;        // row ids in order of first declaration
+  std::vector<std::optional<double>> rhs;  // by row id: the last value given
+  NameTable columns;                     // every column name met
+  std::vector<uint8_t> marks;            // by column id
+  std::vector<Bounds> bounds;            // by column id, valid under kBounded
+  std::vector<Entry> entries;
+  std::vector<MpsQuadTerm> objective_quadratic;  // diagonal values already halved
+  std::vector<RowQuadTerm> constraint_quadratic;
+};
+
+/// Scans free-format MPS text: NAME, OBJSENSE, ROWS, COLUMNS (with integer marker blocks), RHS,
+/// BOUNDS, QUADOBJ, QCMATRIX and ENDATA sections in any order; fields are separated by white
+/// space, "*" starts a comment line. Fails with `Translation` (the messages are in reader.cpp).
+[[nodiscard]] Result<MpsProblem> parse_mps_lines(std::string_view text);
+
+/// Splits one QUADOBJ or QCMATRIX data line into a term appended to `out`; halves a diagonal
+/// entry when asked (QUADOBJ).
+[[nodiscard]] Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,
+                                              bool halve_diagonal);
+
+/// The model of an MPS text, on a new environment whose variables are the COLUMNS columns in
+/// the byte order of their names. The objective is the first N row declared; the constraints
+/// are the other rows in order of declaration. Fails with the errors of `parse_mps_lines`,
+/// `Translation` for missing objective rows, coefficients of undeclared rows and bounds a binary
+/// or integer column cannot take, `VariableNotExisting` for a quadratic entry without COLUMNS
+/// data, and the core's name errors.
+[[nodiscard]] Result<Model> read_mps(std::string_view text);
+
+}  // namespace ov

@@ -1,0 +1,356 @@
+// The MPS scanner: header recognition and the data lines of each section.
+#include <array>
+#include <cmath>
+
+#include "translate/model/decimal.hpp"
+#include "translate/model/mps/reader.hpp"
+#include "translate/model/text_scan.hpp"
+
+namespace ov {
+namespace {
+
+enum class Section : uint8_t { None, Name, ObjSense, Rows, Columns, Rhs, Bounds, QuadObj, QcMatrix, EndData };
+
+enum class BoundType : uint8_t { LO, UP, FX, FR, BV, LI, UI, MI, PL };
+
+constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "BV", "LI", "UI", "MI", "PL"};
+
+[[gnu::cold, gnu::noinline]] Error with_line(std::string_view message, std::string_view text) {
+  return Error::translation(std::string(message) + std::string(text));
+}
+[[gnu::cold, gnu::noinline]] Error invalid_row_type(std::string_view character) {
+  return Error::translation("Invalid row type '" + std::string(character) + "'");
+}
+[[gnu::cold, gnu::noinline]] Error missing_bound_value(std::string_view code, std::string_view line) {
+  return Error::translation("Missing value for " + std::string(code) + " bound: " + std::string(line));
+}
+[[gnu::cold, gnu::noinline]] Error qcmatrix_without_row() {
+  return Error::translation("QCMATRIX section requires constraint name");
+}
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
+
+// The header a line is, tested on its upper-cased text U: NAME, OBJSENSE and QCMATRIX as
+// prefixes, the others as the whole line.
+std::optional<Section> header_of(std::string_view line) {
+  const auto classify = [](std::string_view prefix, std::string_view whole) -> std::optional<Section> {
+    if (prefix.starts_with("NAME")) return Section::Name;
+    if (prefix.starts_with("OBJSENSE")) return Section::ObjSense;
+    if (prefix.starts_with("QCMATRIX")) return Section::QcMatrix;
+    if (whole == "ROWS") return Section::Rows;
+    if (whole == "COLUMNS") return Section::Columns;
+    if (whole == "RHS") return Section::Rhs;
+    if (whole == "BOUND" || whole == "BOUNDS") return Section::Bounds;
+    if (whole == "QUADOBJ") return Section::QuadObj;
+    if (whole == "ENDATA") return Section::EndData;
+    return std::nullopt;
+  };
+  if (is_ascii(line)) {
+    switch (ascii_upper(line.front())) {
+      case 'N': case 'O': case 'Q': case 'R': case 'C': case 'B': case 'E': break;
+      default: return std::nullopt;
+    }
+    char buffer[8];
+    const size_t n = std::min<size_t>(line.size(), sizeof buffer);
+    for (size_t i = 0; i < n; ++i) buffer[i] = ascii_upper(line[i]);
+    const std::string_view upper(buffer, n);
+    return classify(upper, line.size() <= sizeof buffer ? upper : std::string_view());
+  }
+  // Upper-casing maps each character to one byte or more: the first eight characters give the
+  // first eight bytes of U, and only a line of at most seven characters can equal a keyword.
+  size_t cut = 0;
+  size_t characters = 0;
+  while (cut < line.size() && characters < 8) {
+    cut += first_char(line.substr(cut)).size();
+    ++characters;
+  }
+  const std::string prefix = upper_text(line.substr(0, cut));
+  const std::string whole = cut == line.size() && characters <= 7 ? prefix : std::string();
+  return classify(prefix, whole);
+}
+
+std::optional<MpsRowType> row_type_of(char c) {
+  switch (c) {
+    case 'N': case 'n': return MpsRowType::N;
+    case 'L': case 'l': return MpsRowType::L;
+    case 'G': case 'g': return MpsRowType::G;
+    case 'E': case 'e': return MpsRowType::E;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<Sense> sense_word(std::string_view upper) {
+  if (upper == "MAX" || upper == "MAXIMIZE") return Sense::Max;
+  if (upper == "MIN" || upper == "MINIMIZE") return Sense::Min;
+  return std::nullopt;
+}
+
+class Scanner {
+ public:
+  explicit Scanner(MpsProblem& problem) : p_(problem) {}
+
+  Status run(std::string_view text) {
+    LineCursor lines(text);
+    std::string_view raw;
+    while (lines.next(raw)) {
+      const std::string_view line = trim_text(raw);
+      if (line.empty() || line.front() == '*') continue;
+      split_fields(line, fields_);
+      if (const std::optional<Section> header = header_of(line)) {
+        OV_TRY(on_header(*header));
+        continue;
+      }
+      if (section_ == Section::EndData) return {};
+      OV_TRY(on_data(line));
+    }
+    return {};
+  }
+
+ private:
+  Status on_header(Section header) {
+    switch (header) {
+      case Section::Name:
+        if (fields_.size() > 1) p_.name = std::string(fields_[1]);
+        break;
+      case Section::ObjSense:
+        // A sense word on the header line counts in any letter case, as on a data line.
+        if (fields_.size() > 1) {
+          if (const std::optional<Sense> sense = sense_word(upper_text(fields_[1]))) {
+            p_.sense = *sense;
+            sense_given_ = true;
+          }
+        }
+        break;
+      case Section::QcMatrix:
+        if (fields_.size() < 2) return fail(qcmatrix_without_row());
+        qc_row_ = p_.rows.intern(fields_[1]);
+        break;
+      default:
+        break;
+    }
+    section_ = header;
+    return {};
+  }
+
+  Status on_data(std::string_view line) {
+    switch (section_) {
+      case Section::None:
+        return fail(with_line("Unexpected content before first section: ", line));
+      case Section::Name:
+        return {};
+      case Section::ObjSense: {
+        if (sense_given_) return {};
+        const std::optional<Sense> sense = sense_word(upper_text(line));
+        if (!sense) return fail(with_line("Unexpected sense: ", line));
+        p_.sense = *sense;
+        return {};
+      }
+      case Section::Rows:
+        return row(line);
+      case Section::Columns:
+        return column(line);
+      case Section::Rhs:
+        return rhs(line);
+      case Section::Bounds:
+        return bound(line);
+      case Section::QuadObj:
+        return parse_mps_quadratic_line(line, p_.objective_quadratic, true);
+      case Section::QcMatrix: {
+        quad_.clear();
+        OV_TRY(parse_mps_quadratic_line(line, quad_, false));
+        p_.constraint_quadratic.push_back({qc_row_, quad_.front()});
+        return {};
+      }
+      case Section::EndData:
+        return {};
+    }
+    return {};
+  }
+
+  uint32_t row_id(std::string_view name) {
+    const uint32_t id = p_.rows.intern(name);
+    if (id >= p_.row_type.size()) {
+      p_.row_type.resize(p_.rows.size());
+      p_.rhs.resize(p_.rows.size());
+    }
+    return id;
+  }
+
+  uint32_t column_id(std::string_view name) {
+    const uint32_t id = p_.columns.intern(name);
+    if (id >= p_.marks.size()) {
+      p_.marks.resize(p_.columns.size(), 0);
+      p_.bounds.resize(p_.columns.size());
+    }
+    return id;
+  }
+
+  Status row(std::string_view line) {
+    if (fields_.size() < 2) return fail(with_line("Invalid ROWS line: ", line));
+    const std::optional<MpsRowType> type = row_type_of(fields_[0].front());
+    if (!type) return fail(invalid_row_type(first_char(fields_[0])));
+    const uint32_t id = row_id(fields_[1]);
+    if (!p_.row_type[id]) p_.declared.push_back(id);
+    p_.row_type[id] = *type;
+    return {};
+  }
+
+  Status column(std::string_view line) {
+    if (fields_.size() < 3) return fail(with_line("Invalid COLUMNS line: ", line));
+    if (fields_[1].find("MARKER") != std::string_view::npos) {
+      if (fields_[2].find("INTORG") != std::string_view::npos) {
+        integer_block_ = true;
+      } else if (fields_[2].find("INTEND") != std::string_view::npos) {
+        integer_block_ = false;
+      }
+      return {};
+    }
+    const uint32_t column = column_id(fields_[0]);
+    p_.marks[column] |= MpsProblem::kInColumns;
+    if (integer_block_) p_.marks[column] |= MpsProblem::kMarked | MpsProblem::kInteger;
+    for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
+      const std::optional<double> value = parse_decimal(fields_[k + 1]);
+      if (!value) return fail(with_line("Invalid coefficient: ", fields_[k + 1]));
+      // The row is interned at the end, all rows at once (see `intern_rows`).
+      p_.entries.push_back({column, 0, *value, fields_[k]});
+    }
+    return {};
+  }
+
+  Status rhs(std::string_view line) {
+    if (fields_.size() < 3) return fail(with_line("Invalid RHS line: ", line));
+    for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
+      const std::optional<double> value = parse_decimal(fields_[k + 1]);
+      if (!value) return fail(with_line("Invalid RHS value: ", fields_[k + 1]));
+      rhs_.push_back({fields_[k], *value});
+    }
+    return {};
+  }
+
+  // A bound's value: a number, or an infinity pointing the side's way, which leaves the side
+  // unbounded. NaN and an infinity pointing the other way bound nothing and are refused.
+  static Result<Bound> side(std::optional<double> value, bool lower, std::string_view field) {
+    if (std::isnan(*value)) return fail(with_line("Invalid bound value: ", field));
+    if (std::isinf(*value)) {
+      if ((*value < 0) != lower) return fail(with_line("Invalid bound value: ", field));
+      return Bound::unbounded();
+    }
+    return Bound::finite(*value);
+  }
+
+  Status bound(std::string_view line) {
+    if (fields_.size() < 3) return fail(with_line("Invalid BOUNDS line: ", line));
+    const std::string code = upper_text(fields_[0]);
+    size_t type_index = 0;
+    while (type_index < kBoundCodes.size() && kBoundCodes[type_index] != code) ++type_index;
+    if (type_index == kBoundCodes.size()) return fail(with_line("Invalid bound type: ", fields_[0]));
+    const auto type = static_cast<BoundType>(type_index);
+    std::optional<double> value;
+    if (fields_.size() > 3) {
+      value = parse_decimal(fields_[3]);
+      if (!value) return fail(with_line("Invalid bound value: ", fields_[3]));
+    }
+    const uint32_t column = column_id(fields_[2]);
+    if (!(p_.marks[column] & MpsProblem::kBounded)) {
+      p_.marks[column] |= MpsProblem::kBounded;
+      p_.bounds[column] = Bounds{Bound::finite(0.0), Bound::unbounded()};
+    }
+    Bounds& entry = p_.bounds[column];
+    const bool needs_value = type == BoundType::LO || type == BoundType::UP || type == BoundType::FX ||
+                             type == BoundType::LI || type == BoundType::UI;
+    if (needs_value && !value) return fail(missing_bound_value(code, line));
+    const std::string_view field = needs_value ? fields_[3] : std::string_view();
+    switch (type) {
+      case BoundType::LO:
+        entry.lower = OV_TRY(side(value, true, field));
+        break;
+      case BoundType::UP:
+        entry.upper = OV_TRY(side(value, false, field));
+        break;
+      case BoundType::FX: {
+        const Bound lower = OV_TRY(side(value, true, field));
+        const Bound upper = OV_TRY(side(value, false, field));
+        entry = Bounds{lower, upper};
+        break;
+      }
+      case BoundType::FR:
+        entry = Bounds{Bound::unbounded(), Bound::unbounded()};
+        break;
+      case BoundType::MI:
+        entry.lower = Bound::unbounded();
+        break;
+      case BoundType::PL:
+        entry.upper = Bound::unbounded();
+        break;
+      case BoundType::BV:
+        entry = Bounds{Bound::finite(0.0), Bound::finite(1.0)};
+        p_.marks[column] |= MpsProblem::kBinary;
+        break;
+      case BoundType::LI:
+        entry.lower = OV_TRY(side(value, true, field));
+        p_.marks[column] |= MpsProblem::kInteger;
+        break;
+      case BoundType::UI:
+        entry.upper = OV_TRY(side(value, false, field));
+        p_.marks[column] |= MpsProblem::kInteger;
+        break;
+    }
+    return {};
+  }
+
+  // Interns the rows of the COLUMNS pairs and applies the RHS values in text order, loading
+  // the slots of later rows ahead: the pairs meet the rows in any order, and the cache misses
+  // then overlap. Row ids only number the rows, so interning them late changes no result.
+  void intern_rows() {
+    constexpr size_t kAhead = 8;
+    auto& entries = p_.entries;
+    for (size_t k = 0; k < entries.size(); ++k) {
+      if (k + kAhead < entries.size()) p_.rows.prefetch(entries[k + kAhead].row_name);
+      entries[k].row = row_id(entries[k].row_name);
+    }
+    for (size_t k = 0; k < rhs_.size(); ++k) {
+      if (k + kAhead < rhs_.size()) p_.rows.prefetch(rhs_[k + kAhead].first);
+      p_.rhs[row_id(rhs_[k].first)] = rhs_[k].second;
+    }
+  }
+
+ public:
+  void finish() { intern_rows(); }
+
+ private:
+  MpsProblem& p_;
+  std::vector<std::pair<std::string_view, double>> rhs_;
+  Section section_ = Section::None;
+  bool sense_given_ = false;
+  bool integer_block_ = false;
+  uint32_t qc_row_ = 0;
+  std::vector<std::string_view> fields_;
+  std::vector<MpsQuadTerm> quad_;
+};
+
+}  // namespace
+
+Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out, bool halve_diagonal) {
+  std::vector<std::string_view> fields;
+  split_fields(line, fields);
+  if (fields.size() < 3) return fail(with_line("Invalid quadratic line (expected 3 parts): ", line));
+  const std::optional<double> value = parse_decimal(fields[2]);
+  if (!value) return fail(with_line("Invalid quadratic coefficient: ", fields[2]));
+  const bool diagonal = fields[0] == fields[1];
+  out.push_back({fields[0], fields[1], halve_diagonal && diagonal ? *value * 0.5 : *value});
+  return {};
+}
+
+Result<MpsProblem> parse_mps_lines(std::string_view text) {
+  MpsProblem problem;
+  Scanner scanner(problem);
+  OV_TRY(scanner.run(text));
+  scanner.finish();
+  problem.row_type.resize(problem.rows.size());
+  problem.rhs.resize(problem.rows.size());
+  problem.marks.resize(problem.columns.size(), 0);
+  problem.bounds.resize(problem.columns.size());
+  return problem;
+}
+
+}  // namespace ov

@@ -1,0 +1,85 @@
+// Terms of an expression collected one by one and stored in one go.
+#include "translate/model/term_batch.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace ov {
+
+void TermBatch::clear() noexcept {
+  offset_ = 0.0;
+  linear_.clear();
+  quadratic_.clear();
+  quadratic_present_ = false;
+  higher_order_.reset();
+}
+
+void TermBatch::push_pair(uint32_t i, uint32_t j, double coefficient, bool keep) {
+  quadratic_.push_back({std::min(i, j), std::max(i, j), coefficient, keep});
+}
+
+void TermBatch::add_quadratic(uint32_t i, uint32_t j, double coefficient) {
+  if (!quadratic_present_) {
+    quadratic_present_ = true;
+    push_pair(i, j, coefficient, true);
+  } else if (coefficient != 0.0) {
+    push_pair(i, j, coefficient, false);
+  }
+}
+
+void TermBatch::add_expression(const Expression& term) {
+  offset_ += term.offset;
+  linear_.insert(linear_.end(), term.linear.biases.terms.begin(), term.linear.biases.terms.end());
+  if (term.quadratic) {
+    // The first store is copied whole, zeros included; later ones add their nonzero entries.
+    const bool first = !quadratic_present_;
+    quadratic_present_ = true;
+    for (const auto& row : term.quadratic->adj) {
+      for (const auto& t : row.neighborhood) {
+        if (first || t.bias != 0.0) push_pair(row.idx, t.idx, t.bias, first);
+      }
+    }
+  }
+  if (term.higher_order) {
+    if (!higher_order_) {
+      higher_order_ = term.higher_order;
+    } else {
+      for (const auto& [key, value] : term.higher_order->entries) {
+        if (value != 0.0) higher_order_->entry_by_key(key) += value;
+      }
+    }
+  }
+}
+
+Expression TermBatch::take(EnvHandle env) {
+  Expression out(std::move(env), offset_);
+  // Stable: the terms of one variable keep their order, so their sums round as added in turn.
+  std::stable_sort(linear_.begin(), linear_.end(),
+                   [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
+  out.linear.add_sorted_terms(linear_);
+  if (quadratic_present_) {
+    std::stable_sort(quadratic_.begin(), quadratic_.end(), [](const Pair& a, const Pair& b) {
+      return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
+    Quadratic& store = out.quadratic.emplace();
+    size_t k = 0;
+    while (k < quadratic_.size()) {
+      TwoVarTerm row{quadratic_[k].row, {}};
+      for (; k < quadratic_.size() && quadratic_[k].row == row.idx;) {
+        const uint32_t col = quadratic_[k].col;
+        // A new entry starts at 0.0 and takes the first coefficient; 0.0 + c is c for the
+        // nonzero c added after the copied store.
+        double sum = quadratic_[k].coefficient;
+        for (++k; k < quadratic_.size() && quadratic_[k].row == row.idx && quadratic_[k].col == col; ++k)
+          sum += quadratic_[k].coefficient;
+        row.neighborhood.terms.push_back({sum, col});
+      }
+      store.adj.push_back(std::move(row));
+    }
+  }
+  out.higher_order = std::move(higher_order_);
+  clear();
+  return out;
+}
+
+}  // namespace ov

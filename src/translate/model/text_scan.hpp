@@ -1,0 +1,54 @@
+// Line and field scanning shared by the LP and MPS readers: lines, white space, upper case.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+// The lines of a text, split at "\n"; a "\r" right before the "\n" goes with it, and a last
+// line without "\n" counts when it is not empty.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) noexcept : rest_(text) {}
+  /// The next line, or false at the end.
+  bool next(std::string_view& line) noexcept {
+    if (rest_.empty()) return false;
+    const size_t end = rest_.find('\n');
+    if (end == std::string_view::npos) {
+      line = rest_;
+      rest_ = {};
+    } else {
+      line = rest_.substr(0, end);
+      rest_.remove_prefix(end + 1);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    }
+    return true;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+/// Whether the byte is ASCII white space (tab, line feed, vertical tab, form feed, carriage
+/// return, space): the only White_Space characters below 0x80.
+constexpr bool is_ascii_space(unsigned char b) noexcept { return b == ' ' || (b >= 0x09 && b <= 0x0d); }
+
+/// The text without Unicode White_Space at either end.
+[[nodiscard]] std::string_view trim_text(std::string_view text);
+
+/// The pieces of `text` between runs of Unicode White_Space, none empty, appended to `out`
+/// after clearing it.
+void split_fields(std::string_view text, std::vector<std::string_view>& out);
+
+/// Whether every byte is below 0x80.
+[[nodiscard]] bool is_ascii(std::string_view text) noexcept;
+
+/// Full Unicode upper-casing; ASCII texts are mapped without the case library.
+[[nodiscard]] std::string upper_text(std::string_view text);
+
+/// The first character of a non-empty text (one byte of a broken sequence).
+[[nodiscard]] std::string_view first_char(std::string_view text);
+
+}  // namespace ov

@@ -1,0 +1,58 @@
+// The variables of a read-locked environment by index, for the writers' lookups.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/environment/environment.hpp"
+
+namespace ov {
+
+// Built once per write under the environment's read lock, which must outlive the table. The
+// names are also packed back to back: the terms of a large model visit variables in any order,
+// and a small packed table stays in cache where the variables' own records do not.
+class VariableTable {
+ public:
+  explicit VariableTable(const Environment& env) : by_index_(env.next_idx(), nullptr) {
+    spans_.assign(by_index_.size(), Span{0, kMissing});
+    size_t bytes = 0;
+    for (const auto& [idx, variable] : env.variable_map()) bytes += variable.name.size();
+    names_.reserve(bytes);
+    for (const auto& [idx, variable] : env.variable_map()) {
+      if (idx >= by_index_.size()) continue;
+      by_index_[idx] = &variable;
+      spans_[idx] = Span{names_.size(), static_cast<uint32_t>(variable.name.size())};
+      names_ += variable.name;
+    }
+  }
+
+  /// The variable of `idx`; `VariableNotExisting` with the index when the environment has none.
+  [[nodiscard]] Result<const Variable*> get(uint32_t idx) const {
+    const Variable* v = idx < by_index_.size() ? by_index_[idx] : nullptr;
+    if (v == nullptr) [[unlikely]] return fail(missing(idx));
+    return v;
+  }
+  /// The name of `idx`, failing as `get` does.
+  [[nodiscard]] Result<std::string_view> name(uint32_t idx) const {
+    if (idx >= spans_.size() || spans_[idx].length == kMissing) [[unlikely]] return fail(missing(idx));
+    return std::string_view(names_).substr(spans_[idx].offset, spans_[idx].length);
+  }
+  /// One past the highest index the environment handed out.
+  size_t size() const noexcept { return by_index_.size(); }
+
+ private:
+  static constexpr uint32_t kMissing = UINT32_MAX;
+  struct Span {
+    size_t offset;
+    uint32_t length;
+  };
+  [[gnu::cold]] static Error missing(uint32_t idx) { return Error::variable_not_existing(std::to_string(idx)); }
+
+  std::vector<const Variable*> by_index_;
+  std::vector<Span> spans_;
+  std::string names_;
+};
+
+}  // namespace ov

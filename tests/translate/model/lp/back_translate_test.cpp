@@ -1,0 +1,300 @@
+// Tests of the LP writer: layout, expression texts (also against the piece-by-piece rules over
+// random expressions), name lists, refusals, and reading the text back.
+#include "translate/model/lp/back_translate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <regex>
+
+#include "../model_dump.hpp"
+#include "base/number_text.hpp"
+#include "core/expression/iterators.hpp"
+#include "translate/model/lp/reader.hpp"
+
+namespace ov {
+namespace {
+
+using translate_testing::dump;
+
+const auto F = [](double v) { return Bound::finite(v); };
+const Bound U = Bound::unbounded();
+
+struct Fixture {
+  EnvHandle env = Environment::create();
+  Model m = Model::create(std::nullopt, Sense::Min, env);
+
+  uint32_t var(const std::string& name, Vtype type, std::optional<LazyBounds> bounds = std::nullopt) {
+    return Environment::add_variable(env, name, type, bounds).value().idx();
+  }
+  Expression expr(std::initializer_list<std::pair<uint32_t, double>> linear, double offset = 0.0) {
+    Expression e(env, offset);
+    for (const auto& [idx, c] : linear) e.linear.add_term(idx, c);
+    return e;
+  }
+  void quad(Expression& e, uint32_t i, uint32_t j, double c) {
+    if (!e.quadratic) e.quadratic.emplace();
+    e.quadratic->entry(i, j) += c;
+  }
+  void constraint(const std::string& name, Expression lhs, Comparator cmp, double rhs) {
+    m.constraints.data.insert({name, Constraint{std::move(lhs), rhs, cmp, name, false}});
+  }
+  std::string text() {
+    auto out = write_lp(m);
+    return out ? *out : "error: " + out.error().display();
+  }
+};
+
+TEST(LpWriterTest, EmptyModel) {
+  Fixture f;
+  EXPECT_EQ(f.text(),
+            "\\ Model unnamed\n\\ Problem name: unnamed\n\nMinimize\n\nSubject To\n\nBounds\n\n\nEnd");
+}
+
+TEST(LpWriterTest, WholeModel) {
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  const uint32_t y = f.var("y", Vtype::Integer, LazyBounds{F(0), F(10)});
+  const uint32_t b = f.var("b", Vtype::Binary);
+  f.var("unused_int", Vtype::Integer, LazyBounds{U, F(5)});
+  f.var("unused_bin", Vtype::Binary);
+  const uint32_t z = f.var("z", Vtype::Real, LazyBounds{U, U});
+  f.m.name = "demo";
+  f.m.sense = Sense::Max;
+  f.m.objective = f.expr({{x, 3}, {y, -2}}, 1.5);
+  f.quad(f.m.objective, x, y, 2.0);
+  f.constraint("c0", f.expr({{x, 1}, {b, 1}}), Comparator::Le, 4);
+  f.constraint("c1", f.expr({{z, -1}}), Comparator::Ge, -2.5);
+  f.constraint("c2", f.expr({}), Comparator::Eq, 0);
+  EXPECT_EQ(f.text(),
+            "\\ Model demo\n"
+            "\\ Problem name: demo\n"
+            "\n"
+            "Maximize\n"
+            " [ 4 x * y ] / 2 + 3 x - 2 y + 0 b + 0 z + 1.5\n"
+            "Subject To\n"
+            " c0: 1 x + 1 b <= 4\n"
+            " c1: - 1 z >= -2.5\n"
+            " c2:  = 0\n"
+            "Bounds\n"
+            " x >= 0\n"
+            " 0 <= y <= 10\n"
+            " unused_int <= 5\n"
+            " z free\n"
+            "Binaries\n"
+            " b\n"
+            "Generals\n"
+            " y\n"
+            "End");
+}
+
+TEST(LpWriterTest, ListsAndTheirEmptyLines) {
+  Fixture f;
+  const uint32_t b = f.var("b", Vtype::Binary);
+  f.m.objective = f.expr({{b, 1}});
+  EXPECT_EQ(f.text().substr(f.text().find("Bounds")), "Bounds\n\nBinaries\n b\n\nEnd");
+  Fixture g;
+  const uint32_t i = g.var("i", Vtype::Integer);
+  g.m.objective = g.expr({{i, 1}});
+  EXPECT_EQ(g.text().substr(g.text().find("Bounds")), "Bounds\n i >= 0\nGenerals\n i\nEnd");
+}
+
+TEST(LpWriterTest, ProductsInObjectiveAndConstraints) {
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  const uint32_t y = f.var("y", Vtype::Real);
+  f.m.sense = Sense::Max;
+  f.quad(f.m.objective, x, y, 2.0);
+  Expression lhs(f.env);
+  f.quad(lhs, x, y, 1.0);
+  f.constraint("c0", lhs, Comparator::Le, 1);
+  EXPECT_NE(f.text().find("Maximize\n [ 4 x * y ] / 2\nSubject To\n c0: [ 1 x * y ] <= 1\n"), std::string::npos);
+}
+
+TEST(LpWriterTest, ExpressionPieces) {
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  const uint32_t y = f.var("y", Vtype::Real);
+  const uint32_t z = f.var("z", Vtype::Real);
+  const std::vector<uint32_t> extra{z};
+  Expression e = f.expr({{x, 3}, {y, -2}}, 1.5);
+  EXPECT_EQ(write_lp_expression(e, extra, LpExpressionMode::Objective).value(), " 3 x - 2 y + 0 z + 1.5");
+  f.quad(e, x, y, 2.0);
+  EXPECT_EQ(write_lp_expression(e, extra, LpExpressionMode::Objective).value(),
+            " [ 4 x * y ] / 2 + 3 x - 2 y + 0 z + 1.5");
+  EXPECT_EQ(write_lp_expression(e, extra, LpExpressionMode::Constraint).value(), "[ 2 x * y ] + 3 x - 2 y + 1.5");
+  Expression negative = f.expr({{x, -3}});
+  f.quad(negative, x, y, -0.5);
+  EXPECT_EQ(write_lp_expression(negative, {}, LpExpressionMode::Objective).value(), " [ - 1 x * y ] / 2 - 3 x");
+  Expression tiny = f.expr({{x, 1e-7}, {y, std::numeric_limits<double>::infinity()}}, -1e21);
+  EXPECT_EQ(write_lp_expression(tiny, {}, LpExpressionMode::Constraint).value(),
+            "0.0000001 x + inf y - 1000000000000000000000");
+  EXPECT_EQ(write_lp_expression(Expression(f.env), {}, LpExpressionMode::Objective).value(), "");
+}
+
+TEST(LpWriterTest, ObjectiveWithoutTermsListsTheConstraintVariables) {
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  const uint32_t y = f.var("y", Vtype::Real);
+  f.constraint("c0", f.expr({{y, 1}, {x, 1}}), Comparator::Le, 1);
+  EXPECT_NE(f.text().find("Minimize\n + 0 x + 0 y\n"), std::string::npos);
+}
+
+TEST(LpWriterTest, NameListsWrapBefore89Bytes) {
+  Fixture f;
+  Expression objective(f.env);
+  for (int i = 10; i < 40; ++i) objective.linear.add_term(f.var("b" + std::to_string(i), Vtype::Binary), 1.0);
+  f.m.objective = objective;
+  std::string line1 = " b10";
+  for (int i = 11; i < 32; ++i) line1 += " b" + std::to_string(i);
+  ASSERT_EQ(line1.size() - 1, 87u);
+  const std::string text = f.text();
+  EXPECT_NE(text.find("Binaries\n" + line1 + "\nb32 b33 b34 b35 b36 b37 b38 b39\n\nEnd"), std::string::npos);
+  const std::string long_name(100, 'a');
+  const std::string_view names[] = {"x", long_name, "y"};
+  EXPECT_EQ(wrap_lp_names(names), (std::vector<std::string>{"x", long_name, "y"}));
+  EXPECT_TRUE(wrap_lp_names({}).empty());
+}
+
+TEST(LpWriterTest, Refusals) {
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  const uint32_t y = f.var("y", Vtype::Real);
+  const uint32_t z = f.var("z", Vtype::Real);
+  Expression cubic(f.env);
+  cubic.higher_order.emplace().entry(std::vector<uint32_t>{x, y, z}) = 1.0;
+  f.m.objective = cubic;
+  EXPECT_EQ(f.text(), "error: translation error: cannot create an LP file from a model with higher order terms");
+  f.m.objective = Expression(f.env);
+  f.constraint("c0", f.expr({{x, 1}}), Comparator::Le, 1);
+  f.constraint("c1", f.expr({{y, 1}}), Comparator::Le, 1);
+  f.constraint("c2", cubic, Comparator::Le, 1);
+  EXPECT_EQ(f.text(), "error: translation error: cannot create an LP file from a model with higher order terms");
+  Fixture g;
+  g.var("s", Vtype::Spin);
+  EXPECT_EQ(g.text(), "error: translation error: LP files cannot contain variables of type SPIN");
+  Fixture h;
+  const VarRef b = Environment::add_variable(h.env, "b", Vtype::Binary, std::nullopt).value();
+  const VarRef not_b = b.invert().value();
+  h.m.objective = h.expr({{not_b.idx(), 1}});
+  EXPECT_EQ(h.text(), "error: translation error: LP files cannot contain inverted binary variables");
+  h.m.objective = h.expr({{b.idx(), 1}});
+  EXPECT_EQ(h.text().substr(h.text().find("Bounds")), "Bounds\n\nBinaries\n b\n\nEnd");
+}
+
+// The expression text by the piece rules, literally: pieces, one join, then the replacements.
+std::string piecewise(const Expression& e, std::span<const uint32_t> extra, bool objective) {
+  std::vector<std::string> quad, lin;
+  std::string constant;
+  std::unordered_set<uint32_t> occurs;
+  ExprTerms terms(e);
+  while (auto t = terms.next()) {
+    const auto name = [](const VarRef& v) { return v.name().value(); };
+    if (t->variables.empty()) {
+      constant = std::regex_replace("+" + number_text(t->coefficient), std::regex("\\+-"), "-");
+    } else if (t->variables.size() == 1) {
+      const std::string piece = number_text(t->coefficient) + " " + name(t->variables[0]);
+      lin.push_back(lin.empty() ? piece : std::regex_replace("+" + piece, std::regex("\\+-"), "-"));
+      occurs.insert(t->variables[0].idx());
+    } else {
+      const std::string piece = number_text(objective ? 2 * t->coefficient : t->coefficient) + " " +
+                                name(t->variables[0]) + " * " + name(t->variables[1]);
+      quad.push_back(quad.empty() ? piece : std::regex_replace("+" + piece, std::regex("\\+-"), "-"));
+      occurs.insert(t->variables[0].idx());
+      occurs.insert(t->variables[1].idx());
+    }
+  }
+  std::vector<std::string> zeros;
+  if (objective) {
+    for (const uint32_t idx : extra) {
+      if (!occurs.contains(idx)) zeros.push_back("+0 " + VarRef(e.environment, idx).name().value());
+    }
+  }
+  std::vector<std::string> row;
+  if (!quad.empty()) {
+    row.push_back("[");
+    row.insert(row.end(), quad.begin(), quad.end());
+    row.push_back(objective ? "] / 2" : "]");
+    if (!lin.empty() || !zeros.empty()) row.push_back("+");
+  }
+  row.insert(row.end(), lin.begin(), lin.end());
+  row.insert(row.end(), zeros.begin(), zeros.end());
+  if (!constant.empty()) row.push_back(constant);
+  std::string joined;
+  for (size_t i = 0; i < row.size(); ++i) joined += (i ? " " : "") + row[i];
+  joined = std::regex_replace(joined, std::regex("-"), "- ");
+  joined = std::regex_replace(joined, std::regex("\\+"), "+ ");
+  joined = std::regex_replace(joined, std::regex("\\s+"), " ");
+  joined = std::regex_replace(joined, std::regex("\\+ -"), "-");
+  return objective && !joined.empty() ? " " + joined : joined;
+}
+
+// Names that the variable rules refuse but an environment may still hold (decoded data): the
+// text rules apply to them as to any piece.
+uint32_t raw_variable(const EnvHandle& env, const std::string& name) {
+  auto guard = env.write();
+  const uint32_t idx = guard->next_idx();
+  guard->insert_variable(idx, Variable{Bounds{}, name, std::nullopt, Vtype::Real});
+  guard->insert_name(name, idx);
+  guard->set_next_idx(idx + 1);
+  return idx;
+}
+
+TEST(LpWriterTest, TextRulesApplyToOddNames) {
+  Fixture f;
+  const uint32_t a = raw_variable(f.env, "p\u00a0q");
+  const uint32_t b = raw_variable(f.env, "r-s");
+  Expression e = f.expr({{a, 1}, {b, -2}});
+  EXPECT_EQ(write_lp_expression(e, {}, LpExpressionMode::Constraint).value(), "1 p q - 2 r- s");
+}
+
+TEST(LpWriterTest, ExpressionTextFollowsThePieceRules) {
+  Fixture f;
+  std::vector<uint32_t> vars;
+  for (const char* name : {"a", "b", "c", "d"}) vars.push_back(f.var(name, Vtype::Real));
+  for (const char* name : {"p q", "r-s", "t+u", "\x01v", "", "w\t \n"}) vars.push_back(raw_variable(f.env, name));
+  const double values[] = {1, -1, 2.5, -0.125, 0, 1e-7, 3e21, std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), std::nan("")};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 2000; ++round) {
+    Expression e(f.env, rng() % 3 == 0 ? values[rng() % std::size(values)] : 0.0);
+    const auto pick = [&] { return vars[rng() % vars.size()]; };
+    for (int k = rng() % 5; k > 0; --k) e.linear.biases.entry(pick()) = values[rng() % std::size(values)];
+    for (int k = rng() % 4; k > 0; --k) f.quad(e, pick(), pick(), values[rng() % std::size(values)]);
+    std::vector<uint32_t> extra;
+    for (const uint32_t v : vars) {
+      if (rng() % 2) extra.push_back(v);
+    }
+    for (const bool objective : {true, false}) {
+      const auto mode = objective ? LpExpressionMode::Objective : LpExpressionMode::Constraint;
+      ASSERT_EQ(write_lp_expression(e, extra, mode).value(), piecewise(e, extra, objective)) << round;
+    }
+  }
+}
+
+TEST(LpWriterTest, ReadsBackToTheSameModel) {
+  Fixture f;
+  const uint32_t a = f.var("a", Vtype::Binary);
+  const uint32_t i = f.var("i", Vtype::Integer, LazyBounds{F(-5), F(5)});
+  const uint32_t r = f.var("r", Vtype::Real, LazyBounds{F(-1.5), U});
+  const uint32_t s = f.var("s", Vtype::Real, LazyBounds{U, U});
+  f.m.name = "round";
+  f.m.sense = Sense::Max;
+  f.m.objective = f.expr({{a, 0.1}, {i, -3}, {r, 1e-7}}, 4.25);
+  f.quad(f.m.objective, a, r, 1.5);
+  f.quad(f.m.objective, s, s, -0.5);
+  Expression lhs = f.expr({{a, 1}, {s, -2}});
+  f.quad(lhs, i, r, 3);
+  f.constraint("first", lhs, Comparator::Ge, -7);
+  f.constraint("second", f.expr({{i, 2}}), Comparator::Eq, 0.3);
+  const std::string text = f.text();
+  const auto back = read_lp(text);
+  ASSERT_TRUE(back) << back.error().display();
+  EXPECT_EQ(dump(*back), dump(f.m));
+  EXPECT_EQ(write_lp(*back).value(), text);
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,237 @@
+// Tests of the LP reader: sections, bounds, variable order, names and every reader message.
+#include "translate/model/lp/reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../case_name.hpp"
+#include "../model_dump.hpp"
+
+namespace ov {
+namespace {
+
+using translate_testing::dump;
+
+std::string read(const std::string& text) {
+  auto model = read_lp(text);
+  if (!model) return "error: " + model.error().display();
+  return dump(*model);
+}
+
+TEST(LpReaderTest, ReadsEverySection) {
+  EXPECT_EQ(read("\\ Problem name: demo\n"
+                 "Maximize\n"
+                 " obj: 3 x + 2 y - [ 4 x * y ] / 2 + 1.5\n"
+                 "Subject To\n"
+                 " c1: x + y <= 4\n"
+                 " c2: x - z >= -2\n"
+                 " c3: 2 y = 1\n"
+                 "Bounds\n"
+                 " 0 <= x <= 10\n"
+                 " z free\n"
+                 "Generals\n"
+                 " x\n"
+                 "Binaries\n"
+                 " y\n"
+                 "End"),
+            "model demo Max\n"
+            "var 0 x Integer [0, 10]\n"
+            "var 1 y Binary [0, 1]\n"
+            "var 2 z Real [U, U]\n"
+            "objective 1.5; x:3 y:2; x*y:-2\n"
+            "constraint c1 0; x:1 y:1; - <= 4\n"
+            "constraint c2 0; x:1 z:-1; - >= -2\n"
+            "constraint c3 0; y:2; - == 1\n");
+}
+
+TEST(LpReaderTest, EmptyOrHeaderlessTextIsAnEmptyModel) {
+  for (const char* text : {"", "\\ only a comment\n", "3 x + y\n", "model.lp"}) {
+    EXPECT_EQ(read(text), "model unnamed Min\nobjective 0;; -\n") << text;
+  }
+}
+
+TEST(LpReaderTest, VariablesFollowTheByteOrderOfTheirNames) {
+  EXPECT_EQ(read("Minimize\n b + a + x10 + x2\nEnd"),
+            "model unnamed Min\n"
+            "var 0 a Real [0, U]\n"
+            "var 1 b Real [0, U]\n"
+            "var 2 x10 Real [0, U]\n"
+            "var 3 x2 Real [0, U]\n"
+            "objective 0; a:1 b:1 x10:1 x2:1; -\n");
+}
+
+TEST(LpReaderTest, HeadersInAnyCaseStandAloneOnTheirLine) {
+  EXPECT_EQ(read("minimize\n x\nEND"), read("MINIMIZE\n x\nend"));
+  // A header keyword with text after it is a body line.
+  EXPECT_EQ(read("Minimize obj: x\nEnd"), "model unnamed Min\nobjective 0;; -\n");
+  // Full upper-casing: the dotless i maps to I.
+  EXPECT_EQ(read("m\u0131n\u0131m\u0131ze\n x\nEnd"), read("minimize\n x\nEnd"));
+}
+
+TEST(LpReaderTest, EndStopsReading) {
+  EXPECT_EQ(read("Minimize\n x\nEnd\nSubject To\n broken: x x x\n"), read("Minimize\n x\nEnd"));
+  // A generals list naming "end" on its own line ends the file there.
+  EXPECT_EQ(read("Minimize\n x\nGenerals\n x\n end\n y\n"), read("Minimize\n x\nGenerals\n x\nEnd"));
+}
+
+TEST(LpReaderTest, ConstraintsSpanLinesUntilTheirComparator) {
+  EXPECT_EQ(read("Subject To\n c1: x +\n y <= 3\nEnd"),
+            "model unnamed Min\nvar 0 x Real [0, U]\nvar 1 y Real [0, U]\n"
+            "objective 0;; -\nconstraint c1 0; x:1 y:1; - <= 3\n");
+  // A pending text without comparator at the end of a file without END is dropped.
+  EXPECT_EQ(read("Minimize\n x\nSubject To\n c1: x +"), read("Minimize\n x\nEnd"));
+}
+
+TEST(LpReaderTest, ConstraintComparatorsAndNames) {
+  EXPECT_EQ(read("Subject To\n a: x == 1\n b: x < 2\n c: x > 3\n x = 4\nEnd"),
+            "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0;; -\n"
+            "constraint a 0; x:1; - == 1\n"
+            "constraint b 0; x:1; - <= 2\n"
+            "constraint c 0; x:1; - >= 3\n"
+            "constraint c3 0; x:1; - == 4\n");
+}
+
+TEST(LpReaderTest, ObjectiveSense) {
+  // An empty maximise section leaves the sense; a later empty minimise section keeps Max.
+  EXPECT_EQ(read("Maximize\nSubject To\n c: x <= 1\nEnd").substr(0, 20), "model unnamed Min\nva");
+  EXPECT_EQ(read("Maximize\n obj: x\nMinimize\nEnd").substr(0, 20), "model unnamed Max\nva");
+}
+
+TEST(LpReaderTest, ProblemNameComments) {
+  EXPECT_EQ(read("\\ Problem name: my model\nEnd").substr(0, 20), "model my model Min\no");
+  EXPECT_EQ(read("\\ Problem name: a:b\nEnd").substr(0, 14), "model a Min\nob");
+  EXPECT_EQ(read("\\ Problem name: a\n\\ PROBLEM NAME: b\nEnd").substr(0, 14), "model b Min\nob");
+  EXPECT_EQ(read("\\ Model m\n\\ problem name without colon\nEnd").substr(0, 20), "model unnamed Min\nob");
+  // Inline comments are cut; a line that was only a comment is skipped.
+  EXPECT_EQ(read("Minimize \\ sense\n x \\ term\nEnd"), read("Minimize\n x\nEnd"));
+}
+
+TEST(LpReaderTest, Bounds) {
+  EXPECT_EQ(read("Bounds\n"
+                 " a <= 4\n"
+                 " -3 <= b <= 7.5\n"
+                 " c = 2\n"
+                 " d free\n"
+                 " e free\n"
+                 " e <= 5\n"
+                 " f <= 5\n"
+                 " f free\n"
+                 " g >= -inf\n"
+                 " -Infinity <= h <= +INF\n"
+                 "End"),
+            "model unnamed Min\n"
+            "var 0 a Real [0, 4]\n"
+            "var 1 b Real [-3, 7.5]\n"
+            "var 2 c Real [2, 2]\n"
+            "var 3 d Real [U, U]\n"
+            "var 4 e Real [U, 5]\n"
+            "var 5 f Real [U, U]\n"
+            "var 6 g Real [U, U]\n"
+            "var 7 h Real [U, U]\n"
+            "objective 0;; -\n");
+}
+
+TEST(LpReaderTest, BinaryAndIntegerMarks) {
+  EXPECT_EQ(read("Bounds\n x <= 1\n y free\nGenerals\n i\n b\nBinaries\n b\n x\n y\nEnd"),
+            "model unnamed Min\n"
+            "var 0 b Binary [0, 1]\n"
+            "var 1 i Integer [0, U]\n"
+            "var 2 x Binary [0, 1]\n"
+            "var 3 y Binary [0, 1]\n"
+            "objective 0;; -\n");
+}
+
+TEST(LpReaderTest, ExponentNumbersAreNumbers) {
+  // Not 1·e − 6·x: a number in exponent form, and no variable e.
+  EXPECT_EQ(read("Minimize\n obj: 1e-06 x + 2.5E+2 y\nEnd"),
+            "model unnamed Min\nvar 0 x Real [0, U]\nvar 1 y Real [0, U]\n"
+            "objective 0; x:0.000001 y:250; -\n");
+}
+
+TEST(LpReaderTest, CrLfLineEnds) {
+  EXPECT_EQ(read("Minimize\r\n obj: x\r\nSubject To\r\n c1: x >= 1\r\nEnd\r\n"),
+            read("Minimize\n obj: x\nSubject To\n c1: x >= 1\nEnd\n"));
+}
+
+TEST(LpReaderTest, ConstantsMoveToTheRightSide) {
+  EXPECT_EQ(read("Subject To\n c1: x + 2 <= 5\nEnd"),
+            "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0;; -\n"
+            "constraint c1 0; x:1; - <= 3\n");
+}
+
+struct ErrorCase {
+  const char* text;
+  ErrorKind kind;
+  const char* message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { translate_testing::print_escaped(c.text, os); }
+
+class LpReaderErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(LpReaderErrorTest, FailsWithItsMessage) {
+  const auto model = read_lp(GetParam().text);
+  ASSERT_FALSE(model) << GetParam().text;
+  EXPECT_EQ(model.error().kind(), GetParam().kind);
+  EXPECT_EQ(model.error().display(), GetParam().message);
+}
+
+constexpr ErrorKind kT = ErrorKind::Translation;
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, LpReaderErrorTest,
+    testing::Values(
+        ErrorCase{"Minimize\n obj: x\n obj2: y\nEnd", kT,
+                  "translation error: Multiple objectives found in LP file. Only a single objective is supported."},
+        ErrorCase{"Minimize\n x\nSubject To\n c: x <= 1\nMaximize\n y\nEnd", kT,
+                  "translation error: Multiple objectives found in LP file. Only a single objective is supported."},
+        ErrorCase{"Minimize:\n x\nEnd", kT, "translation error: Unsupported section 'Minimize:'"},
+        ErrorCase{"Subject To\n c1:\n x <= 1\nEnd", kT, "translation error: Unsupported section 'c1:'"},
+        ErrorCase{"SOS \\ sets\nEnd", kT, "translation error: Unsupported section 'SOS'"},
+        ErrorCase{"Subject To\n c1: x <= 1\n", kT, "translation error: unexpected rest in LP file: \n c1: x <= 1"},
+        ErrorCase{"Minimize\n x", kT, "translation error: unexpected rest in LP file:  x"},
+        ErrorCase{"Subject To\n c1: x + y\nEnd", kT,
+                  "translation error: No comparison operator found in constraint: c1: x + y"},
+        ErrorCase{"Subject To\n c1: x =< 3\nEnd", kT,
+                  "translation error: Invalid RHS value '< 3' for constraint 'c1: x =< 3'"},
+        ErrorCase{"Subject To\n c1: 0 <= x <= 3\nEnd", kT,
+                  "translation error: Invalid RHS value ' x <= 3' for constraint 'c1: 0 <= x <= 3'"},
+        ErrorCase{"Subject To\n c1: x <= y\nEnd", kT,
+                  "translation error: Invalid RHS value ' y' for constraint 'c1: x <= y'"},
+        ErrorCase{"Bounds\n 0 <= x <= 3 <= 4\nEnd", kT,
+                  "translation error: invalid bounds with '4' parts, expected '2' or '3': 0 <= x <= 3 <= 4"},
+        ErrorCase{"Bounds\n x >= 1 >= 2\nEnd", kT,
+                  "translation error: invalid bounds with '3' parts, expected '2': x >= 1 >= 2"},
+        ErrorCase{"Bounds\n x = 1 = 2\nEnd", kT,
+                  "translation error: invalid bounds with '3' parts, expected '2': x = 1 = 2"},
+        ErrorCase{"Bounds\n x < 5\nEnd", kT, "translation error: unexpected bounds entry: x < 5"},
+        ErrorCase{"Bounds\n x <= abc\nEnd", kT, "translation error: invalid bound value 'abc': x <= abc"},
+        ErrorCase{"Bounds\n x >= inf\nEnd", kT, "translation error: invalid bound value 'inf': x >= inf"},
+        ErrorCase{"Bounds\n -inf <= x <= -inf\nEnd", kT,
+                  "translation error: invalid bound value '-inf': -inf <= x <= -inf"},
+        ErrorCase{"Bounds\n x = nan\nEnd", kT, "translation error: invalid bound value 'nan': x = nan"},
+        ErrorCase{"Bounds\n x >= 1\nBinaries\n x\nEnd", kT,
+                  "translation error: Invalid lower bound for binary variable 'x'. Is 1, expected 0"},
+        ErrorCase{"Bounds\n x <= 2\nBinaries\n x\nEnd", kT,
+                  "translation error: Invalid upper bound for binary variable 'x'. Is 2, expected 1"},
+        ErrorCase{"Bounds\n x <= 2.5\nGenerals\n x\nEnd", kT,
+                  "translation error: Invalid bound for variable 'x'. Is 2.5, expected integer"},
+        ErrorCase{"Bounds\n x >= -2.5\nGenerals\n x\nEnd", kT,
+                  "translation error: Invalid bound for variable 'x'. Is -2.5, expected integer"},
+        ErrorCase{"Minimize\n x\ty\nEnd", kT, "translation error: Unexpected character: \t"},
+        ErrorCase{"Minimize\n [ 4 x * y ] / 3\nEnd", kT, "translation error: Unexpected character: /"},
+        ErrorCase{"Minimize\n 1.2.3 x\nEnd", kT, "translation error: Invalid number: 1.2.3"},
+        ErrorCase{"Minimize\n x ^ y\nEnd", kT, "translation error: expected a number after the caret (^) symbol"},
+        ErrorCase{"Minimize\n x^3\nEnd", kT,
+                  "translation error: LP files do not support powering a variable with a power != 2.0, is '3' a "
+                  "number after the caret (^) symbol"},
+        ErrorCase{"Subject To\n c1: x <= 1\n c1: x >= 0\nEnd", ErrorKind::DuplicateConstraintName,
+                  "duplicate constraint name: c1"},
+        // "0 <= x" is name and value: the value fails before the name.
+        ErrorCase{"Bounds\n 0 <= x\nEnd", kT, "translation error: invalid bound value 'x': 0 <= x"},
+        ErrorCase{"Bounds\n 0x <= 4\nEnd", ErrorKind::VariableNameInvalid,
+                  "variable name '0x' invalid: must start with an alphabetic character."}));
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,211 @@
+// Tests of the MPS writer: numbers, layout, markers, bounds, quadratic blocks, refusals and
+// reading the text back.
+#include "translate/model/mps/back_translate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "../model_dump.hpp"
+#include "translate/model/mps/reader.hpp"
+
+namespace ov {
+namespace {
+
+using translate_testing::dump;
+
+const auto F = [](double v) { return Bound::finite(v); };
+const Bound U = Bound::unbounded();
+
+struct Fixture {
+  EnvHandle env = Environment::create();
+  Model m = Model::create(std::nullopt, Sense::Min, env);
+
+  uint32_t var(const std::string& name, Vtype type, std::optional<LazyBounds> bounds = std::nullopt) {
+    return Environment::add_variable(env, name, type, bounds).value().idx();
+  }
+  Expression expr(std::initializer_list<std::pair<uint32_t, double>> linear, double offset = 0.0) {
+    Expression e(env, offset);
+    for (const auto& [idx, c] : linear) e.linear.add_term(idx, c);
+    return e;
+  }
+  void quad(Expression& e, uint32_t i, uint32_t j, double c) {
+    if (!e.quadratic) e.quadratic.emplace();
+    e.quadratic->entry(i, j) += c;
+  }
+  void constraint(const std::string& name, Expression lhs, Comparator cmp, double rhs) {
+    m.constraints.data.insert({name, Constraint{std::move(lhs), rhs, cmp, name, false}});
+  }
+  std::string text() {
+    auto out = write_mps(m);
+    return out ? *out : "error: " + out.error().display();
+  }
+  std::string section(const std::string& from, const std::string& to) {
+    const std::string t = text();
+    const size_t start = t.find(from);
+    return t.substr(start, t.find(to, start) - start);
+  }
+};
+
+TEST(MpsNumberTest, Formats) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> cases[] = {
+      {3, "3.0"}, {-2, "-2.0"}, {0, "0.0"}, {-0.0, "-0.0"}, {0.1, "0.1"}, {1e-7, "0.0000001"},
+      {1e-17, "0.0"}, {-1e-17, "-0.0"}, {2.5, "2.5"}, {3.0000000000000004, "3.0000000000000004"},
+      {1e21, "1000000000000000000000.0"}, {1e23, "99999999999999991611392.0"}, {inf, "inf"},
+      {-inf, "-inf"}, {std::nan(""), "NaN"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(format_mps_number(value), text) << text;
+}
+
+TEST(MpsWriterTest, EmptyModel) {
+  Fixture f;
+  EXPECT_EQ(f.text(), "NAME          unnamed\nOBJSENSE\n MIN\nROWS\n N  OBJ\nCOLUMNS\nRHS\nBOUNDS\nENDATA");
+}
+
+TEST(MpsWriterTest, LinearModel) {
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  f.m.name = "lin";
+  f.m.sense = Sense::Max;
+  f.m.objective = f.expr({{x, 3}}, 2);
+  f.constraint("c0", f.expr({{x, 1}}), Comparator::Le, 5);
+  f.constraint("c1", f.expr({{x, 2}}, 1), Comparator::Ge, 5);
+  f.constraint("c2", f.expr({{x, -1}}), Comparator::Eq, 0);
+  EXPECT_EQ(f.text(),
+            "NAME          lin\n"
+            "OBJSENSE\n"
+            " MAX\n"
+            "ROWS\n"
+            " N  OBJ\n"
+            " L  c0\n"
+            " G  c1\n"
+            " E  c2\n"
+            "COLUMNS\n"
+            "    x  OBJ  3.0\n"
+            "    x  c0  1.0\n"
+            "    x  c1  2.0\n"
+            "    x  c2  -1.0\n"
+            "RHS\n"
+            "    RHS1      c0  5.0\n"
+            "    RHS1      c1  4.0\n"
+            "    RHS1      c2  0.0\n"
+            "    RHS1      OBJ  -2.0\n"
+            "BOUNDS\n"
+            "ENDATA");
+}
+
+TEST(MpsWriterTest, IntegerMarkersAroundIntegerColumns) {
+  Fixture f;
+  const uint32_t a = f.var("a", Vtype::Integer, LazyBounds{F(0), F(10)});
+  const uint32_t b = f.var("b", Vtype::Real);
+  const uint32_t c = f.var("c", Vtype::Integer, LazyBounds{F(2), F(2)});
+  const uint32_t big = f.var("X", Vtype::Real);
+  f.m.objective = f.expr({{a, 1}, {b, 1}, {c, 1}, {big, 1}});
+  EXPECT_EQ(f.section("COLUMNS", "RHS"),
+            "COLUMNS\n"
+            "    X  OBJ  1.0\n"
+            "    MARK0000  'MARKER'                 'INTORG'\n"
+            "    a  OBJ  1.0\n"
+            "    MARK0000  'MARKER'                 'INTEND'\n"
+            "    b  OBJ  1.0\n"
+            "    MARK0000  'MARKER'                 'INTORG'\n"
+            "    c  OBJ  1.0\n"
+            "    MARK0000  'MARKER'                 'INTEND'\n");
+  EXPECT_EQ(f.section("BOUNDS", "ENDATA"),
+            "BOUNDS\n LI BND1      a  0.0\n UI BND1      a  10.0\n FX BND1      c  2.0\n");
+}
+
+TEST(MpsWriterTest, BoundLines) {
+  Fixture f;
+  const std::pair<Vtype, LazyBounds> kinds[] = {
+      {Vtype::Real, {U, F(5)}},   {Vtype::Real, {F(-1), U}},  {Vtype::Real, {F(0), F(5)}},
+      {Vtype::Real, {F(2), F(2)}}, {Vtype::Real, {U, U}},      {Vtype::Real, {F(0), U}},
+      {Vtype::Integer, {U, U}},   {Vtype::Integer, {U, F(3)}}, {Vtype::Integer, {F(0), U}},
+      {Vtype::Integer, {F(-1), F(4)}}};
+  Expression objective(f.env);
+  int n = 0;
+  for (const auto& [type, bounds] : kinds) objective.linear.add_term(f.var("v" + std::to_string(n++), type, bounds), 1);
+  objective.linear.add_term(f.var("b", Vtype::Binary), 1);
+  f.m.objective = objective;
+  EXPECT_EQ(f.section("BOUNDS", "ENDATA"),
+            "BOUNDS\n"
+            " MI BND1      v0\n UP BND1      v0  5.0\n"
+            " LO BND1      v1  -1.0\n"
+            " UP BND1      v2  5.0\n"
+            " LO BND1      v3  2.0\n UP BND1      v3  2.0\n"
+            " FR BND1      v4\n"
+            " FR BND1      v6\n"
+            " MI BND1      v7\n UI BND1      v7  3.0\n"
+            " LI BND1      v8  0.0\n"
+            " LI BND1      v9  -1.0\n UI BND1      v9  4.0\n"
+            " BV BND1      b\n");
+}
+
+TEST(MpsWriterTest, QuadraticBlocks) {
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  const uint32_t y = f.var("y", Vtype::Real);
+  f.quad(f.m.objective, x, y, 2);
+  f.quad(f.m.objective, x, x, 3);
+  Expression b_side(f.env), a_side(f.env);
+  f.quad(b_side, x, y, 1);
+  f.quad(a_side, x, x, 3);
+  f.constraint("b", b_side, Comparator::Le, 4);
+  f.constraint("A", a_side, Comparator::Le, 4);
+  EXPECT_EQ(f.section("QUADOBJ", "ENDATA"),
+            "QUADOBJ\n"
+            "    x  x  6.0\n"
+            "    x  y  2.0\n"
+            "QCMATRIX   A\n"
+            "    x  x  3.0\n"
+            "QCMATRIX   b\n"
+            "    x  y  0.5\n"
+            "    y  x  0.5\n");
+  // Variables only in quadratic terms have no COLUMNS line.
+  EXPECT_EQ(f.section("COLUMNS", "RHS"), "COLUMNS\n");
+}
+
+TEST(MpsWriterTest, Refusals) {
+  Fixture spin;
+  spin.var("s", Vtype::Spin);
+  EXPECT_EQ(spin.text(), "error: translation error: MPS files cannot contain variables of type Spin");
+  Fixture inverted;
+  (void)Environment::add_variable(inverted.env, "b", Vtype::Binary, std::nullopt).value().invert().value();
+  EXPECT_EQ(inverted.text(), "error: translation error: MPS files cannot contain variables of type InvertedBinary");
+  Fixture f;
+  const std::vector<uint32_t> xyz{f.var("x", Vtype::Real), f.var("y", Vtype::Real), f.var("z", Vtype::Real)};
+  Expression cubic(f.env);
+  cubic.higher_order.emplace().entry(xyz) = 1.0;
+  f.m.objective = cubic;
+  EXPECT_EQ(f.text(), "error: translation error: MPS files cannot contain higher-order objective terms");
+  f.m.objective = Expression(f.env);
+  f.constraint("c", cubic, Comparator::Le, 1);
+  EXPECT_EQ(f.text(), "error: translation error: MPS files cannot contain higher-order constraint terms");
+}
+
+TEST(MpsWriterTest, ReadsBackToTheSameModel) {
+  Fixture f;
+  const uint32_t a = f.var("a", Vtype::Binary);
+  const uint32_t i = f.var("i", Vtype::Integer, LazyBounds{F(-5), F(5)});
+  const uint32_t r = f.var("r", Vtype::Real, LazyBounds{F(-1.5), U});
+  const uint32_t s = f.var("s", Vtype::Real, LazyBounds{U, U});
+  f.m.name = "round";
+  f.m.sense = Sense::Max;
+  f.m.objective = f.expr({{a, 0.1}, {i, -3}, {r, 1e-7}, {s, 1}}, 4.25);
+  f.quad(f.m.objective, a, r, 1.5);
+  f.quad(f.m.objective, s, s, -0.5);
+  Expression lhs = f.expr({{a, 1}, {s, -2}});
+  f.quad(lhs, i, r, 3);
+  f.quad(lhs, r, r, 0.25);
+  f.constraint("first", lhs, Comparator::Ge, -7);
+  f.constraint("second", f.expr({{i, 2}}), Comparator::Eq, 0.3);
+  const std::string text = f.text();
+  const auto back = read_mps(text);
+  ASSERT_TRUE(back) << back.error().display();
+  EXPECT_EQ(dump(*back), dump(f.m));
+  EXPECT_EQ(write_mps(*back).value(), text);
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,245 @@
+// Tests of the MPS reader: sections, markers, bounds, quadratic blocks and every reader message.
+#include "translate/model/mps/reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../case_name.hpp"
+#include "../model_dump.hpp"
+
+namespace ov {
+namespace {
+
+using translate_testing::dump;
+
+std::string read(const std::string& text) {
+  auto model = read_mps(text);
+  if (!model) return "error: " + model.error().display();
+  return dump(*model);
+}
+
+// A model around one column x with a COLUMNS line, for bound and marker cases.
+std::string with_x(const std::string& columns_extra, const std::string& bounds) {
+  return read("ROWS\n N obj\nCOLUMNS\n" + columns_extra + " x obj 1\nBOUNDS\n" + bounds);
+}
+
+std::string x_line(const std::string& bounds) {
+  const std::string text = with_x("", bounds);
+  const size_t start = text.find("var 0 x ");
+  return start == std::string::npos ? text : text.substr(start + 8, text.find('\n', start) - start - 8);
+}
+
+TEST(MpsReaderTest, ReadsEverySection) {
+  EXPECT_EQ(read("* a comment\n"
+                 "NAME          demo\n"
+                 "OBJSENSE\n"
+                 "    MAX\n"
+                 "ROWS\n"
+                 " N  obj\n"
+                 " L  c1\n"
+                 " G  c2\n"
+                 " E  c3\n"
+                 "COLUMNS\n"
+                 "    x  obj  3.0  c1  1.0\n"
+                 "    MARK0000  'MARKER'  'INTORG'\n"
+                 "    i  obj  -1  c2  2\n"
+                 "    MARK0001  'MARKER'  'INTEND'\n"
+                 "    y  c3  1\n"
+                 "RHS\n"
+                 "    RHS1  c1  5  obj  -2\n"
+                 "    RHS1  c3  1.5\n"
+                 "BOUNDS\n"
+                 " UP BND1 i 10\n"
+                 " FR BND1 y\n"
+                 "QUADOBJ\n"
+                 "    x  x  4\n"
+                 "    x  y  1\n"
+                 "QCMATRIX   c2\n"
+                 "    x  y  2\n"
+                 "    y  x  2\n"
+                 "ENDATA\n"),
+            "model demo Max\n"
+            "var 0 i Integer [0, 10]\n"
+            "var 1 x Real [0, U]\n"
+            "var 2 y Real [U, U]\n"
+            "objective 2; i:-1 x:3; x*x:2 x*y:1\n"
+            "constraint c1 0; x:1; - <= 5\n"
+            "constraint c2 0; i:2; x*y:4 >= 0\n"
+            "constraint c3 0; y:1; - == 1.5\n");
+}
+
+TEST(MpsReaderTest, ObjectiveRowOnly) {
+  EXPECT_EQ(read("ROWS\n N  obj"), "model unnamed Min\nobjective 0;; -\n");
+  EXPECT_EQ(read("\n* comment\n   * indented comment\nROWS\n N  obj"), "model unnamed Min\nobjective 0;; -\n");
+}
+
+TEST(MpsReaderTest, NameHeaders) {
+  EXPECT_EQ(read("name  my model\nROWS\n N obj").substr(0, 13), "model my Min\n");
+  EXPECT_EQ(read("NAME a\nNAME\nROWS\n N obj").substr(0, 12), "model a Min\n");
+  // A COLUMNS line for a column named name1 is a NAME header; data lines after it are ignored.
+  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n name1  c1  1.0\n x obj 1\nRHS\n"), "model c1 Min\nobjective 0;; -\n");
+}
+
+TEST(MpsReaderTest, ObjectiveSense) {
+  const auto sense = [](const std::string& head) { return read(head + "ROWS\n N obj").substr(0, 18); };
+  EXPECT_EQ(sense("OBJSENSE MAX\n"), "model unnamed Max\n");
+  EXPECT_EQ(sense("OBJSENSE MAXIMIZE\n"), "model unnamed Max\n");
+  EXPECT_EQ(sense("OBJSENSE\n max\n"), "model unnamed Max\n");
+  // The sense word on the header line counts in any case.
+  EXPECT_EQ(sense("OBJSENSE max\n"), "model unnamed Max\n");
+  EXPECT_EQ(sense("OBJSENSE    Maximize\n"), "model unnamed Max\n");
+  EXPECT_EQ(sense("OBJSENSE MAX\n MIN\n"), "model unnamed Max\n");
+  EXPECT_EQ(sense("OBJSENSE MAX\n garbage\n"), "model unnamed Max\n");
+  EXPECT_EQ(sense("OBJSENSE other\n"), "model unnamed Min\n");
+  EXPECT_EQ(sense("OBJSENSE\n MAX\n MIN\n"), "model unnamed Min\n");
+  EXPECT_EQ(sense("OBJSENSE MIN\nOBJSENSE MAX\n"), "model unnamed Max\n");
+}
+
+TEST(MpsReaderTest, RowTypesByFirstLetter) {
+  EXPECT_EQ(read("ROWS\n N obj\n Le c1\n gt c2\n eQ c3\nCOLUMNS\n x c1 1 c2 1\n x c3 1\n"),
+            "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0;; -\n"
+            "constraint c1 0; x:1; - <= 0\nconstraint c2 0; x:1; - >= 0\nconstraint c3 0; x:1; - == 0\n");
+  // Redeclared rows keep one entry and the later type.
+  EXPECT_EQ(read("ROWS\n N obj\n N c\n L c\n"), "model unnamed Min\nobjective 0;; -\nconstraint c 0;; - <= 0\n");
+  EXPECT_EQ(read("ROWS\n N obj\n L obj\n"), "error: translation error: No objective row found in MPS file");
+  // Further N rows are neither objective nor constraints.
+  EXPECT_EQ(read("ROWS\n N obj\n N free\nCOLUMNS\n x obj 1 free 5\n"),
+            "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0; x:1; -\n");
+}
+
+TEST(MpsReaderTest, Columns) {
+  EXPECT_EQ(read("ROWS\n N obj\n L c1\nCOLUMNS\n b c1 1\n x c1 1.0 c2\n a c1 1\n x10 c1 1\n x2 c1 1\n x c1 2\n"),
+            "model unnamed Min\n"
+            "var 0 a Real [0, U]\nvar 1 b Real [0, U]\nvar 2 x Real [0, U]\nvar 3 x10 Real [0, U]\nvar 4 x2 Real [0, U]\n"
+            "objective 0;; -\nconstraint c1 0; a:1 b:1 x:2 x10:1 x2:1; - <= 0\n");
+}
+
+TEST(MpsReaderTest, IntegerMarkers) {
+  const std::string open = " M 'MARKER' 'INTORG'\n";
+  const std::string close = " M 'MARKER' 'INTEND'\n";
+  EXPECT_EQ(x_line(""), "Real [0, U]");
+  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\n" + close + " y obj 1\n").substr(18),
+            "var 0 x Binary [0, 1]\nvar 1 y Real [0, U]\nobjective 0; x:1 y:1; -\n");
+  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nBOUNDS\n UP BND1 x 10\n").substr(18, 27),
+            "var 0 x Integer [0, 10]\nobj");
+  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nBOUNDS\n LI BND1 x 0\n UI BND1 x 1\n").substr(18, 22),
+            "var 0 x Binary [0, 1]\n");
+  // An open block goes on into a later COLUMNS section.
+  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nRHS\nCOLUMNS\n y obj 1\n").substr(18, 44),
+            "var 0 x Binary [0, 1]\nvar 1 y Binary [0, 1]\n");
+}
+
+TEST(MpsReaderTest, RightHandSides) {
+  EXPECT_EQ(read("ROWS\n N obj\n L c1\n L c2\n L c3\nRHS\n RHS1 c1 5 c2 6\n RHS1 obj 3\n"),
+            "model unnamed Min\nobjective -3;; -\n"
+            "constraint c1 0;; - <= 5\nconstraint c2 0;; - <= 6\nconstraint c3 0;; - <= 0\n");
+}
+
+TEST(MpsReaderTest, Bounds) {
+  EXPECT_EQ(x_line(" UP BND1 x 4\n"), "Real [0, 4]");
+  EXPECT_EQ(x_line(" MI BND1 x\n"), "Real [U, U]");
+  EXPECT_EQ(x_line(" FX BND1 x 2.5\n"), "Real [2.5, 2.5]");
+  EXPECT_EQ(x_line(" UP BND1 x -3\n"), "Real [0, -3]");
+  EXPECT_EQ(x_line(" lo bnd1 x 1\n"), "Real [1, U]");
+  EXPECT_EQ(x_line(" FR BND1 x\n PL BND1 x\n LO BND1 x -1\n"), "Real [-1, U]");
+  EXPECT_EQ(x_line(" BV BND1 x\n MI BND1 x\n"), "Binary [0, 1]");
+  EXPECT_EQ(x_line(" BV BND1 x 7\n"), "Binary [0, 1]");
+  EXPECT_EQ(x_line(" LI BND1 x -2\n"), "Integer [-2, U]");
+  // Infinite values leave their side unbounded.
+  EXPECT_EQ(x_line(" LO BND1 x -inf\n UP BND1 x 1e400\n"), "Real [U, U]");
+  EXPECT_EQ(x_line(" UP BND1 x Infinity\n"), "Real [0, U]");
+  EXPECT_EQ(x_line(" UI BND1 x +INF\n"), "Integer [0, U]");
+  // A column named only in BOUNDS is no variable.
+  EXPECT_EQ(read("ROWS\n N obj\nBOUNDS\n UP BND1 z 4\n"), "model unnamed Min\nobjective 0;; -\n");
+}
+
+TEST(MpsReaderTest, QuadraticBlocks) {
+  const std::string head = "ROWS\n N obj\n L c1\n N free\nCOLUMNS\n x c1 1\n y c1 1\n b c1 1\nBOUNDS\n BV BND1 b\n";
+  EXPECT_EQ(read(head + "QUADOBJ\n x x 4\n x y 4\n b b 4\n"
+                        "QCMATRIX c1\n x y 2\n y x 2\n x x 4\n"
+                        "QCMATRIX free\n x x 1\nQCMATRIX undeclared\n x x 1\n"),
+            "model unnamed Min\nvar 0 b Binary [0, 1]\nvar 1 x Real [0, U]\nvar 2 y Real [0, U]\n"
+            "objective 0; b:2; x*x:2 x*y:4\n"
+            "constraint c1 0; b:1 x:1 y:1; x*x:4 x*y:4 <= 0\n");
+}
+
+TEST(MpsReaderTest, EndataEndsWithTheNextDataLine) {
+  EXPECT_EQ(read("ROWS\n N obj\n L c1\nENDATA\nRHS\n RHS1 c1 5\nENDATA\n garbage that is never read\n RHS1 c1 6\n"),
+            "model unnamed Min\nobjective 0;; -\nconstraint c1 0;; - <= 5\n");
+}
+
+TEST(MpsReaderTest, CrLfAndTabs) {
+  EXPECT_EQ(read("NAME\tm\r\nROWS\r\n N\tobj\r\n L\tc1\r\nCOLUMNS\r\n\tx\tc1\t1\r\nENDATA\r\n"),
+            read("NAME m\nROWS\n N obj\n L c1\nCOLUMNS\n x c1 1\nENDATA\n"));
+}
+
+struct ErrorCase {
+  const char* text;
+  ErrorKind kind;
+  const char* message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { translate_testing::print_escaped(c.text, os); }
+
+class MpsReaderErrorTest : public testing::TestWithParam<ErrorCase> {};
+
+TEST_P(MpsReaderErrorTest, FailsWithItsMessage) {
+  const auto model = read_mps(GetParam().text);
+  ASSERT_FALSE(model) << GetParam().text;
+  EXPECT_EQ(model.error().kind(), GetParam().kind);
+  EXPECT_EQ(model.error().display(), GetParam().message);
+}
+
+constexpr ErrorKind kT = ErrorKind::Translation;
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, MpsReaderErrorTest,
+    testing::Values(
+        ErrorCase{"", kT, "translation error: No objective row found in MPS file"},
+        ErrorCase{"* only comments\n", kT, "translation error: No objective row found in MPS file"},
+        ErrorCase{"ROWS\n L c1\n", kT, "translation error: No objective row found in MPS file"},
+        ErrorCase{"x 1\nROWS\n N obj\n", kT, "translation error: Unexpected content before first section: x 1"},
+        ErrorCase{"OBJSENSE\n MAXIMISE\n", kT, "translation error: Unexpected sense: MAXIMISE"},
+        ErrorCase{"ROWS\n L\n", kT, "translation error: Invalid ROWS line: L"},
+        ErrorCase{"ROWS\n X c1\n", kT, "translation error: Invalid row type 'X'"},
+        ErrorCase{"ROWS\n \u00c9 c1\n", kT, "translation error: Invalid row type '\u00c9'"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj\n", kT, "translation error: Invalid COLUMNS line: x obj"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj abc\n", kT, "translation error: Invalid coefficient: abc"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n M 'marker' 'INTORG'\n", kT,
+                  "translation error: Invalid coefficient: 'INTORG'"},
+        ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj\n", kT, "translation error: Invalid RHS line: RHS1 obj"},
+        ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj 1\nRANGES\n", kT, "translation error: Invalid RHS line: RANGES"},
+        ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj 1 c1 x\n", kT, "translation error: Invalid RHS value: x"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1\n", kT, "translation error: Invalid BOUNDS line: UP BND1"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n XX BND1 x 1\n", kT, "translation error: Invalid bound type: XX"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n LO BND1 x\n", kT, "translation error: Missing value for LO bound: LO BND1 x"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n ui BND1 x\n", kT, "translation error: Missing value for UI bound: ui BND1 x"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x abc\n", kT, "translation error: Invalid bound value: abc"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n FR BND1 x abc\n", kT, "translation error: Invalid bound value: abc"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n LO BND1 x inf\n", kT, "translation error: Invalid bound value: inf"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x -inf\n", kT, "translation error: Invalid bound value: -inf"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n FX BND1 x inf\n", kT, "translation error: Invalid bound value: inf"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x NaN\n", kT, "translation error: Invalid bound value: NaN"},
+        ErrorCase{"ROWS\n N obj\nQUADOBJ\n x y\n", kT, "translation error: Invalid quadratic line (expected 3 parts): x y"},
+        ErrorCase{"ROWS\n N obj\nQCMATRIX c\n x y z\n", kT, "translation error: Invalid quadratic coefficient: z"},
+        ErrorCase{"ROWS\n N obj\nQCMATRIX\n", kT, "translation error: QCMATRIX section requires constraint name"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n BV BND1 x\n UP BND1 x 2\n", kT,
+                  "translation error: Invalid upper bound for binary variable 'x'. Is 2, expected 1"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n BV BND1 x\n LO BND1 x 0.5\n", kT,
+                  "translation error: Invalid lower bound for binary variable 'x'. Is 0.5, expected 0"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n LI BND1 x 2.5\n", kT,
+                  "translation error: Invalid bound for integer variable 'x'. Is 2.5, expected integer"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UI BND1 x -2.5\n", kT,
+                  "translation error: Invalid bound for integer variable 'x'. Is -2.5, expected integer"},
+        ErrorCase{"ROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 cl 2\n", kT,
+                  "translation error: Coefficient of column 'x' for undeclared row 'cl'"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x y 1\n", ErrorKind::VariableNotExisting,
+                  "variable does not exist: y"},
+        ErrorCase{"ROWS\n N obj\n L 1c\n", ErrorKind::ConstraintNameInvalid,
+                  "constraint name invalid: constraint names must start with an alphabetical character, is 1"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n 1x obj 1\n", ErrorKind::VariableNameInvalid,
+                  "variable name '1x' invalid: must start with an alphabetic character."}));
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,47 @@
+// Tests of the readers' name table: interning across growth, names sharing their first eight
+// bytes, and the byte order of sorted ids.
+#include "translate/model/name_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace ov {
+namespace {
+
+TEST(NameTableTest, InternsAndFindsAcrossGrowth) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("x" + std::to_string(i));
+  for (int i = 0; i < 5000; ++i) names.push_back("long_shared_prefix_" + std::to_string(i));
+  names.push_back("");
+  names.push_back("\xc3\xa9t\xc3\xa9");
+  names.push_back(std::string("a\0b", 3));
+  names.push_back("a");
+  NameTable table;
+  for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(table.intern(names[i]), i) << names[i];
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(table.intern(names[i]), i);
+    EXPECT_EQ(table.find(names[i]), std::optional<uint32_t>(static_cast<uint32_t>(i)));
+    EXPECT_EQ(table.name(static_cast<uint32_t>(i)), names[i]);
+  }
+  EXPECT_EQ(table.find("x5000"), std::nullopt);
+  EXPECT_EQ(table.find("long_shared_prefix_"), std::nullopt);
+  EXPECT_EQ(NameTable().find("x"), std::nullopt);
+}
+
+TEST(NameTableTest, SortsByBytes) {
+  const std::vector<std::string> names{"x2", "x10", "b", "X", "a", "ab", std::string("a\0", 2), "\xc3\xa9",
+                                       "abcdefgh1", "abcdefgh", "abcdefgh0", "abcdefgg9"};
+  NameTable table;
+  for (const auto& n : names) table.intern(n);
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> sorted;
+  for (const uint32_t id : table.sorted_ids()) sorted.emplace_back(table.name(id));
+  EXPECT_EQ(sorted, expected);
+}
+
+}  // namespace
+}  // namespace ov
