@@ -12,7 +12,7 @@
 #include "serializer/model_message.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
-#include "serializer/transformation_record_message.hpp"
+#include "transpiler/record_message.hpp"
 
 namespace {
 
@@ -46,7 +46,7 @@ void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
     case 10: reencode(decode_solution_v1(in), [](const Solution& s) { return encode_solution_v1(s); }); break;
     case 11: (void)decode_timing_v1(in); break;
     case 12: (void)decode_timing_legacy(in); break;
-    case 13: reencode(decode_transformation_record_message(in), [](const ser::TransformationRecord& r) { return encode_transformation_record_message(r); }); break;
+    case 13: reencode(decode_transformation_record_message(in), [](const TransformationRecord& r) { return encode_transformation_record_message(r); }); break;
     case 14: (void)decode_solution(in); break;
     case 15: (void)decode_model(in); break;
     case 16: (void)decode_environment(in); break;
