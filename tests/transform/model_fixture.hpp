@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/model/model.hpp"
+#include "io/constraint_text.hpp"
+#include "io/expression_text.hpp"
 
 namespace ov::testing {
 
@@ -50,5 +52,24 @@ struct ModelFixture {
   }
   const Constraint& constraint(const std::string& name) const { return model.constraints.data.at(name); }
 };
+
+inline std::string text(const Expression& e) {
+  std::string out;
+  fmt_display(out, e);
+  return out;
+}
+
+inline std::string text(const Constraint& c) {
+  std::string out;
+  fmt_display(out, c, PyFmtOpts::display());
+  return out;
+}
+
+/// The names of the environment's variables in its order.
+inline std::vector<std::string> names(const EnvHandle& env) {
+  std::vector<std::string> out;
+  for (const auto& [idx, v] : env.read()->variable_map()) out.push_back(v.name);
+  return out;
+}
 
 }  // namespace ov::testing
