@@ -1,6 +1,7 @@
-// libFuzzer target over every decoder of the byte format. The first input byte picks the
-// decoder, the rest is its input. Internal failures (the decoders' documented panics on
-// inconsistent lists) are caught; anything else that goes wrong is a finding.
+// libFuzzer target over every decoder of the byte format, pass artifacts included. The first
+// input byte picks the decoder, the rest is its input. Internal failures (the decoders'
+// documented panics on inconsistent lists) are caught; anything else that goes wrong is a
+// finding.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,10 @@
 #include "serializer/model_message.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
+#include "transform/transformation/binary_spin/binary_spin_artifact.hpp"
+#include "transform/transformation/change_sense/change_sense_pass.hpp"
+#include "transform/transformation/integer_to_binary/integer_to_binary_artifact.hpp"
+#include "transform/transformation/le_to_eq/le_to_eq_pass.hpp"
 #include "transpiler/record_message.hpp"
 
 namespace {
@@ -32,7 +37,7 @@ void reencode(const ov::Result<T>& value, Encode encode) {
 
 void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
   using namespace ov;
-  switch (selector % 18) {
+  switch (selector % 22) {
     case 0: (void)open_blob(in); break;
     case 1: (void)read_nested_versioned(in); break;
     case 2: reencode(decode_environment_v0(in), [](const Environment& e) { return encode_environment_v1(e); }); break;
@@ -51,6 +56,10 @@ void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
     case 15: (void)decode_model(in); break;
     case 16: (void)decode_environment(in); break;
     case 17: (void)decode_transformation_record(in); break;
+    case 18: reencode(BinarySpinArtifact::decode(in), [](const BinarySpinArtifact& a) { return a.encode(); }); break;
+    case 19: (void)ChangeSenseArtifact::decode(in); break;
+    case 20: reencode(IntegerToBinaryArtifact::decode(in), [](const IntegerToBinaryArtifact& a) { return a.encode(); }); break;
+    case 21: reencode(LeToEqConstraintsArtifact::decode(in), [](const LeToEqConstraintsArtifact& a) { return a.encode(); }); break;
   }
 }
 
