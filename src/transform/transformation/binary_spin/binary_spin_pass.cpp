@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "core/utils/sqids.hpp"
-#include "transform/substitution/sequential_substitution.hpp"
+#include "transform/rewrite/sequential_substitution.hpp"
 
 namespace ov {
 namespace {

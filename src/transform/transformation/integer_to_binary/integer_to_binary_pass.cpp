@@ -5,7 +5,7 @@
 #include <bit>
 #include <unordered_set>
 
-#include "transform/substitution/sequential_substitution.hpp"
+#include "transform/rewrite/sequential_substitution.hpp"
 
 namespace ov {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "transform/substitution/sequential_substitution.hpp"
+#include "transform/rewrite/sequential_substitution.hpp"
 
 namespace ov {
 

@@ -48,6 +48,7 @@ class SequentialSubstitution {
  private:
   struct Work;
   struct VarInfo;
+  struct Scratch;
 
   void index_expressions();
   void learn_variables(const Expression& replacement);
@@ -67,6 +68,7 @@ class SequentialSubstitution {
   // For each step, the expressions that hold its target: [step_start_[s], step_start_[s + 1]).
   std::vector<uint32_t> step_start_;
   std::vector<uint32_t> step_exprs_;
+  std::unique_ptr<Scratch> scratch_;  // buffers reused from step to step
 };
 
 }  // namespace ov

@@ -1,6 +1,6 @@
 // Substitution in place against `Model::substitute` called once per variable: the same stores,
 // bit for bit, on random models with cancellations, squares, twins and stored zeros.
-#include "transform/substitution/sequential_substitution.hpp"
+#include "transform/rewrite/sequential_substitution.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Sequential substitution in place: per step only the terms that hold the step's variable.
-#include "transform/substitution/sequential_substitution.hpp"
+#include "transform/rewrite/sequential_substitution.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -10,6 +10,7 @@
 
 #include "base/panic.hpp"
 #include "core/expression/term/higher_order.hpp"
+#include "transform/rewrite/row_table.hpp"
 
 namespace ov {
 namespace {
@@ -49,9 +50,12 @@ struct SequentialSubstitution::Work {
   // Linear entries added below the end of the sorted store, merged in by `finish`; inserting
   // each into the store would shift its tail every time.
   std::unordered_map<uint32_t, double> lin_extra;
+  // The quadratic rows by index, once a step needs them.
+  std::optional<RowTable> table;
   // (step, row) of every quadratic entry (row, target) with row < target, sorted; entries made
   // while running are listed by step in `late_cols`.
   std::vector<std::pair<uint32_t, uint32_t>> cols;
+  std::vector<uint32_t> col_start;  // when not empty, step s's entries of `cols` begin here
   std::unordered_map<uint32_t, std::vector<uint32_t>> late_cols;
   // Step to the higher-order keys that hold its target.
   std::unordered_map<uint32_t, std::vector<std::string>> ho_keys;
@@ -59,8 +63,27 @@ struct SequentialSubstitution::Work {
   std::vector<ZeroAt> zeros;
 };
 
+namespace {
+
+struct Pair {
+  uint32_t partner;  // the target itself for its square
+  double c;
+  TwoVarTerm* row = nullptr;  // the partner's row, looked up ahead
+};
+
+}  // namespace
+
+struct SequentialSubstitution::Scratch {
+  std::vector<uint32_t> rows;
+  std::vector<Pair> pairs;
+  std::vector<std::pair<std::string, double>> higher;
+  std::vector<Reduced> quads;
+  std::vector<uint32_t> indices;
+  std::vector<Expression> products;
+};
+
 SequentialSubstitution::SequentialSubstitution(Model& model, std::span<const uint32_t> targets)
-    : model_(model), targets_(targets.begin(), targets.end()) {
+    : model_(model), targets_(targets.begin(), targets.end()), scratch_(std::make_unique<Scratch>()) {
   {
     const auto env = model_.environment.read();
     initial_next_idx_ = env->next_idx();
@@ -94,6 +117,8 @@ void SequentialSubstitution::index_expressions() {
   std::vector<std::pair<uint32_t, uint32_t>> occurrences;  // (step, expression)
   std::vector<uint32_t> steps_here;
   std::vector<uint32_t> indices;
+  std::vector<uint32_t> seen_in(targets_.size(), kNoStep);  // step to the last expression seen
+  std::vector<uint32_t> per_step;
   for (uint32_t w = 0; w < work_.size(); ++w) {
     Work& work = work_[w];
     const Expression& e = *work.expr;
@@ -103,10 +128,12 @@ void SequentialSubstitution::index_expressions() {
       direct_ = true;
       return;
     }
-    steps_here.clear();
     const auto see = [&](uint32_t idx) {
       if (!known(idx)) return false;
-      if (step(idx) != kNoStep) steps_here.push_back(step(idx));
+      if (const uint32_t s = step(idx); s != kNoStep && seen_in[s] != w) {
+        seen_in[s] = w;
+        occurrences.emplace_back(s, w);
+      }
       return true;
     };
     for (const OneVarTerm& term : e.linear.biases) {
@@ -128,42 +155,43 @@ void SequentialSubstitution::index_expressions() {
           }
         }
       }
-      std::sort(work.cols.begin(), work.cols.end());
+      // By step; the rows of a step stay ascending as they were met.
+      if (work.cols.size() >= 64 && targets_.size() <= 8 * work.cols.size()) {
+        per_step.assign(targets_.size() + 1, 0);
+        for (const auto& [s, row] : work.cols) ++per_step[s + 1];
+        for (size_t s = 0; s < targets_.size(); ++s) per_step[s + 1] += per_step[s];
+        work.col_start.assign(per_step.begin(), per_step.end());
+        std::vector<std::pair<uint32_t, uint32_t>> sorted(work.cols.size());
+        for (const auto& entry : work.cols) sorted[per_step[entry.first]++] = entry;
+        work.cols = std::move(sorted);
+      } else {
+        std::sort(work.cols.begin(), work.cols.end());
+      }
     }
     if (e.higher_order) {
       for (const auto& [key, c] : e.higher_order->entries) {
         HigherOrderKey::parse_into(key, indices);
-        const size_t before = steps_here.size();
+        steps_here.clear();
         for (const uint32_t idx : indices) {
-          if (c == 0.0) {
-            if (step(idx) != kNoStep) steps_here.push_back(step(idx));
-          } else if (!see(idx)) {
+          // A stored zero names no variable the expression holds.
+          if (c != 0.0 && !see(idx)) {
             direct_ = true;
             return;
           }
+          if (step(idx) != kNoStep) steps_here.push_back(step(idx));
         }
-        std::sort(steps_here.begin() + static_cast<std::ptrdiff_t>(before), steps_here.end());
-        const auto end = std::unique(steps_here.begin() + static_cast<std::ptrdiff_t>(before),
-                                     steps_here.end());
-        for (auto s = steps_here.begin() + static_cast<std::ptrdiff_t>(before); s != end; ++s) {
-          work.ho_keys[*s].push_back(key);
-        }
-        // A stored zero names no variable the expression holds.
-        if (c == 0.0) steps_here.resize(before);
+        std::sort(steps_here.begin(), steps_here.end());
+        steps_here.erase(std::unique(steps_here.begin(), steps_here.end()), steps_here.end());
+        for (const uint32_t s : steps_here) work.ho_keys[s].push_back(key);
       }
     }
-    std::sort(steps_here.begin(), steps_here.end());
-    steps_here.erase(std::unique(steps_here.begin(), steps_here.end()), steps_here.end());
-    for (const uint32_t s : steps_here) occurrences.emplace_back(s, w);
   }
-  // Expressions by step, in model order within a step.
+  // Expressions by step, in model order within a step (the order they were met).
   step_start_.assign(targets_.size() + 1, 0);
   for (const auto& [s, w] : occurrences) ++step_start_[s + 1];
   for (size_t s = 0; s < targets_.size(); ++s) step_start_[s + 1] += step_start_[s];
   step_exprs_.resize(occurrences.size());
   std::vector<uint32_t> fill(step_start_.begin(), step_start_.end() - 1);
-  std::sort(occurrences.begin(), occurrences.end(),
-            [](const auto& a, const auto& b) { return a.second < b.second; });
   for (const auto& [s, w] : occurrences) step_exprs_[fill[s]++] = w;
 }
 
@@ -238,14 +266,17 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
   } else if (const auto it = work.lin_extra.find(t); it != work.lin_extra.end()) {
     lin_t = it->second;
   }
-  struct Pair {
-    uint32_t partner;  // t itself for the square
-    double c;
-  };
-  std::vector<Pair> pairs;
+  Scratch& scratch = *scratch_;
+  if (e.quadratic && !work.table) work.table.emplace(*e.quadratic, vars_.size());
+  const auto find_row = [&](uint32_t idx) { return work.table ? work.table->find(idx) : nullptr; };
+  std::vector<Pair>& pairs = scratch.pairs;
+  pairs.clear();
   if (e.quadratic) {
-    std::vector<uint32_t> rows;
-    const auto from = std::lower_bound(work.cols.begin(), work.cols.end(), std::pair{s, 0u});
+    std::vector<uint32_t>& rows = scratch.rows;
+    rows.clear();
+    const auto from = work.col_start.empty()
+                          ? std::lower_bound(work.cols.begin(), work.cols.end(), std::pair{s, 0u})
+                          : work.cols.begin() + work.col_start[s];
     for (auto it = from; it != work.cols.end() && it->first == s; ++it) rows.push_back(it->second);
     if (const auto late = work.late_cols.find(s); late != work.late_cols.end()) {
       rows.insert(rows.end(), late->second.begin(), late->second.end());
@@ -255,17 +286,18 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
     }
     for (const uint32_t i : rows) {
       if (dead(i)) continue;
-      const TwoVarTerm* row = e.quadratic->adj.find(i);
+      const TwoVarTerm* row = find_row(i);
       if (row == nullptr) continue;
       if (const double c = row->neighborhood.get(t); c != 0.0) pairs.push_back({i, c});
     }
-    if (const TwoVarTerm* row = e.quadratic->adj.find(t)) {
+    if (const TwoVarTerm* row = find_row(t)) {
       for (const OneVarTerm& entry : row->neighborhood) {
         if (entry.bias != 0.0 && !dead(entry.idx)) pairs.push_back({entry.idx, entry.bias});
       }
     }
   }
-  std::vector<std::pair<std::string, double>> higher;
+  std::vector<std::pair<std::string, double>>& higher = scratch.higher;
+  higher.clear();
   if (const auto keys = work.ho_keys.find(s); keys != work.ho_keys.end()) {
     std::vector<std::string> list = std::move(keys->second);
     work.ho_keys.erase(keys);
@@ -279,14 +311,23 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
 
   // ---- The products that can fail, before anything changes. ----
   std::optional<Expression> square;
+  // The partners' rows are spread over memory: fetching them all before the loop below lets the
+  // loads overlap instead of stalling one pair at a time.
+  for (Pair& p : pairs) p.row = find_row(p.partner);
+  for (const Pair& p : pairs) {
+    if (p.row != nullptr && !p.row->neighborhood.terms.empty()) {
+      __builtin_prefetch(&p.row->neighborhood.terms.back(), 1);
+    }
+  }
   for (const Pair& p : pairs) {
     if (p.partner != t) continue;
     square.emplace(r.clone());
     OV_TRY(square->mul_assign(r.clone()));
     square->scale(p.c);
   }
-  std::vector<Expression> products;
-  std::vector<uint32_t> indices;
+  std::vector<Expression>& products = scratch.products;
+  products.clear();
+  std::vector<uint32_t>& indices = scratch.indices;
   for (const auto& [key, c] : higher) {
     if (c == 0.0) continue;
     Expression product(e.environment, c);
@@ -319,12 +360,16 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
     }
     if (*slot == 0.0) note_zero({ZeroAt::Store::Linear, idx, 0, {}});
   };
+  // The row last added to: the parts of one pair all land in one row.
+  TwoVarTerm* cached_row = nullptr;
   const auto add_quad = [&](uint32_t a, uint32_t b, double v) {
     if (v == 0.0) return;
     if (!e.quadratic) e.quadratic.emplace();
+    if (!work.table) work.table.emplace(*e.quadratic, vars_.size());
     const uint32_t lo = std::min(a, b);
     const uint32_t hi = std::max(a, b);
-    TwoVarTerm& row = e.quadratic->adj.find_or_insert(lo);
+    if (cached_row == nullptr || cached_row->idx != lo) cached_row = &work.table->find_or_insert(lo);
+    TwoVarTerm& row = *cached_row;
     const size_t before = row.neighborhood.size();
     double& slot = row.neighborhood.entry(hi);
     slot += v;
@@ -369,14 +414,14 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
     }
   }
   // Each pair (partner, t): replacement × partner, reduced by type, then × the coefficient.
-  std::vector<Reduced> quads;
-  quads.reserve(r.linear.biases.size());
+  std::vector<Reduced>& quads = scratch.quads;
   for (const Pair& p : pairs) {
     if (p.partner == t) {
       add_expression(*square);
       continue;
     }
     const uint32_t x = p.partner;
+    if (p.row != nullptr) cached_row = p.row;
     double part_offset = 0.0;
     std::optional<double> part_lin;  // on x
     quads.clear();
@@ -467,21 +512,22 @@ void SequentialSubstitution::normalise(Work& work) {
   work.lin_extra = {};
 
   if (e.quadratic) {
-    QuadraticRows rows;
-    for (TwoVarTerm& row : e.quadratic->adj) {
-      if (done(row.idx)) continue;
+    const auto keep_row = [&](TwoVarTerm& row) {
+      if (done(row.idx)) return false;
       auto& entries = row.neighborhood.terms;
       const auto last = std::remove_if(entries.begin(), entries.end(), [&](const OneVarTerm& t) {
         return done(t.idx) || (t.bias == 0.0 && !kept_quad.contains(uint64_t{row.idx} << 32 | t.idx));
       });
       entries.erase(last, entries.end());
-      if (!entries.empty()) rows.push_back(std::move(row));
-    }
-    if (rows.empty()) {
-      e.quadratic.reset();
+      return !entries.empty();
+    };
+    if (work.table) {
+      work.table->write_back(keep_row);
+      work.table.reset();
     } else {
-      e.quadratic->adj = std::move(rows);
+      RowTable::filter(*e.quadratic, keep_row);
     }
+    if (e.quadratic->adj.empty()) e.quadratic.reset();
   }
   if (e.higher_order) {
     std::erase_if(e.higher_order->entries, [&](const auto& entry) {
@@ -491,7 +537,12 @@ void SequentialSubstitution::normalise(Work& work) {
   }
   // A rebuilt expression's offset is a sum begun at 0.0, never -0.0.
   if (e.offset == 0.0) e.offset = 0.0;
-  work = Work(work.expr);
+  // Release what the steps needed.
+  work.cols = {};
+  work.col_start = {};
+  work.late_cols = {};
+  work.ho_keys = {};
+  work.zeros = {};
 }
 
 void SequentialSubstitution::finish() {
