@@ -18,7 +18,8 @@ namespace ov {
 [[nodiscard]] Result<Bytes> open_artifact(ByteView data);
 
 /// `ArtifactTypeMismatch` (expected, found) unless the artifact carries `expected`.
-[[nodiscard]] PassStatus check_artifact_tag(const ErasedArtifact& artifact, std::string_view expected);
+[[nodiscard]] PassStatus check_artifact_tag(const ErasedArtifact& artifact,
+                                            std::string_view expected);
 
 /// "Binary", "InvertedBinary", "Spin", "Integer" or "Real" exactly; any other text (an absent
 /// field's empty one included) is `Decoding` "Matching variant not found".

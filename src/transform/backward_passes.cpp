@@ -18,7 +18,9 @@ template <class Artifact>
 BackwardFn decoding_entry(std::string_view tag,
                           PassResult<Solution> (*map_back)(const Artifact&, Solution)) {
   return [tag, map_back](const ErasedArtifact& erased, Solution solution) -> PassResult<Solution> {
-    if (auto checked = check_artifact_tag(erased, tag); !checked) return fail(std::move(checked).error());
+    if (auto checked = check_artifact_tag(erased, tag); !checked) {
+      return fail(std::move(checked).error());
+    }
     const Artifact artifact = OV_TRY_EXTERNAL(Artifact::decode(erased.data));
     return map_back(artifact, std::move(solution));
   };
@@ -27,7 +29,9 @@ BackwardFn decoding_entry(std::string_view tag,
 // An entry of a pass whose effect on solutions is nothing: the tag check alone.
 BackwardFn unchanged_entry(std::string_view tag) {
   return [tag](const ErasedArtifact& erased, Solution solution) -> PassResult<Solution> {
-    if (auto checked = check_artifact_tag(erased, tag); !checked) return fail(std::move(checked).error());
+    if (auto checked = check_artifact_tag(erased, tag); !checked) {
+      return fail(std::move(checked).error());
+    }
     return solution;
   };
 }
@@ -43,7 +47,8 @@ void register_backward_passes(const BackwardFn& python_pass_backward) {
   registry.add(std::string(kEqualityPenaltyId), unchanged_entry(kEqualityPenaltyId));
   registry.add(std::string(kGeToLeConstraintsId), unchanged_entry(kGeToLeConstraintsId));
   registry.add(std::string(kIntegerToBinaryId),
-               decoding_entry<IntegerToBinaryArtifact>(kIntegerToBinaryId, &IntegerToBinaryPass::backward));
+               decoding_entry<IntegerToBinaryArtifact>(kIntegerToBinaryId,
+                                                       &IntegerToBinaryPass::backward));
   registry.add(std::string(kLeToEqConstraintsId),
                decoding_entry<LeToEqConstraintsArtifact>(kEqualityPenaltyId,
                                                          &LeToEqConstraintsPass::backward));

@@ -6,7 +6,8 @@
 
 namespace ov {
 
-inline constexpr std::string_view kPyTransformationPassAdapterId = "orvela::PyTransformationPassAdapter";
+inline constexpr std::string_view kPyTransformationPassAdapterId =
+    "orvela::PyTransformationPassAdapter";
 inline constexpr std::string_view kPyCompositePassAdapterId = "orvela::PyCompositePassAdapter";
 
 /// Registers, one id at a time and in this order: binary-spin, change-sense,

@@ -31,7 +31,8 @@ std::vector<TwoVarTerm*> RowTable::made_in_order() {
   std::vector<TwoVarTerm*> made;
   made.reserve(made_.size());
   for (TwoVarTerm& row : made_) made.push_back(&row);
-  std::sort(made.begin(), made.end(), [](const TwoVarTerm* a, const TwoVarTerm* b) { return a->idx < b->idx; });
+  std::sort(made.begin(), made.end(),
+            [](const TwoVarTerm* a, const TwoVarTerm* b) { return a->idx < b->idx; });
   return made;
 }
 

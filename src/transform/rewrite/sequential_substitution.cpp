@@ -498,7 +498,8 @@ void SequentialSubstitution::normalise(Work& work) {
   for (const auto& [idx, bias] : work.lin_extra) {
     if (keep_lin(idx, bias)) extra.push_back({bias, idx});
   }
-  std::sort(extra.begin(), extra.end(), [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
+  std::sort(extra.begin(), extra.end(),
+            [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
   std::vector<OneVarTerm> merged;
   merged.reserve(lin.size() + extra.size());
   size_t k = 0;
@@ -516,7 +517,8 @@ void SequentialSubstitution::normalise(Work& work) {
       if (done(row.idx)) return false;
       auto& entries = row.neighborhood.terms;
       const auto last = std::remove_if(entries.begin(), entries.end(), [&](const OneVarTerm& t) {
-        return done(t.idx) || (t.bias == 0.0 && !kept_quad.contains(uint64_t{row.idx} << 32 | t.idx));
+        return done(t.idx) ||
+               (t.bias == 0.0 && !kept_quad.contains(uint64_t{row.idx} << 32 | t.idx));
       });
       entries.erase(last, entries.end());
       return !entries.empty();

@@ -25,8 +25,9 @@ PassResult<MinConstraintValues> min_value_for_constraints(const Model& model) {
     if (has_higher_order_terms(constraint.lhs)) {
       return fail(TranspileError::external(not_linear(name, "higher-order")));
     }
-    values.insert_or_assign(name,
-                            OV_TRY_EXTERNAL(linear_range_end(constraint.lhs, *env, RangeEnd::Smallest)));
+    const Bound smallest =
+        OV_TRY_EXTERNAL(linear_range_end(constraint.lhs, *env, RangeEnd::Smallest));
+    values.insert_or_assign(name, smallest);
   }
   return values;
 }

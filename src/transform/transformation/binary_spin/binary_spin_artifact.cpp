@@ -41,7 +41,9 @@ Result<BinarySpinArtifact> BinarySpinArtifact::decode(ByteView data) {
   artifact.old_vtype = OV_TRY(parse_vtype(old_text));
   const size_t pairs = std::min(keys.size(), vals.size());
   artifact.map.reserve(pairs);
-  for (size_t i = 0; i < pairs; ++i) artifact.map.insert_or_assign(std::move(keys[i]), std::move(vals[i]));
+  for (size_t i = 0; i < pairs; ++i) {
+    artifact.map.insert_or_assign(std::move(keys[i]), std::move(vals[i]));
+  }
   return artifact;
 }
 

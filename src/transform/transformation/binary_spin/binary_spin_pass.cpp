@@ -70,7 +70,8 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
     for (const uint32_t idx : indices) {
       auto record = env->variable(idx);
       if (!record) {
-        return fail(TranspileError::external(PassError::external(ErrorValue(std::move(record).error()))));
+        return fail(TranspileError::external(
+            PassError::external(ErrorValue(std::move(record).error()))));
       }
       const Variable& v = **record;
       std::string name(prefix);
@@ -91,14 +92,18 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
   auto replaced = [&]() -> PassStatus {
     for (const auto& [old_name, new_name] : artifact.map) {
       auto old_var = Environment::get(model.environment, old_name);
-      if (!old_var) return fail(failed("binary-spin lookup ('" + old_name + "'): " + old_var.error().display()));
+      if (!old_var) {
+        return fail(failed("binary-spin lookup ('" + old_name + "'): " + old_var.error().display()));
+      }
       auto added = Environment::add_variable(model.environment, new_name, vtype_, std::nullopt);
       if (!added && added.error().kind() == ErrorKind::VariableExists) {
         // Replaced variables leave the environment at their step: free the names they held.
         substitution.release_replaced();
         added = Environment::add_variable(model.environment, new_name, vtype_, std::nullopt);
       }
-      if (!added) return fail(failed("binary-spin insert ('" + new_name + "'): " + added.error().display()));
+      if (!added) {
+        return fail(failed("binary-spin insert ('" + new_name + "'): " + added.error().display()));
+      }
       Expression replacement = OV_TRY_EXTERNAL(added->mul_scalar(vtype_ == Vtype::Spin ? -0.5 : -2.0));
       replacement.offset += vtype_ == Vtype::Spin ? 0.5 : 1.0;
       if (auto done = substitution.substitute(*old_var, replacement); !done) {

@@ -190,7 +190,9 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model, const 
 
 PassResult<ErasedArtifact> EqualityConstraintsToQuadraticPenaltyPass::run(
     Model& model, const PassContext& context) const {
-  if (auto applied = apply(model, context, penalty_scaling_); !applied) return fail(std::move(applied).error());
+  if (auto applied = apply(model, context, penalty_scaling_); !applied) {
+    return fail(std::move(applied).error());
+  }
   return ErasedArtifact{std::string(kEqualityPenaltyId), {}};
 }
 

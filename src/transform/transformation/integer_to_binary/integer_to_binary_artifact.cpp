@@ -79,12 +79,14 @@ Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {
       switch (k.field) {
         case 1: OV_WIRE_FIELD(r.string(k, var_keys.emplace_back()), kMsg, "varmap_keys"); break;
         case 2:
-          OV_WIRE_FIELD(r.message(k, [&](WireReader& in) { return parse_entry(in, var_vals.emplace_back()); }),
-                        kMsg, "varmap_vals");
+          OV_WIRE_FIELD(
+              r.message(k, [&](WireReader& in) { return parse_entry(in, var_vals.emplace_back()); }),
+              kMsg, "varmap_vals");
           break;
         case 3:
-          OV_WIRE_FIELD(r.message(k, [&](WireReader& in) { return parse_name(in, offset_keys.emplace_back()); }),
-                        kMsg, "offsetmap_keys");
+          OV_WIRE_FIELD(
+              r.message(k, [&](WireReader& in) { return parse_name(in, offset_keys.emplace_back()); }),
+              kMsg, "offsetmap_keys");
           break;
         case 4: OV_WIRE_FIELD(r.repeated_int64(k, offset_vals), kMsg, "offsetmap_vals"); break;
         default: OV_WIRE(r.skip(k));
@@ -101,12 +103,16 @@ Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {
     OrderedStringMap<uint64_t> binaries;
     const size_t pairs = std::min(entry.keys.size(), entry.vals.size());
     binaries.reserve(pairs);
-    for (size_t j = 0; j < pairs; ++j) binaries.insert_or_assign(std::move(entry.keys[j]), entry.vals[j]);
+    for (size_t j = 0; j < pairs; ++j) {
+      binaries.insert_or_assign(std::move(entry.keys[j]), entry.vals[j]);
+    }
     artifact.varmap.insert_or_assign(std::move(var_keys[i]), std::move(binaries));
   }
   const size_t offsets = std::min(offset_keys.size(), offset_vals.size());
   artifact.offsetmap.reserve(offsets);
-  for (size_t i = 0; i < offsets; ++i) artifact.offsetmap.insert_or_assign(std::move(offset_keys[i]), offset_vals[i]);
+  for (size_t i = 0; i < offsets; ++i) {
+    artifact.offsetmap.insert_or_assign(std::move(offset_keys[i]), offset_vals[i]);
+  }
   return artifact;
 }
 

@@ -23,9 +23,8 @@ TranspileError backward_failed(std::string msg) {
 
 // A whole bound as an integer, when it is one of 64 bits.
 std::optional<int64_t> as_int64(double bound) {
-  if (!(bound >= -0x1p63 && bound < 0x1p63) || bound != static_cast<double>(static_cast<int64_t>(bound))) {
-    return std::nullopt;
-  }
+  if (!(bound >= -0x1p63 && bound < 0x1p63)) return std::nullopt;
+  if (bound != static_cast<double>(static_cast<int64_t>(bound))) return std::nullopt;
   return static_cast<int64_t>(bound);
 }
 
@@ -143,7 +142,9 @@ PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact
     }
     SampleColumn column(ColumnKind::Integer);
     column.reserve(n);
-    for (const long double v : values) OV_TRY_EXTERNAL(column.push_checked(static_cast<double>(v), std::nullopt));
+    for (const long double v : values) {
+      OV_TRY_EXTERNAL(column.push_checked(static_cast<double>(v), std::nullopt));
+    }
     if (names_meet) {
       // A name both integer and binary (not written by this pass): one variable after the other.
       samples_insert_full(solution.samples, name, std::move(column));

@@ -111,7 +111,8 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
 PassResult<Solution> LeToEqConstraintsPass::backward(const LeToEqConstraintsArtifact& artifact,
                                                      Solution solution) {
   // One pass over the columns instead of one shifting removal per slack.
-  const std::unordered_set<std::string_view> slacks(artifact.slackvars.begin(), artifact.slackvars.end());
+  const std::unordered_set<std::string_view> slacks(artifact.slackvars.begin(),
+                                                    artifact.slackvars.end());
   bool any = false;
   for (const auto& [name, column] : solution.samples) any |= slacks.contains(name);
   if (any) {
