@@ -52,6 +52,21 @@ TEST(BinarySpinTest, BinariesBecomeSpinsUnderPrefixes) {
             "name '_a' invalid: must start with an alphabetic character.");
 }
 
+TEST(BinarySpinTest, NameOfAVariableReplacedBefore) {
+  // a's new name "x_a_Uk" (x_a is taken) is the name of a spin replaced one step earlier, which
+  // has left the environment by then.
+  ModelFixture f;
+  const VarRef first = f.var("x_a_Uk", Vtype::Spin);
+  const VarRef a = f.var("a", Vtype::Spin);
+  f.var("x_a", Vtype::Binary);
+  ASSERT_EQ(sqids_encode(uint64_t{a.idx()}), "Uk");
+  f.model.objective = f.expr().lin(first, 1).lin(a, 1);
+  const BinarySpinArtifact artifact = BinarySpinPass(Vtype::Binary, std::nullopt).apply(f.model).value();
+  EXPECT_EQ(artifact.map.at("a"), "x_a_Uk");
+  EXPECT_EQ(names(f.env), (std::vector<std::string>{"x_a", "x_x_a_Uk", "x_a_Uk"}));
+  EXPECT_EQ(text(f.model.objective), "-2 x_x_a_Uk - 2 x_a_Uk + 2");
+}
+
 TEST(BinarySpinTest, NothingToReplace) {
   ModelFixture f;
   const VarRef i = f.var("i", Vtype::Integer);
