@@ -190,6 +190,13 @@ const bench::Register kLeToEq("transform/le_to_eq_1000x1000", [](std::string_vie
   time_pass(name, m, LeToEqConstraintsPass(), context);
 });
 
+const bench::Register kPenaltySmall("transform/equality_penalty_2e4x10", [](std::string_view name) {
+  const Model m = constrained(20'000, 10, 100'000, Comparator::Eq, 1);
+  PassContext context;
+  context.insert_value<double>("orvela::max-bias", 1.0);
+  time_pass(name, m, EqualityConstraintsToQuadraticPenaltyPass(2.0), context);
+});
+
 const bench::Register kPenalty("transform/equality_penalty_1e5x10", [](std::string_view name) {
   const Model m = constrained(100'000, 10, 100'000, Comparator::Eq, 1);
   PassContext context;
@@ -204,20 +211,30 @@ const bench::Register kPenaltyDense("transform/equality_penalty_1x1414", [](std:
   time_pass(name, m, EqualityConstraintsToQuadraticPenaltyPass(2.0), context);
 });
 
-// 10^5 integers in [0, 3] (two binaries each), one linear term each and 9·10^5 random pairs.
-const bench::Register kIntegerToBinary("transform/integer_to_binary_1e6", [](std::string_view name) {
+// 10^5 integers in [0, upper], one linear term each and 9·10^5 random pairs.
+Model integers(double upper) {
   std::mt19937_64 rng(5);
   Model m = Model::with_new_environment("integers");
   const int n = 100'000;
   std::vector<uint32_t> v(n);
   for (int i = 0; i < n; ++i) {
     v[i] = add(m.environment, "i" + std::to_string(i), Vtype::Integer,
-               LazyBounds{Bound::finite(0), Bound::finite(3)}).idx();
+               LazyBounds{Bound::finite(0), Bound::finite(upper)}).idx();
   }
   m.objective.quadratic.emplace();
   for (int i = 0; i < n; ++i) m.objective.linear.add_term(v[i], 1.0);
   for (int k = 0; k < 900'000; ++k) m.objective.quadratic->entry(v[rng() % n], v[rng() % n]) += 1.0;
-  time_pass(name, m, IntegerToBinaryPass());
+  return m;
+}
+
+// One binary per integer: the model keeps its size.
+const bench::Register kIntegerToBinary("transform/integer_to_binary_1e6", [](std::string_view name) {
+  time_pass(name, integers(1), IntegerToBinaryPass());
+});
+
+// Two binaries per integer: the model grows about fourfold.
+const bench::Register kIntegerToTwoBinaries("transform/integer_to_binary_1e6_grows", [](std::string_view name) {
+  time_pass(name, integers(3), IntegerToBinaryPass());
 });
 
 const bench::Register kReduceInverted("transform/reduce_inverted_binary_dense_1e6", [](std::string_view name) {

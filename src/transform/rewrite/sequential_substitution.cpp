@@ -41,6 +41,7 @@ struct SequentialSubstitution::VarInfo {
   bool known = false;
   Vtype vtype = Vtype::Binary;
   std::optional<uint32_t> counterpart;
+  bool named_as_twin = false;  // some variable's counterpart is this one
 };
 
 struct SequentialSubstitution::Work {
@@ -88,7 +89,10 @@ SequentialSubstitution::SequentialSubstitution(Model& model, std::span<const uin
     const auto env = model_.environment.read();
     initial_next_idx_ = env->next_idx();
     vars_.resize(initial_next_idx_);
-    for (const auto& [idx, v] : env->variable_map()) vars_[idx] = VarInfo{true, v.vtype, v.counterpart};
+    for (const auto& [idx, v] : env->variable_map()) {
+      vars_[idx] = VarInfo{true, v.vtype, v.counterpart, vars_[idx].named_as_twin};
+      if (v.counterpart && *v.counterpart < vars_.size()) vars_[*v.counterpart].named_as_twin = true;
+    }
   }
   step_of_.assign(initial_next_idx_, kNoStep);
   for (size_t s = 0; s < targets_.size(); ++s) {
@@ -204,7 +208,13 @@ void SequentialSubstitution::learn_variables(const Expression& replacement) {
   if (unknown.empty()) return;
   const auto env = model_.environment.read();
   for (const uint32_t idx : unknown) {
-    if (const Variable* v = env->find(idx)) vars_[idx] = VarInfo{true, v->vtype, v->counterpart};
+    const Variable* v = env->find(idx);
+    if (v == nullptr) continue;
+    vars_[idx] = VarInfo{true, v->vtype, v->counterpart, vars_[idx].named_as_twin};
+    if (v->counterpart) {
+      if (*v->counterpart >= vars_.size()) vars_.resize(*v->counterpart + 1);
+      vars_[*v->counterpart].named_as_twin = true;
+    }
   }
 }
 
@@ -437,7 +447,9 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
           red.kind = Term::Kind::Constant;
         }
       } else if ((v.vtype == Vtype::Binary || v.vtype == Vtype::InvertedBinary) &&
-                 vars_[x].counterpart == term.idx) {
+                 v.named_as_twin && vars_[x].counterpart == term.idx) {
+        // Only then can the partner be its twin: the partner's record, far off in memory, is
+        // read for the few variables that have one.
         red = {Term::Kind::Constant, 0, 0, 0.0};
       }
       switch (red.kind) {

@@ -1,6 +1,7 @@
 // `SerIntegerToBinaryArtifact` and `SerVarMapEntry`: writer and reader.
 #include "transform/transformation/integer_to_binary/integer_to_binary_artifact.hpp"
 
+#include <span>
 #include <vector>
 
 #include "transform/artifact.hpp"
@@ -46,15 +47,20 @@ Result<Bytes> IntegerToBinaryArtifact::encode() const {
   std::vector<int64_t> offsets;
   offsets.reserve(offsetmap.size());
   for (const auto& [name, offset] : offsetmap) offsets.push_back(offset);
+  // Every entry's weights, one after the other, gathered once for both passes of the writer.
+  std::vector<uint64_t> weights;
+  for (const auto& [name, binaries] : varmap) {
+    for (const auto& [binary, weight] : binaries) weights.push_back(weight);
+  }
   return seal_artifact(encode_message([&](auto& out) {
     for (const auto& [name, binaries] : varmap) out.string_present(1, name);
+    size_t next = 0;
     for (const auto& [name, binaries] : varmap) {
+      const std::span<const uint64_t> own(weights.data() + next, binaries.size());
+      next += binaries.size();
       out.message(2, [&](auto& entry) {
         for (const auto& [binary, weight] : binaries) entry.string_present(1, binary);
-        std::vector<uint64_t> weights;
-        weights.reserve(binaries.size());
-        for (const auto& [binary, weight] : binaries) weights.push_back(weight);
-        entry.packed_varints(2, weights);
+        entry.packed_varints(2, own);
       });
     }
     for (const auto& [name, offset] : offsetmap) {
