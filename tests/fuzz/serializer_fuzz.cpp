@@ -1,6 +1,7 @@
-// libFuzzer target over every decoder of the byte format and the solution readers of arrays
-// and bit strings. The first input byte picks the reader, the rest is its input. Internal failures (the decoders' documented panics on
-// inconsistent lists) are caught; anything else that goes wrong is a finding.
+// libFuzzer target over every decoder of the byte format (pass artifacts included) and the
+// solution readers of arrays and bit strings. The first input byte picks the reader, the rest
+// is its input. Internal failures (the decoders' documented panics on inconsistent lists) are
+// caught; anything else that goes wrong is a finding.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,9 +13,13 @@
 #include "serializer/model_message.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
-#include "serializer/transformation_record_message.hpp"
 #include "core/solution/from_arrays.hpp"
 #include "core/solution/from_counts.hpp"
+#include "transform/transformation/binary_spin/binary_spin_artifact.hpp"
+#include "transform/transformation/change_sense/change_sense_pass.hpp"
+#include "transform/transformation/integer_to_binary/integer_to_binary_artifact.hpp"
+#include "transform/transformation/le_to_eq/le_to_eq_pass.hpp"
+#include "transpiler/record_message.hpp"
 
 namespace {
 
@@ -82,7 +87,7 @@ void reencode(const ov::Result<T>& value, Encode encode) {
 
 void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
   using namespace ov;
-  switch (selector % 20) {
+  switch (selector % 24) {
     case 0: (void)open_blob(in); break;
     case 1: (void)read_nested_versioned(in); break;
     case 2: reencode(decode_environment_v0(in), [](const Environment& e) { return encode_environment_v1(e); }); break;
@@ -96,13 +101,17 @@ void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
     case 10: reencode(decode_solution_v1(in), [](const Solution& s) { return encode_solution_v1(s); }); break;
     case 11: (void)decode_timing_v1(in); break;
     case 12: (void)decode_timing_legacy(in); break;
-    case 13: reencode(decode_transformation_record_message(in), [](const ser::TransformationRecord& r) { return encode_transformation_record_message(r); }); break;
+    case 13: reencode(decode_transformation_record_message(in), [](const TransformationRecord& r) { return encode_transformation_record_message(r); }); break;
     case 14: (void)decode_solution(in); break;
     case 15: (void)decode_model(in); break;
     case 16: (void)decode_environment(in); break;
     case 17: (void)decode_transformation_record(in); break;
     case 18: arrays(in, env); break;
     case 19: counts(in, env); break;
+    case 20: reencode(BinarySpinArtifact::decode(in), [](const BinarySpinArtifact& a) { return a.encode(); }); break;
+    case 21: (void)ChangeSenseArtifact::decode(in); break;
+    case 22: reencode(IntegerToBinaryArtifact::decode(in), [](const IntegerToBinaryArtifact& a) { return a.encode(); }); break;
+    case 23: reencode(LeToEqConstraintsArtifact::decode(in), [](const LeToEqConstraintsArtifact& a) { return a.encode(); }); break;
   }
 }
 

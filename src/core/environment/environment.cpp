@@ -173,6 +173,29 @@ void Environment::remove_variable(uint32_t idx) {
   variables_.erase(it);
 }
 
+void Environment::remove_variables(std::span<const uint32_t> indices) {
+  if (indices.empty()) return;
+  std::vector<bool> removed(next_idx_, false);
+  size_t count = 0;
+  for (const uint32_t idx : indices) {
+    if (idx < removed.size() && !removed[idx] && variables_.find(idx) != variables_.end()) {
+      removed[idx] = true;
+      ++count;
+    }
+  }
+  if (count == 0) return;
+  VariableMap kept;
+  kept.reserve(variables_.size() - count);
+  for (auto it = variables_.begin(); it != variables_.end(); ++it) {
+    if (removed[it->first]) {
+      names_.erase(it->second.name);
+    } else {
+      kept.insert({it->first, std::move(it.value())});
+    }
+  }
+  variables_ = std::move(kept);
+}
+
 bool operator==(const Environment& a, const Environment& b) {
   if (a.id_ != b.id_ || a.next_idx_ != b.next_idx_ || a.names_ != b.names_) return false;
   if (a.variables_.size() != b.variables_.size()) return false;

@@ -99,6 +99,9 @@ class Environment {
   void set_next_idx(uint32_t next_idx) noexcept { next_idx_ = next_idx; }
   /// Removes the variable and its name, keeping the order of the others; `next_idx` stays.
   void remove_variable(uint32_t idx);
+  /// `remove_variable` for each index (unregistered ones skipped) in one pass over the
+  /// variables, where one call per index would shift the insertion order each time.
+  void remove_variables(std::span<const uint32_t> indices);
 
   /// Value equality: identifier, variables in order, names and `next_idx`.
   friend bool operator==(const Environment& a, const Environment& b);

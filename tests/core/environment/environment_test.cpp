@@ -111,6 +111,20 @@ TEST(EnvironmentTest, RemovedVariableAccessorsFail) {
   EXPECT_EQ(f.add("z", Vtype::Integer).idx(), 7u);
 }
 
+TEST(EnvironmentTest, RemovingManyKeepsTheOthersInOrder) {
+  Fixture f;
+  Environment copy = *f.env.read();
+  const std::vector<uint32_t> gone{5, 1, 99, 5, 3};
+  f.env.write()->remove_variables(gone);
+  for (const uint32_t idx : {5u, 1u, 3u}) copy.remove_variable(idx);
+  EXPECT_EQ(*f.env.read(), copy);
+  std::vector<std::string> names;
+  for (const VarRef& v : Environment::variables(f.env)) names.push_back(v.name().value());
+  EXPECT_EQ(names, (std::vector<std::string>{"x", "s", "z", "~x"}));
+  EXPECT_FALSE(Environment::get(f.env, "y"));
+  EXPECT_EQ(f.env.read()->next_idx(), 7u);
+}
+
 struct BoundsCase {
   const char* label;
   std::optional<LazyBounds> lazy;

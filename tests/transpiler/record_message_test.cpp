@@ -1,24 +1,19 @@
 // Transformation record messages: bytes of each entry kind, nesting, failures.
-#include "serializer/transformation_record_message.hpp"
+#include "transpiler/record_message.hpp"
 
 #include <gtest/gtest.h>
 
 #include "base/panic.hpp"
-#include "hex.hpp"
+#include "../serializer/hex.hpp"
 #include "serializer/wire_writer.hpp"
 
 namespace ov {
 namespace {
 
-using ser::PassEntry;
-using ser::PassEntryKind;
-using ser::TransformationRecord;
 using test::hex;
 using test::to_hex;
 
 Bytes message(auto emit) { return encode_message(emit); }
-
-PassEntry analysis(std::string name) { return PassEntry{PassEntryKind::Analysis, "", std::move(name), "", {}, {}}; }
 
 TEST(TransformationRecordMessageTest, EntryBytes) {
   EXPECT_EQ(to_hex(encode_transformation_record_message({})), "");
@@ -27,10 +22,10 @@ TEST(TransformationRecordMessageTest, EntryBytes) {
   EXPECT_TRUE(empty->entries.empty());
 
   // Analysis with an empty pass name: field 1 only
-  const auto a = encode_pass_entries(TransformationRecord{{analysis("")}});
+  const auto a = encode_pass_entries(TransformationRecord{{PassEntry::analysis("")}});
   EXPECT_EQ(test::bytes_of("\x0a\x13PassEntry::Analysis"), a[0]);
   // Transform with empty id and empty artifact: id and content still written
-  PassEntry t{PassEntryKind::Transform, "", "p", "", {}, {}};
+  const PassEntry t = PassEntry::transform("", "p", {});
   const auto b = encode_pass_entries(TransformationRecord{{t}});
   EXPECT_EQ(to_hex(Bytes(b[0].begin() + 22, b[0].end())), "12 00 1A 01 70 22 00");
   // the record lists every element, also an empty one
@@ -39,13 +34,12 @@ TEST(TransformationRecordMessageTest, EntryBytes) {
 }
 
 TEST(TransformationRecordMessageTest, RoundTripsEveryKindAndNesting) {
-  TransformationRecord inner{{analysis("a1"), PassEntry{PassEntryKind::MetaAnalysis, "", "m", "", {}, {}}}};
-  TransformationRecord control{{PassEntry{PassEntryKind::Pipeline, "", "", "inner", {}, inner}}};
+  TransformationRecord inner{{PassEntry::analysis("a1"), PassEntry::meta_analysis("m")}};
+  TransformationRecord control{{PassEntry::pipeline("inner", inner)}};
   TransformationRecord record{{
-      PassEntry{PassEntryKind::Transform, "id1", "t", "", {"id1", hex("00 FF")}, {}},
-      PassEntry{PassEntryKind::Composite, "", "c", "", {"", {}}, {}},
-      PassEntry{PassEntryKind::Pipeline, "", "", "outer",
-                {}, TransformationRecord{{PassEntry{PassEntryKind::ControlFlow, "", "cf-pass", "cf", {}, control}}}},
+      PassEntry::transform("id1", "t", {"id1", hex("00 FF")}),
+      PassEntry::composite("", "c", {}),
+      PassEntry::pipeline("outer", TransformationRecord{{PassEntry::control_flow("cf-pass", "cf", control)}}),
   }};
   for (const auto compress : {false, true}) {
     auto blob = encode_transformation_record(record, compress, std::nullopt);
@@ -119,7 +113,7 @@ TEST(TransformationRecordMessageTest, DeepNestingIsRefused) {
   auto nested = [](int levels) {
     TransformationRecord r;
     for (int i = 0; i < levels; ++i)
-      r = TransformationRecord{{PassEntry{PassEntryKind::Pipeline, "", "", "p", {}, std::move(r)}}};
+      r = TransformationRecord{{PassEntry::pipeline("p", std::move(r))}};
     return encode_transformation_record_message(r);
   };
   EXPECT_TRUE(decode_transformation_record_message(nested(99)));

@@ -1,5 +1,5 @@
 // Transformation record messages: writer and reader, nested records by recursion.
-#include "serializer/transformation_record_message.hpp"
+#include "transpiler/record_message.hpp"
 
 #include <new>
 
@@ -8,8 +8,6 @@
 
 namespace ov {
 namespace {
-
-using ser::PassEntryKind;
 
 // Records nest through Pipeline and ControlFlow entries; hostile input may not exhaust the stack.
 constexpr int kRecordDepthLimit = 100;
@@ -34,7 +32,7 @@ std::optional<PassEntryKind> kind_of(std::string_view text) {
   return std::nullopt;
 }
 
-Bytes encode_entry(const ser::PassEntry& e) {
+Bytes encode_entry(const PassEntry& e) {
   std::optional<std::string_view> id;
   std::optional<Bytes> content;
   std::string_view name;
@@ -107,15 +105,15 @@ Decoded<std::vector<ByteView>> parse_record(ByteView bytes) {
   return entries;
 }
 
-Result<ser::TransformationRecord> decode_record(ByteView bytes, int depth);
+Result<TransformationRecord> decode_record(ByteView bytes, int depth);
 
-Result<ser::PassEntry> decode_entry(ByteView bytes, int depth) {
+Result<PassEntry> decode_entry(ByteView bytes, int depth) {
   auto parsed = parse_entry(bytes);
   if (!parsed) return fail(parsed.error().to_error());
   SerPassEntry& m = *parsed;
   const auto kind = kind_of(m.entry_type);
   if (!kind) return fail(Error::variant_not_found());
-  ser::PassEntry e;
+  PassEntry e;
   e.kind = *kind;
   switch (*kind) {
     case PassEntryKind::Analysis:
@@ -146,13 +144,13 @@ Result<ser::PassEntry> decode_entry(ByteView bytes, int depth) {
   return e;
 }
 
-Result<ser::TransformationRecord> decode_record(ByteView bytes, int depth) {
+Result<TransformationRecord> decode_record(ByteView bytes, int depth) {
   if (depth > kRecordDepthLimit) [[unlikely]]
     return fail(Error::decoding("transformation records nested deeper than " +
                                 std::to_string(kRecordDepthLimit) + " levels"));
   auto entries = parse_record(bytes);
   if (!entries) return fail(entries.error().to_error());
-  ser::TransformationRecord record;
+  TransformationRecord record;
   record.entries.reserve(entries->size());
   for (const ByteView entry : *entries) record.entries.push_back(OV_TRY(decode_entry(entry, depth)));
   return record;
@@ -160,7 +158,7 @@ Result<ser::TransformationRecord> decode_record(ByteView bytes, int depth) {
 
 }  // namespace
 
-std::vector<Bytes> encode_pass_entries(const ser::TransformationRecord& record) {
+std::vector<Bytes> encode_pass_entries(const TransformationRecord& record) {
   std::vector<Bytes> out;
   out.reserve(record.entries.size());
   for (const auto& e : record.entries) out.push_back(encode_entry(e));
@@ -173,28 +171,28 @@ Bytes encode_transformation_record_entries(const std::vector<Bytes>& entries) {
   });
 }
 
-Bytes encode_erased_artifact(const ser::ErasedArtifact& artifact) {
+Bytes encode_erased_artifact(const ErasedArtifact& artifact) {
   return encode_message([&](auto& out) {
     out.string(1, artifact.type_tag);
     out.bytes(2, artifact.data);
   });
 }
 
-Bytes encode_transformation_record_message(const ser::TransformationRecord& record) {
+Bytes encode_transformation_record_message(const TransformationRecord& record) {
   return encode_transformation_record_entries(encode_pass_entries(record));
 }
 
-Result<Bytes> encode_transformation_record(const ser::TransformationRecord& record,
+Result<Bytes> encode_transformation_record(const TransformationRecord& record,
                                            std::optional<bool> compress,
                                            std::optional<int32_t> level) {
   const Bytes message = encode_transformation_record_message(record);
   return write_blob(message, compress, level, 0);
 }
 
-Result<ser::ErasedArtifact> decode_erased_artifact(ByteView bytes) {
+Result<ErasedArtifact> decode_erased_artifact(ByteView bytes) {
   constexpr const char* kMsg = "SerErasedArtifact";
   WireReader r(bytes);
-  ser::ErasedArtifact a;
+  ErasedArtifact a;
   auto parsed = [&]() -> DecodeStatus {
     while (!r.done()) {
       WireKey k;
@@ -211,13 +209,13 @@ Result<ser::ErasedArtifact> decode_erased_artifact(ByteView bytes) {
   return a;
 }
 
-Result<ser::PassEntry> decode_pass_entry(ByteView bytes) { return decode_entry(bytes, 1); }
+Result<PassEntry> decode_pass_entry(ByteView bytes) { return decode_entry(bytes, 1); }
 
-Result<ser::TransformationRecord> decode_transformation_record_message(ByteView bytes) {
+Result<TransformationRecord> decode_transformation_record_message(ByteView bytes) {
   return decode_record(bytes, 1);
 }
 
-ReadResult<ser::TransformationRecord> decode_transformation_record(ByteView blob) try {
+ReadResult<TransformationRecord> decode_transformation_record(ByteView blob) try {
   auto payload = open_blob(blob);
   if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
   auto record = decode_transformation_record_message(payload->data);

@@ -1,0 +1,56 @@
+// The check-infeasibile-constraints analysis.
+#include "transform/analysis/check_infeasible/check_infeasible_analysis.hpp"
+
+#include "base/number_text.hpp"
+#include "transform/analysis/lhs_range.hpp"
+
+namespace ov {
+namespace {
+
+// Whether the linear range of `c` rules out every value the comparator allows.
+Result<bool> infeasible(const Constraint& c, const Environment& env) {
+  switch (c.comparator) {
+    case Comparator::Eq: {
+      const Bound low = OV_TRY(linear_range_end(c.lhs, env, RangeEnd::Smallest));
+      const Bound high = OV_TRY(linear_range_end(c.lhs, env, RangeEnd::Largest));
+      if (low.is_unbounded() || high.is_unbounded()) return false;
+      return c.rhs < low.value() || c.rhs > high.value();
+    }
+    case Comparator::Le: {
+      const Bound low = OV_TRY(linear_range_end(c.lhs, env, RangeEnd::Smallest));
+      return low.is_finite() && low.value() > c.rhs;
+    }
+    case Comparator::Ge: {
+      const Bound high = OV_TRY(linear_range_end(c.lhs, env, RangeEnd::Largest));
+      return high.is_finite() && high.value() < c.rhs;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+PassStatus check_infeasible_constraints(const Model& model) {
+  const auto env = model.environment.read();
+  for (const auto& [name, constraint] : model.constraints.data) {
+    if (has_quadratic_terms(constraint.lhs) || has_higher_order_terms(constraint.lhs)) continue;
+    if (!OV_TRY_EXTERNAL(infeasible(constraint, *env))) continue;
+    std::string reason = "constraint '" + name + "' is infeasible: LHS range cannot satisfy '";
+    reason += comparator_symbol(constraint.comparator);
+    reason += ' ';
+    append_number_text(reason, constraint.rhs);
+    reason += '\'';
+    return fail(TranspileError::infeasible(std::string(kCheckInfeasibleConstraintsName),
+                                           std::move(reason)));
+  }
+  return {};
+}
+
+PassStatus CheckInfeasibleConstraintsAnalysis::run(const Model& model, const PassContext&,
+                                                   PassContext& context) const {
+  if (auto checked = check_infeasible_constraints(model); !checked) return checked;
+  context.insert_value(std::string(kCheckInfeasibleConstraintsId), AnalysisMarker{});
+  return {};
+}
+
+}  // namespace ov

@@ -1,0 +1,25 @@
+// The smallest and the largest value that an expression's linear terms can take over the bounds
+// of their variables.
+#pragma once
+
+#include "core/environment/bound.hpp"
+#include "core/environment/environment.hpp"
+#include "core/expression/expression.hpp"
+
+namespace ov {
+
+enum class RangeEnd : bool { Smallest, Largest };
+
+/// Sums coefficient × the bound that pushes the term towards `end` (the lower bound of a
+/// positive coefficient for the smallest value), in the stored term order, skipping zero
+/// coefficients; Unbounded as soon as a needed bound is. The offset and the quadratic and
+/// higher-order terms do not enter; no linear terms give 0. The caller holds `env`'s read lock;
+/// an unregistered variable fails with `VariableNotExisting`.
+[[nodiscard]] Result<Bound> linear_range_end(const Expression& expr, const Environment& env,
+                                             RangeEnd end);
+
+/// Whether the expression has a nonzero quadratic or higher-order coefficient.
+[[nodiscard]] bool has_quadratic_terms(const Expression& expr);
+[[nodiscard]] bool has_higher_order_terms(const Expression& expr);
+
+}  // namespace ov

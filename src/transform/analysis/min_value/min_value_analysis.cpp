@@ -1,0 +1,42 @@
+// The min-value-for-constraint analysis.
+#include "transform/analysis/min_value/min_value_analysis.hpp"
+
+#include "transform/analysis/lhs_range.hpp"
+
+namespace ov {
+namespace {
+
+PassError not_linear(const std::string& name, std::string_view terms) {
+  return PassError::analysis("min-value-for-constraint",
+                             "constraint '" + name + "' contains " + std::string(terms) +
+                                 " terms. This is not supported, constraints must be linear.");
+}
+
+}  // namespace
+
+PassResult<MinConstraintValues> min_value_for_constraints(const Model& model) {
+  MinConstraintValues values;
+  values.reserve(model.constraints.size());
+  const auto env = model.environment.read();
+  for (const auto& [name, constraint] : model.constraints.data) {
+    if (has_quadratic_terms(constraint.lhs)) {
+      return fail(TranspileError::external(not_linear(name, "quadratic")));
+    }
+    if (has_higher_order_terms(constraint.lhs)) {
+      return fail(TranspileError::external(not_linear(name, "higher-order")));
+    }
+    const Bound smallest =
+        OV_TRY_EXTERNAL(linear_range_end(constraint.lhs, *env, RangeEnd::Smallest));
+    values.insert_or_assign(name, smallest);
+  }
+  return values;
+}
+
+PassStatus MinValueForConstraintAnalysis::run(const Model& model, const PassContext&,
+                                              PassContext& context) const {
+  MinConstraintValues values = OV_TRY(min_value_for_constraints(model));
+  context.insert_value(std::string(kMinValueForConstraintId), std::move(values));
+  return {};
+}
+
+}  // namespace ov

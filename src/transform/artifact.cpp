@@ -1,0 +1,29 @@
+// Artifact envelopes, tags and type texts.
+#include "transform/artifact.hpp"
+
+namespace ov {
+
+Result<Bytes> seal_artifact(ByteView message) {
+  return write_artifact_versioned(OV_TRY(compress_artifact(message)));
+}
+
+Result<Bytes> open_artifact(ByteView data) {
+  auto opened = open_blob(data);
+  if (!opened) return fail(Error::from_io(std::move(opened.error().message)));
+  if (!opened->owned.empty() || opened->data.empty()) return std::move(opened->owned);
+  return Bytes(opened->data.begin(), opened->data.end());
+}
+
+PassStatus check_artifact_tag(const ErasedArtifact& artifact, std::string_view expected) {
+  if (artifact.type_tag == expected) return {};
+  return fail(TranspileError::artifact_type_mismatch(std::string(expected), artifact.type_tag));
+}
+
+Result<Vtype> parse_vtype(std::string_view text) {
+  for (int v = 0; v < kVtypeCount; ++v) {
+    if (vtype_name(static_cast<Vtype>(v)) == text) return static_cast<Vtype>(v);
+  }
+  return fail(Error::variant_not_found());
+}
+
+}  // namespace ov

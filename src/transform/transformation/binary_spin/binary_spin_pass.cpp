@@ -1,0 +1,188 @@
+// The binary-spin transformation: planning, substitution and the mapping back.
+#include "transform/transformation/binary_spin/binary_spin_pass.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "core/utils/sqids.hpp"
+#include "transform/rewrite/sequential_substitution.hpp"
+
+namespace ov {
+namespace {
+
+TranspileError failed(std::string msg) {
+  return TranspileError::external(PassError::transformation("binary-spin", std::move(msg)));
+}
+
+TranspileError backward_failed(std::string msg) {
+  return TranspileError::external(PassError::backward(std::string(kBinarySpinId), std::move(msg)));
+}
+
+std::optional<ColumnKind> kind_of_target(Vtype old_vtype) {
+  if (old_vtype == Vtype::Binary) return ColumnKind::Spin;
+  if (old_vtype == Vtype::Spin) return ColumnKind::Binary;
+  return std::nullopt;
+}
+
+// Spin s to binary (1 − s)/2, binary b to spin 1 − 2b.
+SampleColumn converted(const SampleColumn& column) {
+  std::vector<double> values;
+  values.reserve(column.size());
+  if (column.kind() == ColumnKind::Spin) {
+    for (size_t i = 0; i < column.size(); ++i) values.push_back((1 - column.get(i).spin) / 2);
+    return SampleColumn(ColumnKind::Binary, std::move(values));
+  }
+  for (size_t i = 0; i < column.size(); ++i) values.push_back(1 - 2 * column.get(i).binary);
+  return SampleColumn(ColumnKind::Spin, std::move(values));
+}
+
+}  // namespace
+
+PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
+  Vtype source;
+  std::string_view default_prefix;
+  switch (vtype_) {
+    case Vtype::Binary:
+      source = Vtype::Spin;
+      default_prefix = "x";
+      break;
+    case Vtype::Spin:
+      source = Vtype::Binary;
+      default_prefix = "s";
+      break;
+    default:
+      return fail(TranspileError::external(Error::transformation(
+          "BinarySpinPass: unsupported target vtype '" + std::string(vtype_name(vtype_)) + "'")));
+  }
+  const std::string_view prefix = prefix_ ? std::string_view(*prefix_) : default_prefix;
+
+  BinarySpinArtifact artifact;
+  artifact.old_vtype = source;
+  artifact.new_vtype = vtype_;
+  std::vector<uint32_t> targets;
+  {
+    // Names are formed for every variable, replaced or not, as the plan is made.
+    const auto env = model.environment.read();
+    std::vector<uint32_t> indices;
+    indices.reserve(env->size());
+    for (const auto& [idx, v] : env->variable_map()) indices.push_back(idx);
+    std::sort(indices.begin(), indices.end());
+    for (const uint32_t idx : indices) {
+      auto record = env->variable(idx);
+      if (!record) {
+        return fail(TranspileError::external(
+            PassError::external(ErrorValue(std::move(record).error()))));
+      }
+      const Variable& v = **record;
+      std::string name(prefix);
+      name += '_';
+      name += v.name;
+      if (env->index_of(name)) {
+        name += '_';
+        name += sqids_encode(uint64_t{idx});
+      }
+      if (v.vtype == source && artifact.map.insert({v.name, std::move(name)}).second) {
+        targets.push_back(idx);
+      }
+    }
+  }
+  if (targets.empty()) return artifact;
+
+  SequentialSubstitution substitution(model, targets);
+  auto replaced = [&]() -> PassStatus {
+    for (const auto& [old_name, new_name] : artifact.map) {
+      auto old_var = Environment::get(model.environment, old_name);
+      if (!old_var) {
+        return fail(failed("binary-spin lookup ('" + old_name + "'): " + old_var.error().display()));
+      }
+      auto added = Environment::add_variable(model.environment, new_name, vtype_, std::nullopt);
+      if (!added && added.error().kind() == ErrorKind::VariableExists) {
+        // Replaced variables leave the environment at their step: free the names they held.
+        substitution.release_replaced();
+        added = Environment::add_variable(model.environment, new_name, vtype_, std::nullopt);
+      }
+      if (!added) {
+        return fail(failed("binary-spin insert ('" + new_name + "'): " + added.error().display()));
+      }
+      Expression replacement = OV_TRY_EXTERNAL(added->mul_scalar(vtype_ == Vtype::Spin ? -0.5 : -2.0));
+      replacement.offset += vtype_ == Vtype::Spin ? 0.5 : 1.0;
+      if (auto done = substitution.substitute(*old_var, replacement); !done) {
+        return fail(failed("binary-spin substitute: " + done.error().display()));
+      }
+    }
+    return {};
+  }();
+  substitution.finish();
+  if (!replaced) return fail(std::move(replaced).error());
+  return artifact;
+}
+
+PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact, Solution solution) {
+  if (artifact.map.empty()) return solution;
+  const std::optional<ColumnKind> expected = kind_of_target(artifact.old_vtype);
+  if (!expected) {
+    return fail(backward_failed("unsupported old vtype '" +
+                                std::string(vtype_name(artifact.old_vtype)) + "'"));
+  }
+  std::unordered_set<std::string_view> new_names;
+  bool names_meet = false;
+  for (const auto& [old_name, new_name] : artifact.map) new_names.insert(new_name);
+  for (const auto& [old_name, new_name] : artifact.map) names_meet |= new_names.contains(old_name);
+
+  // Every new variable's column must be there, of the target type, before anything changes.
+  std::vector<SampleColumn> columns;
+  columns.reserve(artifact.map.size());
+  for (const auto& [old_name, new_name] : artifact.map) {
+    const auto it = solution.samples.find(new_name);
+    if (it == solution.samples.end()) {
+      return fail(backward_failed("No entry for variable '" + new_name + "' in solution."));
+    }
+    if (it->second.kind() != *expected) {
+      return fail(backward_failed("Variable '" + new_name + "' in solution is " +
+                                  std::string(column_kind_name(it->second.kind())) + ", expected " +
+                                  std::string(column_kind_name(*expected)) + "."));
+    }
+    if (!names_meet) columns.push_back(converted(it->second));
+  }
+
+  if (names_meet) {
+    // An old name that is also a new name (not written by this pass): one entry after the other.
+    for (const auto& [old_name, new_name] : artifact.map) {
+      const auto it = solution.samples.find(new_name);
+      if (it == solution.samples.end() || it->second.kind() != *expected) {
+        return fail(backward_failed("No entry for variable '" + new_name + "' in solution."));
+      }
+      SampleColumn column = converted(it->second);
+      samples_insert_full(solution.samples, old_name, std::move(column));
+      (void)samples_shift_remove(solution.samples, new_name);
+    }
+    return solution;
+  }
+  // One pass over the columns instead of one shifting removal per variable: the old columns
+  // take the place of a column of their name, else follow the others in map order.
+  SampleMap samples;
+  samples.reserve(solution.samples.size());
+  size_t k = 0;
+  std::vector<std::pair<std::string, SampleColumn>> appended;
+  for (const auto& [old_name, new_name] : artifact.map) {
+    auto it = solution.samples.find(old_name);
+    if (it != solution.samples.end()) {
+      it.value() = std::move(columns[k++]);
+    } else {
+      appended.emplace_back(old_name, std::move(columns[k++]));
+    }
+  }
+  for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
+    if (!new_names.contains(it->first)) samples.insert({it->first, std::move(it.value())});
+  }
+  for (auto& [name, column] : appended) samples.insert({std::move(name), std::move(column)});
+  solution.samples = std::move(samples);
+  return solution;
+}
+
+PassResult<ErasedArtifact> BinarySpinPass::run(Model& model, const PassContext&) const {
+  const BinarySpinArtifact artifact = OV_TRY(apply(model));
+  return ErasedArtifact{std::string(kBinarySpinId), OV_TRY_EXTERNAL(artifact.encode())};
+}
+
+}  // namespace ov

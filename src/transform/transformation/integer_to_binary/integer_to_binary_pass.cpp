@@ -1,0 +1,184 @@
+// The integer-to-binary transformation: weights, substitution and the mapping back.
+#include "transform/transformation/integer_to_binary/integer_to_binary_pass.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <unordered_set>
+
+#include "transform/rewrite/sequential_substitution.hpp"
+
+namespace ov {
+namespace {
+
+constexpr uint64_t kWidthLimit = uint64_t{1} << 62;
+
+TranspileError failed(std::string msg) {
+  return TranspileError::external(PassError::transformation("integer-to-binary", std::move(msg)));
+}
+
+TranspileError backward_failed(std::string msg) {
+  return TranspileError::external(
+      PassError::backward(std::string(kIntegerToBinaryId), std::move(msg)));
+}
+
+// A whole bound as an integer, when it is one of 64 bits.
+std::optional<int64_t> as_int64(double bound) {
+  if (!(bound >= -0x1p63 && bound < 0x1p63)) return std::nullopt;
+  if (bound != static_cast<double>(static_cast<int64_t>(bound))) return std::nullopt;
+  return static_cast<int64_t>(bound);
+}
+
+}  // namespace
+
+std::vector<uint64_t> binary_weights(uint64_t d) {
+  const int k = std::bit_width(d) - 1;
+  std::vector<uint64_t> weights;
+  weights.reserve(static_cast<size_t>(k) + 1);
+  for (int j = 0; j < k; ++j) weights.push_back(uint64_t{1} << j);
+  weights.push_back(d - (uint64_t{1} << k) + 1);
+  return weights;
+}
+
+PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
+  const EnvHandle& env = model.environment;
+  std::vector<uint32_t> targets;
+  {
+    const auto guard = env.read();
+    for (const auto& [idx, v] : guard->variable_map()) {
+      if (v.vtype == Vtype::Integer) targets.push_back(idx);
+    }
+  }
+  std::sort(targets.begin(), targets.end());
+  IntegerToBinaryArtifact artifact;
+  if (targets.empty()) return artifact;
+
+  SequentialSubstitution substitution(model, targets);
+  auto replaced = [&]() -> PassStatus {
+    for (const uint32_t idx : targets) {
+      const VarRef integer(env, idx);
+      std::string name = OV_TRY_EXTERNAL(integer.name());
+      const Bounds bounds = OV_TRY_EXTERNAL(integer.bounds());
+      if (bounds.lower.is_unbounded() || bounds.upper.is_unbounded()) {
+        const char* side = bounds.lower.is_finite()   ? "upper"
+                           : bounds.upper.is_finite() ? "lower"
+                                                      : "lower and upper";
+        return fail(failed("Integer variable '" + name + "' cannot be unbounded at " + side +
+                           " for this pass."));
+      }
+      // The width in integers: in floating point a width above 2^53 would be rounded.
+      const std::optional<int64_t> lower = as_int64(bounds.lower.value());
+      const std::optional<int64_t> upper = as_int64(bounds.upper.value());
+      if (!lower || !upper) {
+        return fail(failed("Integer variable '" + name +
+                           "' has a bound beyond the 64-bit integers, which this pass cannot "
+                           "represent."));
+      }
+      const __int128 width = static_cast<__int128>(*upper) - *lower;
+      if (width >= static_cast<__int128>(kWidthLimit)) {
+        return fail(failed("Integer variable '" + name +
+                           "' has a range of 2^62 or more, which this pass cannot represent."));
+      }
+      // Equal bounds: no binaries, the variable is its constant.
+      const std::vector<uint64_t> weights =
+          width > 0 ? binary_weights(static_cast<uint64_t>(width)) : std::vector<uint64_t>{};
+      Expression replacement(env);
+      OrderedStringMap<uint64_t> binaries;
+      binaries.reserve(weights.size());
+      for (size_t j = 0; j < weights.size(); ++j) {
+        const std::string binary_name = name + "_b" + std::to_string(j);
+        auto binary = Environment::add_variable(env, binary_name, Vtype::Binary, std::nullopt);
+        if (!binary && binary.error().kind() == ErrorKind::VariableExists) {
+          // Replaced variables leave the environment at their step: free the names they held.
+          substitution.release_replaced();
+          binary = Environment::add_variable(env, binary_name, Vtype::Binary, std::nullopt);
+        }
+        if (!binary) return fail(TranspileError::external(std::move(binary).error()));
+        binaries.insert_or_assign(OV_TRY_EXTERNAL(binary->name()), weights[j]);
+        replacement.linear.add_term(binary->idx(), static_cast<double>(weights[j]));
+      }
+      replacement.offset += static_cast<double>(*lower);
+      OV_TRY_EXTERNAL(substitution.substitute(integer, replacement));
+      artifact.varmap.insert_or_assign(name, std::move(binaries));
+      artifact.offsetmap.insert_or_assign(std::move(name), *lower);
+    }
+    return {};
+  }();
+  substitution.finish();
+  if (!replaced) return fail(std::move(replaced).error());
+  return artifact;
+}
+
+PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact& artifact,
+                                                   Solution solution) {
+  // Each value is L + Σ weight × binary, exact in the 64-bit mantissa of a long double (every
+  // partial sum is an integer below 2^64 in magnitude) and rounded once.
+  std::unordered_set<std::string_view> binary_names;
+  bool names_meet = false;
+  for (const auto& [name, binaries] : artifact.varmap) {
+    for (const auto& [binary, weight] : binaries) names_meet |= !binary_names.insert(binary).second;
+  }
+  for (const auto& [name, binaries] : artifact.varmap) names_meet |= binary_names.contains(name);
+
+  std::vector<std::pair<std::string, SampleColumn>> integers;
+  integers.reserve(artifact.varmap.size());
+  std::vector<long double> values;
+  for (const auto& [name, binaries] : artifact.varmap) {
+    const auto offset = artifact.offsetmap.find(name);
+    if (offset == artifact.offsetmap.end()) {
+      return fail(backward_failed("No offset for variable '" + name + "' in artifact."));
+    }
+    const size_t n = solution.num_samples();
+    values.assign(n, static_cast<long double>(offset->second));
+    for (const auto& [binary, weight] : binaries) {
+      const auto it = solution.samples.find(binary);
+      if (it == solution.samples.end()) {
+        return fail(backward_failed("No entry for variable '" + binary + "' in solution."));
+      }
+      const auto column = it->second.values();
+      for (size_t i = 0; i < n && i < column.size(); ++i) {
+        values[i] += static_cast<long double>(weight) * static_cast<long double>(column[i]);
+      }
+      if (names_meet) (void)samples_shift_remove(solution.samples, binary);
+    }
+    SampleColumn column(ColumnKind::Integer);
+    column.reserve(n);
+    for (const long double v : values) {
+      OV_TRY_EXTERNAL(column.push_checked(static_cast<double>(v), std::nullopt));
+    }
+    if (names_meet) {
+      // A name both integer and binary (not written by this pass): one variable after the other.
+      samples_insert_full(solution.samples, name, std::move(column));
+    } else {
+      integers.emplace_back(name, std::move(column));
+    }
+  }
+  if (!names_meet && !integers.empty()) {
+    // One pass over the columns instead of one shifting removal per binary: the integer columns
+    // take the place of a column of their name, else follow the others in map order.
+    std::vector<std::pair<std::string, SampleColumn>> appended;
+    for (auto& [name, column] : integers) {
+      auto it = solution.samples.find(name);
+      if (it != solution.samples.end()) {
+        it.value() = std::move(column);
+      } else {
+        appended.emplace_back(std::move(name), std::move(column));
+      }
+    }
+    SampleMap samples;
+    samples.reserve(solution.samples.size() + appended.size());
+    for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
+      if (!binary_names.contains(it->first)) samples.insert({it->first, std::move(it.value())});
+    }
+    for (auto& [name, column] : appended) samples.insert({std::move(name), std::move(column)});
+    solution.samples = std::move(samples);
+  }
+  solution.aggregate();
+  return solution;
+}
+
+PassResult<ErasedArtifact> IntegerToBinaryPass::run(Model& model, const PassContext&) const {
+  const IntegerToBinaryArtifact artifact = OV_TRY(apply(model));
+  return ErasedArtifact{std::string(kIntegerToBinaryId), OV_TRY_EXTERNAL(artifact.encode())};
+}
+
+}  // namespace ov

@@ -1,0 +1,39 @@
+// The integer-to-binary transformation: every bounded integer variable replaced by a weighted
+// sum of new binary variables plus its lower bound.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "transform/transformation/integer_to_binary/integer_to_binary_artifact.hpp"
+#include "transpiler/pass.hpp"
+
+namespace ov {
+
+inline constexpr std::string_view kIntegerToBinaryId = "orvela::integer-to-binary";
+
+/// The weights for a range of width 1 <= d < 2^62: 1, 2, ..., 2^(k-1) and d − 2^k + 1 for
+/// k = floor(log2 d), so that they sum to exactly d (10 gives 1, 2, 4, 3).
+[[nodiscard]] std::vector<uint64_t> binary_weights(uint64_t d);
+
+class IntegerToBinaryPass final : public TransformationPassInterface {
+ public:
+  /// Replaces each Integer variable, in index order, by its weights times new binaries
+  /// "{name}_b0", "{name}_b1", ... plus its lower bound L. A variable with equal bounds becomes
+  /// the constant L. An unbounded side, a range of 2^62 or more, or a bound beyond the 64-bit
+  /// integers fails; variables before it stay replaced. Widths are computed in integers.
+  [[nodiscard]] static PassResult<IntegerToBinaryArtifact> apply(Model& model);
+  /// Integer columns rebuilt from the binary ones (computed exactly, rounded once), which are
+  /// removed; then identical samples merged.
+  [[nodiscard]] static PassResult<Solution> backward(const IntegerToBinaryArtifact& artifact,
+                                                     Solution solution);
+
+  std::string_view id() const override { return kIntegerToBinaryId; }
+  std::string_view name() const override { return "integer-to-binary"; }
+  std::span<const std::string> required() const override { return {}; }
+  std::span<const std::string> invalidates() const override { return {}; }
+  [[nodiscard]] PassResult<ErasedArtifact> run(Model& model,
+                                               const PassContext& context) const override;
+};
+
+}  // namespace ov

@@ -1,0 +1,135 @@
+// The le-to-eq-constraints transformation and its artifact.
+#include "transform/transformation/le_to_eq/le_to_eq_pass.hpp"
+
+#include <cmath>
+#include <unordered_set>
+
+#include "transform/analysis/min_value/min_value_analysis.hpp"
+#include "transform/artifact.hpp"
+#include "transform/transformation/equality_penalty/equality_penalty_pass.hpp"
+
+namespace ov {
+namespace {
+
+TranspileError failed(std::string msg) {
+  return TranspileError::external(PassError::transformation("le-to-eq-constraints", std::move(msg)));
+}
+
+bool whole(double v) { return std::isfinite(v) && std::trunc(v) == v; }
+
+// Whether every value the expression can take is a whole number: whole coefficients and offset
+// over variables that take whole values only.
+bool takes_whole_values(const Expression& e, const Environment& env) {
+  if (!whole(e.offset)) return false;
+  const auto term = [&](uint32_t idx, double c) {
+    if (c == 0.0) return true;
+    const Variable* v = env.find(idx);
+    return whole(c) && v != nullptr && v->vtype != Vtype::Real;
+  };
+  for (const OneVarTerm& t : e.linear.biases) {
+    if (!term(t.idx, t.bias)) return false;
+  }
+  if (e.quadratic) {
+    for (const TwoVarTerm& row : e.quadratic->adj) {
+      for (const OneVarTerm& t : row.neighborhood) {
+        if (!term(row.idx, t.bias) || !term(t.idx, t.bias)) return false;
+      }
+    }
+  }
+  if (e.higher_order) {
+    std::vector<uint32_t> indices;
+    for (const auto& [key, c] : e.higher_order->entries) {
+      if (c == 0.0) continue;
+      HigherOrderKey::parse_into(key, indices);
+      for (const uint32_t idx : indices) {
+        if (!term(idx, c)) return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<Bytes> LeToEqConstraintsArtifact::encode() const {
+  return seal_artifact(encode_message([&](auto& out) {
+    for (const auto& name : slackvars) out.string_present(1, name);
+  }));
+}
+
+Result<LeToEqConstraintsArtifact> LeToEqConstraintsArtifact::decode(ByteView data) {
+  const Bytes message = OV_TRY(open_artifact(data));
+  LeToEqConstraintsArtifact artifact;
+  const DecodeStatus parsed = [&]() -> DecodeStatus {
+    WireReader r(message);
+    while (!r.done()) {
+      WireKey k;
+      OV_WIRE(r.key(k));
+      if (k.field == 1) {
+        OV_WIRE_FIELD(r.string(k, artifact.slackvars.emplace_back()), "SerLeToEqConstraintsArtifact",
+                      "slackvars");
+      } else {
+        OV_WIRE(r.skip(k));
+      }
+    }
+    return {};
+  }();
+  if (!parsed) return fail(parsed.error().to_error());
+  return artifact;
+}
+
+PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
+                                                                  const PassContext& context) {
+  const auto minima = OV_TRY(context.get<MinConstraintValues>(kMinValueForConstraintId));
+  std::vector<std::string> slacks;
+  for (auto it = model.constraints.data.begin(); it != model.constraints.data.end(); ++it) {
+    const std::string& name = it->first;
+    Constraint& c = it.value();
+    if (c.comparator != Comparator::Le) continue;
+    const auto minimum = minima->find(name);
+    if (minimum == minima->end()) {
+      return fail(failed("cache does not contain an entry for constraint '" + name + "'"));
+    }
+    if (!takes_whole_values(c.lhs, *model.environment.read())) {
+      return fail(failed("constraint '" + name +
+                         "' can take values that are not whole numbers, which an integer slack "
+                         "variable cannot take"));
+    }
+    const VarRef slack = OV_TRY_EXTERNAL(Environment::add_variable_with_fallback(
+        model.environment, "slack_" + name, Vtype::Integer,
+        LazyBounds{minimum->second, Bound::finite(c.rhs)}));
+    OV_TRY_EXTERNAL(check_same_environment(c.lhs.environment, slack.env()));
+    OV_TRY_EXTERNAL(slack.check_exists());
+    c.lhs.linear.add_term(slack.idx(), -1.0);
+    c.rhs = 0.0;
+    c.comparator = Comparator::Eq;
+    slacks.push_back(OV_TRY_EXTERNAL(slack.name()));
+  }
+  return slacks;
+}
+
+PassResult<Solution> LeToEqConstraintsPass::backward(const LeToEqConstraintsArtifact& artifact,
+                                                     Solution solution) {
+  // One pass over the columns instead of one shifting removal per slack.
+  const std::unordered_set<std::string_view> slacks(artifact.slackvars.begin(),
+                                                    artifact.slackvars.end());
+  bool any = false;
+  for (const auto& [name, column] : solution.samples) any |= slacks.contains(name);
+  if (any) {
+    SampleMap kept;
+    kept.reserve(solution.samples.size());
+    for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
+      if (!slacks.contains(it->first)) kept.insert({it->first, std::move(it.value())});
+    }
+    solution.samples = std::move(kept);
+  }
+  solution.aggregate();
+  return solution;
+}
+
+PassResult<ErasedArtifact> LeToEqConstraintsPass::run(Model& model, const PassContext& context) const {
+  LeToEqConstraintsArtifact artifact{OV_TRY(apply(model, context))};
+  return ErasedArtifact{std::string(kEqualityPenaltyId), OV_TRY_EXTERNAL(artifact.encode())};
+}
+
+}  // namespace ov

@@ -1,0 +1,51 @@
+// The le-to-eq-constraints transformation: every less-or-equal constraint made an equality with
+// an integer slack variable.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "transpiler/pass.hpp"
+
+namespace ov {
+
+inline constexpr std::string_view kLeToEqConstraintsId = "orvela::le-to-eq-constraints";
+
+struct LeToEqConstraintsArtifact {
+  // The slack variables' names, in the order of their constraints.
+  std::vector<std::string> slackvars;
+
+  /// `SerLeToEqConstraintsArtifact` {1 slackvars} in the artifact envelope.
+  [[nodiscard]] Result<Bytes> encode() const;
+  [[nodiscard]] static Result<LeToEqConstraintsArtifact> decode(ByteView data);
+};
+
+class LeToEqConstraintsPass final : public TransformationPassInterface {
+ public:
+  /// Requires "orvela::min-value-for-constraint", the slacks' lower bounds.
+  LeToEqConstraintsPass() : requires_{"orvela::min-value-for-constraint"} {}
+
+  /// Each Le constraint lhs <= rhs becomes lhs − slack == 0 with an Integer slack "slack_{name}"
+  /// (the environment's fallback name when taken) bounded by the smallest value of lhs and by
+  /// rhs. A left side that can take non-integral values (a Real variable, a coefficient or
+  /// offset that is not whole) is refused: an integer slack would cut its feasible points away.
+  /// Returns the slack names; a failure part-way leaves the constraints before converted.
+  [[nodiscard]] static PassResult<std::vector<std::string>> apply(Model& model,
+                                                                  const PassContext& context);
+  /// The slack columns removed, then identical samples merged.
+  [[nodiscard]] static PassResult<Solution> backward(const LeToEqConstraintsArtifact& artifact,
+                                                     Solution solution);
+
+  std::string_view id() const override { return kLeToEqConstraintsId; }
+  std::string_view name() const override { return "le-to-eq-constraints"; }
+  std::span<const std::string> required() const override { return requires_; }
+  std::span<const std::string> invalidates() const override { return {}; }
+  /// The artifact is tagged with the equality-penalty id, as stored records carry it.
+  [[nodiscard]] PassResult<ErasedArtifact> run(Model& model,
+                                               const PassContext& context) const override;
+
+ private:
+  std::vector<std::string> requires_;
+};
+
+}  // namespace ov

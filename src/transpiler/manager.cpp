@@ -1,0 +1,171 @@
+// Validation and execution of step lists.
+#include "transpiler/manager.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ov {
+namespace {
+
+PassStatus check_required(std::string_view pass, std::span<const std::string> required,
+                          const KeySet& available) {
+  for (const auto& id : required) {
+    if (!available.contains(id)) {
+      return fail(TranspileError::external(
+          TranspileError::unsatisfied_requirement(std::string(pass), id).into_error()));
+    }
+  }
+  return {};
+}
+
+void remove_all(KeySet& available, std::span<const std::string> ids) {
+  for (const auto& id : ids) available.erase(id);
+}
+
+void add_all(KeySet& available, std::span<const std::string> ids) {
+  for (const auto& id : ids) available.insert(id);
+}
+
+// Every branch starts from the same set; an id stays available only if every branch leaves it.
+PassStatus validate_branches(const std::vector<std::span<const PassStep>>& branches,
+                             KeySet& available) {
+  KeySet accumulated;
+  for (size_t b = 0; b < branches.size(); ++b) {
+    KeySet copy = available;
+    if (auto checked = PassManager::validate(branches[b], copy); !checked) {
+      return fail(TranspileError::external(std::move(checked).error().into_error()));
+    }
+    if (b == 0) {
+      accumulated = std::move(copy);
+    } else {
+      KeySet both;
+      std::set_intersection(accumulated.begin(), accumulated.end(), copy.begin(), copy.end(),
+                            std::inserter(both, both.end()));
+      accumulated = std::move(both);
+    }
+  }
+  available = std::move(accumulated);
+  return {};
+}
+
+struct Validate {
+  KeySet& available;
+
+  PassStatus operator()(const TransformationPassPtr& p) const {
+    if (auto ok = check_required(p->name(), p->required(), available); !ok) return ok;
+    remove_all(available, p->invalidates());
+    return {};
+  }
+  PassStatus operator()(const AnalysisPassPtr& p) const {
+    if (auto ok = check_required(p->name(), p->required(), available); !ok) return ok;
+    available.emplace(p->provides());
+    return {};
+  }
+  PassStatus operator()(const MetaAnalysisPassPtr& p) const {
+    available.emplace(p->provides());
+    return {};
+  }
+  PassStatus operator()(const ControlFlowPassPtr& p) const {
+    const auto branches = p->branches();
+    if (!branches.empty()) return validate_branches(branches, available);
+    if (auto ok = check_required(p->name(), p->required(), available); !ok) return ok;
+    remove_all(available, p->invalidates());
+    add_all(available, p->provides());
+    return {};
+  }
+  PassStatus operator()(const CompositePassPtr& p) const {
+    if (auto ok = check_required(p->name(), p->required(), available); !ok) return ok;
+    remove_all(available, p->invalidates());
+    available.emplace(p->provides());
+    return {};
+  }
+  PassStatus operator()(const PassPipelinePtr& p) const {
+    return PassManager::validate(p->steps, available);
+  }
+};
+
+// Runs one step and appends its entry to `record`. A pipeline or control-flow step whose nested
+// run fails still appends its entry with the nested record as far as it got.
+struct Run {
+  Model& model;
+  std::span<const PassStep> rest;  // this step and the ones after it
+  PassContext& context;
+  TransformationRecord& record;
+
+  PassStatus operator()(const TransformationPassPtr& p) const {
+    auto artifact = p->run(model, context);
+    if (!artifact) return fail(std::move(artifact).error());
+    record.entries.push_back(
+        PassEntry::transform(std::string(p->id()), std::string(p->name()), std::move(*artifact)));
+    context.invalidate(p->invalidates());
+    return {};
+  }
+  PassStatus operator()(const AnalysisPassPtr& p) const {
+    {
+      const PassContext snapshot = context.snapshot();
+      if (auto ran = p->run(model, snapshot, context); !ran) return ran;
+    }
+    record.entries.push_back(PassEntry::analysis(std::string(p->name())));
+    return {};
+  }
+  PassStatus operator()(const MetaAnalysisPassPtr& p) const {
+    if (auto ran = p->run(rest, context); !ran) return ran;
+    record.entries.push_back(PassEntry::meta_analysis(std::string(p->name())));
+    return {};
+  }
+  PassStatus operator()(const ControlFlowPassPtr& p) const {
+    auto plan = p->run(model, context);
+    if (!plan) return fail(std::move(plan).error());
+    return nested(PassEntryKind::ControlFlow, std::string(p->name()), std::move(plan->name),
+                  plan->steps);
+  }
+  PassStatus operator()(const CompositePassPtr& p) const {
+    PassResult<ErasedArtifact> artifact = [&] {
+      const PassContext snapshot = context.snapshot();
+      return p->run(model, snapshot, context);
+    }();
+    if (!artifact) return fail(std::move(artifact).error());
+    record.entries.push_back(
+        PassEntry::composite(std::string(p->id()), std::string(p->name()), std::move(*artifact)));
+    context.invalidate(p->invalidates());
+    return {};
+  }
+  PassStatus operator()(const PassPipelinePtr& p) const {
+    return nested(PassEntryKind::Pipeline, {}, p->name, p->steps);
+  }
+
+  PassStatus nested(PassEntryKind kind, std::string pass_name, std::string name,
+                    std::span<const PassStep> steps) const {
+    auto ran = PassManager::run_steps(model, steps, context);
+    TransformationRecord inner = ran ? std::move(*ran) : std::move(ran.error().record);
+    record.entries.push_back(kind == PassEntryKind::Pipeline
+                                 ? PassEntry::pipeline(std::move(name), std::move(inner))
+                                 : PassEntry::control_flow(std::move(pass_name), std::move(name),
+                                                           std::move(inner)));
+    if (!ran) return fail(std::move(ran.error().error));
+    return {};
+  }
+};
+
+}  // namespace
+
+std::string PassManager::describe() const { return "PassManager\n" + describe_steps(steps, 0); }
+
+PassStatus PassManager::validate(std::span<const PassStep> steps, KeySet& available) {
+  for (const PassStep& step : steps) {
+    if (auto ok = std::visit(Validate{available}, step.pass); !ok) return ok;
+  }
+  return {};
+}
+
+std::expected<TransformationRecord, RunFailure> PassManager::run_steps(
+    Model& model, std::span<const PassStep> steps, PassContext& context) {
+  TransformationRecord record;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    auto ran = std::visit(Run{model, steps.subspan(i), context, record}, steps[i].pass);
+    if (!ran) return std::unexpected(RunFailure{std::move(ran).error(), std::move(record)});
+  }
+  return record;
+}
+
+}  // namespace ov

@@ -1,0 +1,88 @@
+// The specs and check-specs analyses: stored results and every line of the failure text.
+#include "transform/analysis/check_specs/check_specs_analysis.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../../model_fixture.hpp"
+#include "transform/analysis/specs/specs_analysis.hpp"
+
+namespace ov {
+namespace {
+
+using testing::ModelFixture;
+
+struct CheckSpecsTest : ::testing::Test, ModelFixture {
+  CheckSpecsTest() {
+    const VarRef a = var("a", Vtype::Binary);
+    const VarRef b = var("b", Vtype::Binary);
+    const VarRef i = integer("i", 0, 3);
+    model.objective = expr().lin(a, 1).higher({a, b, i}, 2);
+    model.sense = Sense::Max;
+    constrain("c", expr().lin(a, 1).lin(i, 1), Comparator::Le, 2);
+  }
+  std::string check(const ModelSpecs& required) {
+    auto checked = check_specs(required, model);
+    return checked ? "ok" : checked.error().display();
+  }
+};
+
+TEST_F(CheckSpecsTest, SpecsAnalysisStoresTheModelsSpecs) {
+  PassContext context;
+  ASSERT_TRUE(SpecsAnalysis().run(model, context.snapshot(), context));
+  const auto stored = context.get<ModelSpecs>("orvela::specs");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(**stored, model.specs().value());
+}
+
+TEST_F(CheckSpecsTest, ItemsPassOrFail) {
+  EXPECT_EQ(check({}), "ok");
+  const std::string header =
+      "external: analysis 'check-specs' failed: model specs do not match the requirements:\n";
+
+  ModelSpecs vtypes;
+  vtypes.vtypes.emplace();
+  vtypes.vtypes->insert(Vtype::Binary);
+  vtypes.vtypes->insert(Vtype::Spin);
+  EXPECT_EQ(check(vtypes), header + "  vtypes is 'Binary | Integer', expected 'Binary | Spin'\n");
+
+  ModelSpecs degree;
+  degree.max_degree = 2;
+  EXPECT_EQ(check(degree), header + "  max degree is '3', expected '2'\n");
+  degree.max_degree = 3;
+  EXPECT_EQ(check(degree), "ok");
+
+  ModelSpecs sense;
+  sense.sense = Sense::Min;
+  EXPECT_EQ(check(sense), header + "  sense is 'Maximize', expected 'Minimize'\n");
+
+  // Every failing item, in order, in one message.
+  ModelSpecs all;
+  all.sense = Sense::Min;
+  all.vtypes = VtypeSet{};
+  all.constraints = CtypeSet{};
+  all.constraints->insert(Ctype::Equality);
+  all.max_degree = 1;
+  all.max_constraint_degree = 0;
+  all.max_num_variables = 2;
+  EXPECT_EQ(check(all), header +
+                            "  sense is 'Maximize', expected 'Minimize'\n"
+                            "  vtypes is 'Binary | Integer', expected ''\n"
+                            "  constraint types is 'LessEqual', expected 'Equality'\n"
+                            "  max degree is '3', expected '1'\n"
+                            "  max constraint degree is '1', expected '0'\n"
+                            "  max num variables is '3', expected '2'\n");
+}
+
+TEST_F(CheckSpecsTest, AnalysisStoresAMarkerOnlyOnSuccess) {
+  PassContext context;
+  ModelSpecs strict;
+  strict.max_degree = 1;
+  EXPECT_FALSE(CheckModelSpecsAnalysis(strict).run(model, context.snapshot(), context));
+  EXPECT_FALSE(context.contains("orvela::check-specs"));
+  ASSERT_TRUE(CheckModelSpecsAnalysis(ModelSpecs{}).run(model, context.snapshot(), context));
+  EXPECT_TRUE(context.get<AnalysisMarker>("orvela::check-specs"));
+  EXPECT_EQ(CheckModelSpecsAnalysis(ModelSpecs{}).describe(), "🔎 check-specs");
+}
+
+}  // namespace
+}  // namespace ov

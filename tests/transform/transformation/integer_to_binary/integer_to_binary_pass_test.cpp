@@ -1,0 +1,166 @@
+// Integer-to-binary: weights, exact widths, the artifact and the mapping back.
+#include "transform/transformation/integer_to_binary/integer_to_binary_pass.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../../model_fixture.hpp"
+#include "transform/artifact.hpp"
+
+namespace ov {
+namespace {
+
+using testing::names;
+using testing::text;
+using Weights = std::vector<uint64_t>;
+
+TEST(IntegerToBinaryTest, Weights) {
+  const std::pair<uint64_t, Weights> cases[] = {
+      {1, {1}}, {2, {1, 1}}, {3, {1, 2}}, {5, {1, 2, 2}}, {7, {1, 2, 4}}, {10, {1, 2, 4, 3}}};
+  for (const auto& [d, weights] : cases) EXPECT_EQ(binary_weights(d), weights) << d;
+}
+
+TEST(IntegerToBinaryTest, ReplacesBoundedIntegers) {
+  testing::ModelFixture f;
+  const VarRef x = f.integer("x", 0, 10);
+  const VarRef y = f.integer("y", -3, 4);
+  const VarRef z = f.integer("z", 2, 3);
+  const VarRef fixed = f.integer("k", 6, 6);
+  const VarRef a = f.var("a", Vtype::Binary);
+  f.model.objective = f.expr().lin(x, 1).lin(y, 1).lin(fixed, 1).quad(z, a, 1);
+  const IntegerToBinaryArtifact artifact = IntegerToBinaryPass::apply(f.model).value();
+  EXPECT_EQ(text(f.model.objective),
+            "a z_b0 + 2 a + x_b0 + 2 x_b1 + 4 x_b2 + 3 x_b3 + y_b0 + 2 y_b1 + 4 y_b2 + 3");
+  EXPECT_EQ(names(f.env), (std::vector<std::string>{"a", "x_b0", "x_b1", "x_b2", "x_b3", "y_b0",
+                                                    "y_b1", "y_b2", "z_b0"}));
+  EXPECT_EQ(artifact.varmap.at("x").size(), 4u);
+  EXPECT_EQ(artifact.varmap.at("x").at("x_b3"), 3u);
+  EXPECT_EQ(artifact.offsetmap.at("y"), -3);
+  EXPECT_EQ(artifact.varmap.at("z").at("z_b0"), 1u);
+  EXPECT_EQ(artifact.offsetmap.at("z"), 2);
+  // Equal bounds: the variable is its constant.
+  EXPECT_TRUE(artifact.varmap.at("k").empty());
+  EXPECT_EQ(artifact.offsetmap.at("k"), 6);
+  EXPECT_EQ(IntegerToBinaryArtifact::decode(artifact.encode().value()).value(), artifact);
+}
+
+TEST(IntegerToBinaryTest, WidthsAreExactIntegers) {
+  // [-1, 2^60]: the width 2^60 + 1 rounds to 2^60 in floating point, which would leave the
+  // upper bound out of reach.
+  testing::ModelFixture f;
+  f.integer("x", -1, 0x1p60);
+  const IntegerToBinaryArtifact artifact = IntegerToBinaryPass::apply(f.model).value();
+  const auto& weights = artifact.varmap.at("x");
+  ASSERT_EQ(weights.size(), 61u);
+  uint64_t sum = 0;
+  for (const auto& [name, w] : weights) sum += w;
+  EXPECT_EQ(sum, (uint64_t{1} << 60) + 1);
+  EXPECT_EQ(weights.at("x_b60"), 2u);
+}
+
+TEST(IntegerToBinaryTest, Failures) {
+  const auto failure = [](double lower, double upper, bool lower_unbounded, bool upper_unbounded) {
+    testing::ModelFixture f;
+    const VarRef done = f.integer("a", 0, 1);
+    f.var("x", Vtype::Integer,
+          LazyBounds{lower_unbounded ? Bound::unbounded() : Bound::finite(lower),
+                     upper_unbounded ? Bound::unbounded() : Bound::finite(upper)});
+    f.model.objective = f.expr().lin(done, 1);
+    auto ran = IntegerToBinaryPass::apply(f.model);
+    EXPECT_FALSE(done.check_exists());  // replaced before the failure
+    EXPECT_EQ(text(f.model.objective), "a_b0");
+    return ran ? std::string("ok") : ran.error().display();
+  };
+  const std::string prefix = "external: transformation 'integer-to-binary' failed: Integer variable 'x' ";
+  EXPECT_EQ(failure(0, 0, false, true), prefix + "cannot be unbounded at upper for this pass.");
+  EXPECT_EQ(failure(0, 0, true, false), prefix + "cannot be unbounded at lower for this pass.");
+  EXPECT_EQ(failure(0, 0, true, true), prefix + "cannot be unbounded at lower and upper for this pass.");
+  EXPECT_EQ(failure(0, 0x1p62, false, false),
+            prefix + "has a range of 2^62 or more, which this pass cannot represent.");
+  EXPECT_EQ(failure(1, 0x1p62, false, false), "ok");
+  EXPECT_EQ(failure(0x1p63, 0x1p63 + 4096, false, false),
+            prefix + "has a bound beyond the 64-bit integers, which this pass cannot represent.");
+
+  testing::ModelFixture taken;
+  taken.integer("x", 0, 3);
+  taken.var("x_b1", Vtype::Binary);
+  EXPECT_EQ(IntegerToBinaryPass::apply(taken.model).error().display(),
+            "external: variable exists: x_b1");
+}
+
+TEST(IntegerToBinaryTest, Backward) {
+  IntegerToBinaryArtifact artifact;
+  artifact.varmap["x"] = {{"x_b0", 1}, {"x_b1", 2}};
+  artifact.offsetmap["x"] = 5;
+  Solution solution;
+  solution.add_binary_column("x_b0", std::vector<double>{1, 0, 1}, std::nullopt).value();
+  solution.add_real_column("r", std::vector<double>{0.5, 0.5, 0.5});
+  solution.add_binary_column("x_b1", std::vector<double>{1, 1, 1}, std::nullopt).value();
+  solution.counts = {1, 2, 3};
+  const Solution back = IntegerToBinaryPass::backward(artifact, solution.clone()).value();
+  EXPECT_EQ(back.variable_names(), (std::vector<std::string>{"r", "x"}));
+  // Samples 1 and 3 both give x = 8 and merge.
+  EXPECT_EQ(back.samples.at("x"), SampleColumn(ColumnKind::Integer, {8, 7}));
+  EXPECT_EQ(back.counts, (std::vector<uint64_t>{4, 2}));
+
+  // Values beyond 2^53 are summed exactly and rounded once.
+  IntegerToBinaryArtifact big;
+  big.varmap["y"] = {{"y_b0", 1}, {"y_b1", uint64_t{1} << 60}};
+  big.offsetmap["y"] = -(int64_t{1} << 60);
+  Solution ones;
+  ones.add_binary_column("y_b0", std::vector<double>{1}, std::nullopt).value();
+  ones.add_binary_column("y_b1", std::vector<double>{1}, std::nullopt).value();
+  EXPECT_EQ(IntegerToBinaryPass::backward(big, std::move(ones)).value().samples.at("y")[0], 1.0);
+
+  Solution missing;
+  missing.add_binary_column("x_b0", std::vector<double>{1}, std::nullopt).value();
+  EXPECT_EQ(IntegerToBinaryPass::backward(artifact, std::move(missing)).error().display(),
+            "external: backward 'orvela::integer-to-binary' failed: No entry for variable 'x_b1' in "
+            "solution.");
+  IntegerToBinaryArtifact no_offset;
+  no_offset.varmap["x"] = {};
+  EXPECT_EQ(IntegerToBinaryPass::backward(no_offset, Solution{}).error().display(),
+            "external: backward 'orvela::integer-to-binary' failed: No offset for variable 'x' in "
+            "artifact.");
+  // Without integer variables the samples are still merged.
+  Solution twice;
+  twice.add_binary_column("a", std::vector<double>{1, 1}, std::nullopt).value();
+  twice.counts = {1, 1};
+  EXPECT_EQ(IntegerToBinaryPass::backward({}, std::move(twice)).value().counts, (std::vector<uint64_t>{2}));
+}
+
+TEST(IntegerToBinaryTest, ArtifactBytes) {
+  IntegerToBinaryArtifact artifact;
+  artifact.varmap["y"] = {{"y_b0", 1}, {"y_b1", 300}};
+  artifact.varmap[""] = {};
+  artifact.offsetmap["y"] = -3;
+  artifact.offsetmap[""] = 0;
+  const Bytes message = open_artifact(artifact.encode().value()).value();
+  const std::string expected(
+      "\x0A\x01y\x0A\x00"                                   // varmap_keys
+      "\x12\x11\x0A\x04y_b0\x0A\x04y_b1\x12\x03\x01\xAC\x02"  // SerVarMapEntry, packed weights
+      "\x12\x00"                                            // the empty entry
+      "\x1A\x03\x0A\x01y\x1A\x00"                           // offsetmap_keys as nested messages
+      "\x22\x0B\xFD\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x00",  // offsetmap_vals packed
+      46);
+  EXPECT_EQ(std::string(message.begin(), message.end()), expected);
+  // Weights one by one instead of packed read the same.
+  const Bytes unpacked = encode_message([](auto& out) {
+    out.string_present(1, "x");
+    out.message(2, [](auto& e) {
+      e.string_present(1, "x_b0");
+      e.string_present(1, "x_b1");
+      e.varint_present(2, 1);
+      e.varint_present(2, 2);
+      e.varint_present(2, 9);
+    });
+    out.message(3, [](auto& k) { k.string(1, "x"); });
+    out.varint_present(4, 7);
+  });
+  const IntegerToBinaryArtifact decoded = IntegerToBinaryArtifact::decode(seal_artifact(unpacked).value()).value();
+  EXPECT_EQ(decoded.varmap.at("x").size(), 2u);
+  EXPECT_EQ(decoded.varmap.at("x").at("x_b1"), 2u);
+  EXPECT_EQ(decoded.offsetmap.at("x"), 7);
+}
+
+}  // namespace
+}  // namespace ov

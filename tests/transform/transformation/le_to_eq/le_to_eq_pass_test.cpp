@@ -1,0 +1,121 @@
+// Le-to-eq-constraints: slack variables, the refusal of non-integral left sides, the artifact
+// and the mapping back.
+#include "transform/transformation/le_to_eq/le_to_eq_pass.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../../model_fixture.hpp"
+#include "core/utils/sqids.hpp"
+#include "transform/analysis/min_value/min_value_analysis.hpp"
+#include "transform/artifact.hpp"
+
+namespace ov {
+namespace {
+
+using testing::names;
+using testing::text;
+
+struct LeToEqTest : ::testing::Test, testing::ModelFixture {
+  VarRef a = var("a", Vtype::Binary);
+  VarRef b = var("b", Vtype::Binary);
+
+  PassContext minima() {
+    PassContext context;
+    EXPECT_TRUE(MinValueForConstraintAnalysis().run(model, context.snapshot(), context));
+    return context;
+  }
+};
+
+TEST_F(LeToEqTest, SlackPerLessOrEqual) {
+  constrain("c1", expr().lin(a, 1).lin(b, 2), Comparator::Le, 2);
+  constrain("c2", expr().lin(a, 1), Comparator::Ge, 1);
+  const PassContext context = minima();
+  auto artifact = LeToEqConstraintsPass().run(model, context);
+  ASSERT_TRUE(artifact);
+  EXPECT_EQ(text(constraint("c1")), "a + 2 b - slack_c1 == 0");
+  EXPECT_EQ(text(constraint("c2")), "a >= 1");
+  const VarRef slack = Environment::get(env, "slack_c1").value();
+  EXPECT_EQ(slack.vtype().value(), Vtype::Integer);
+  EXPECT_EQ(slack.bounds().value(), (Bounds{Bound::finite(0), Bound::finite(2)}));
+  // Tagged with the equality-penalty id.
+  EXPECT_EQ(artifact->type_tag, "orvela::equality-constraints-to-quadratic-penalty");
+  EXPECT_EQ(LeToEqConstraintsArtifact::decode(artifact->data).value().slackvars,
+            std::vector<std::string>{"slack_c1"});
+
+  // A second run names its slack by the fallback rule.
+  model.constraints = {};
+  constrain("c1", expr().lin(a, 1), Comparator::Le, 1);
+  const PassContext again = minima();
+  EXPECT_EQ(LeToEqConstraintsPass::apply(model, again).value(),
+            std::vector<std::string>{"slack_c1_" + sqids_encode(uint64_t{slack.idx()})});
+}
+
+TEST_F(LeToEqTest, UnboundedSmallestValue) {
+  const VarRef up = var("up", Vtype::Integer);
+  constrain("c", expr().lin(a, 1).lin(up, -1), Comparator::Le, 3);
+  ASSERT_TRUE(LeToEqConstraintsPass::apply(model, minima()));
+  EXPECT_EQ(Environment::get(env, "slack_c").value().bounds().value(),
+            (Bounds{Bound::unbounded(), Bound::finite(3)}));
+}
+
+TEST_F(LeToEqTest, Failures) {
+  const auto error = [&](const PassContext& context) {
+    auto ran = LeToEqConstraintsPass::apply(model, context);
+    return ran ? std::string("ok") : ran.error().display();
+  };
+  EXPECT_EQ(error(PassContext{}), "missing analysis pass 'orvela::min-value-for-constraint'");
+  PassContext empty;
+  empty.insert_value("orvela::min-value-for-constraint", MinConstraintValues{});
+  EXPECT_EQ(error(empty), "ok");  // no constraints
+  constrain("c", expr().lin(a, 1), Comparator::Le, 1);
+  EXPECT_EQ(error(empty), "external: transformation 'le-to-eq-constraints' failed: cache does not "
+                          "contain an entry for constraint 'c'");
+  // A right side that is no whole number: the Integer slack's bounds are refused.
+  model.constraints = {};
+  constrain("c", expr().lin(a, 1), Comparator::Le, 1.5);
+  EXPECT_EQ(error(minima()).substr(0, 26), "external: invalid bounds: ");
+}
+
+TEST_F(LeToEqTest, LeftSidesTakingFractionsAreRefused) {
+  // 0.5a + 0.5b <= 1 holds at a = 1, b = 0 (0.5), which no integer slack in [0, 1] can match.
+  const VarRef r = var("r", Vtype::Real, LazyBounds{Bound::finite(0), Bound::finite(1)});
+  const std::pair<Expression, std::string> cases[] = {
+      {expr().lin(a, 0.5).lin(b, 0.5), "c"},
+      {expr().lin(a, 1).lin(r, 1), "c"},
+      {expr(0.5).lin(a, 1), "c"},
+  };
+  for (const auto& [lhs, name] : cases) {
+    model.constraints = {};
+    model.constraints.data.insert({name, Constraint{lhs, 1.0, Comparator::Le, name, false}});
+    const size_t before = Environment::len(env);
+    auto refused = LeToEqConstraintsPass::apply(model, minima());
+    ASSERT_FALSE(refused) << text(lhs);
+    EXPECT_EQ(refused.error().display(),
+              "external: transformation 'le-to-eq-constraints' failed: constraint 'c' can take "
+              "values that are not whole numbers, which an integer slack variable cannot take");
+    EXPECT_EQ(Environment::len(env), before);
+  }
+  // Whole coefficients over binary, spin and integer variables pass, quadratic terms included.
+  const VarRef s = var("s", Vtype::Spin);
+  model.constraints = {};
+  constrain("q", expr().lin(a, 2).lin(s, -1), Comparator::Le, 2);
+  EXPECT_TRUE(LeToEqConstraintsPass::apply(model, minima()));
+}
+
+TEST_F(LeToEqTest, BackwardDropsSlacksAndMergesSamples) {
+  Solution solution;
+  solution.add_binary_column("a", std::vector<double>{1, 1, 0}, std::nullopt).value();
+  solution.add_integer_column("slack_c1", std::vector<double>{0, 1, 1}, std::nullopt).value();
+  solution.add_binary_column("b", std::vector<double>{0, 0, 1}, std::nullopt).value();
+  solution.counts = {2, 3, 1};
+  const Solution back =
+      LeToEqConstraintsPass::backward({{"slack_c1", "absent"}}, std::move(solution)).value();
+  EXPECT_EQ(back.variable_names(), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(back.counts, (std::vector<uint64_t>{5, 1}));
+  EXPECT_TRUE(LeToEqConstraintsArtifact::decode(LeToEqConstraintsArtifact{}.encode().value())
+                  .value()
+                  .slackvars.empty());
+}
+
+}  // namespace
+}  // namespace ov
