@@ -151,7 +151,7 @@ PendingPyError element_error(PendingPyError failure) {
 
 Constraint copy_of(const ConstraintHandle& handle) { return *handle.read(); }
 
-PyResult<PreparedBatch> prepare_array(PyObject* array, const std::optional<NameIn>& names) {
+PyResult<ConstraintBatch> prepare_array(PyObject* array, const std::optional<NameIn>& names) {
   Py_ssize_t length = PyObject_Length(array);
   if (length < 0) return py_fail_fetched();
   const auto count = static_cast<size_t>(length);
@@ -160,7 +160,7 @@ PyResult<PreparedBatch> prepare_array(PyObject* array, const std::optional<NameI
   if (sequence != nullptr && sequence->size() != count) {
     return py_fail(into_py_err(length_mismatch(sequence->size(), count)));
   }
-  PreparedBatch batch;
+  ConstraintBatch batch;
   batch.items.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     PyRef element = PyRef::steal(PySequence_GetItem(array, static_cast<Py_ssize_t>(i)));
@@ -209,7 +209,7 @@ PyResult<std::optional<NameIn>> NameIn::extract_optional(PyObject* object) {
   return py_fail(enum_extraction_error("NameIn", kForms, failures));
 }
 
-PyResult<PreparedBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names) {
+PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names) {
   const bool name_sequence = names && names->value.index() == 1;
   const auto kind = constraints.kind();
   if (name_sequence && (kind == ConstraintsIn::Kind::Cc || kind == ConstraintsIn::Kind::Ncv)) {
@@ -219,8 +219,8 @@ PyResult<PreparedBatch> prepare_batch(ConstraintsIn constraints, std::optional<N
     return prepare_array(std::get<0>(constraints.value).get(), names);
   }
   const auto* prefix = names ? std::get_if<0>(&names->value) : nullptr;
-  return PanicHookScope::run([&]() -> PyResult<PreparedBatch> {
-    PreparedBatch batch;
+  return PanicHookScope::run([&]() -> PyResult<ConstraintBatch> {
+    ConstraintBatch batch;
     switch (kind) {
       case ConstraintsIn::Kind::Cc: {
         // The source is copied whole before the target is locked, so a source that shows the
@@ -264,22 +264,6 @@ PyResult<PreparedBatch> prepare_batch(ConstraintsIn constraints, std::optional<N
     }
     return batch;
   });
-}
-
-Status check_entering(const EnvHandle* model_env, const Constraint& constraint) {
-  if (model_env == nullptr) return {};
-  return check_same_environment(*model_env, constraint.lhs.environment);
-}
-
-Result<std::vector<std::string>> add_prepared(ConstraintCollection& target,
-                                              const EnvHandle* model_env, PreparedBatch batch) {
-  for (const auto& item : batch.items) OV_TRY(check_entering(model_env, item.first));
-  std::vector<std::string> names;
-  names.reserve(batch.items.size());
-  for (auto& [constraint, name] : batch.items) {
-    names.push_back(OV_TRY(target.add(std::move(constraint), std::move(name))));
-  }
-  return names;
 }
 
 PyResult<PyRef> make_str_list(const std::vector<std::string>& names) {

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/model/constraint_batch.hpp"
 #include "core/model/constraint_collection.hpp"
 #include "base/error.hpp"
 #include "python/constraint/constraint_collection.hpp"
@@ -49,27 +50,11 @@ struct NameIn {
   static PyResult<std::optional<NameIn>> extract_optional(PyObject* object);
 };
 
-// Copies of the batch's constraints with their explicit names, in batch order: everything a
-// batch needs from Python objects and from other locks, made before the target is locked.
-struct PreparedBatch {
-  std::vector<std::pair<Constraint, std::optional<std::string>>> items;
-};
-
 /// Checks the pairing of forms and the lengths, reads array elements and copies each constraint
 /// under its own read lock (a collection under its holder's read lock). Errors: `Internal` for a
 /// names sequence with `Cc`/`Ncv` or a length mismatch, `Dtype` (cause: the TypeError) for an
 /// array element that is no constraint. Nothing is added anywhere.
-PyResult<PreparedBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names);
-
-/// Adds the prepared copies in order; the caller holds the target's write lock. When the target
-/// is a model's collection (`model_env` set), every constraint must be of the model's
-/// environment (`DifferentEnvironments`, checked before anything is added). A taken or invalid
-/// name stops the batch: the constraints added before it stay.
-Result<std::vector<std::string>> add_prepared(ConstraintCollection& target,
-                                              const EnvHandle* model_env, PreparedBatch batch);
-
-/// A constraint entering a model's collection (`model_env` set) must be of its environment.
-Status check_entering(const EnvHandle* model_env, const Constraint& constraint);
+PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names);
 
 /// A new list of str.
 PyResult<PyRef> make_str_list(const std::vector<std::string>& names);

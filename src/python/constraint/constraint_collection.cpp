@@ -10,7 +10,8 @@
 #include "python/constraint/py_constraint.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/entry.hpp"
-#include "python/model/model_checks.hpp"
+#include "core/model/content_equality.hpp"
+#include "core/model/variables_exist.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/utilities/extract_objects.hpp"
 
@@ -146,30 +147,6 @@ PyResult<PyRef> collection_ctypes(PyObject* self) {
 
 // --- equality -----------------------------------------------------------------------------------
 
-// Equal counts, then every entry of `a` found by key in `b` and passing `same`.
-template <class Same>
-bool entries_match(const ConstraintCollection& a, const ConstraintCollection& b, Same&& same) {
-  if (a.size() != b.size()) return false;
-  for (const auto& [key, constraint] : a.data) {
-    auto it = b.data.find(key);
-    if (it == b.data.end() || !same(constraint, it->second)) return false;
-  }
-  return true;
-}
-
-bool exactly_equal(const ConstraintCollection& a, const ConstraintCollection& b) {
-  return entries_match(a, b, [](const Constraint& x, const Constraint& y) {
-    return x.lhs.is_equal(y.lhs) && x.rhs == y.rhs && x.comparator == y.comparator &&
-           x.name == y.name;
-  });
-}
-
-bool equal_in_content(const ConstraintCollection& a, const ConstraintCollection& b) {
-  return entries_match(a, b, [](const Constraint& x, const Constraint& y) {
-    return x.lhs.equal_contents(y.lhs) && x.rhs == y.rhs && x.comparator == y.comparator;
-  });
-}
-
 PyResult<PyRef> collection_richcompare(PyObject* self, PyObject* other, int op) {
   if (op == Py_NE) return negated_equality(self, other);
   if (op != Py_EQ) return not_implemented();
@@ -181,7 +158,7 @@ PyResult<PyRef> collection_richcompare(PyObject* self, PyObject* other, int op) 
                      [](const ConstraintCollection& a, const ConstraintCollection& b) -> Result<bool> {
                        OV_TRY(check_variables_exist(a));
                        OV_TRY(check_variables_exist(b));
-                       return exactly_equal(a, b);
+                       return collections_equal(a, b);
                      });
   }));
   return boolean(equal);
@@ -199,7 +176,7 @@ PyResult<PyRef> collection_equal_contents(PyObject* self, const Arguments& args)
                      [](const ConstraintCollection& a, const ConstraintCollection& b) -> Result<bool> {
                        OV_TRY(check_variables_exist(a));
                        OV_TRY(check_variables_exist(b));
-                       return equal_in_content(a, b);
+                       return collections_equal_in_content(a, b);
                      });
   }));
   return boolean(equal);

@@ -14,14 +14,13 @@
 
 #include "core/model/constraint.hpp"
 #include "core/model/constraint_collection.hpp"
-#include "core/model/model.hpp"
+#include "core/model/model_handle.hpp"
 #include "core/utils/shared.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
 
 using CollectionHandle = Shared<ConstraintCollection>;
-using ModelHandle = Shared<Model>;
 using ConstraintHandle = Shared<Constraint>;
 
 // Copies share the core object. A `Model` content reads and edits the model's constraints under

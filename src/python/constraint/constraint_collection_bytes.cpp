@@ -6,7 +6,7 @@
 #include "python/constraint/constraint_collection_decode_env.hpp"
 #include "python/environment/byte_form.hpp"
 #include "python/frame/entry.hpp"
-#include "python/model/model_checks.hpp"
+#include "core/model/variables_exist.hpp"
 #include "serializer/blobs.hpp"
 
 namespace ov::py {

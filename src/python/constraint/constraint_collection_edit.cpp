@@ -8,7 +8,7 @@
 #include "python/constraint/constraint_collection.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/frame/entry.hpp"
-#include "python/model/model_checks.hpp"
+#include "core/model/variables_exist.hpp"
 
 namespace ov::py {
 
@@ -35,12 +35,12 @@ PyResult<std::string> add_one(const Content& content, const ConstraintHandle& co
   });
 }
 
-PyResult<std::vector<std::string>> add_batch(const Content& content, ConstraintsIn constraints,
+PyResult<std::vector<std::string>> add_many(const Content& content, ConstraintsIn constraints,
                                              std::optional<NameIn> names) {
-  PreparedBatch batch = OV_TRY(prepare_batch(std::move(constraints), std::move(names)));
+  ConstraintBatch batch = OV_TRY(prepare_batch(std::move(constraints), std::move(names)));
   return PanicHookScope::run([&] {
     return content.write([&](ConstraintCollection& target, const EnvHandle* model_env) {
-      return add_prepared(target, model_env, std::move(batch));
+      return add_batch(target, model_env, std::move(batch));
     });
   });
 }
@@ -66,7 +66,7 @@ PyResult<PyRef> collection_add_constraints(PyObject* self, const Arguments& args
   ConstraintsIn constraints = OV_TRY(args.get(0, &ConstraintsIn::extract));
   std::optional<NameIn> names = OV_TRY(args.get(1, &NameIn::extract_optional));
   auto used = OV_TRY(
-      add_batch(PyConstraintCollection::payload(self), std::move(constraints), std::move(names)));
+      add_many(PyConstraintCollection::payload(self), std::move(constraints), std::move(names)));
   return make_str_list(used);
 }
 
@@ -102,7 +102,7 @@ PyResult<PyRef> collection_inplace_add(PyObject* self, PyObject* other) {
     }
   }
   if (auto batch = ConstraintsIn::extract(other)) {
-    OV_TRY(add_batch(content, std::move(*batch), std::nullopt));
+    OV_TRY(add_many(content, std::move(*batch), std::nullopt));
     return PyRef::borrow(self);
   }
   return not_implemented();

@@ -231,10 +231,10 @@ PyResult<PyRef> add_constraints(PyObject* self, const Arguments& args) {
   auto borrow = OV_TRY(PyModel::borrow_mut(self));
   ConstraintsIn constraints = OV_TRY(args.get(0, &ConstraintsIn::extract));
   std::optional<NameIn> names = OV_TRY(args.get(1, &NameIn::extract_optional));
-  PreparedBatch batch = OV_TRY(prepare_batch(std::move(constraints), std::move(names)));
+  ConstraintBatch batch = OV_TRY(prepare_batch(std::move(constraints), std::move(names)));
   auto used = OV_TRY(PanicHookScope::run([&] {
     auto model = PyModel::payload(self).model.write();
-    return add_prepared(model->constraints, &model->environment, std::move(batch));
+    return add_batch(model->constraints, &model->environment, std::move(batch));
   }));
   return make_str_list(used);
 }

@@ -4,7 +4,7 @@
 #include "hashing/content_hash.hpp"
 #include "python/environment/byte_form.hpp"
 #include "python/frame/entry.hpp"
-#include "python/model/model_checks.hpp"
+#include "core/model/variables_exist.hpp"
 #include "python/model/py_model.hpp"
 #include "serializer/model_message.hpp"
 

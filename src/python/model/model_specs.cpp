@@ -19,30 +19,6 @@ PyResult<ModelSpecs> PyModelSpecs::extract(PyObject* object) {
   return extract_held<PyModelSpecs>(object, "_sp", "Expected (Py)ModelSpecs");
 }
 
-namespace {
-
-template <class E>
-bool subset(const EnumSet<E>& part, const EnumSet<E>& whole) noexcept {
-  return (part.bits & ~whole.bits) == 0;
-}
-
-bool within(const std::optional<uint64_t>& value, const std::optional<uint64_t>& limit) noexcept {
-  return !limit || (value && *value <= *limit);
-}
-
-}  // namespace
-
-bool satisfies(const ModelSpecs& specs, const ModelSpecs& limit) noexcept {
-  if (limit.sense && (!specs.sense || *specs.sense != *limit.sense)) return false;
-  if (limit.vtypes && (!specs.vtypes || !subset(*specs.vtypes, *limit.vtypes))) return false;
-  if (limit.constraints && (!specs.constraints || !subset(*specs.constraints, *limit.constraints))) {
-    return false;
-  }
-  return within(specs.max_degree, limit.max_degree) &&
-         within(specs.max_constraint_degree, limit.max_constraint_degree) &&
-         within(specs.max_num_variables, limit.max_num_variables);
-}
-
 PyResult<PyRef> wrap_vtype_list(const std::vector<Vtype>& vtypes) {
   PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(vtypes.size())));
   if (!list) return py_fail_fetched();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/model_specs.hpp"
+#include "core/model/specs_satisfies.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
@@ -19,10 +20,6 @@ struct PyModelSpecs : PyClass<PyModelSpecs, ClassId::PyModelSpecs, ModelSpecs> {
   /// object's `_sp` (looked up once); TypeError "Expected (Py)ModelSpecs" otherwise.
   static PyResult<ModelSpecs> extract(PyObject* object);
 };
-
-/// Whether `specs` stays within `limit`: each field set in `limit` must be set in `specs` and
-/// equal (sense), a subset (types, constraint kinds) or not greater (the three numbers).
-bool satisfies(const ModelSpecs& specs, const ModelSpecs& limit) noexcept;
 
 /// A new list of the `PyVtype` singletons of `vtypes`, in order.
 PyResult<PyRef> wrap_vtype_list(const std::vector<Vtype>& vtypes);

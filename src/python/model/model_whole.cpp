@@ -6,7 +6,8 @@
 #include "python/expression/py_expression.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
-#include "python/model/model_checks.hpp"
+#include "core/model/content_equality.hpp"
+#include "core/model/variables_exist.hpp"
 #include "python/model/py_model.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -52,22 +53,6 @@ PyResult<PyRef> substitute(PyObject* self, const Arguments& args) {
     return model->substitute(target, expression);
   }));
   return none();
-}
-
-bool models_equal_in_content(const Model& a, const Model& b) {
-  if (!Environment::equal_contents(a.environment, b.environment)) return false;
-  if (!a.objective.equal_contents(b.objective)) return false;
-  if (a.constraints.size() != b.constraints.size()) return false;
-  for (const auto& [key, constraint] : a.constraints.data) {
-    auto it = b.constraints.data.find(key);
-    if (it == b.constraints.data.end()) return false;
-    const Constraint& other = it->second;
-    if (!constraint.lhs.equal_contents(other.lhs) || constraint.rhs != other.rhs ||
-        constraint.comparator != other.comparator) {
-      return false;
-    }
-  }
-  return a.sense == b.sense;
 }
 
 constexpr const char* kOtherName[] = {"other"};

@@ -9,7 +9,7 @@
 #include "python/environment/py_environment.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/entry.hpp"
-#include "python/model/model_checks.hpp"
+#include "core/model/variables_exist.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/utilities/extract_objects.hpp"
 

@@ -6,13 +6,12 @@
 #include <Python.h>
 
 #include "core/model/model.hpp"
+#include "core/model/model_handle.hpp"
 #include "core/utils/shared.hpp"
 #include "python/frame/py_class.hpp"
 #include "python/model/model_metadata.hpp"
 
 namespace ov::py {
-
-using ModelHandle = Shared<Model>;
 
 struct PyModelPayload {
   ModelHandle model;
