@@ -7,7 +7,8 @@
 //   ...  c.method<"get_variable(name)", &get_variable>("Look up a variable by name.");
 //
 // The receiver parameter decides the borrow: `const Payload&` or `Ref<C>` take a shared one,
-// `Payload&` or `Mut<C>` an exclusive one, `PyObject*` none. Class methods receive the class as
+// `Payload&` or `Mut<C>` an exclusive one, `PyObject*` none; wrapped in `ConvertFirst<...>` it
+// is taken after the arguments are converted instead of before. Class methods receive the class as
 // `PyTypeObject*`. Parameters that may be left out are `Optional<T>` (None too), `Given<T>` or
 // `PyObject*` (null when left out).
 #pragma once
@@ -45,6 +46,12 @@ struct Mut {
   PyObject* object;
   typename C::PayloadType& payload;
 };
+/// A receiver (any of the forms above) borrowed only after the arguments are converted, for the
+/// few members whose conversion must run while the object is still free (a model's setters).
+template <class R>
+struct ConvertFirst {
+  R receiver;
+};
 
 namespace bind_detail {
 
@@ -67,11 +74,27 @@ struct DropFirst<std::tuple<First, Rest...>> {
 
 enum class Access { None, Shared, Exclusive };
 
+template <class R>
+inline constexpr bool kConvertFirst = false;
+template <class R>
+inline constexpr bool kConvertFirst<ConvertFirst<R>> = true;
+
+template <class R>
+struct Unlate {
+  using type = R;
+};
+template <class R>
+struct Unlate<ConvertFirst<R>> {
+  using type = R;
+};
+
 // What the receiver parameter `R` of a body of class `C` asks for.
 template <class C, class R>
 constexpr Access access_of() {
   using P = typename C::PayloadType;
-  if constexpr (std::is_same_v<R, const P&> || std::is_same_v<R, Ref<C>>) {
+  if constexpr (kConvertFirst<R>) {
+    return access_of<C, typename Unlate<R>::type>();
+  } else if constexpr (std::is_same_v<R, const P&> || std::is_same_v<R, Ref<C>>) {
     return Access::Shared;
   } else if constexpr (std::is_same_v<R, P&> || std::is_same_v<R, Mut<C>>) {
     return Access::Exclusive;
@@ -85,7 +108,9 @@ constexpr Access access_of() {
 template <class C, class R>
 R receiver_value(PyObject* self) {
   using P = typename C::PayloadType;
-  if constexpr (std::is_same_v<R, PyObject*>) {
+  if constexpr (kConvertFirst<R>) {
+    return R{receiver_value<C, typename Unlate<R>::type>(self)};
+  } else if constexpr (std::is_same_v<R, PyObject*>) {
     return self;
   } else if constexpr (std::is_same_v<R, Ref<C>> || std::is_same_v<R, Mut<C>>) {
     return R{self, C::payload(self)};
@@ -173,8 +198,22 @@ auto invoke(PyObject* self, PyObject* const* values, const ParameterDescription&
       return bind_detail::Access::None;
     }
   }();
-  auto borrow = OV_TRY(bind_detail::take_borrow<C, access>(self));
-  (void)borrow;
+  constexpr bool convert_first = [] {
+    if constexpr (HasReceiver) {
+      return bind_detail::kConvertFirst<std::tuple_element_t<0, typename F::Params>>;
+    } else {
+      return false;
+    }
+  }();
+  using Borrow = typename decltype(bind_detail::take_borrow<C, access>(self))::value_type;
+  std::optional<Borrow> borrow;
+  auto take = [&]() -> PyResult<void> {
+    auto taken = bind_detail::take_borrow<C, access>(self);
+    if (!taken) [[unlikely]] return py_fail(std::move(taken).error());
+    borrow.emplace(std::move(*taken));
+    return {};
+  };
+  if constexpr (!convert_first) OV_TRY(take());
 
   return [&]<size_t... I>(std::index_sequence<I...>) -> PyResult<ValueOf<typename F::Result>> {
     std::tuple<std::optional<std::remove_cvref_t<std::tuple_element_t<I, Params>>>...> args;
@@ -192,6 +231,7 @@ auto invoke(PyObject* self, PyObject* const* values, const ParameterDescription&
         }(),
         ...);
     if (failure) [[unlikely]] return py_fail(std::move(*failure));
+    if constexpr (convert_first) OV_TRY(take());
     auto call = [&](auto&&... receiver) {
       return call_body<Body>(std::forward<decltype(receiver)>(receiver)...,
                              std::move(*std::get<I>(args))...);

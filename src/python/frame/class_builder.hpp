@@ -219,10 +219,18 @@ struct SlotEntry {
         },
         -1);
   }
-  // `mp_ass_subscript`: the value is null for deletion.
+  // `mp_ass_subscript`: the value is null for deletion. A body whose value parameter is not
+  // `PyObject*` defines assignment only: deletion is refused before anything else.
   static int assign(PyObject* self, PyObject* key, PyObject* value) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
+          using Value = std::tuple_element_t<2, typename bind_detail::Function<decltype(Body)>::Params>;
+          if constexpr (!std::is_same_v<Value, PyObject*>) {
+            if (value == nullptr) [[unlikely]] {
+              PyErr_SetString(PyExc_NotImplementedError, "can't delete item");
+              return py_fail_fetched();
+            }
+          }
           PyObject* values[] = {key, value};
           OV_TRY(invoke<C, Body, true>(self, values, kDesc));
           return 0;
