@@ -5,12 +5,19 @@
 
 #include "python/environment/py_environment.hpp"
 #include "python/frame/class_builder.hpp"
+#include "python/utilities/enums.hpp"
 
 namespace ov::py {
 
 void define_classes() {
   static std::once_flag once;
   std::call_once(once, [] {
+    define_class<PyValueSource>();
+    define_class<PyVtype>();
+    define_class<PySense>();
+    define_class<PyCtype>();
+    define_class<PyComparator>();
+    define_class<PyTranslationTarget>();
     define_class<PyEnvironment>();
   });
 }
