@@ -5,6 +5,8 @@
 
 #include "python/environment/py_environment.hpp"
 #include "python/frame/class_builder.hpp"
+#include "python/model/model_metadata.hpp"
+#include "python/model/model_specs.hpp"
 #include "python/utilities/enums.hpp"
 
 namespace ov::py {
@@ -19,6 +21,8 @@ void define_classes() {
     define_class<PyComparator>();
     define_class<PyTranslationTarget>();
     define_class<PyEnvironment>();
+    define_class<PyModelMetadata>();
+    define_class<PyModelSpecs>();
   });
 }
 

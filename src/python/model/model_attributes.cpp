@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/model/specs_satisfies.hpp"
 #include "hashing/content_hash.hpp"
 #include "python/constraint/constraint_batch.hpp"
 #include "python/constraint/constraint_collection.hpp"
@@ -165,7 +166,7 @@ PyResult<PyRef> variables(PyObject* self) {
 
 PyResult<PyRef> vtypes(PyObject* self) {
   auto types = OV_TRY(read_model(self, [](const Model& m) { return m.vtypes(); }));
-  return wrap_vtype_list(types);
+  return ToPy<std::vector<Vtype>>::convert(std::move(types));
 }
 
 constexpr const char* kNameParam[] = {"name"};
