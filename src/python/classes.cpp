@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "python/constraint/constraint_collection.hpp"
+#include "python/constraint/py_constraint.hpp"
 #include "python/environment/py_environment.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/model/model_metadata.hpp"
@@ -22,7 +24,10 @@ void define_classes() {
     define_class<PyTranslationTarget>();
     define_class<PyEnvironment>();
     define_class<PyModelMetadata>();
+    define_class<PyConstraint>();
     define_class<PyModelSpecs>();
+    define_class<PyConstraintCollection>();
+    define_class<PyConstraintCollectionIterator>();
   });
 }
 

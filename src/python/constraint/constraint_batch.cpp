@@ -10,7 +10,6 @@
 #include "python/frame/extract.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
-#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 
@@ -170,8 +169,7 @@ PyResult<ConstraintBatch> prepare_array(PyObject* array, const std::optional<Nam
     std::optional<std::string> name;
     if (sequence != nullptr) name = (*sequence)[i];
     if (prefix != nullptr) name = positional_name(*prefix, i);
-    Constraint copy = OV_TRY(PanicHookScope::run([&] { return copy_of(*handle); }));
-    batch.items.emplace_back(std::move(copy), std::move(name));
+    batch.items.emplace_back(copy_of(*handle), std::move(name));
   }
   return batch;
 }
@@ -196,12 +194,11 @@ PyResult<ConstraintsIn> ConstraintsIn::extract(PyObject* object) {
   return py_fail(enum_extraction_error("ConstraintsIn", kForms, failures));
 }
 
-PyResult<std::optional<NameIn>> NameIn::extract_optional(PyObject* object) {
-  if (object == nullptr || object == Py_None) return std::optional<NameIn>();
+PyResult<NameIn> NameIn::extract(PyObject* object) {
   auto one = extract_str(object);
-  if (one) return std::optional<NameIn>(NameIn{std::string(*one)});
+  if (one) return NameIn{std::string(*one)};
   auto many = extract_sequence<std::string>(object, &extract_string);
-  if (many) return std::optional<NameIn>(NameIn{std::move(*many)});
+  if (many) return NameIn{std::move(*many)};
   static constexpr std::array<std::string_view, 2> kForms{"S", "SV"};
   std::array<PendingPyError, 2> failures{
       field_extraction_error("NameIn::S", std::move(one).error()),
@@ -219,51 +216,49 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
     return prepare_array(std::get<0>(constraints.value).get(), names);
   }
   const auto* prefix = names ? std::get_if<0>(&names->value) : nullptr;
-  return PanicHookScope::run([&]() -> PyResult<ConstraintBatch> {
-    ConstraintBatch batch;
-    switch (kind) {
-      case ConstraintsIn::Kind::Cc: {
-        // The source is copied whole before the target is locked, so a source that shows the
-        // target itself never meets the target's lock.
-        ConstraintCollection source = std::get<1>(constraints.value).copy();
-        batch.items.reserve(source.size());
-        for (auto& [key, constraint] : source.data) {
-          std::string name = prefix != nullptr ? *prefix + key : key;
-          batch.items.emplace_back(std::move(constraint), std::move(name));
-        }
-        break;
+  ConstraintBatch batch;
+  switch (kind) {
+    case ConstraintsIn::Kind::Cc: {
+      // The source is copied whole before the target is locked, so a source that shows the
+      // target itself never meets the target's lock.
+      ConstraintCollection source = std::get<1>(constraints.value).copy();
+      batch.items.reserve(source.size());
+      for (auto& [key, constraint] : source.data) {
+        std::string name = prefix != nullptr ? *prefix + key : key;
+        batch.items.emplace_back(std::move(constraint), std::move(name));
       }
-      case ConstraintsIn::Kind::Cv: {
-        auto& handles = std::get<2>(constraints.value);
-        const auto* sequence = names ? std::get_if<1>(&names->value) : nullptr;
-        if (sequence != nullptr && sequence->size() != handles.size()) {
-          return py_fail(into_py_err(length_mismatch(sequence->size(), handles.size())));
-        }
-        batch.items.reserve(handles.size());
-        for (size_t i = 0; i < handles.size(); ++i) {
-          std::optional<std::string> name;
-          if (sequence != nullptr) name = (*sequence)[i];
-          if (prefix != nullptr) name = positional_name(*prefix, i);
-          batch.items.emplace_back(copy_of(handles[i]), std::move(name));
-        }
-        break;
-      }
-      case ConstraintsIn::Kind::Ncv: {
-        auto& elements = std::get<3>(constraints.value);
-        batch.items.reserve(elements.size());
-        for (size_t i = 0; i < elements.size(); ++i) {
-          std::optional<std::string> name = std::move(elements[i].name);
-          if (prefix != nullptr) {
-            name = name ? *prefix + "_" + *name : positional_name(*prefix, i);
-          }
-          batch.items.emplace_back(copy_of(elements[i].constraint), std::move(name));
-        }
-        break;
-      }
-      case ConstraintsIn::Kind::Ca: break;
+      break;
     }
-    return batch;
-  });
+    case ConstraintsIn::Kind::Cv: {
+      auto& handles = std::get<2>(constraints.value);
+      const auto* sequence = names ? std::get_if<1>(&names->value) : nullptr;
+      if (sequence != nullptr && sequence->size() != handles.size()) {
+        return py_fail(into_py_err(length_mismatch(sequence->size(), handles.size())));
+      }
+      batch.items.reserve(handles.size());
+      for (size_t i = 0; i < handles.size(); ++i) {
+        std::optional<std::string> name;
+        if (sequence != nullptr) name = (*sequence)[i];
+        if (prefix != nullptr) name = positional_name(*prefix, i);
+        batch.items.emplace_back(copy_of(handles[i]), std::move(name));
+      }
+      break;
+    }
+    case ConstraintsIn::Kind::Ncv: {
+      auto& elements = std::get<3>(constraints.value);
+      batch.items.reserve(elements.size());
+      for (size_t i = 0; i < elements.size(); ++i) {
+        std::optional<std::string> name = std::move(elements[i].name);
+        if (prefix != nullptr) {
+          name = name ? *prefix + "_" + *name : positional_name(*prefix, i);
+        }
+        batch.items.emplace_back(copy_of(elements[i].constraint), std::move(name));
+      }
+      break;
+    }
+    case ConstraintsIn::Kind::Ca: break;
+  }
+  return batch;
 }
 
 PyResult<PyRef> make_str_list(const std::vector<std::string>& names) {

@@ -15,6 +15,7 @@
 #include "core/model/constraint_collection.hpp"
 #include "base/error.hpp"
 #include "python/constraint/constraint_collection.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_ref.hpp"
 
 namespace ov::py {
@@ -45,10 +46,15 @@ struct ConstraintsIn {
 struct NameIn {
   std::variant<std::string, std::vector<std::string>> value;
 
-  /// None gives nullopt; then a str, then a sequence of str; otherwise the TypeError
-  /// "failed to extract enum NameIn ('S | SV')".
-  static PyResult<std::optional<NameIn>> extract_optional(PyObject* object);
+  /// A str, then a sequence of str; otherwise the TypeError "failed to extract enum NameIn
+  /// ('S | SV')". None (no names) is the caller's `Optional`.
+  static PyResult<NameIn> extract(PyObject* object);
 };
+
+template <>
+struct FromPy<ConstraintsIn> : ExtractVia<&ConstraintsIn::extract> {};
+template <>
+struct FromPy<NameIn> : ExtractVia<&NameIn::extract> {};
 
 /// Checks the pairing of forms and the lengths, reads array elements and copies each constraint
 /// under its own read lock (a collection under its holder's read lock). Errors: `Internal` for a

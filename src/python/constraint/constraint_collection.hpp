@@ -16,12 +16,13 @@
 #include "core/model/constraint_collection.hpp"
 #include "core/model/model_handle.hpp"
 #include "core/utils/shared.hpp"
+#include "python/constraint/py_constraint.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
 
 using CollectionHandle = Shared<ConstraintCollection>;
-using ConstraintHandle = Shared<Constraint>;
 
 // Copies share the core object. A `Model` content reads and edits the model's constraints under
 // the model's lock, so a view waits for every edit of the model.
@@ -106,12 +107,18 @@ struct PyConstraintCollection
   static PyResult<PyConstraintCollectionContent> extract(PyObject* object);
   // `wrap(content)` (inherited) makes a new object; a model's view is
   // `wrap(PyConstraintCollectionContent(model_handle))`.
+
+  static void define(ClassBuilder<PyConstraintCollection>& c);
 };
 
-/// A new standalone collection object holding `collection`.
-inline PyResult<PyRef> wrap_collection(ConstraintCollection collection) {
-  return PyConstraintCollection::wrap(
-      PyConstraintCollectionContent(CollectionHandle::make(std::move(collection))));
+template <>
+struct FromPy<PyConstraintCollectionContent> : ExtractVia<&PyConstraintCollection::extract> {};
+template <>
+struct ToPy<PyConstraintCollectionContent> : WrapAs<PyConstraintCollection> {};
+
+/// The content of a new standalone collection holding `collection`.
+inline PyConstraintCollectionContent standalone(ConstraintCollection collection) {
+  return PyConstraintCollectionContent(CollectionHandle::make(std::move(collection)));
 }
 
 // The iterator's state: copies made when it was created, and the next position.
@@ -122,6 +129,11 @@ struct CollectionSnapshot {
 
 struct PyConstraintCollectionIterator
     : PyClass<PyConstraintCollectionIterator, ClassId::PyConstraintCollectionIterator,
-              CollectionSnapshot> {};
+              CollectionSnapshot> {
+  static void define(ClassBuilder<PyConstraintCollectionIterator>& c);
+};
+
+template <>
+struct ToPy<CollectionSnapshot> : WrapAs<PyConstraintCollectionIterator> {};
 
 }  // namespace ov::py

@@ -230,7 +230,10 @@ constexpr ParameterDescription kAddConstraints{"add_constraints", "PyModel",
 PyResult<PyRef> add_constraints(PyObject* self, const Arguments& args) {
   auto borrow = OV_TRY(PyModel::borrow_mut(self));
   ConstraintsIn constraints = OV_TRY(args.get(0, &ConstraintsIn::extract));
-  std::optional<NameIn> names = OV_TRY(args.get(1, &NameIn::extract_optional));
+  std::optional<NameIn> names = OV_TRY(args.get(1, [](PyObject* o) -> PyResult<std::optional<NameIn>> {
+    if (o == Py_None) return std::nullopt;
+    return NameIn::extract(o);
+  }));
   ConstraintBatch batch = OV_TRY(prepare_batch(std::move(constraints), std::move(names)));
   auto used = OV_TRY(PanicHookScope::run([&] {
     auto model = PyModel::payload(self).model.write();
