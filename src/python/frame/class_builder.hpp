@@ -112,10 +112,10 @@ struct GetterEntry {
   }
 };
 
-template <class C, FixedString Name, auto Body>
+template <class C, FixedString Name, auto Body, FixedString Param>
 struct SetterEntry {
   static_assert(kArity<Body, true> == 1, "a setter takes the receiver and the value");
-  static constexpr const char* kNames[] = {Name.text};
+  static constexpr const char* kNames[] = {Param.text};
   static constexpr ParameterDescription kDesc{Name.view(), C::kName, kNames, 0, 1};
 
   static int set(PyObject* self, PyObject* value, void*) noexcept {
@@ -348,12 +348,13 @@ class ClassBuilder {
         getter_def(Name.text, &class_builder_detail::GetterEntry<C, Body>::get, doc));
     return *this;
   }
-  /// A getter and a setter of one name.
-  template <FixedString Name, auto Get, auto Set>
+  /// A getter and a setter of one name; `Param` names the value in conversion notes where it
+  /// differs from the attribute ("while processing 'obj'" for `objective`).
+  template <FixedString Name, auto Get, auto Set, FixedString Param = Name>
   ClassBuilder& property(const char* doc = nullptr) {
     getter<Name, Get>(doc);
     def_.defs.push_back(
-        setter_def(Name.text, &class_builder_detail::SetterEntry<C, Name, Set>::set));
+        setter_def(Name.text, &class_builder_detail::SetterEntry<C, Name, Set, Param>::set));
     return *this;
   }
 
