@@ -9,6 +9,7 @@
 #include "python/frame/class_builder.hpp"
 #include "python/model/model_metadata.hpp"
 #include "python/model/model_specs.hpp"
+#include "python/model/py_model.hpp"
 #include "python/utilities/enums.hpp"
 
 namespace ov::py {
@@ -23,6 +24,7 @@ void define_classes() {
     define_class<PyComparator>();
     define_class<PyTranslationTarget>();
     define_class<PyEnvironment>();
+    define_class<PyModel>();
     define_class<PyModelMetadata>();
     define_class<PyConstraint>();
     define_class<PyModelSpecs>();

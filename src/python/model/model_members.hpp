@@ -1,0 +1,131 @@
+// The bodies of `PyModel` that live beside its declaration (py_model.cpp): attributes and queries
+// (model_attributes.cpp), building (model_build.cpp), the byte form and hash (model_bytes.cpp),
+// and the model as a whole (model_whole.cpp); with the argument forms they take.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/environment/bound.hpp"
+#include "core/model/model_specs.hpp"
+#include "python/constraint/constraint_batch.hpp"
+#include "python/constraint/constraint_collection.hpp"
+#include "python/constraint/py_constraint.hpp"
+#include "python/environment/py_environment.hpp"
+#include "python/expression/expr_content.hpp"
+#include "python/frame/bind.hpp"
+#include "python/model/model_specs.hpp"
+#include "python/model/py_model.hpp"
+#include "python/utilities/byte_args.hpp"
+#include "python/utilities/enums.hpp"
+#include "python/variable/py_variable.hpp"
+
+namespace ov::py {
+
+/// One side of a variable's bounds (`lower`, `upper`): a number, None or `Unbounded`.
+struct BoundSideArg {
+  LazySide side;
+  static PyResult<BoundSideArg> extract(PyObject* object);
+};
+template <>
+struct FromPy<BoundSideArg> : ExtractVia<&BoundSideArg::extract> {};
+
+/// The shape of a variable array: a sequence of axis lengths, or one length; otherwise the
+/// TypeError "failed to extract enum Shape ('Tuple | Single')".
+struct ShapeArg {
+  std::vector<uint64_t> axes;
+  static PyResult<ShapeArg> extract(PyObject* object);
+};
+template <>
+struct FromPy<ShapeArg> : ExtractVia<&ShapeArg::extract> {};
+
+/// An expression object itself (class or subclass, read under its shared borrow): its content.
+struct ExpressionObjectArg {
+  PyExprContent content;
+  static PyResult<ExpressionObjectArg> extract(PyObject* object);
+};
+template <>
+struct FromPy<ExpressionObjectArg> : ExtractVia<&ExpressionObjectArg::extract> {};
+
+/// What `substitute` puts in place of a variable: an expression (or `_expr` holder), else a
+/// variable (or `_v` holder); otherwise the TypeError "failed to extract enum Replacement
+/// ('Expr | Var')".
+struct ReplacementArg {
+  std::variant<PyExprContent, VarRef> value;
+  static PyResult<ReplacementArg> extract(PyObject* object);
+};
+template <>
+struct FromPy<ReplacementArg> : ExtractVia<&ReplacementArg::extract> {};
+
+namespace model_members {
+
+using Payload = PyModelPayload;
+
+/// The objective an operand stands for: a copy of an expression (under its holder's read lock,
+/// so a view of this model's own objective works), 1.0 times a variable (`VariableNotExisting`
+/// when it is gone), or a constant on the model's environment. Takes no lock of `model` but the
+/// read lock for a constant.
+Result<Expression> prepare_objective(const ModelHandle& model, const OpsOther& operand);
+/// Under the model's write lock: the objective must be of the model's environment
+/// (`DifferentEnvironments`, nothing changed); then the sense (when given) and the objective
+/// are replaced.
+Status store_objective(const ModelHandle& model, Expression objective, std::optional<Sense> sense);
+
+// --- attributes and queries (model_attributes.cpp) ---
+MetadataHandle get_metadata(const Payload& self);
+void set_metadata(ConvertFirst<Payload&> self, MetadataHandle metadata);
+std::string get_name(const Payload& self);
+void set_name(ConvertFirst<Payload&> self, std::string_view name);
+Sense get_sense(const Payload& self);
+void set_sense_attribute(ConvertFirst<Payload&> self, Sense sense);
+void set_sense(Payload& self, Sense sense);
+Result<size_t> num_variables(const Payload& self);
+size_t num_constraints(const Payload& self);
+PyResult<PyRef> get_objective(const Payload& self);
+Status set_objective_attribute(ConvertFirst<Payload&> self, OperandArg objective);
+PyConstraintCollectionContent get_constraints(const Payload& self);
+Status set_constraints(ConvertFirst<Payload&> self, PyConstraintCollectionContent collection);
+EnvHandle get_environment(const Payload& self);
+Result<std::vector<VarRef>> variables(const Payload& self);
+Result<std::vector<Vtype>> vtypes(const Payload& self);
+Result<VarRef> get_variable(const Payload& self, std::string_view name);
+uint64_t hash(const Payload& self);
+Result<ModelSpecs> get_specs(const Payload& self);
+Result<bool> satisfies(const Payload& self, ModelSpecs specs);
+
+// --- building (model_build.cpp) ---
+Result<VarRef> add_variable(Payload& self, std::string_view name, Optional<Vtype> vtype,
+                            Given<BoundSideArg> lower, Given<BoundSideArg> upper);
+Result<VarRef> add_variable_with_fallback(Payload& self, std::string_view name,
+                                          Optional<Vtype> vtype, Given<BoundSideArg> lower,
+                                          Given<BoundSideArg> upper);
+PyResult<PyRef> add_variables(Payload& self, std::string_view name, ShapeArg shape,
+                              Optional<Vtype> vtype, Given<BoundSideArg> lower,
+                              Given<BoundSideArg> upper, Given<bool> with_fallback,
+                              Optional<std::string_view> delimiter);
+Status add_constraint(Payload& self, ConstraintHandle constraint, Optional<std::string_view> name);
+PyResult<std::vector<std::string>> add_constraints(Payload& self, ConstraintsIn constraints,
+                                                   Optional<NameIn> names);
+Status set_objective(Payload& self, OperandArg expression, Optional<Sense> sense);
+Status add_objective(Payload& self, ExpressionObjectArg expression);
+
+// --- byte form and hash (model_bytes.cpp) ---
+PyResult<PyRef> encode(const Payload& self, Given<CompressArg> compress, Optional<int32_t> level);
+PyResult<Payload> decode(PyTypeObject* cls, BytesArg data);
+Py_hash_t model_hash(const Payload& self);
+
+// --- the model as a whole (model_whole.cpp) ---
+Status substitute(Payload& self, VarRef target, ReplacementArg replacement);
+Result<bool> equal_contents(const Payload& self, Payload other);
+Payload deep_clone(const Payload& self);
+
+}  // namespace model_members
+
+}  // namespace ov::py
