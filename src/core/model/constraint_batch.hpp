@@ -1,5 +1,5 @@
-// Adding a batch of prepared constraint copies to a collection, and the comparator summary of a
-// collection.
+// Batches of constraints: the names their elements get, adding prepared copies to a collection,
+// and the comparator summary of a collection.
 #pragma once
 
 #include <optional>
@@ -18,6 +18,28 @@ namespace ov {
 struct ConstraintBatch {
   std::vector<std::pair<Constraint, std::optional<std::string>>> items;
 };
+
+// The names given to a batch: none, one prefix, or one name per constraint (by position).
+struct BatchNames {
+  const std::string* prefix = nullptr;
+  const std::vector<std::string>* listed = nullptr;
+};
+
+/// `Internal` when names are listed one by one for a batch whose elements carry their own keys
+/// or names (a collection, or (name, constraint) pairs).
+[[nodiscard]] Status check_not_listed(const BatchNames& names);
+/// `Internal` "names and constraints must have the same length (got {}, expected {})" when the
+/// listed names do not match the number of constraints.
+[[nodiscard]] Status check_listed_count(const BatchNames& names, size_t constraints);
+/// Element `index` of a plain batch: its listed name, "{prefix}_{index}", or none.
+[[nodiscard]] std::optional<std::string> listed_name(const BatchNames& names, size_t index);
+/// A collection's entry under `key`: the prefix followed by the key, or the key alone.
+[[nodiscard]] std::string keyed_name(const BatchNames& names, const std::string& key);
+/// Element `index` with its own optional name: "{prefix}_{own}", "{prefix}_{index}" without
+/// one, or the own name when there is no prefix.
+[[nodiscard]] std::optional<std::string> element_name(const BatchNames& names,
+                                                      std::optional<std::string> own,
+                                                      size_t index);
 
 /// A constraint entering a model's collection (`model_env` set) must be of its environment
 /// (`DifferentEnvironments`); a standalone collection (`model_env` null) takes any.

@@ -121,24 +121,6 @@ PyResult<std::string> extract_string(PyObject* object) {
   return std::string(OV_TRY(extract_str(object)));
 }
 
-std::string positional_name(std::string_view prefix, size_t index) {
-  std::string name(prefix);
-  name += '_';
-  name += std::to_string(index);
-  return name;
-}
-
-// Message A: names given one by one cannot pair with forms that carry their own keys.
-constexpr std::string_view kNamesNotAllowed =
-    "names sequence is not allowed when constraints are provided as ConstraintCollection or as "
-    "a sequence of (name, constraint)/(constraint, name) \nitems";
-
-Error length_mismatch(size_t names, size_t constraints) {
-  return Error::internal("names and constraints must have the same length (got " +
-                         std::to_string(names) + ", expected " + std::to_string(constraints) +
-                         ")");
-}
-
 // The `Dtype` error of an array element that is no constraint, its TypeError as the cause.
 PendingPyError element_error(PendingPyError failure) {
   PyObject* instance = std::move(failure).into_instance();
@@ -150,15 +132,12 @@ PendingPyError element_error(PendingPyError failure) {
 
 Constraint copy_of(const ConstraintHandle& handle) { return *handle.read(); }
 
-PyResult<ConstraintBatch> prepare_array(PyObject* array, const std::optional<NameIn>& names) {
+// The elements are read, and may run Python code, only after the name count is checked.
+PyResult<ConstraintBatch> prepare_array(PyObject* array, const BatchNames& names) {
   Py_ssize_t length = PyObject_Length(array);
   if (length < 0) return py_fail_fetched();
   const auto count = static_cast<size_t>(length);
-  const auto* sequence = names ? std::get_if<1>(&names->value) : nullptr;
-  const auto* prefix = names ? std::get_if<0>(&names->value) : nullptr;
-  if (sequence != nullptr && sequence->size() != count) {
-    return py_fail(into_py_err(length_mismatch(sequence->size(), count)));
-  }
+  OV_TRY(as_py_result(check_listed_count(names, count)));
   ConstraintBatch batch;
   batch.items.reserve(count);
   for (size_t i = 0; i < count; ++i) {
@@ -166,10 +145,7 @@ PyResult<ConstraintBatch> prepare_array(PyObject* array, const std::optional<Nam
     if (!element) return py_fail_fetched();
     auto handle = PyConstraint::extract(element.get());
     if (!handle) return py_fail(element_error(std::move(handle).error()));
-    std::optional<std::string> name;
-    if (sequence != nullptr) name = (*sequence)[i];
-    if (prefix != nullptr) name = positional_name(*prefix, i);
-    batch.items.emplace_back(copy_of(*handle), std::move(name));
+    batch.items.emplace_back(copy_of(*handle), listed_name(names, i));
   }
   return batch;
 }
@@ -206,41 +182,36 @@ PyResult<NameIn> NameIn::extract(PyObject* object) {
   return py_fail(enum_extraction_error("NameIn", kForms, failures));
 }
 
-PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names) {
-  const bool name_sequence = names && names->value.index() == 1;
+PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> given) {
+  BatchNames names;
+  if (given) {
+    names.prefix = std::get_if<0>(&given->value);
+    names.listed = std::get_if<1>(&given->value);
+  }
   const auto kind = constraints.kind();
-  if (name_sequence && (kind == ConstraintsIn::Kind::Cc || kind == ConstraintsIn::Kind::Ncv)) {
-    return py_fail(into_py_err(Error::internal(std::string(kNamesNotAllowed))));
+  if (kind == ConstraintsIn::Kind::Cc || kind == ConstraintsIn::Kind::Ncv) {
+    OV_TRY(as_py_result(check_not_listed(names)));
   }
-  if (kind == ConstraintsIn::Kind::Ca) {
-    return prepare_array(std::get<0>(constraints.value).get(), names);
-  }
-  const auto* prefix = names ? std::get_if<0>(&names->value) : nullptr;
   ConstraintBatch batch;
   switch (kind) {
+    case ConstraintsIn::Kind::Ca:
+      return prepare_array(std::get<0>(constraints.value).get(), names);
     case ConstraintsIn::Kind::Cc: {
       // The source is copied whole before the target is locked, so a source that shows the
       // target itself never meets the target's lock.
       ConstraintCollection source = std::get<1>(constraints.value).copy();
       batch.items.reserve(source.size());
       for (auto& [key, constraint] : source.data) {
-        std::string name = prefix != nullptr ? *prefix + key : key;
-        batch.items.emplace_back(std::move(constraint), std::move(name));
+        batch.items.emplace_back(std::move(constraint), keyed_name(names, key));
       }
       break;
     }
     case ConstraintsIn::Kind::Cv: {
       auto& handles = std::get<2>(constraints.value);
-      const auto* sequence = names ? std::get_if<1>(&names->value) : nullptr;
-      if (sequence != nullptr && sequence->size() != handles.size()) {
-        return py_fail(into_py_err(length_mismatch(sequence->size(), handles.size())));
-      }
+      OV_TRY(as_py_result(check_listed_count(names, handles.size())));
       batch.items.reserve(handles.size());
       for (size_t i = 0; i < handles.size(); ++i) {
-        std::optional<std::string> name;
-        if (sequence != nullptr) name = (*sequence)[i];
-        if (prefix != nullptr) name = positional_name(*prefix, i);
-        batch.items.emplace_back(copy_of(handles[i]), std::move(name));
+        batch.items.emplace_back(copy_of(handles[i]), listed_name(names, i));
       }
       break;
     }
@@ -248,15 +219,11 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
       auto& elements = std::get<3>(constraints.value);
       batch.items.reserve(elements.size());
       for (size_t i = 0; i < elements.size(); ++i) {
-        std::optional<std::string> name = std::move(elements[i].name);
-        if (prefix != nullptr) {
-          name = name ? *prefix + "_" + *name : positional_name(*prefix, i);
-        }
-        batch.items.emplace_back(copy_of(elements[i].constraint), std::move(name));
+        batch.items.emplace_back(copy_of(elements[i].constraint),
+                                 element_name(names, std::move(elements[i].name), i));
       }
       break;
     }
-    case ConstraintsIn::Kind::Ca: break;
   }
   return batch;
 }
