@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "io/metadata_text.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
@@ -80,26 +81,14 @@ PyResult<PyRef> to_dict(const MetadataHandle& metadata) {
   return dict;
 }
 
-// "{'k': 'v', ...}", wrapped before an entry that would pass column 80.
+// The values' texts are made after the map's lock is released.
 std::string text(const MetadataHandle& metadata) {
   Entries entries = snapshot(metadata);
-  std::string out = "{";
-  size_t width = 1;
-  bool first = true;
-  for (const auto& [key, value] : entries) {
-    std::string entry = "'" + key + "': '" + object_text(value.get()) + "'";
-    if (!first) width += 2;
-    if (width + entry.size() > 80) {
-      out += first ? "\n  " : ",\n  ";
-      width = 2;
-    } else if (!first) {
-      out += ", ";
-    }
-    out += entry;
-    width += entry.size();
-    first = false;
-  }
-  out += "}";
+  std::vector<std::pair<std::string, std::string>> texts;
+  texts.reserve(entries.size());
+  for (auto& [key, value] : entries) texts.emplace_back(std::move(key), object_text(value.get()));
+  std::string out;
+  fmt_metadata(out, texts);
   return out;
 }
 
