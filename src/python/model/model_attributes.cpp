@@ -1,7 +1,7 @@
 // `PyModel` attributes (live views, values, assignable parts) and read-only queries.
 #include <utility>
 
-#include "core/model/constraint_batch.hpp"
+#include "core/model/model_edits.hpp"
 #include "core/model/specs_satisfies.hpp"
 #include "hashing/content_hash.hpp"
 #include "python/expression/py_expression.hpp"
@@ -42,7 +42,7 @@ PyResult<PyRef> get_objective(const Payload& self) {
 Status set_objective_attribute(ConvertFirst<Payload&> self, OperandArg objective) {
   const ModelHandle& model = self.receiver.model;
   Expression prepared = OV_TRY(prepare_objective(model, objective.operand));
-  return store_objective(model, std::move(prepared), std::nullopt);
+  return replace_objective(model, std::move(prepared), std::nullopt);
 }
 
 PyConstraintCollectionContent get_constraints(const Payload& self) {
@@ -52,13 +52,7 @@ PyConstraintCollectionContent get_constraints(const Payload& self) {
 // The source is copied under its own lock before this model is locked, so assigning a view of
 // this model to it works; every constraint must be of the model's environment.
 Status set_constraints(ConvertFirst<Payload&> self, PyConstraintCollectionContent collection) {
-  ConstraintCollection copy = collection.copy();
-  auto model = self.receiver.model.write();
-  for (const auto& [key, constraint] : copy.data) {
-    OV_TRY(check_entering(&model->environment, constraint));
-  }
-  model->constraints = std::move(copy);
-  return {};
+  return replace_constraints(self.receiver.model, collection.copy());
 }
 
 EnvHandle get_environment(const Payload& self) { return self.model.read()->environment; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/constraint_batch.hpp"
+#include "core/model/model_edits.hpp"
 #include "core/model/model_variables.hpp"
 #include "python/bounds/py_bounds.hpp"
 #include "python/expression/py_expression.hpp"
@@ -45,15 +46,6 @@ Result<Expression> prepare_objective(const ModelHandle& model, const OpsOther& o
   if (const auto* expr = operand.expr()) return expr->to_expression();
   if (const auto* var = operand.var()) return var->mul_scalar(1.0);
   return Expression(model.read()->environment, *operand.num());
-}
-
-Status store_objective(const ModelHandle& model, Expression objective,
-                       std::optional<Sense> sense) {
-  auto guard = model.write();
-  OV_TRY(check_same_environment(guard->environment, objective.environment));
-  if (sense) guard->sense = *sense;
-  guard->objective = std::move(objective);
-  return {};
 }
 
 namespace {
@@ -131,14 +123,12 @@ PyResult<PyRef> add_variables(Payload& self, std::string_view name, ShapeArg sha
   return make_object_array(shape.axes, std::move(items));
 }
 
+// The constraint is copied under its own lock before the model is locked.
 Status add_constraint(Payload& self, ConstraintHandle constraint, Optional<std::string_view> name) {
   Constraint copy = *constraint.read();
-  auto model = self.model.write();
-  OV_TRY(check_same_environment(model->environment, copy.lhs.environment));
   std::optional<std::string> owned;
   if (name) owned.emplace(*name);
-  OV_TRY(model->constraints.add(std::move(copy), std::move(owned)));
-  return {};
+  return add_model_constraint(self.model, std::move(copy), std::move(owned));
 }
 
 PyResult<std::vector<std::string>> add_constraints(Payload& self, ConstraintsIn constraints,
@@ -150,13 +140,13 @@ PyResult<std::vector<std::string>> add_constraints(Payload& self, ConstraintsIn 
 
 Status set_objective(Payload& self, OperandArg expression, Optional<Sense> sense) {
   Expression objective = OV_TRY(prepare_objective(self.model, expression.operand));
-  return store_objective(self.model, std::move(objective), sense);
+  return replace_objective(self.model, std::move(objective), sense);
 }
 
+// The addition is copied under its holder's lock before the model is locked.
 Status add_objective(Payload& self, ExpressionObjectArg expression) {
   Expression addition = expression.content.to_expression();
-  auto model = self.model.write();
-  return model->objective.add_assign(addition);
+  return add_to_objective(self.model, addition);
 }
 
 }  // namespace model_members

@@ -73,10 +73,6 @@ using Payload = PyModelPayload;
 /// when it is gone), or a constant on the model's environment. Takes no lock of `model` but the
 /// read lock for a constant.
 Result<Expression> prepare_objective(const ModelHandle& model, const OpsOther& operand);
-/// Under the model's write lock: the objective must be of the model's environment
-/// (`DifferentEnvironments`, nothing changed); then the sense (when given) and the objective
-/// are replaced.
-Status store_objective(const ModelHandle& model, Expression objective, std::optional<Sense> sense);
 
 // --- attributes and queries (model_attributes.cpp) ---
 MetadataHandle get_metadata(const Payload& self);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/model/content_equality.hpp"
+#include "core/model/model_edits.hpp"
 #include "core/model/variables_exist.hpp"
 #include "python/expression/py_expression.hpp"
 #include "python/frame/extract_forms.hpp"
@@ -26,9 +27,7 @@ PyResult<ReplacementArg> ReplacementArg::extract(PyObject* object) {
 namespace model_members {
 
 // The replacement is made before the model is locked (a view of this model's own objective is
-// copied under its read lock). The core substitution is all-or-nothing. The target must be of
-// the model's environment, so a model whose parts were assigned from another environment never
-// has a variable of the wrong environment removed.
+// copied under its read lock).
 Status substitute(Payload& self, VarRef target, ReplacementArg replacement) {
   Expression expression(target.env());
   if (const auto* content = std::get_if<0>(&replacement.value)) {
@@ -36,9 +35,7 @@ Status substitute(Payload& self, VarRef target, ReplacementArg replacement) {
   } else {
     expression = OV_TRY(std::get<1>(replacement.value).mul_scalar(1.0));
   }
-  auto model = self.model.write();
-  OV_TRY(check_same_environment(model->environment, target.env()));
-  return model->substitute(target, expression);
+  return substitute_variable(self.model, target, expression);
 }
 
 // The other model is a private snapshot, so only this model's lock is contended and comparing a
