@@ -27,11 +27,17 @@ enum class MethodKind { Instance, Class, Static };
 
 namespace class_builder_detail {
 
-/// `PyResult<PyRef>` as the raw new reference an entry point returns.
+/// A body's value as the raw new reference an entry point returns.
 template <class V>
-PyResult<PyObject*> into_object(PyResult<V> value) {
-  PyRef object = OV_TRY(to_py<V>(std::move(value)));
-  return object.release();
+[[gnu::always_inline]] inline PyResult<PyObject*> into_object(PyResult<V>&& value) {
+  if (!value) [[unlikely]] return py_fail(std::move(value).error());
+  if constexpr (std::is_void_v<V>) {
+    return Py_NewRef(Py_None);
+  } else {
+    auto object = ToPy<std::remove_cvref_t<V>>::convert(std::move(*value));
+    if (!object) [[unlikely]] return py_fail(std::move(object).error());
+    return object->release();
+  }
 }
 
 template <class C, FixedString Text, auto Body, MethodKind K>
@@ -42,7 +48,7 @@ struct MethodEntry {
                 "a parameter with a default needs a body parameter that may be absent");
   static constexpr ParameterDescription kDesc = S::description(C::kName);
 
-  static PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+  [[gnu::flatten]] static PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                             PyObject* kwnames) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -53,7 +59,7 @@ struct MethodEntry {
         nullptr);
   }
 
-  static PyObject* noargs(PyObject* self, PyObject*) noexcept {
+  [[gnu::flatten]] static PyObject* noargs(PyObject* self, PyObject*) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, kReceiver>(self, nullptr, kDesc));
@@ -79,7 +85,7 @@ struct ConstructorEntry {
                 "a parameter with a default needs a body parameter that may be absent");
   static constexpr ParameterDescription kDesc = S::description(C::kName);
 
-  static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+  [[gnu::flatten]] static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[S::kCount == 0 ? 1 : S::kCount];
@@ -103,7 +109,7 @@ struct GetterEntry {
   static_assert(kArity<Body, true> == 0, "a getter takes only the receiver");
   static constexpr ParameterDescription kDesc{"", C::kName};
 
-  static PyObject* get(PyObject* self, void*) noexcept {
+  [[gnu::flatten]] static PyObject* get(PyObject* self, void*) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, true>(self, nullptr, kDesc));
@@ -118,7 +124,7 @@ struct SetterEntry {
   static constexpr const char* kNames[] = {Param.text};
   static constexpr ParameterDescription kDesc{Name.view(), C::kName, kNames, 0, 1};
 
-  static int set(PyObject* self, PyObject* value, void*) noexcept {
+  [[gnu::flatten]] static int set(PyObject* self, PyObject* value, void*) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
           if (value == nullptr) [[unlikely]] {
@@ -139,7 +145,7 @@ struct SlotEntry {
   using V = ValueOf<typename bind_detail::Function<decltype(Body)>::Result>;
 
   // `tp_str`, `tp_repr`, `tp_iter`, `nb_negative`, `nb_invert`, `nb_int`.
-  static PyObject* unary(PyObject* self) noexcept {
+  [[gnu::flatten]] static PyObject* unary(PyObject* self) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, true>(self, nullptr, kDesc));
@@ -147,7 +153,7 @@ struct SlotEntry {
         nullptr);
   }
   // `tp_iternext`: a body returning no value ends the iteration.
-  static PyObject* iternext(PyObject* self) noexcept {
+  [[gnu::flatten]] static PyObject* iternext(PyObject* self) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           auto next = invoke<C, Body, true>(self, nullptr, kDesc);
@@ -159,7 +165,7 @@ struct SlotEntry {
         nullptr);
   }
   // `tp_richcompare`.
-  static PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
+  [[gnu::flatten]] static PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke_richcompare(self, other, op));
@@ -170,13 +176,18 @@ struct SlotEntry {
     // Bodies take (receiver, PyObject* other, int op); no conversion applies to either.
     using F = bind_detail::Function<decltype(Body)>;
     using R = std::tuple_element_t<0, typename F::Params>;
-    auto borrow = OV_TRY(bind_detail::take_borrow<C, bind_detail::access_of<C, R>()>(self));
-    (void)borrow;
+    constexpr bind_detail::Access access = bind_detail::access_of<C, R>();
+    bind_detail::ReceiverBorrow<access> borrow;
+    if constexpr (access != bind_detail::Access::None) {
+      if (auto refused = borrow.take(C::object(self)->borrow)) [[unlikely]] {
+        return py_fail(std::move(*refused));
+      }
+    }
     return as_py_result(Body(bind_detail::receiver_value<C, R>(self), other, op));
   }
   // `nb_add`, `nb_subtract`, `nb_multiply` and the like: either operand may be the instance,
   // so the body gets both and borrows what it uses.
-  static PyObject* binary(PyObject* left, PyObject* right) noexcept {
+  [[gnu::flatten]] static PyObject* binary(PyObject* left, PyObject* right) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[] = {left, right};
@@ -185,7 +196,7 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_power`.
-  static PyObject* ternary(PyObject* a, PyObject* b, PyObject* c) noexcept {
+  [[gnu::flatten]] static PyObject* ternary(PyObject* a, PyObject* b, PyObject* c) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[] = {a, b, c};
@@ -194,7 +205,7 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_inplace_*`, `mp_subscript`: the receiver and one argument.
-  static PyObject* with_argument(PyObject* self, PyObject* argument) noexcept {
+  [[gnu::flatten]] static PyObject* with_argument(PyObject* self, PyObject* argument) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, true>(self, &argument, kDesc));
@@ -202,7 +213,7 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_inplace_power`.
-  static PyObject* with_two_arguments(PyObject* self, PyObject* a, PyObject* b) noexcept {
+  [[gnu::flatten]] static PyObject* with_two_arguments(PyObject* self, PyObject* a, PyObject* b) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[] = {a, b};
@@ -211,7 +222,7 @@ struct SlotEntry {
         nullptr);
   }
   // `sq_contains`.
-  static int contains(PyObject* self, PyObject* argument) noexcept {
+  [[gnu::flatten]] static int contains(PyObject* self, PyObject* argument) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
           bool found = OV_TRY(invoke<C, Body, true>(self, &argument, kDesc));
@@ -221,7 +232,7 @@ struct SlotEntry {
   }
   // `mp_ass_subscript`: the value is null for deletion. A body whose value parameter is not
   // `PyObject*` defines assignment only: deletion is refused before anything else.
-  static int assign(PyObject* self, PyObject* key, PyObject* value) noexcept {
+  [[gnu::flatten]] static int assign(PyObject* self, PyObject* key, PyObject* value) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
           using Value = std::tuple_element_t<2, typename bind_detail::Function<decltype(Body)>::Params>;
@@ -238,7 +249,7 @@ struct SlotEntry {
         -1);
   }
   // `mp_length`.
-  static Py_ssize_t length(PyObject* self) noexcept {
+  [[gnu::flatten]] static Py_ssize_t length(PyObject* self) noexcept {
     return run_entry<Py_ssize_t>(
         [&]() -> PyResult<Py_ssize_t> {
           size_t n = OV_TRY(invoke<C, Body, true>(self, nullptr, kDesc));
@@ -247,7 +258,7 @@ struct SlotEntry {
         -1);
   }
   // `tp_hash`: -1 is the interpreter's failure value, so it becomes -2.
-  static Py_hash_t hash(PyObject* self) noexcept {
+  [[gnu::flatten]] static Py_hash_t hash(PyObject* self) noexcept {
     return run_entry<Py_hash_t>(
         [&]() -> PyResult<Py_hash_t> {
           auto value = static_cast<Py_hash_t>(OV_TRY(invoke<C, Body, true>(self, nullptr, kDesc)));
