@@ -1,6 +1,7 @@
-// The bodies of `PyModel` that live beside its declaration (py_model.cpp): attributes and queries
-// (model_attributes.cpp), building (model_build.cpp), the byte form and hash (model_bytes.cpp),
-// and the model as a whole (model_whole.cpp); with the argument forms they take.
+// The bodies of `PyModel` that live beside its declaration (py_model.cpp): building
+// (model_build.cpp), the byte form and hash (model_bytes.cpp) and the model as a whole
+// (model_whole.cpp); with the argument forms they take. The attributes and queries are inline in
+// model_attributes.hpp.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -74,27 +75,7 @@ using Payload = PyModelPayload;
 /// read lock for a constant.
 Result<Expression> prepare_objective(const ModelHandle& model, const OpsOther& operand);
 
-// --- attributes and queries (model_attributes.cpp) ---
-MetadataHandle get_metadata(const Payload& self);
-void set_metadata(ConvertFirst<Payload&> self, MetadataHandle metadata);
-std::string get_name(const Payload& self);
-void set_name(ConvertFirst<Payload&> self, std::string_view name);
-Sense get_sense(const Payload& self);
-void set_sense_attribute(ConvertFirst<Payload&> self, Sense sense);
-void set_sense(Payload& self, Sense sense);
-Result<size_t> num_variables(const Payload& self);
-size_t num_constraints(const Payload& self);
-PyResult<PyRef> get_objective(const Payload& self);
-Status set_objective_attribute(ConvertFirst<Payload&> self, OperandArg objective);
-PyConstraintCollectionContent get_constraints(const Payload& self);
-Status set_constraints(ConvertFirst<Payload&> self, PyConstraintCollectionContent collection);
-EnvHandle get_environment(const Payload& self);
-Result<std::vector<VarRef>> variables(const Payload& self);
-Result<std::vector<Vtype>> vtypes(const Payload& self);
-Result<VarRef> get_variable(const Payload& self, std::string_view name);
-uint64_t hash(const Payload& self);
-Result<ModelSpecs> get_specs(const Payload& self);
-Result<bool> satisfies(const Payload& self, ModelSpecs specs);
+// The attributes and queries: model_attributes.hpp.
 
 // --- building (model_build.cpp) ---
 Result<VarRef> add_variable(Payload& self, std::string_view name, Optional<Vtype> vtype,

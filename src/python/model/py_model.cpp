@@ -10,6 +10,7 @@
 #include "io/model_text.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
+#include "python/model/model_attributes.hpp"
 #include "python/model/model_members.hpp"
 #include "python/utilities/extract_objects.hpp"
 
