@@ -157,7 +157,7 @@ PyResult<ConstraintsIn> ConstraintsIn::extract(PyObject* object) {
   if (array) return ConstraintsIn{PyRef::borrow(*array)};
   auto collection = extract_collection_object(object);
   if (collection) return ConstraintsIn{std::move(*collection)};
-  auto plain = extract_sequence<ConstraintHandle>(object, &extract_constraint);
+  auto plain = extract_sequence<ConstraintHandle>(object, &PyConstraint::extract);
   if (plain) return ConstraintsIn{std::move(*plain)};
   auto named = extract_sequence<MaybeNamed>(object, &extract_maybe_named);
   if (named) return ConstraintsIn{std::move(*named)};
@@ -226,16 +226,6 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
     }
   }
   return batch;
-}
-
-PyResult<PyRef> make_str_list(const std::vector<std::string>& names) {
-  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(names.size())));
-  if (!list) return py_fail_fetched();
-  for (size_t i = 0; i < names.size(); ++i) {
-    PyRef text = OV_TRY(make_str(names[i]));
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text.release());
-  }
-  return list;
 }
 
 }  // namespace ov::py

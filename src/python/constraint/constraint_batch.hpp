@@ -1,5 +1,5 @@
-// Batches of constraints: the argument forms (`ConstraintsIn`, `MaybeNamedVariants`, `NameIn`),
-// their preparation into copies outside every lock, and their addition to a collection.
+// Batches of constraints: the argument forms (`ConstraintsIn`, `MaybeNamedVariants`, `NameIn`)
+// and their preparation into copies outside every lock; the core adds them to a collection.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -61,8 +61,5 @@ struct FromPy<NameIn> : ExtractVia<&NameIn::extract> {};
 /// names sequence with `Cc`/`Ncv` or a length mismatch, `Dtype` (cause: the TypeError) for an
 /// array element that is no constraint. Nothing is added anywhere.
 PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names);
-
-/// A new list of str.
-PyResult<PyRef> make_str_list(const std::vector<std::string>& names);
 
 }  // namespace ov::py

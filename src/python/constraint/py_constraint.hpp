@@ -34,11 +34,6 @@ struct FromPy<ConstraintHandle> : ExtractVia<&PyConstraint::extract> {};
 template <>
 struct ToPy<ConstraintHandle> : WrapAs<PyConstraint> {};
 
-/// Parameter converter form of `PyConstraint::extract`.
-inline PyResult<ConstraintHandle> extract_constraint(PyObject* object) {
-  return PyConstraint::extract(object);
-}
-
 /// An operand argument (expression, variable or number) read with `OpsOther::extract`.
 struct OperandArg {
   OpsOther operand;

@@ -40,9 +40,4 @@ struct FromPy<PyModelPayload> : ExtractVia<&PyModel::extract> {};
 template <>
 struct ToPy<PyModelPayload> : WrapAs<PyModel> {};
 
-/// A new `PyModel` around `model` with empty metadata.
-inline PyResult<PyRef> wrap_model(Model model) {
-  return PyModel::wrap(PyModel::from_model(std::move(model)));
-}
-
 }  // namespace ov::py
