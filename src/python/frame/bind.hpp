@@ -80,11 +80,11 @@ template <class R>
 inline constexpr bool kConvertFirst<ConvertFirst<R>> = true;
 
 template <class R>
-struct Unlate {
+struct BorrowedReceiver {
   using type = R;
 };
 template <class R>
-struct Unlate<ConvertFirst<R>> {
+struct BorrowedReceiver<ConvertFirst<R>> {
   using type = R;
 };
 
@@ -93,7 +93,7 @@ template <class C, class R>
 constexpr Access access_of() {
   using P = typename C::PayloadType;
   if constexpr (kConvertFirst<R>) {
-    return access_of<C, typename Unlate<R>::type>();
+    return access_of<C, typename BorrowedReceiver<R>::type>();
   } else if constexpr (std::is_same_v<R, const P&> || std::is_same_v<R, Ref<C>>) {
     return Access::Shared;
   } else if constexpr (std::is_same_v<R, P&> || std::is_same_v<R, Mut<C>>) {
@@ -109,7 +109,7 @@ template <class C, class R>
 R receiver_value(PyObject* self) {
   using P = typename C::PayloadType;
   if constexpr (kConvertFirst<R>) {
-    return R{receiver_value<C, typename Unlate<R>::type>(self)};
+    return R{receiver_value<C, typename BorrowedReceiver<R>::type>(self)};
   } else if constexpr (std::is_same_v<R, PyObject*>) {
     return self;
   } else if constexpr (std::is_same_v<R, Ref<C>> || std::is_same_v<R, Mut<C>>) {

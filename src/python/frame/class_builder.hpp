@@ -8,6 +8,9 @@
 //     c.method<"get_variable(name)", &get_variable>("Look up a variable by name ...");
 //     c.slot<Py_sq_contains, &contains, "__contains__(varname)">();
 //   }
+//
+// Every entry point is flattened: the frame, and the bodies visible in the declaring file, are
+// inlined into it, so a call costs no more than hand-written glue.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -48,7 +51,8 @@ struct MethodEntry {
                 "a parameter with a default needs a body parameter that may be absent");
   static constexpr ParameterDescription kDesc = S::description(C::kName);
 
-  [[gnu::flatten]] static PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+  [[gnu::flatten]]
+  static PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                             PyObject* kwnames) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -59,7 +63,8 @@ struct MethodEntry {
         nullptr);
   }
 
-  [[gnu::flatten]] static PyObject* noargs(PyObject* self, PyObject*) noexcept {
+  [[gnu::flatten]]
+  static PyObject* noargs(PyObject* self, PyObject*) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, kReceiver>(self, nullptr, kDesc));
@@ -85,7 +90,8 @@ struct ConstructorEntry {
                 "a parameter with a default needs a body parameter that may be absent");
   static constexpr ParameterDescription kDesc = S::description(C::kName);
 
-  [[gnu::flatten]] static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+  [[gnu::flatten]]
+  static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[S::kCount == 0 ? 1 : S::kCount];
@@ -109,7 +115,8 @@ struct GetterEntry {
   static_assert(kArity<Body, true> == 0, "a getter takes only the receiver");
   static constexpr ParameterDescription kDesc{"", C::kName};
 
-  [[gnu::flatten]] static PyObject* get(PyObject* self, void*) noexcept {
+  [[gnu::flatten]]
+  static PyObject* get(PyObject* self, void*) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, true>(self, nullptr, kDesc));
@@ -124,7 +131,8 @@ struct SetterEntry {
   static constexpr const char* kNames[] = {Param.text};
   static constexpr ParameterDescription kDesc{Name.view(), C::kName, kNames, 0, 1};
 
-  [[gnu::flatten]] static int set(PyObject* self, PyObject* value, void*) noexcept {
+  [[gnu::flatten]]
+  static int set(PyObject* self, PyObject* value, void*) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
           if (value == nullptr) [[unlikely]] {
@@ -145,7 +153,8 @@ struct SlotEntry {
   using V = ValueOf<typename bind_detail::Function<decltype(Body)>::Result>;
 
   // `tp_str`, `tp_repr`, `tp_iter`, `nb_negative`, `nb_invert`, `nb_int`.
-  [[gnu::flatten]] static PyObject* unary(PyObject* self) noexcept {
+  [[gnu::flatten]]
+  static PyObject* unary(PyObject* self) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, true>(self, nullptr, kDesc));
@@ -153,7 +162,8 @@ struct SlotEntry {
         nullptr);
   }
   // `tp_iternext`: a body returning no value ends the iteration.
-  [[gnu::flatten]] static PyObject* iternext(PyObject* self) noexcept {
+  [[gnu::flatten]]
+  static PyObject* iternext(PyObject* self) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           auto next = invoke<C, Body, true>(self, nullptr, kDesc);
@@ -165,7 +175,8 @@ struct SlotEntry {
         nullptr);
   }
   // `tp_richcompare`.
-  [[gnu::flatten]] static PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
+  [[gnu::flatten]]
+  static PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke_richcompare(self, other, op));
@@ -187,7 +198,8 @@ struct SlotEntry {
   }
   // `nb_add`, `nb_subtract`, `nb_multiply` and the like: either operand may be the instance,
   // so the body gets both and borrows what it uses.
-  [[gnu::flatten]] static PyObject* binary(PyObject* left, PyObject* right) noexcept {
+  [[gnu::flatten]]
+  static PyObject* binary(PyObject* left, PyObject* right) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[] = {left, right};
@@ -196,7 +208,8 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_power`.
-  [[gnu::flatten]] static PyObject* ternary(PyObject* a, PyObject* b, PyObject* c) noexcept {
+  [[gnu::flatten]]
+  static PyObject* ternary(PyObject* a, PyObject* b, PyObject* c) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[] = {a, b, c};
@@ -205,7 +218,8 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_inplace_*`, `mp_subscript`: the receiver and one argument.
-  [[gnu::flatten]] static PyObject* with_argument(PyObject* self, PyObject* argument) noexcept {
+  [[gnu::flatten]]
+  static PyObject* with_argument(PyObject* self, PyObject* argument) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, true>(self, &argument, kDesc));
@@ -213,7 +227,8 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_inplace_power`.
-  [[gnu::flatten]] static PyObject* with_two_arguments(PyObject* self, PyObject* a, PyObject* b) noexcept {
+  [[gnu::flatten]]
+  static PyObject* with_two_arguments(PyObject* self, PyObject* a, PyObject* b) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[] = {a, b};
@@ -222,7 +237,8 @@ struct SlotEntry {
         nullptr);
   }
   // `sq_contains`.
-  [[gnu::flatten]] static int contains(PyObject* self, PyObject* argument) noexcept {
+  [[gnu::flatten]]
+  static int contains(PyObject* self, PyObject* argument) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
           bool found = OV_TRY(invoke<C, Body, true>(self, &argument, kDesc));
@@ -232,10 +248,12 @@ struct SlotEntry {
   }
   // `mp_ass_subscript`: the value is null for deletion. A body whose value parameter is not
   // `PyObject*` defines assignment only: deletion is refused before anything else.
-  [[gnu::flatten]] static int assign(PyObject* self, PyObject* key, PyObject* value) noexcept {
+  [[gnu::flatten]]
+  static int assign(PyObject* self, PyObject* key, PyObject* value) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
-          using Value = std::tuple_element_t<2, typename bind_detail::Function<decltype(Body)>::Params>;
+          using F = bind_detail::Function<decltype(Body)>;
+          using Value = std::tuple_element_t<2, typename F::Params>;
           if constexpr (!std::is_same_v<Value, PyObject*>) {
             if (value == nullptr) [[unlikely]] {
               PyErr_SetString(PyExc_NotImplementedError, "can't delete item");
@@ -249,7 +267,8 @@ struct SlotEntry {
         -1);
   }
   // `mp_length`.
-  [[gnu::flatten]] static Py_ssize_t length(PyObject* self) noexcept {
+  [[gnu::flatten]]
+  static Py_ssize_t length(PyObject* self) noexcept {
     return run_entry<Py_ssize_t>(
         [&]() -> PyResult<Py_ssize_t> {
           size_t n = OV_TRY(invoke<C, Body, true>(self, nullptr, kDesc));
@@ -258,7 +277,8 @@ struct SlotEntry {
         -1);
   }
   // `tp_hash`: -1 is the interpreter's failure value, so it becomes -2.
-  [[gnu::flatten]] static Py_hash_t hash(PyObject* self) noexcept {
+  [[gnu::flatten]]
+  static Py_hash_t hash(PyObject* self) noexcept {
     return run_entry<Py_hash_t>(
         [&]() -> PyResult<Py_hash_t> {
           auto value = static_cast<Py_hash_t>(OV_TRY(invoke<C, Body, true>(self, nullptr, kDesc)));
