@@ -27,7 +27,8 @@ namespace ov {
 
 /// Replaces the constraints with `constraints`; every one must be of the model's environment
 /// (`DifferentEnvironments`, checked before anything changes).
-[[nodiscard]] Status replace_constraints(const ModelHandle& model, ConstraintCollection constraints);
+[[nodiscard]] Status replace_constraints(const ModelHandle& model,
+                                         ConstraintCollection constraints);
 
 /// `Model::substitute` of `target` by `replacement` (all or nothing). The target must be of the
 /// model's environment, so a model whose parts came from another environment never has a

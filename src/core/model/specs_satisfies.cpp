@@ -19,7 +19,8 @@ bool within(const std::optional<uint64_t>& value, const std::optional<uint64_t>&
 bool satisfies(const ModelSpecs& specs, const ModelSpecs& limit) noexcept {
   if (limit.sense && (!specs.sense || *specs.sense != *limit.sense)) return false;
   if (limit.vtypes && (!specs.vtypes || !subset(*specs.vtypes, *limit.vtypes))) return false;
-  if (limit.constraints && (!specs.constraints || !subset(*specs.constraints, *limit.constraints))) {
+  if (limit.constraints &&
+      (!specs.constraints || !subset(*specs.constraints, *limit.constraints))) {
     return false;
   }
   return within(specs.max_degree, limit.max_degree) &&

@@ -43,7 +43,8 @@ size_t length(const Content& content) {
 }
 
 bool contains(const Content& content, std::string_view name) {
-  return content.read([&](const ConstraintCollection& c) { return c.data.find(name) != c.data.end(); });
+  return content.read(
+      [&](const ConstraintCollection& c) { return c.data.find(name) != c.data.end(); });
 }
 
 CollectionSnapshot snapshot(const Content& content) {
@@ -77,12 +78,13 @@ PyResult<PyRef> richcompare(Ref<PyConstraintCollection> self, PyObject* other, i
 }
 
 Result<bool> equal_contents(const Content& content, Content other) {
-  return read_both(content, other,
-                   [](const ConstraintCollection& a, const ConstraintCollection& b) -> Result<bool> {
-                     OV_TRY(check_variables_exist(a));
-                     OV_TRY(check_variables_exist(b));
-                     return collections_equal_in_content(a, b);
-                   });
+  return read_both(
+      content, other,
+      [](const ConstraintCollection& a, const ConstraintCollection& b) -> Result<bool> {
+        OV_TRY(check_variables_exist(a));
+        OV_TRY(check_variables_exist(b));
+        return collections_equal_in_content(a, b);
+      });
 }
 
 // A standalone collection and a model's view travel under capsule names of their own.
@@ -102,7 +104,8 @@ PyResult<Content> from_capsule(CapsuleArg capsule) {
 
 PyRef iterator_self(PyObject* self) { return PyRef::borrow(self); }
 
-std::optional<std::pair<std::string, ConstraintHandle>> iterator_next(CollectionSnapshot& snapshot) {
+std::optional<std::pair<std::string, ConstraintHandle>> iterator_next(
+    CollectionSnapshot& snapshot) {
   if (snapshot.position >= snapshot.entries.size()) return std::nullopt;
   return snapshot.entries[snapshot.position++];
 }
@@ -112,12 +115,15 @@ std::optional<std::pair<std::string, ConstraintHandle>> iterator_next(Collection
 void PyConstraintCollection::define(ClassBuilder<PyConstraintCollection>& c) {
   namespace m = collection_members;
   c.constructor<"()", &collection_new>();
-  c.doc("Python-visible wrapper around either a standalone collection or a model-owned collection.");
+  c.doc(
+      "Python-visible wrapper around either a standalone collection or a model-owned "
+      "collection.");
   c.method<"get(key)", &lookup>();
   c.method<"items()", &snapshot>();
   c.method<"ctypes()", &ctypes>();
   c.method<"equal_contents(other)", &equal_contents>();
-  c.method<"add_constraint(constr, name)", &m::add_constraint>("Add a constraint to the collection.");
+  c.method<"add_constraint(constr, name)", &m::add_constraint>(
+      "Add a constraint to the collection.");
   c.method<"add_constraints(constraints, name)", &m::add_constraints>();
   c.method<"remove(key)", &m::remove>();
   c.method<"encode(compress=True, level=3)", &m::encode>(

@@ -23,7 +23,8 @@ PyResult<ConstraintHandle> constraint_from_operands(OpsOther left, OpsOther righ
                                                     Comparator comparator,
                                                     std::optional<std::string> name) {
   if (left.num() != nullptr && right.num() != nullptr) {
-    return py_fail_fixed(PyExc::OrvelaError, "cannot create a constraint from two numerical values.");
+    return py_fail_fixed(PyExc::OrvelaError,
+                         "cannot create a constraint from two numerical values.");
   }
   return PanicHookScope::run([&]() -> Result<ConstraintHandle> {
     ComparisonOperand lhs = core_operand(left);
