@@ -1,4 +1,4 @@
-"""Per-call cost of the call frame: slots, a no-argument method and a fastcall method."""
+"""Per-call cost of the call frame: slots, a no-argument method, fastcall methods and a getter."""
 
 import os
 import sys
@@ -49,6 +49,25 @@ def capsule_round_trip_keyword(name):
     from_capsule = _ov.PySense._from_capsule
     text = _ov.PySense.Max._to_capsule()
     run_loop(name, lambda: from_capsule(capsule=text))
+
+
+def small_model():
+    env = _ov.PyEnvironment()
+    model = _ov.PyModel("m", _ov.PySense.Min, env)
+    model.add_variable("x")
+    return model
+
+
+@workload("python.frame.model_getter")
+def model_getter(name):
+    model = small_model()
+    run_loop(name, lambda: model.num_variables)
+
+
+@workload("python.frame.model_fastcall")
+def model_fastcall(name):
+    get_variable = small_model().get_variable
+    run_loop(name, lambda: get_variable("x"))
 
 
 @workload("python.frame.lambda_floor")

@@ -3,15 +3,33 @@
 
 #include <mutex>
 
+#include "python/constraint/constraint_collection.hpp"
+#include "python/constraint/py_constraint.hpp"
 #include "python/environment/py_environment.hpp"
 #include "python/frame/class_builder.hpp"
+#include "python/model/model_metadata.hpp"
+#include "python/model/model_specs.hpp"
+#include "python/model/py_model.hpp"
+#include "python/utilities/enums.hpp"
 
 namespace ov::py {
 
 void define_classes() {
   static std::once_flag once;
   std::call_once(once, [] {
+    define_class<PyValueSource>();
+    define_class<PyVtype>();
+    define_class<PySense>();
+    define_class<PyCtype>();
+    define_class<PyComparator>();
+    define_class<PyTranslationTarget>();
     define_class<PyEnvironment>();
+    define_class<PyModel>();
+    define_class<PyModelMetadata>();
+    define_class<PyConstraint>();
+    define_class<PyModelSpecs>();
+    define_class<PyConstraintCollection>();
+    define_class<PyConstraintCollectionIterator>();
   });
 }
 

@@ -105,9 +105,10 @@ def test_item_assignment_replaces_in_place(x, y):
     with pytest.raises(_ov.PyNoConstraintForKeyError) as info:
         c["new"] = replacement
     assert str(info.value) == "no constraint for key: new"
-    with pytest.raises(NotImplementedError) as info:
-        del c["k"]
-    assert str(info.value) == "can't delete item"
+    for key in ("k", 5):  # refused before the key is converted
+        with pytest.raises(NotImplementedError) as info:
+            del c[key]
+        assert str(info.value) == "can't delete item"
     with pytest.raises(TypeError) as info:
         c["k"] = 3
     assert info.value.__notes__ == ["while processing 'constr'"]

@@ -10,7 +10,6 @@
 #include "python/frame/extract.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
-#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 
@@ -122,24 +121,6 @@ PyResult<std::string> extract_string(PyObject* object) {
   return std::string(OV_TRY(extract_str(object)));
 }
 
-std::string positional_name(std::string_view prefix, size_t index) {
-  std::string name(prefix);
-  name += '_';
-  name += std::to_string(index);
-  return name;
-}
-
-// Message A: names given one by one cannot pair with forms that carry their own keys.
-constexpr std::string_view kNamesNotAllowed =
-    "names sequence is not allowed when constraints are provided as ConstraintCollection or as "
-    "a sequence of (name, constraint)/(constraint, name) \nitems";
-
-Error length_mismatch(size_t names, size_t constraints) {
-  return Error::internal("names and constraints must have the same length (got " +
-                         std::to_string(names) + ", expected " + std::to_string(constraints) +
-                         ")");
-}
-
 // The `Dtype` error of an array element that is no constraint, its TypeError as the cause.
 PendingPyError element_error(PendingPyError failure) {
   PyObject* instance = std::move(failure).into_instance();
@@ -151,27 +132,20 @@ PendingPyError element_error(PendingPyError failure) {
 
 Constraint copy_of(const ConstraintHandle& handle) { return *handle.read(); }
 
-PyResult<PreparedBatch> prepare_array(PyObject* array, const std::optional<NameIn>& names) {
+// The elements are read, and may run Python code, only after the name count is checked.
+PyResult<ConstraintBatch> prepare_array(PyObject* array, const BatchNames& names) {
   Py_ssize_t length = PyObject_Length(array);
   if (length < 0) return py_fail_fetched();
   const auto count = static_cast<size_t>(length);
-  const auto* sequence = names ? std::get_if<1>(&names->value) : nullptr;
-  const auto* prefix = names ? std::get_if<0>(&names->value) : nullptr;
-  if (sequence != nullptr && sequence->size() != count) {
-    return py_fail(into_py_err(length_mismatch(sequence->size(), count)));
-  }
-  PreparedBatch batch;
+  OV_TRY(as_py_result(check_listed_count(names, count)));
+  ConstraintBatch batch;
   batch.items.reserve(count);
   for (size_t i = 0; i < count; ++i) {
     PyRef element = PyRef::steal(PySequence_GetItem(array, static_cast<Py_ssize_t>(i)));
     if (!element) return py_fail_fetched();
     auto handle = PyConstraint::extract(element.get());
     if (!handle) return py_fail(element_error(std::move(handle).error()));
-    std::optional<std::string> name;
-    if (sequence != nullptr) name = (*sequence)[i];
-    if (prefix != nullptr) name = positional_name(*prefix, i);
-    Constraint copy = OV_TRY(PanicHookScope::run([&] { return copy_of(*handle); }));
-    batch.items.emplace_back(std::move(copy), std::move(name));
+    batch.items.emplace_back(copy_of(*handle), listed_name(names, i));
   }
   return batch;
 }
@@ -183,7 +157,7 @@ PyResult<ConstraintsIn> ConstraintsIn::extract(PyObject* object) {
   if (array) return ConstraintsIn{PyRef::borrow(*array)};
   auto collection = extract_collection_object(object);
   if (collection) return ConstraintsIn{std::move(*collection)};
-  auto plain = extract_sequence<ConstraintHandle>(object, &extract_constraint);
+  auto plain = extract_sequence<ConstraintHandle>(object, &PyConstraint::extract);
   if (plain) return ConstraintsIn{std::move(*plain)};
   auto named = extract_sequence<MaybeNamed>(object, &extract_maybe_named);
   if (named) return ConstraintsIn{std::move(*named)};
@@ -196,12 +170,11 @@ PyResult<ConstraintsIn> ConstraintsIn::extract(PyObject* object) {
   return py_fail(enum_extraction_error("ConstraintsIn", kForms, failures));
 }
 
-PyResult<std::optional<NameIn>> NameIn::extract_optional(PyObject* object) {
-  if (object == nullptr || object == Py_None) return std::optional<NameIn>();
+PyResult<NameIn> NameIn::extract(PyObject* object) {
   auto one = extract_str(object);
-  if (one) return std::optional<NameIn>(NameIn{std::string(*one)});
+  if (one) return NameIn{std::string(*one)};
   auto many = extract_sequence<std::string>(object, &extract_string);
-  if (many) return std::optional<NameIn>(NameIn{std::move(*many)});
+  if (many) return NameIn{std::move(*many)};
   static constexpr std::array<std::string_view, 2> kForms{"S", "SV"};
   std::array<PendingPyError, 2> failures{
       field_extraction_error("NameIn::S", std::move(one).error()),
@@ -209,87 +182,50 @@ PyResult<std::optional<NameIn>> NameIn::extract_optional(PyObject* object) {
   return py_fail(enum_extraction_error("NameIn", kForms, failures));
 }
 
-PyResult<PreparedBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names) {
-  const bool name_sequence = names && names->value.index() == 1;
+PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> given) {
+  BatchNames names;
+  if (given) {
+    names.prefix = std::get_if<0>(&given->value);
+    names.listed = std::get_if<1>(&given->value);
+  }
   const auto kind = constraints.kind();
-  if (name_sequence && (kind == ConstraintsIn::Kind::Cc || kind == ConstraintsIn::Kind::Ncv)) {
-    return py_fail(into_py_err(Error::internal(std::string(kNamesNotAllowed))));
+  if (kind == ConstraintsIn::Kind::Cc || kind == ConstraintsIn::Kind::Ncv) {
+    OV_TRY(as_py_result(check_not_listed(names)));
   }
-  if (kind == ConstraintsIn::Kind::Ca) {
-    return prepare_array(std::get<0>(constraints.value).get(), names);
-  }
-  const auto* prefix = names ? std::get_if<0>(&names->value) : nullptr;
-  return PanicHookScope::run([&]() -> PyResult<PreparedBatch> {
-    PreparedBatch batch;
-    switch (kind) {
-      case ConstraintsIn::Kind::Cc: {
-        // The source is copied whole before the target is locked, so a source that shows the
-        // target itself never meets the target's lock.
-        ConstraintCollection source = std::get<1>(constraints.value).copy();
-        batch.items.reserve(source.size());
-        for (auto& [key, constraint] : source.data) {
-          std::string name = prefix != nullptr ? *prefix + key : key;
-          batch.items.emplace_back(std::move(constraint), std::move(name));
-        }
-        break;
+  ConstraintBatch batch;
+  switch (kind) {
+    case ConstraintsIn::Kind::Ca:
+      return prepare_array(std::get<0>(constraints.value).get(), names);
+    case ConstraintsIn::Kind::Cc: {
+      // The source is copied whole before the target is locked, so a source that shows the
+      // target itself never meets the target's lock.
+      ConstraintCollection source = std::get<1>(constraints.value).copy();
+      batch.items.reserve(source.size());
+      for (auto& [key, constraint] : source.data) {
+        batch.items.emplace_back(std::move(constraint), keyed_name(names, key));
       }
-      case ConstraintsIn::Kind::Cv: {
-        auto& handles = std::get<2>(constraints.value);
-        const auto* sequence = names ? std::get_if<1>(&names->value) : nullptr;
-        if (sequence != nullptr && sequence->size() != handles.size()) {
-          return py_fail(into_py_err(length_mismatch(sequence->size(), handles.size())));
-        }
-        batch.items.reserve(handles.size());
-        for (size_t i = 0; i < handles.size(); ++i) {
-          std::optional<std::string> name;
-          if (sequence != nullptr) name = (*sequence)[i];
-          if (prefix != nullptr) name = positional_name(*prefix, i);
-          batch.items.emplace_back(copy_of(handles[i]), std::move(name));
-        }
-        break;
-      }
-      case ConstraintsIn::Kind::Ncv: {
-        auto& elements = std::get<3>(constraints.value);
-        batch.items.reserve(elements.size());
-        for (size_t i = 0; i < elements.size(); ++i) {
-          std::optional<std::string> name = std::move(elements[i].name);
-          if (prefix != nullptr) {
-            name = name ? *prefix + "_" + *name : positional_name(*prefix, i);
-          }
-          batch.items.emplace_back(copy_of(elements[i].constraint), std::move(name));
-        }
-        break;
-      }
-      case ConstraintsIn::Kind::Ca: break;
+      break;
     }
-    return batch;
-  });
-}
-
-Status check_entering(const EnvHandle* model_env, const Constraint& constraint) {
-  if (model_env == nullptr) return {};
-  return check_same_environment(*model_env, constraint.lhs.environment);
-}
-
-Result<std::vector<std::string>> add_prepared(ConstraintCollection& target,
-                                              const EnvHandle* model_env, PreparedBatch batch) {
-  for (const auto& item : batch.items) OV_TRY(check_entering(model_env, item.first));
-  std::vector<std::string> names;
-  names.reserve(batch.items.size());
-  for (auto& [constraint, name] : batch.items) {
-    names.push_back(OV_TRY(target.add(std::move(constraint), std::move(name))));
+    case ConstraintsIn::Kind::Cv: {
+      auto& handles = std::get<2>(constraints.value);
+      OV_TRY(as_py_result(check_listed_count(names, handles.size())));
+      batch.items.reserve(handles.size());
+      for (size_t i = 0; i < handles.size(); ++i) {
+        batch.items.emplace_back(copy_of(handles[i]), listed_name(names, i));
+      }
+      break;
+    }
+    case ConstraintsIn::Kind::Ncv: {
+      auto& elements = std::get<3>(constraints.value);
+      batch.items.reserve(elements.size());
+      for (size_t i = 0; i < elements.size(); ++i) {
+        batch.items.emplace_back(copy_of(elements[i].constraint),
+                                 element_name(names, std::move(elements[i].name), i));
+      }
+      break;
+    }
   }
-  return names;
-}
-
-PyResult<PyRef> make_str_list(const std::vector<std::string>& names) {
-  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(names.size())));
-  if (!list) return py_fail_fetched();
-  for (size_t i = 0; i < names.size(); ++i) {
-    PyRef text = OV_TRY(make_str(names[i]));
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text.release());
-  }
-  return list;
+  return batch;
 }
 
 }  // namespace ov::py

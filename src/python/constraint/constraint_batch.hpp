@@ -1,5 +1,5 @@
-// Batches of constraints: the argument forms (`ConstraintsIn`, `MaybeNamedVariants`, `NameIn`),
-// their preparation into copies outside every lock, and their addition to a collection.
+// Batches of constraints: the argument forms (`ConstraintsIn`, `MaybeNamedVariants`, `NameIn`)
+// and their preparation into copies outside every lock; the core adds them to a collection.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -11,9 +11,11 @@
 #include <variant>
 #include <vector>
 
+#include "core/model/constraint_batch.hpp"
 #include "core/model/constraint_collection.hpp"
 #include "base/error.hpp"
 #include "python/constraint/constraint_collection.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_ref.hpp"
 
 namespace ov::py {
@@ -44,34 +46,20 @@ struct ConstraintsIn {
 struct NameIn {
   std::variant<std::string, std::vector<std::string>> value;
 
-  /// None gives nullopt; then a str, then a sequence of str; otherwise the TypeError
-  /// "failed to extract enum NameIn ('S | SV')".
-  static PyResult<std::optional<NameIn>> extract_optional(PyObject* object);
+  /// A str, then a sequence of str; otherwise the TypeError "failed to extract enum NameIn
+  /// ('S | SV')". None (no names) is the caller's `Optional`.
+  static PyResult<NameIn> extract(PyObject* object);
 };
 
-// Copies of the batch's constraints with their explicit names, in batch order: everything a
-// batch needs from Python objects and from other locks, made before the target is locked.
-struct PreparedBatch {
-  std::vector<std::pair<Constraint, std::optional<std::string>>> items;
-};
+template <>
+struct FromPy<ConstraintsIn> : ExtractVia<&ConstraintsIn::extract> {};
+template <>
+struct FromPy<NameIn> : ExtractVia<&NameIn::extract> {};
 
 /// Checks the pairing of forms and the lengths, reads array elements and copies each constraint
 /// under its own read lock (a collection under its holder's read lock). Errors: `Internal` for a
 /// names sequence with `Cc`/`Ncv` or a length mismatch, `Dtype` (cause: the TypeError) for an
 /// array element that is no constraint. Nothing is added anywhere.
-PyResult<PreparedBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names);
-
-/// Adds the prepared copies in order; the caller holds the target's write lock. When the target
-/// is a model's collection (`model_env` set), every constraint must be of the model's
-/// environment (`DifferentEnvironments`, checked before anything is added). A taken or invalid
-/// name stops the batch: the constraints added before it stay.
-Result<std::vector<std::string>> add_prepared(ConstraintCollection& target,
-                                              const EnvHandle* model_env, PreparedBatch batch);
-
-/// A constraint entering a model's collection (`model_env` set) must be of its environment.
-Status check_entering(const EnvHandle* model_env, const Constraint& constraint);
-
-/// A new list of str.
-PyResult<PyRef> make_str_list(const std::vector<std::string>& names);
+PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names);
 
 }  // namespace ov::py

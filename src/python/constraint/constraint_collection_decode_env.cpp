@@ -8,7 +8,6 @@
 #include "python/environment/py_environment.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "serializer/blobs.hpp"
-#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 
@@ -28,11 +27,9 @@ PyResult<EnvHandle> DecodeEnvData::resolve() const {
   if (const auto* env = std::get_if<0>(&value)) return *env;
   PyObject* bytes = std::get<1>(value).get();
   std::string_view data(PyBytes_AS_STRING(bytes), static_cast<size_t>(PyBytes_GET_SIZE(bytes)));
-  return PanicHookScope::run([&]() -> PyResult<EnvHandle> {
-    auto decoded = decode_environment(byte_view(data));
-    if (!decoded) return py_fail(read_error_to_py(decoded.error()));
-    return EnvHandle::make(std::move(*decoded));
-  });
+  auto decoded = decode_environment(byte_view(data));
+  if (!decoded) return py_fail(read_error_to_py(decoded.error()));
+  return EnvHandle::make(std::move(*decoded));
 }
 
 }  // namespace ov::py

@@ -9,6 +9,7 @@
 
 #include "core/environment/environment.hpp"
 #include "python/error/py_error.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_ref.hpp"
 
 namespace ov::py {
@@ -22,8 +23,11 @@ struct DecodeEnvData {
   static PyResult<DecodeEnvData> extract(PyObject* object);
 
   /// The environment to build on: the given handle, or a new environment decoded from the
-  /// bytes (fresh identifier). Runs inside its own panic scope.
+  /// bytes (fresh identifier).
   PyResult<EnvHandle> resolve() const;
 };
+
+template <>
+struct FromPy<DecodeEnvData> : ExtractVia<&DecodeEnvData::extract> {};
 
 }  // namespace ov::py

@@ -7,7 +7,8 @@
 //   ...  c.method<"get_variable(name)", &get_variable>("Look up a variable by name.");
 //
 // The receiver parameter decides the borrow: `const Payload&` or `Ref<C>` take a shared one,
-// `Payload&` or `Mut<C>` an exclusive one, `PyObject*` none. Class methods receive the class as
+// `Payload&` or `Mut<C>` an exclusive one, `PyObject*` none; wrapped in `ConvertFirst<...>` it
+// is taken after the arguments are converted instead of before. Class methods receive the class as
 // `PyTypeObject*`. Parameters that may be left out are `Optional<T>` (None too), `Given<T>` or
 // `PyObject*` (null when left out).
 #pragma once
@@ -45,6 +46,12 @@ struct Mut {
   PyObject* object;
   typename C::PayloadType& payload;
 };
+/// A receiver (any of the forms above) borrowed only after the arguments are converted, for the
+/// few members whose conversion must run while the object is still free (a model's setters).
+template <class R>
+struct ConvertFirst {
+  R receiver;
+};
 
 namespace bind_detail {
 
@@ -67,11 +74,27 @@ struct DropFirst<std::tuple<First, Rest...>> {
 
 enum class Access { None, Shared, Exclusive };
 
+template <class R>
+inline constexpr bool kConvertFirst = false;
+template <class R>
+inline constexpr bool kConvertFirst<ConvertFirst<R>> = true;
+
+template <class R>
+struct BorrowedReceiver {
+  using type = R;
+};
+template <class R>
+struct BorrowedReceiver<ConvertFirst<R>> {
+  using type = R;
+};
+
 // What the receiver parameter `R` of a body of class `C` asks for.
 template <class C, class R>
 constexpr Access access_of() {
   using P = typename C::PayloadType;
-  if constexpr (std::is_same_v<R, const P&> || std::is_same_v<R, Ref<C>>) {
+  if constexpr (kConvertFirst<R>) {
+    return access_of<C, typename BorrowedReceiver<R>::type>();
+  } else if constexpr (std::is_same_v<R, const P&> || std::is_same_v<R, Ref<C>>) {
     return Access::Shared;
   } else if constexpr (std::is_same_v<R, P&> || std::is_same_v<R, Mut<C>>) {
     return Access::Exclusive;
@@ -85,7 +108,9 @@ constexpr Access access_of() {
 template <class C, class R>
 R receiver_value(PyObject* self) {
   using P = typename C::PayloadType;
-  if constexpr (std::is_same_v<R, PyObject*>) {
+  if constexpr (kConvertFirst<R>) {
+    return R{receiver_value<C, typename BorrowedReceiver<R>::type>(self)};
+  } else if constexpr (std::is_same_v<R, PyObject*>) {
     return self;
   } else if constexpr (std::is_same_v<R, Ref<C>> || std::is_same_v<R, Mut<C>>) {
     return R{self, C::payload(self)};
@@ -95,18 +120,60 @@ R receiver_value(PyObject* self) {
   }
 }
 
-struct NoBorrow {};
-
-template <class C, Access A>
-auto take_borrow(PyObject* self) {
-  if constexpr (A == Access::Shared) {
-    return C::borrow(self);
-  } else if constexpr (A == Access::Exclusive) {
-    return C::borrow_mut(self);
-  } else {
-    return PyResult<NoBorrow>(NoBorrow{});
+// The receiver's borrow for one call, held from `take` to the end of the frame: the flag itself,
+// so the call's fast path builds no result object for it.
+template <Access A>
+class ReceiverBorrow {
+ public:
+  ReceiverBorrow() noexcept = default;
+  ReceiverBorrow(const ReceiverBorrow&) = delete;
+  ReceiverBorrow& operator=(const ReceiverBorrow&) = delete;
+  ~ReceiverBorrow() {
+    if (flag_ == nullptr) return;
+    if constexpr (A == Access::Shared) {
+      flag_->release_shared();
+    } else if constexpr (A == Access::Exclusive) {
+      flag_->release_exclusive();
+    }
   }
-}
+
+  /// The refusal ("Already mutably borrowed" / "Already borrowed") when the flag is held.
+  [[gnu::always_inline]] std::optional<PendingPyError> take(BorrowFlag& flag) {
+    if constexpr (A == Access::Shared) {
+      if (!flag.try_shared()) [[unlikely]] return shared_borrow_refused();
+    } else if constexpr (A == Access::Exclusive) {
+      if (!flag.try_exclusive()) [[unlikely]] return exclusive_borrow_refused();
+    } else {
+      return std::nullopt;
+    }
+    flag_ = &flag;
+    return std::nullopt;
+  }
+
+ private:
+  BorrowFlag* flag_ = nullptr;
+};
+
+// Converts the arguments from position `I` on, each held by the level that converted it, then
+// hands them all to `finish`; the first failure returns with the parameter's note.
+template <class Out, class Params, size_t I>
+struct ConvertArgs {
+  template <class Finish, class... Done>
+  [[gnu::always_inline]] static Out run(PyObject* const* values, const ParameterDescription& desc,
+                                        Finish& finish, Done&&... done) {
+    if constexpr (I == std::tuple_size_v<Params>) {
+      return finish(std::forward<Done>(done)...);
+    } else {
+      using T = std::remove_cvref_t<std::tuple_element_t<I, Params>>;
+      auto value = Param<T>::read(values[I]);
+      if (!value) [[unlikely]] {
+        return py_fail(with_argument_note(std::move(value).error(), desc.name(I)));
+      }
+      return ConvertArgs<Out, Params, I + 1>::run(values, desc, finish, std::forward<Done>(done)...,
+                                                  std::move(*value));
+    }
+  }
+};
 
 /// MemoryError as the interpreter raises it.
 PendingPyError memory_error() noexcept;
@@ -117,7 +184,7 @@ PendingPyError memory_error() noexcept;
 /// `PyInternalPanicError`, a failed allocation MemoryError. Every lock and borrow taken inside is
 /// released on the way out.
 template <class Work>
-auto guarded(Work&& work) noexcept -> std::invoke_result_t<Work> {
+[[gnu::always_inline]] inline auto guarded(Work&& work) noexcept -> std::invoke_result_t<Work> {
   try {
     return std::forward<Work>(work)();
   } catch (const std::bad_alloc&) {
@@ -131,7 +198,7 @@ auto guarded(Work&& work) noexcept -> std::invoke_result_t<Work> {
 
 /// The outermost layer of an entry point: counts the entry, runs `work` and raises its error.
 template <class Out, class Work>
-Out run_entry(Work&& work, Out failure) noexcept {
+[[gnu::always_inline]] inline Out run_entry(Work&& work, Out failure) noexcept {
   EntryScope entry;
   PyResult<Out> result = guarded(std::forward<Work>(work));
   if (result) [[likely]] return *result;
@@ -141,7 +208,7 @@ Out run_entry(Work&& work, Out failure) noexcept {
 
 /// Calls `Body`; its value as a `PyResult`, core errors converted.
 template <auto Body, class... A>
-auto call_body(A&&... args) {
+[[gnu::always_inline]] inline auto call_body(A&&... args) {
   using R = typename bind_detail::Function<decltype(Body)>::Result;
   if constexpr (std::is_void_v<R>) {
     Body(std::forward<A>(args)...);
@@ -156,7 +223,8 @@ auto call_body(A&&... args) {
 /// `HasReceiver` is false for static bodies and constructors whose first parameter is not the
 /// receiver.
 template <class C, auto Body, bool HasReceiver>
-auto invoke(PyObject* self, PyObject* const* values, const ParameterDescription& desc)
+[[gnu::always_inline]] inline auto invoke(PyObject* self, PyObject* const* values,
+                                          const ParameterDescription& desc)
     -> PyResult<ValueOf<typename bind_detail::Function<decltype(Body)>::Result>> {
   using F = bind_detail::Function<decltype(Body)>;
   using Params = std::conditional_t<HasReceiver, typename bind_detail::DropFirst<typename F::Params>::type,
@@ -173,40 +241,39 @@ auto invoke(PyObject* self, PyObject* const* values, const ParameterDescription&
       return bind_detail::Access::None;
     }
   }();
-  auto borrow = OV_TRY(bind_detail::take_borrow<C, access>(self));
-  (void)borrow;
+  constexpr bool convert_first = [] {
+    if constexpr (HasReceiver) {
+      return bind_detail::kConvertFirst<std::tuple_element_t<0, typename F::Params>>;
+    } else {
+      return false;
+    }
+  }();
+  bind_detail::ReceiverBorrow<access> borrow;
+  if constexpr (access != bind_detail::Access::None && !convert_first) {
+    if (auto refused = borrow.take(C::object(self)->borrow)) [[unlikely]] {
+      return py_fail(std::move(*refused));
+    }
+  }
 
-  return [&]<size_t... I>(std::index_sequence<I...>) -> PyResult<ValueOf<typename F::Result>> {
-    std::tuple<std::optional<std::remove_cvref_t<std::tuple_element_t<I, Params>>>...> args;
-    std::optional<PendingPyError> failure;
-    (
-        [&] {
-          if (failure) return;
-          using T = std::remove_cvref_t<std::tuple_element_t<I, Params>>;
-          auto value = Param<T>::read(values[I]);
-          if (!value) [[unlikely]] {
-            failure.emplace(with_argument_note(std::move(value).error(), desc.name(I)));
-            return;
-          }
-          std::get<I>(args).emplace(std::move(*value));
-        }(),
-        ...);
-    if (failure) [[unlikely]] return py_fail(std::move(*failure));
-    auto call = [&](auto&&... receiver) {
-      return call_body<Body>(std::forward<decltype(receiver)>(receiver)...,
-                             std::move(*std::get<I>(args))...);
-    };
+  using Out = PyResult<ValueOf<typename F::Result>>;
+  auto finish = [&](auto&&... args) -> Out {
+    if constexpr (access != bind_detail::Access::None && convert_first) {
+      if (auto refused = borrow.take(C::object(self)->borrow)) [[unlikely]] {
+        return py_fail(std::move(*refused));
+      }
+    }
     if constexpr (HasReceiver) {
       using R = std::tuple_element_t<0, typename F::Params>;
       if constexpr (std::is_same_v<R, PyTypeObject*>) {
-        return call(reinterpret_cast<PyTypeObject*>(self));
+        return call_body<Body>(reinterpret_cast<PyTypeObject*>(self), std::move(args)...);
       } else {
-        return call(bind_detail::receiver_value<C, R>(self));
+        return call_body<Body>(bind_detail::receiver_value<C, R>(self), std::move(args)...);
       }
     } else {
-      return call();
+      return call_body<Body>(std::move(args)...);
     }
-  }(std::make_index_sequence<std::tuple_size_v<Params>>{});
+  };
+  return bind_detail::ConvertArgs<Out, Params, 0>::run(values, desc, finish);
 }
 
 /// Number of body parameters after the receiver.

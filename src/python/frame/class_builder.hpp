@@ -8,6 +8,9 @@
 //     c.method<"get_variable(name)", &get_variable>("Look up a variable by name ...");
 //     c.slot<Py_sq_contains, &contains, "__contains__(varname)">();
 //   }
+//
+// Every entry point is flattened: the frame, and the bodies visible in the declaring file, are
+// inlined into it, so a call costs no more than hand-written glue.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -27,11 +30,17 @@ enum class MethodKind { Instance, Class, Static };
 
 namespace class_builder_detail {
 
-/// `PyResult<PyRef>` as the raw new reference an entry point returns.
+/// A body's value as the raw new reference an entry point returns.
 template <class V>
-PyResult<PyObject*> into_object(PyResult<V> value) {
-  PyRef object = OV_TRY(to_py<V>(std::move(value)));
-  return object.release();
+[[gnu::always_inline]] inline PyResult<PyObject*> into_object(PyResult<V>&& value) {
+  if (!value) [[unlikely]] return py_fail(std::move(value).error());
+  if constexpr (std::is_void_v<V>) {
+    return Py_NewRef(Py_None);
+  } else {
+    auto object = ToPy<std::remove_cvref_t<V>>::convert(std::move(*value));
+    if (!object) [[unlikely]] return py_fail(std::move(object).error());
+    return object->release();
+  }
 }
 
 template <class C, FixedString Text, auto Body, MethodKind K>
@@ -42,6 +51,7 @@ struct MethodEntry {
                 "a parameter with a default needs a body parameter that may be absent");
   static constexpr ParameterDescription kDesc = S::description(C::kName);
 
+  [[gnu::flatten]]
   static PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
                             PyObject* kwnames) noexcept {
     return run_entry<PyObject*>(
@@ -53,6 +63,7 @@ struct MethodEntry {
         nullptr);
   }
 
+  [[gnu::flatten]]
   static PyObject* noargs(PyObject* self, PyObject*) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -103,6 +114,7 @@ struct ConstructorEntry {
                 "a parameter with a default needs a body parameter that may be absent");
   static constexpr ParameterDescription kDesc = S::description(C::kName);
 
+  [[gnu::flatten]]
   static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -127,6 +139,7 @@ struct GetterEntry {
   static_assert(kArity<Body, true> == 0, "a getter takes only the receiver");
   static constexpr ParameterDescription kDesc{"", C::kName};
 
+  [[gnu::flatten]]
   static PyObject* get(PyObject* self, void*) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -136,12 +149,13 @@ struct GetterEntry {
   }
 };
 
-template <class C, FixedString Name, auto Body>
+template <class C, FixedString Name, auto Body, FixedString Param>
 struct SetterEntry {
   static_assert(kArity<Body, true> == 1, "a setter takes the receiver and the value");
-  static constexpr const char* kNames[] = {Name.text};
+  static constexpr const char* kNames[] = {Param.text};
   static constexpr ParameterDescription kDesc{Name.view(), C::kName, kNames, 0, 1};
 
+  [[gnu::flatten]]
   static int set(PyObject* self, PyObject* value, void*) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
@@ -163,6 +177,7 @@ struct SlotEntry {
   using V = ValueOf<typename bind_detail::Function<decltype(Body)>::Result>;
 
   // `tp_str`, `tp_repr`, `tp_iter`, `nb_negative`, `nb_invert`, `nb_int`.
+  [[gnu::flatten]]
   static PyObject* unary(PyObject* self) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -171,6 +186,7 @@ struct SlotEntry {
         nullptr);
   }
   // `tp_iternext`: a body returning no value ends the iteration.
+  [[gnu::flatten]]
   static PyObject* iternext(PyObject* self) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -183,6 +199,7 @@ struct SlotEntry {
         nullptr);
   }
   // `tp_richcompare`.
+  [[gnu::flatten]]
   static PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -194,12 +211,18 @@ struct SlotEntry {
     // Bodies take (receiver, PyObject* other, int op); no conversion applies to either.
     using F = bind_detail::Function<decltype(Body)>;
     using R = std::tuple_element_t<0, typename F::Params>;
-    auto borrow = OV_TRY(bind_detail::take_borrow<C, bind_detail::access_of<C, R>()>(self));
-    (void)borrow;
+    constexpr bind_detail::Access access = bind_detail::access_of<C, R>();
+    bind_detail::ReceiverBorrow<access> borrow;
+    if constexpr (access != bind_detail::Access::None) {
+      if (auto refused = borrow.take(C::object(self)->borrow)) [[unlikely]] {
+        return py_fail(std::move(*refused));
+      }
+    }
     return as_py_result(Body(bind_detail::receiver_value<C, R>(self), other, op));
   }
   // `nb_add`, `nb_subtract`, `nb_multiply` and the like: either operand may be the instance,
   // so the body gets both and borrows what it uses.
+  [[gnu::flatten]]
   static PyObject* binary(PyObject* left, PyObject* right) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -209,6 +232,7 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_power`.
+  [[gnu::flatten]]
   static PyObject* ternary(PyObject* a, PyObject* b, PyObject* c) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -218,6 +242,7 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_inplace_*`, `mp_subscript`: the receiver and one argument.
+  [[gnu::flatten]]
   static PyObject* with_argument(PyObject* self, PyObject* argument) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -226,6 +251,7 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_inplace_power`.
+  [[gnu::flatten]]
   static PyObject* with_two_arguments(PyObject* self, PyObject* a, PyObject* b) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
@@ -235,6 +261,7 @@ struct SlotEntry {
         nullptr);
   }
   // `sq_contains`.
+  [[gnu::flatten]]
   static int contains(PyObject* self, PyObject* argument) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
@@ -243,10 +270,20 @@ struct SlotEntry {
         },
         -1);
   }
-  // `mp_ass_subscript`: the value is null for deletion.
+  // `mp_ass_subscript`: the value is null for deletion. A body whose value parameter is not
+  // `PyObject*` defines assignment only: deletion is refused before anything else.
+  [[gnu::flatten]]
   static int assign(PyObject* self, PyObject* key, PyObject* value) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
+          using F = bind_detail::Function<decltype(Body)>;
+          using Value = std::tuple_element_t<2, typename F::Params>;
+          if constexpr (!std::is_same_v<Value, PyObject*>) {
+            if (value == nullptr) [[unlikely]] {
+              PyErr_SetString(PyExc_NotImplementedError, "can't delete item");
+              return py_fail_fetched();
+            }
+          }
           PyObject* values[] = {key, value};
           OV_TRY(invoke<C, Body, true>(self, values, kDesc));
           return 0;
@@ -254,6 +291,7 @@ struct SlotEntry {
         -1);
   }
   // `mp_length`.
+  [[gnu::flatten]]
   static Py_ssize_t length(PyObject* self) noexcept {
     return run_entry<Py_ssize_t>(
         [&]() -> PyResult<Py_ssize_t> {
@@ -263,6 +301,7 @@ struct SlotEntry {
         -1);
   }
   // `tp_hash`: -1 is the interpreter's failure value, so it becomes -2.
+  [[gnu::flatten]]
   static Py_hash_t hash(PyObject* self) noexcept {
     return run_entry<Py_hash_t>(
         [&]() -> PyResult<Py_hash_t> {
@@ -364,12 +403,13 @@ class ClassBuilder {
         getter_def(Name.text, &class_builder_detail::GetterEntry<C, Body>::get, doc));
     return *this;
   }
-  /// A getter and a setter of one name.
-  template <FixedString Name, auto Get, auto Set>
+  /// A getter and a setter of one name; `Param` names the value in conversion notes where it
+  /// differs from the attribute ("while processing 'obj'" for `objective`).
+  template <FixedString Name, auto Get, auto Set, FixedString Param = Name>
   ClassBuilder& property(const char* doc = nullptr) {
     getter<Name, Get>(doc);
     def_.defs.push_back(
-        setter_def(Name.text, &class_builder_detail::SetterEntry<C, Name, Set>::set));
+        setter_def(Name.text, &class_builder_detail::SetterEntry<C, Name, Set, Param>::set));
     return *this;
   }
 

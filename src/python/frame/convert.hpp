@@ -239,7 +239,7 @@ using ValueOf = typename convert_detail::Unwrapped<R>::type;
 
 /// A body's result as a `PyResult` of its value: core errors converted here.
 template <class R>
-PyResult<ValueOf<R>> as_py_result(R&& result) {
+[[gnu::always_inline]] inline PyResult<ValueOf<R>> as_py_result(R&& result) {
   using T = ValueOf<R>;
   if constexpr (std::is_same_v<std::remove_cvref_t<R>, std::expected<T, Error>>) {
     if (!result) [[unlikely]] return std::unexpected(into_py_err(result.error()));

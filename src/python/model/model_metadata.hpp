@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/utils/shared.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 #include "python/frame/py_ref.hpp"
 
@@ -23,6 +24,17 @@ using MetadataHandle = Shared<ModelMetadata>;
 
 struct PyModelMetadata : PyClass<PyModelMetadata, ClassId::PyModelMetadata, MetadataHandle> {
   static constexpr char kCapsule[] = "builtins.capsule.PyModelMetadata";
+
+  /// Another reference to the map of a `PyModelMetadata` (or subclass), taken under its shared
+  /// borrow; the type-mismatch error naming the class otherwise.
+  static PyResult<MetadataHandle> extract(PyObject* object);
+
+  static void define(ClassBuilder<PyModelMetadata>& c);
 };
+
+template <>
+struct FromPy<MetadataHandle> : ExtractVia<&PyModelMetadata::extract> {};
+template <>
+struct ToPy<MetadataHandle> : WrapAs<PyModelMetadata> {};
 
 }  // namespace ov::py

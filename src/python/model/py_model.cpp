@@ -1,16 +1,17 @@
-// `PyModel`: payload makers, the model extractor, construction, texts and capsules.
+// `PyModel`: payload makers, the model extractor, construction, texts, capsules, and the one
+// declaration of the class's whole surface (bodies in the files of model_members.hpp).
 #include "python/model/py_model.hpp"
 
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "core/model/variables_exist.hpp"
 #include "io/model_text.hpp"
-#include "python/environment/py_environment.hpp"
 #include "python/frame/capsule.hpp"
-#include "python/frame/entry.hpp"
-#include "python/model/model_checks.hpp"
-#include "python/utilities/enums.hpp"
+#include "python/frame/class_builder.hpp"
+#include "python/model/model_attributes.hpp"
+#include "python/model/model_members.hpp"
 #include "python/utilities/extract_objects.hpp"
 
 namespace ov::py {
@@ -41,49 +42,46 @@ PyResult<PyModelPayload> PyModel::extract(PyObject* object) {
     if (PyRef held = read_attribute_quietly(object, "_m")) handle = model_handle_of(held.get());
   }
   if (!handle) return py_fail_fixed(PyExc::TypeError, "Expected (Py)Model");
-  return PanicHookScope::run([&] { return snapshot(*handle); });
+  return snapshot(*handle);
 }
 
 namespace {
 
-constexpr const char* kNewNames[] = {"name", "sense", "env"};
-constexpr ParameterDescription kNew{"__new__", "PyModel", kNewNames, 0, 3};
-
-PyResult<std::optional<std::string>> extract_optional_str(PyObject* object) {
-  if (object == Py_None) return std::optional<std::string>();
-  return std::optional<std::string>(std::string(OV_TRY(extract_str(object))));
-}
-
-PyResult<std::optional<EnvHandle>> extract_optional_env(PyObject* object) {
-  if (object == Py_None) return std::optional<EnvHandle>();
-  return std::optional<EnvHandle>(OV_TRY(PyEnvironment::extract(object)));
-}
-
-PyResult<PyRef> model_new(PyTypeObject* type, const Arguments& args) {
-  std::optional<std::string> name = OV_TRY(args.get(0, extract_optional_str));
-  Sense sense = OV_TRY(args.get(1, &PySense::extract));
-  std::optional<EnvHandle> given = OV_TRY(args.get(2, extract_optional_env));
-  if (!given) {
-    if (auto active = get_active_environment()) given = std::move(*active);
+// The capsule pair: (metadata capsule, model capsule), each an object of the capsule type.
+struct CapsulePairArg {
+  PyObject* metadata;
+  PyObject* model;
+  static PyResult<CapsulePairArg> extract(PyObject* object) {
+    PyObject* pair = OV_TRY(extract_tuple(object, 2));
+    PyObject* metadata = OV_TRY(extract_capsule(PyTuple_GET_ITEM(pair, 0)));
+    PyObject* model = OV_TRY(extract_capsule(PyTuple_GET_ITEM(pair, 1)));
+    return CapsulePairArg{metadata, model};
   }
-  PyModelPayload payload = OV_TRY(PanicHookScope::run([&] {
-    EnvHandle env = given ? std::move(*given) : Environment::create();
-    return PyModel::from_model(Model::create(std::move(name), sense, std::move(env)));
-  }));
-  return PyModel::wrap_in(type, std::move(payload));
+};
+
+}  // namespace
+
+template <>
+struct FromPy<CapsulePairArg> : ExtractVia<&CapsulePairArg::extract> {};
+
+namespace {
+
+// Without an environment the calling thread's active one is used, else a new one.
+PyModelPayload model_new(Optional<std::string_view> name, Sense sense, Optional<EnvHandle> env) {
+  if (!env) env = peek_active_environment();
+  std::optional<std::string> owned;
+  if (name) owned.emplace(*name);
+  EnvHandle environment = env ? std::move(*env) : Environment::create();
+  return PyModel::from_model(Model::create(std::move(owned), sense, std::move(environment)));
 }
 
 template <void (*Render)(std::string&, const Model&, const PyFmtOpts&)>
-PyResult<PyRef> model_text_slot(PyObject* self) {
-  auto borrow = OV_TRY(PyModel::borrow(self));
-  std::string text = OV_TRY(PanicHookScope::run([&]() -> Result<std::string> {
-    auto model = PyModel::payload(self).model.read();
-    OV_TRY(check_variables_exist(*model));
-    std::string out;
-    Render(out, *model, PyFmtOpts::display());
-    return out;
-  }));
-  return make_str(text);
+Result<std::string> model_text(const PyModelPayload& self) {
+  auto model = self.model.read();
+  OV_TRY(check_variables_exist(*model));
+  std::string out;
+  Render(out, *model, PyFmtOpts::display());
+  return out;
 }
 
 void render_display(std::string& out, const Model& model, const PyFmtOpts& opts) {
@@ -93,52 +91,120 @@ void render_repr(std::string& out, const Model& model, const PyFmtOpts& opts) {
   fmt_repr(out, model, opts);
 }
 
-// The pair (metadata capsule, model capsule).
-PyResult<PyRef> model_to_capsule(PyObject* self) {
-  auto borrow = OV_TRY(PyModel::borrow(self));
-  const PyModelPayload& payload = PyModel::payload(self);
-  PyRef metadata = OV_TRY(PanicHookScope::run(
-      [&] { return make_capsule(payload.metadata, PyModelMetadata::kCapsule); }));
-  PyRef model =
-      OV_TRY(PanicHookScope::run([&] { return make_capsule(payload.model, PyModel::kCapsule); }));
-  PyObject* pair = PyTuple_Pack(2, metadata.get(), model.get());
-  if (pair == nullptr) return py_fail_fetched();
-  return PyRef::steal(pair);
+PyResult<std::pair<PyRef, PyRef>> to_capsule(const PyModelPayload& self) {
+  PyRef metadata = OV_TRY(make_capsule(self.metadata, PyModelMetadata::kCapsule));
+  PyRef model = OV_TRY(make_capsule(self.model, PyModel::kCapsule));
+  return std::pair{std::move(metadata), std::move(model)};
 }
 
-constexpr const char* kCapsuleParam[] = {"capsule"};
-constexpr ParameterDescription kFromCapsule{"_from_capsule", "PyModel", kCapsuleParam, 0, 1};
-
-PyResult<PyRef> model_from_capsule(PyObject*, const Arguments& args) {
-  PyObject* pair = OV_TRY(args.get(0, [](PyObject* o) { return extract_tuple(o, 2); }));
-  PyObject* first = OV_TRY(args.get(0, [&](PyObject*) {
-    return extract_capsule(PyTuple_GET_ITEM(pair, 0));
-  }));
-  PyObject* second = OV_TRY(args.get(0, [&](PyObject*) {
-    return extract_capsule(PyTuple_GET_ITEM(pair, 1));
-  }));
-  MetadataHandle metadata = OV_TRY(PanicHookScope::run(
-      [&] { return read_capsule<MetadataHandle>(first, PyModelMetadata::kCapsule); }));
-  ModelHandle model = OV_TRY(
-      PanicHookScope::run([&] { return read_capsule<ModelHandle>(second, PyModel::kCapsule); }));
-  return PyModel::wrap(PyModelPayload{std::move(model), std::move(metadata)});
+PyResult<PyModelPayload> from_capsule(CapsulePairArg capsule) {
+  MetadataHandle metadata =
+      OV_TRY(read_capsule<MetadataHandle>(capsule.metadata, PyModelMetadata::kCapsule));
+  ModelHandle model = OV_TRY(read_capsule<ModelHandle>(capsule.model, PyModel::kCapsule));
+  return PyModelPayload{std::move(model), std::move(metadata)};
 }
-
-const MethodDef kDefs[] = {
-    method_noargs("_to_capsule", &noargs_entry<&model_to_capsule>, "_to_capsule($self)\n--\n\n"),
-    method_fastcall("_from_capsule", &fastcall_entry<kFromCapsule, &model_from_capsule>,
-                    "_from_capsule(capsule)\n--\n\n", METH_STATIC),
-};
-const PyType_Slot kSlots[] = {
-    {Py_tp_new, reinterpret_cast<void*>(&new_entry<kNew, &model_new>)},
-    {Py_tp_str, reinterpret_cast<void*>(&object_entry<&model_text_slot<&render_display>, PyObject*>)},
-    {Py_tp_repr, reinterpret_cast<void*>(&object_entry<&model_text_slot<&render_repr>, PyObject*>)},
-};
-const MethodBlock kBlock{kDefs, kSlots};
 
 }  // namespace
 
-OV_PY_CLASS(PyModel);
-OV_PY_METHOD_BLOCK(ClassId::PyModel, kBlock);
+void PyModel::define(ClassBuilder<PyModel>& c) {
+  namespace m = model_members;
+  c.constructor<"(name, sense, env)", &model_new>();
+
+  // Attributes.
+  c.property<"_metadata", &m::get_metadata, &m::set_metadata, "metadata">();
+  c.property<"name", &m::get_name, &m::set_name>();
+  c.property<"sense", &m::get_sense, &m::set_sense_attribute>();
+  c.getter<"num_variables", &m::num_variables>();
+  c.getter<"num_constraints", &m::num_constraints>();
+  c.property<"objective", &m::get_objective, &m::set_objective_attribute, "obj">();
+  c.property<"constraints", &m::get_constraints, &m::set_constraints, "coll">();
+  c.getter<"environment", &m::get_environment>();
+
+  // Queries.
+  c.method<"set_sense(sense)", &m::set_sense>();
+  c.method<"variables()", &m::variables>();
+  c.method<"vtypes()", &m::vtypes>();
+  c.method<"get_variable(name)", &m::get_variable>();
+  c.method<"hash()", &m::hash>();
+  c.method<"get_specs()", &m::get_specs>();
+  c.method<"satisfies(specs)", &m::satisfies>(
+      "Test whether the model satisfies a set of structural specs.");
+
+  // Building.
+  c.method<"add_variable(name, vtype=None, lower=..., upper=...)", &m::add_variable>();
+  c.method<"add_variable_with_fallback(name, vtype=None, lower=..., upper=...)",
+           &m::add_variable_with_fallback>();
+  c.method<"add_variables(name, shape, vtype=None, lower=..., upper=..., with_fallback=False, "
+           "delimiter=None)",
+           &m::add_variables>();
+  c.method<"add_constraint(constraint, name=None)", &m::add_constraint>();
+  c.method<"add_constraints(constraints, name)", &m::add_constraints>();
+  c.method<"set_objective(expression, sense=None)", &m::set_objective>();
+  c.method<"add_objective(expression)", &m::add_objective>();
+
+  // The model as a whole.
+  c.method<"substitute(target, replacement)", &m::substitute>(
+      "Substitute one variable in the model with another expression.\n"
+      "\n"
+      "The model is changed in place: every occurrence of `target` in the objective "
+      "and in the constraints is replaced by `replacement` through the core "
+      "substitution.");
+  c.method<"equal_contents(other)", &m::equal_contents>(
+      "Compare two models by content instead of pointer identity.");
+  c.method<"deep_clone()", &m::deep_clone>("Deep-clone the model and its environment content.");
+
+  // Byte form.
+  c.method<"encode(compress=True, level=3)", &m::encode>(
+      "Serialize the model into a compact binary format.\n"
+      "\n"
+      "Parameters\n"
+      "----------\n"
+      "compress : bool, optional\n"
+      "    Whether to compress the binary output. Default is True.\n"
+      "level : int, optional\n"
+      "    Compression level (0\xe2\x80\x93" "9). Default is 3.\n"
+      "\n"
+      "Returns\n"
+      "-------\n"
+      "bytes\n"
+      "    Encoded model representation.\n"
+      "\n"
+      "Raises\n"
+      "------\n"
+      "IOError\n"
+      "    If serialization fails.");
+  c.method<"serialize(compress=True, level=3)", &m::encode>(
+      "Alias for `encode()`.\n"
+      "\n"
+      "See `encode()` for full documentation.");
+  c.class_method<"decode(data)", &m::decode>(
+      "Reconstruct a model from encoded bytes.\n"
+      "\n"
+      "Parameters\n"
+      "----------\n"
+      "data : bytes\n"
+      "    Binary blob returned by `encode()`.\n"
+      "\n"
+      "Returns\n"
+      "-------\n"
+      "Model\n"
+      "    Deserialized model object.\n"
+      "\n"
+      "Raises\n"
+      "------\n"
+      "DecodeError\n"
+      "    If decoding fails due to corruption or incompatibility.");
+  c.class_method<"deserialize(data)", &m::decode>(
+      "Alias for `decode()`.\n"
+      "\n"
+      "See `decode()` for full documentation.");
+
+  // Slots and capsules.
+  c.slot<Py_tp_str, &model_text<&render_display>>();
+  c.slot<Py_tp_repr, &model_text<&render_repr>>();
+  c.slot<Py_tp_hash, &m::model_hash>();
+  c.method<"_to_capsule()", &to_capsule>();
+  c.static_method<"_from_capsule(capsule)", &from_capsule>();
+}
 
 }  // namespace ov::py

@@ -6,13 +6,12 @@
 #include <Python.h>
 
 #include "core/model/model.hpp"
-#include "core/utils/shared.hpp"
+#include "core/model/model_handle.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 #include "python/model/model_metadata.hpp"
 
 namespace ov::py {
-
-using ModelHandle = Shared<Model>;
 
 struct PyModelPayload {
   ModelHandle model;
@@ -31,11 +30,14 @@ struct PyModel : PyClass<PyModel, ClassId::PyModel, PyModelPayload> {
   /// exclusively, or of the one in the object's `_m`; TypeError "Expected (Py)Model".
   static PyResult<PyModelPayload> extract(PyObject* object);
   // `wrap(PyModelPayload)` (inherited) makes a new `PyModel`; `downcast` is the class check.
+
+  static void define(ClassBuilder<PyModel>& c);
 };
 
-/// A new `PyModel` around `model` with empty metadata.
-inline PyResult<PyRef> wrap_model(Model model) {
-  return PyModel::wrap(PyModel::from_model(std::move(model)));
-}
+/// A model argument is a snapshot (`PyModel::extract`); a payload result a new `PyModel`.
+template <>
+struct FromPy<PyModelPayload> : ExtractVia<&PyModel::extract> {};
+template <>
+struct ToPy<PyModelPayload> : WrapAs<PyModel> {};
 
 }  // namespace ov::py

@@ -1,5 +1,7 @@
 // `PyEnumClass`: a final class of singleton values, one per variant of a core enumeration,
-// with int(), repr, ==/!= against values and ints, and capsule name texts.
+// with int(), repr, ==/!= against values and ints, and capsule name texts; declared through
+// `ClassBuilder` like every class. A core enumeration with a class converts both ways as an
+// argument and a result (`EnumClassOf`).
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -10,10 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "base/error.hpp"
-#include "python/frame/class_registry.hpp"
+#include "python/frame/class_builder.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/once_cell.hpp"
 #include "python/frame/py_class.hpp"
@@ -26,8 +29,26 @@ struct EnumVariant {
   std::string_view capsule;  // "builtins.capsule.sense.min"
 };
 
-// `Self` supplies `kName` (class name), `kVariants` (in variant order) and `kUnknownCapsule`
-// (the message prefix before the unknown text).
+/// The class of a core enumeration: `template <> struct EnumClassOf<Sense> { using type = PySense; };`.
+template <class E>
+struct EnumClassOf;
+
+template <class E>
+concept HasEnumClass = std::is_enum_v<E> && requires { typename EnumClassOf<E>::type; };
+
+/// An argument: an instance of the enumeration's class (read under its shared borrow).
+template <HasEnumClass E>
+struct FromPy<E> {
+  static PyResult<E> extract(PyObject* object) { return EnumClassOf<E>::type::extract(object); }
+};
+/// A result: the shared singleton of the variant.
+template <HasEnumClass E>
+struct ToPy<E> {
+  static PyResult<PyRef> convert(E value) { return EnumClassOf<E>::type::variant_object(value); }
+};
+
+// `Self` supplies `kDoc` (class documentation), `kVariants` (in variant order) and
+// `kUnknownCapsule` (the message prefix before the unknown text).
 template <class Self, ClassId Id, class CoreEnum, size_t N>
 class PyEnumClass : public PyClass<Self, Id, uint8_t> {
   using Base = PyClass<Self, Id, uint8_t>;
@@ -49,41 +70,19 @@ class PyEnumClass : public PyClass<Self, Id, uint8_t> {
     return static_cast<CoreEnum>(Base::payload(object));
   }
 
-  /// Class attributes and the three slots.
-  static const MethodBlock* fixed_items() {
-    static const std::array<MethodDef, N> defs = [] {
-      std::array<MethodDef, N> out{};
-      [&]<size_t... I>(std::index_sequence<I...>) {
-        ((out[I] = class_attribute(Self::kVariants[I].name, &factory<I>)), ...);
-      }(std::make_index_sequence<N>{});
-      return out;
-    }();
-    static const PyType_Slot slots[] = {
-        {Py_tp_repr, reinterpret_cast<void*>(&object_entry<&repr, PyObject*>)},
-        {Py_nb_int, reinterpret_cast<void*>(&object_entry<&to_int, PyObject*>)},
-        {Py_tp_richcompare,
-         reinterpret_cast<void*>(&object_entry<&richcompare, PyObject*, PyObject*, int>)},
-    };
-    static const MethodBlock block{defs, slots};
-    return &block;
-  }
-
-  /// `_to_capsule` and `_from_capsule`.
-  static const MethodBlock& capsule_block() {
-    static const MethodDef defs[] = {
-        method_noargs("_to_capsule", &noargs_entry<&to_capsule>, "_to_capsule($self)\n--\n\n"),
-        method_fastcall("_from_capsule", &fastcall_entry<kFromCapsule, &from_capsule>,
-                        "_from_capsule(capsule)\n--\n\n", METH_STATIC),
-    };
-    static const MethodBlock block{defs, {}};
-    return block;
+  static void define(ClassBuilder<Self>& c) {
+    c.doc(Self::kDoc);
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      (c.attribute(Self::kVariants[I].name, &factory<I>), ...);
+    }(std::make_index_sequence<N>{});
+    c.template slot<Py_tp_repr, &repr>();
+    c.template slot<Py_nb_int, &to_int>();
+    c.template slot<Py_tp_richcompare, &richcompare>();
+    c.template method<"_to_capsule()", &to_capsule>();
+    c.template static_method<"_from_capsule(capsule)", &from_capsule>();
   }
 
  private:
-  static constexpr const char* kCapsuleParam[] = {"capsule"};
-  static constexpr ParameterDescription kFromCapsule{"_from_capsule", Self::kName, kCapsuleParam,
-                                                     0, 1};
-
   template <size_t I>
   static PyResult<PyRef> factory() {
     return variant_object(static_cast<CoreEnum>(I));
@@ -110,26 +109,17 @@ class PyEnumClass : public PyClass<Self, Id, uint8_t> {
     return PyRef::borrow(singleton);
   }
 
-  static PyResult<uint8_t> read(PyObject* self) {
-    auto borrow = OV_TRY(Base::borrow(self));
-    return Base::payload(self);
-  }
+  static std::string_view repr(const uint8_t& n) { return Self::kVariants[n].repr; }
 
-  static PyResult<PyRef> repr(PyObject* self) {
-    uint8_t n = OV_TRY(read(self));
-    return make_str(Self::kVariants[n].repr);
-  }
+  static long to_int(const uint8_t& n) { return n; }
 
-  static PyResult<PyRef> to_int(PyObject* self) {
-    uint8_t n = OV_TRY(read(self));
-    return PyRef::steal(PyLong_FromLong(n));
-  }
-
-  static PyResult<PyRef> richcompare(PyObject* self, PyObject* other, int op) {
-    uint8_t n = OV_TRY(read(self));
+  // Another instance is read under its own borrow; anything else through the interpreter's
+  // integer conversion, NotImplemented when that fails.
+  static PyResult<PyRef> richcompare(const uint8_t& n, PyObject* other, int op) {
     long other_value;
     if (Base::is_instance(other)) {
-      other_value = OV_TRY(read(other));
+      auto borrow = OV_TRY(Base::borrow(other));
+      other_value = Base::payload(other);
     } else {
       other_value = PyLong_AsLong(other);
       if (other_value == -1 && PyErr_Occurred()) {
@@ -142,23 +132,13 @@ class PyEnumClass : public PyClass<Self, Id, uint8_t> {
     return not_implemented();
   }
 
-  static PyResult<PyRef> to_capsule(PyObject* self) {
-    auto borrow = OV_TRY(Base::borrow(self));
-    uint8_t n = Base::payload(self);
-    std::string text = OV_TRY(
-        PanicHookScope::run([&] { return std::string(Self::kVariants[n].capsule); }));
-    return make_str(text);
-  }
+  static std::string_view to_capsule(const uint8_t& n) { return Self::kVariants[n].capsule; }
 
-  static PyResult<PyRef> from_capsule(PyObject*, const Arguments& args) {
-    std::string_view text = OV_TRY(args.get(0, extract_str));
-    size_t n = OV_TRY(PanicHookScope::run([&]() -> Result<size_t> {
-      for (size_t i = 0; i < N; ++i) {
-        if (Self::kVariants[i].capsule == text) return i;
-      }
-      return fail(Error::internal(std::string(Self::kUnknownCapsule) + std::string(text)));
-    }));
-    return variant_object(static_cast<CoreEnum>(n));
+  static Result<CoreEnum> from_capsule(std::string_view text) {
+    for (size_t i = 0; i < N; ++i) {
+      if (Self::kVariants[i].capsule == text) return static_cast<CoreEnum>(i);
+    }
+    return fail(Error::internal(std::string(Self::kUnknownCapsule) + std::string(text)));
   }
 
   static inline constinit std::array<DetachedOnceCell, N> cells_{};

@@ -1,4 +1,4 @@
-// The six enumeration classes of the module.
+// The six enumeration classes of the module, and their core enumerations as arguments and results.
 #pragma once
 
 #include <array>
@@ -15,7 +15,7 @@
 namespace ov::py {
 
 struct PyComparator : PyEnumClass<PyComparator, ClassId::PyComparator, Comparator, 3> {
-  static constexpr std::string_view kName = "PyComparator";
+  static constexpr std::string_view kDoc = "Python-facing wrapper for [`Comparator`].";
   static constexpr std::string_view kUnknownCapsule = "unknown comparator capsule: ";
   static constexpr std::array<EnumVariant, 3> kVariants{{
       {"Eq", "PyComparator.Eq", "builtins.capsule.comparator.eq"},
@@ -25,7 +25,7 @@ struct PyComparator : PyEnumClass<PyComparator, ClassId::PyComparator, Comparato
 };
 
 struct PyValueSource : PyEnumClass<PyValueSource, ClassId::PyValueSource, ValueSource, 2> {
-  static constexpr std::string_view kName = "PyValueSource";
+  static constexpr std::string_view kDoc = "Python-facing wrapper for [`ValueSource`].";
   static constexpr std::string_view kUnknownCapsule = "unknown value_source capsule: ";
   static constexpr std::array<EnumVariant, 2> kVariants{{
       {"Raw", "PyValueSource.Raw", "builtins.capsule.value_source.raw"},
@@ -34,7 +34,7 @@ struct PyValueSource : PyEnumClass<PyValueSource, ClassId::PyValueSource, ValueS
 };
 
 struct PyCtype : PyEnumClass<PyCtype, ClassId::PyCtype, Ctype, 5> {
-  static constexpr std::string_view kName = "PyCtype";
+  static constexpr std::string_view kDoc = "Python-facing wrapper for [`Ctype`].";
   static constexpr std::string_view kUnknownCapsule = "unknown ctype capsule: ";
   static constexpr std::array<EnumVariant, 5> kVariants{{
       {"Unconstrained", "PyCtype.Unconstrained", "builtins.capsule.ctype.unconstrained"},
@@ -46,7 +46,7 @@ struct PyCtype : PyEnumClass<PyCtype, ClassId::PyCtype, Ctype, 5> {
 };
 
 struct PySense : PyEnumClass<PySense, ClassId::PySense, Sense, 2> {
-  static constexpr std::string_view kName = "PySense";
+  static constexpr std::string_view kDoc = "Python-facing wrapper for [`Sense`].";
   static constexpr std::string_view kUnknownCapsule = "unknown sense capsule: ";
   static constexpr std::array<EnumVariant, 2> kVariants{{
       {"Min", "PySense.Min", "builtins.capsule.sense.min"},
@@ -55,7 +55,7 @@ struct PySense : PyEnumClass<PySense, ClassId::PySense, Sense, 2> {
 };
 
 struct PyVtype : PyEnumClass<PyVtype, ClassId::PyVtype, Vtype, 5> {
-  static constexpr std::string_view kName = "PyVtype";
+  static constexpr std::string_view kDoc = "Python-facing wrapper for [`Vtype`].";
   static constexpr std::string_view kUnknownCapsule = "unknown vtype capsule: ";
   static constexpr std::array<EnumVariant, 5> kVariants{{
       {"Binary", "PyVtype.Binary", "builtins.capsule.vtype.binary"},
@@ -68,7 +68,7 @@ struct PyVtype : PyEnumClass<PyVtype, ClassId::PyVtype, Vtype, 5> {
 
 struct PyTranslationTarget
     : PyEnumClass<PyTranslationTarget, ClassId::PyTranslationTarget, TranslationTarget, 6> {
-  static constexpr std::string_view kName = "PyTranslationTarget";
+  static constexpr std::string_view kDoc = "Python-facing wrapper for [`TranslationTarget`].";
   static constexpr std::string_view kUnknownCapsule = "unknown translation_target capsule: ";
   static constexpr std::array<EnumVariant, 6> kVariants{{
       {"Qubo", "PyTranslationTarget.Qubo", "builtins.capsule.translation_target.qubo"},
@@ -79,6 +79,31 @@ struct PyTranslationTarget
       {"OptMapper", "PyTranslationTarget.OptMapper",
        "builtins.capsule.translation_target.opt_mapper"},
   }};
+};
+
+template <>
+struct EnumClassOf<Comparator> {
+  using type = PyComparator;
+};
+template <>
+struct EnumClassOf<ValueSource> {
+  using type = PyValueSource;
+};
+template <>
+struct EnumClassOf<Ctype> {
+  using type = PyCtype;
+};
+template <>
+struct EnumClassOf<Sense> {
+  using type = PySense;
+};
+template <>
+struct EnumClassOf<Vtype> {
+  using type = PyVtype;
+};
+template <>
+struct EnumClassOf<TranslationTarget> {
+  using type = PyTranslationTarget;
 };
 
 }  // namespace ov::py

@@ -3,11 +3,11 @@
 // removed through another holder of the environment then gives `VariableNotExisting`.
 #pragma once
 
+#include "base/error.hpp"
 #include "core/model/constraint_collection.hpp"
 #include "core/model/model.hpp"
-#include "base/error.hpp"
 
-namespace ov::py {
+namespace ov {
 
 /// `VariableNotExisting` (the index) for the first variable with a nonzero term that its
 /// environment no longer holds. Takes the environment's read lock.
@@ -16,4 +16,4 @@ namespace ov::py {
 /// The objective, then every constraint's left side.
 [[nodiscard]] Status check_variables_exist(const Model& model);
 
-}  // namespace ov::py
+}  // namespace ov

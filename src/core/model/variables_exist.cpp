@@ -1,11 +1,11 @@
 // Registration checks of the variables of expressions, collections and models.
-#include "python/model/model_checks.hpp"
+#include "core/model/variables_exist.hpp"
 
 #include <string>
 
 #include "core/expression/iterators.hpp"
 
-namespace ov::py {
+namespace ov {
 
 Status check_variables_exist(const Expression& expr) {
   ExprVariables walk(expr);
@@ -32,4 +32,4 @@ Status check_variables_exist(const Model& model) {
   return check_variables_exist(model.constraints);
 }
 
-}  // namespace ov::py
+}  // namespace ov

@@ -1,0 +1,86 @@
+// Tests of batch names, batch addition and the comparator summary.
+#include "core/model/constraint_batch.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../environment/fixture.hpp"
+
+namespace ov {
+namespace {
+
+using testing::Build;
+using testing::Fixture;
+
+Constraint make(const EnvHandle& env, const VarRef& v, Comparator cmp) {
+  return *Constraint::create(Build(env).lin(v, 1.0).e, cmp, 1.0, std::nullopt);
+}
+
+TEST(ConstraintBatchTest, NamesFromPrefixListOrOwn) {
+  const std::string cap = "cap";
+  const std::vector<std::string> listed{"a", "b"};
+  const BatchNames none{}, prefixed{&cap, nullptr}, by_list{nullptr, &listed};
+  EXPECT_EQ(listed_name(none, 1), std::nullopt);
+  EXPECT_EQ(listed_name(prefixed, 2), "cap_2");
+  EXPECT_EQ(listed_name(by_list, 1), "b");
+  EXPECT_EQ(keyed_name(none, "k"), "k");
+  EXPECT_EQ(keyed_name(prefixed, "k"), "capk");
+  EXPECT_EQ(element_name(none, "own", 3), "own");
+  EXPECT_EQ(element_name(none, std::nullopt, 3), std::nullopt);
+  EXPECT_EQ(element_name(prefixed, "own", 3), "cap_own");
+  EXPECT_EQ(element_name(prefixed, std::nullopt, 3), "cap_3");
+}
+
+TEST(ConstraintBatchTest, ListedNamesMustMatchAndSuitTheForm) {
+  const std::vector<std::string> listed{"a", "b"};
+  const BatchNames by_list{nullptr, &listed};
+  EXPECT_TRUE(check_listed_count(by_list, 2));
+  Status mismatch = check_listed_count(by_list, 3);
+  ASSERT_FALSE(mismatch);
+  EXPECT_EQ(mismatch.error().kind(), ErrorKind::Internal);
+  EXPECT_NE(mismatch.error().display().find("(got 2, expected 3)"), std::string::npos);
+  EXPECT_TRUE(check_listed_count(BatchNames{}, 7));
+  EXPECT_FALSE(check_not_listed(by_list));
+  EXPECT_TRUE(check_not_listed(BatchNames{}));
+}
+
+TEST(ConstraintBatchTest, AddsInOrderAndStopsAtATakenName) {
+  Fixture f;
+  ConstraintCollection target;
+  ConstraintBatch batch;
+  batch.items.emplace_back(make(f.env, f.x, Comparator::Le), "a");
+  batch.items.emplace_back(make(f.env, f.y, Comparator::Le), "b");
+  batch.items.emplace_back(make(f.env, f.z, Comparator::Le), "a");
+  batch.items.emplace_back(make(f.env, f.r, Comparator::Le), "d");
+  auto names = add_batch(target, nullptr, std::move(batch));
+  ASSERT_FALSE(names);
+  EXPECT_EQ(names.error().kind(), ErrorKind::DuplicateConstraintName);
+  EXPECT_EQ(target.size(), 2u);
+}
+
+TEST(ConstraintBatchTest, ModelEnvironmentIsCheckedBeforeAnythingIsAdded) {
+  Fixture f, other;
+  ConstraintCollection target;
+  ConstraintBatch batch;
+  batch.items.emplace_back(make(f.env, f.x, Comparator::Le), "a");
+  batch.items.emplace_back(make(other.env, other.x, Comparator::Le), "b");
+  auto names = add_batch(target, &f.env, batch);
+  ASSERT_FALSE(names);
+  EXPECT_EQ(names.error().kind(), ErrorKind::DifferentEnvironments);
+  EXPECT_EQ(target.size(), 0u);
+  auto standalone = add_batch(target, nullptr, std::move(batch));
+  ASSERT_TRUE(standalone);
+  EXPECT_EQ(*standalone, (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(ConstraintBatchTest, ComparatorsByFirstAppearance) {
+  Fixture f;
+  ConstraintCollection c;
+  EXPECT_TRUE(comparators_in_order(c).empty());
+  for (Comparator cmp : {Comparator::Ge, Comparator::Le, Comparator::Ge, Comparator::Le}) {
+    ASSERT_TRUE(c.add(make(f.env, f.x, cmp), std::nullopt));
+  }
+  EXPECT_EQ(comparators_in_order(c), (std::vector<Comparator>{Comparator::Ge, Comparator::Le}));
+}
+
+}  // namespace
+}  // namespace ov
