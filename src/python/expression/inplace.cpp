@@ -4,7 +4,7 @@
 
 #include "python/expression/expression_ops.hpp"
 #include "python/expression/py_expression.hpp"
-#include "python/expression/variable_check.hpp"
+#include "core/expression/variable_check.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract.hpp"
 #include "python/variable/py_variable.hpp"

@@ -15,7 +15,7 @@
 
 #include "python/expression/expression_ops.hpp"
 #include "python/expression/py_expression.hpp"
-#include "python/expression/sum_accumulator.hpp"
+#include "core/ops/sum_accumulator.hpp"
 #include "python/frame/entry.hpp"
 #include "python/module_hooks.hpp"
 #include "python/utilities/extract_objects.hpp"
@@ -367,7 +367,7 @@ PyResult<PyRef> quicksum(PyObject*, const Arguments& args) {
   }
   OV_TRY(PanicHookScope::run([&] { sum.flush(); }));
   if (drawn.failure) return py_fail(std::move(*drawn.failure));
-  return PyExpression::wrap(sum.content());
+  return PyExpression::wrap(sum.target());
 }
 
 const ModuleHook kHook{[] { set_quicksum_entry(&fastcall_entry<kQuicksum, &quicksum>); }};

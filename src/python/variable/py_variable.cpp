@@ -14,7 +14,7 @@
 #include "python/frame/extract_forms.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/utilities/extract_objects.hpp"
-#include "python/variable/name_hash.hpp"
+#include "core/utils/name_hash.hpp"
 
 namespace ov::py {
 
