@@ -3,6 +3,8 @@
 
 #include <mutex>
 
+#include "python/bounds/py_bounds.hpp"
+#include "python/bounds/py_unbounded.hpp"
 #include "python/constraint/constraint_collection.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/environment/py_environment.hpp"
@@ -23,7 +25,9 @@ void define_classes() {
     define_class<PyCtype>();
     define_class<PyComparator>();
     define_class<PyTranslationTarget>();
+    define_class<PyUnbounded>(&define_unbounded);
     define_class<PyEnvironment>();
+    define_class<PyBounds>();
     define_class<PyModel>();
     define_class<PyModelMetadata>();
     define_class<PyConstraint>();
