@@ -13,6 +13,7 @@
 #include "python/model/model_specs.hpp"
 #include "python/model/py_model.hpp"
 #include "python/utilities/enums.hpp"
+#include "python/variable/py_variable.hpp"
 
 namespace ov::py {
 
@@ -26,6 +27,7 @@ void define_classes() {
     define_class<PyComparator>();
     define_class<PyTranslationTarget>();
     define_class<PyUnbounded>(&define_unbounded);
+    define_class<PyVariable>();
     define_class<PyEnvironment>();
     define_class<PyBounds>();
     define_class<PyModel>();

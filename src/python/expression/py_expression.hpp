@@ -5,6 +5,7 @@
 #include <Python.h>
 
 #include "python/expression/expr_content.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
@@ -19,6 +20,18 @@ struct PyExpression : PyClass<PyExpression, ClassId::PyExpression, PyExprContent
   static PyResult<PyExprContent> extract(PyObject* object);
   // `wrap(PyExprContent)` (inherited) makes a new `PyExpression` of the base class; a model's
   // objective view is `wrap(PyExprContent(model_handle))`.
+};
+
+template <>
+struct FromPy<PyExprContent> : ExtractVia<&PyExpression::extract> {};
+template <>
+struct ToPy<PyExprContent> : WrapAs<PyExpression> {};
+/// A new expression as a new `PyExpression` holding it in a new core object.
+template <>
+struct ToPy<Expression> {
+  static PyResult<PyRef> convert(Expression expr) {
+    return PyExpression::wrap(PyExprContent::make(std::move(expr)));
+  }
 };
 
 /// Parameter converter form of `PyExpression::extract`, for `Arguments::get`.

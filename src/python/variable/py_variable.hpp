@@ -12,8 +12,8 @@
 
 namespace ov::py {
 
-// py_variable.cpp defines the slots `tp_new`, `tp_hash` and `nb_invert` with the attributes,
-// `inv` and the capsule methods; the operators, comparisons and texts come in other blocks.
+// py_variable.cpp declares the class; the operators, comparisons and texts are in
+// variable_ops.cpp.
 struct PyVariable : PyClass<PyVariable, ClassId::PyVariable, VarRef> {
   static constexpr char kCapsule[] = "builtins.capsule.PyVar";
 
@@ -23,6 +23,8 @@ struct PyVariable : PyClass<PyVariable, ClassId::PyVariable, VarRef> {
   static PyResult<VarRef> extract(PyObject* object);
   // `wrap(VarRef)` (inherited) makes a new `PyVariable`; `downcast` (inherited) is the class
   // check naming "PyVariable".
+
+  static void define(ClassBuilder<PyVariable>& c);
 };
 
 template <>
