@@ -8,6 +8,7 @@
 #include "python/constraint/constraint_collection.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/environment/py_environment.hpp"
+#include "python/expression/term_classes.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/model/model_metadata.hpp"
 #include "python/model/model_specs.hpp"
@@ -36,6 +37,11 @@ void define_classes() {
     define_class<PyModelSpecs>();
     define_class<PyConstraintCollection>();
     define_class<PyConstraintCollectionIterator>();
+    define_class<PyExpressionIterator>();
+    define_class<PyConstant>();
+    define_class<PyLinear>();
+    define_class<PyQuadratic>();
+    define_class<PyHigherOrder>();
   });
 }
 
