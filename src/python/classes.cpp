@@ -8,6 +8,7 @@
 #include "python/constraint/constraint_collection.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/environment/py_environment.hpp"
+#include "python/expression/py_expression.hpp"
 #include "python/expression/term_classes.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/model/model_metadata.hpp"
@@ -28,6 +29,7 @@ void define_classes() {
     define_class<PyComparator>();
     define_class<PyTranslationTarget>();
     define_class<PyUnbounded>(&define_unbounded);
+    define_class<PyExpression>();
     define_class<PyVariable>();
     define_class<PyEnvironment>();
     define_class<PyBounds>();

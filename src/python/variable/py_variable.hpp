@@ -40,6 +40,9 @@ inline PyResult<VarRef> extract_variable(PyObject* object) { return PyVariable::
 /// naming "Sequence", a non-variable item with "Expected (Py)Variable".
 PyResult<std::vector<VarRef>> extract_variable_sequence(PyObject* object);
 
+template <>
+struct FromPy<std::vector<VarRef>> : ExtractVia<&extract_variable_sequence> {};
+
 /// A new list of new `PyVariable` objects, in order.
 PyResult<PyRef> wrap_variable_list(std::vector<VarRef> variables);
 

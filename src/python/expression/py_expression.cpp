@@ -1,0 +1,157 @@
+// `PyExpression`: the class declaration, construction, text, comparisons into constraints, bulk
+// copies into a new environment, and the capsule methods.
+#include "python/expression/py_expression.hpp"
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "core/expression/rebuild.hpp"
+#include "io/expression_text.hpp"
+#include "python/constraint/py_constraint.hpp"
+#include "python/environment/py_environment.hpp"
+#include "python/expression/expression_bodies.hpp"
+#include "python/frame/capsule.hpp"
+#include "python/frame/class_builder.hpp"
+#include "python/frame/entry.hpp"
+#include "python/frame/extract_forms.hpp"
+#include "python/utilities/extract_objects.hpp"
+
+namespace ov::py {
+
+PyResult<std::vector<PyExprContent>> extract_expression_sequence(PyObject* object) {
+  return extract_sequence<PyExprContent>(object, &PyExpression::extract);
+}
+
+namespace {
+
+PyResult<PyExprContent> expression_new(Optional<EnvHandle> env) {
+  if (!env) env = OV_TRY(get_active_environment());
+  return PyExprContent::make(Expression(std::move(*env)));
+}
+
+PyResult<Expression> make_const(double val, Optional<EnvHandle> env) {
+  if (!env) env = OV_TRY(get_active_environment());
+  // 0.0 + val turns -0.0 into 0.0.
+  return Expression(std::move(*env), 0.0 + val);
+}
+
+Result<std::vector<Expression>> deep_clone_many(std::vector<PyExprContent> exprs) {
+  std::vector<Expression> copies;
+  copies.reserve(exprs.size());
+  for (const PyExprContent& content : exprs) copies.push_back(content.to_expression());
+  return move_to_new_environment(std::move(copies));
+}
+
+std::string str(const PyExprContent& source) {
+  std::string text;
+  source.read([&](const Expression& e) { fmt_display(text, e); });
+  return text;
+}
+
+PyResult<PyRef> richcompare(Ref<PyExpression> self, PyObject* other, int op) {
+  if (op == Py_NE) return negated_equality(self.object, other);
+  const std::optional<Comparator> comparator = comparator_of(op);
+  if (!comparator) return not_implemented();
+  auto right = OtherOrTuple::try_extract(other);
+  if (!right) return not_implemented();
+  ConstraintHandle constraint = OV_TRY(constraint_from_operands(
+      OpsOther{self.payload}, std::move(right->operand), *comparator, std::move(right->name)));
+  return PyConstraint::wrap(std::move(constraint));
+}
+
+PyResult<PyRef> to_capsule(const PyExprContent& source) {
+  if (const auto* expr = source.expr_handle()) return make_capsule(*expr, PyExpression::kCapsuleExpr);
+  return make_capsule(*source.model_handle(), PyExpression::kCapsuleModel);
+}
+
+PyResult<PyExprContent> from_capsule(CapsuleArg capsule) {
+  auto cell = OV_TRY(read_capsule_either<ExprHandle, ModelHandle>(
+      capsule.object, PyExpression::kCapsuleExpr, PyExpression::kCapsuleModel));
+  if (cell.index() == 0) return PyExprContent(std::get<0>(std::move(cell)));
+  return PyExprContent(std::get<1>(std::move(cell)));
+}
+
+constexpr char kEncodeDoc[] =
+    "Serialize the expression into a compact binary format.\n\n"
+    "Parameters\n----------\n"
+    "compress : bool, optional\n    Whether to compress the data. Default is True.\n"
+    "level : int, optional\n    Compression level (0\u20139). Default is 3.\n\n"
+    "Returns\n-------\n"
+    "bytes\n    Encoded representation of the expression.\n\n"
+    "Raises\n------\n"
+    "IOError\n    If serialization fails.";
+
+constexpr char kDecodeDoc[] =
+    "Reconstruct an expression from encoded bytes.\n\n"
+    "Parameters\n----------\n"
+    "data : bytes\n    Binary blob returned by `encode()`.\n\n"
+    "Returns\n-------\n"
+    "Expression\n    Deserialized expression object.\n\n"
+    "Raises\n------\n"
+    "DecodeError\n    If decoding fails due to corruption or incompatibility.";
+
+}  // namespace
+
+void PyExpression::define(ClassBuilder<PyExpression>& c) {
+  namespace body = expression_body;
+  c.doc("Python-visible expression wrapper.");
+  c.subclassable();
+  c.constructor<"(env=None)", &expression_new>();
+  c.static_method<"const(val, env=None)", &make_const>();
+  c.static_method<"deep_clone_many(exprs)", &deep_clone_many>();
+
+  // Term access.
+  c.getter<"environment", &body::environment>();
+  c.getter<"num_variables", &body::num_variables>();
+  c.method<"get_offset()", &body::get_offset>();
+  c.method<"items()", &body::items>();
+  c.method<"variables()", &body::variables>();
+  c.method<"degree()", &body::degree>();
+  c.method<"linear_items()", &body::linear_items>();
+  c.method<"quadratic_items()", &body::quadratic_items>();
+  c.method<"higher_order_items()", &body::higher_order_items>();
+  c.method<"is_constant()", &body::is_constant>();
+  c.method<"has_quadratic()", &body::has_quadratic>();
+  c.method<"has_higher_order()", &body::has_higher_order>();
+  c.method<"get_linear(var)", &body::get_linear>();
+  c.method<"get_quadratic(u, v)", &body::get_quadratic>();
+  c.method<"get_higher_order(vars)", &body::get_higher_order>();
+
+  // Queries and rewrites.
+  c.method<"is_equal(other)", &body::is_equal>();
+  c.method<"equal_contents(other)", &body::equal_contents>();
+  c.method<"filter(cond)", &body::filter>();
+  c.method<"neighborhood(var)", &body::neighborhood>();
+  c.method<"derivative(var)", &body::derivative>();
+  c.method<"substitute(target, replacement)", &body::substitute>();
+  c.method<"separate(variables)", &body::separate>();
+  c.method<"evaluate_sample(sample)", &body::evaluate_sample>();
+
+  // Byte form.
+  c.method<"encode(compress=True, level=3)", &body::encode>(kEncodeDoc);
+  c.method<"serialize(compress=True, level=3)", &body::encode>(
+      "Alias for `encode()`.\n\nSee `encode()` for full documentation.");
+  c.class_method<"decode(data, env)", &body::decode>(kDecodeDoc);
+  c.class_method<"deserialize(data, env)", &body::decode>(
+      "Alias for `decode()`.\n\nSee `decode()` for full documentation.");
+
+  // Operators, text and comparisons.
+  c.slot<Py_nb_add, &body::add>();
+  c.slot<Py_nb_subtract, &body::subtract>();
+  c.slot<Py_nb_multiply, &body::multiply>();
+  c.slot<Py_nb_power, &body::power>();
+  c.slot<Py_nb_negative, &body::negative>();
+  c.slot<Py_nb_inplace_add, &body::inplace_add>();
+  c.slot<Py_nb_inplace_subtract, &body::inplace_subtract>();
+  c.slot<Py_nb_inplace_multiply, &body::inplace_multiply>();
+  c.slot<Py_nb_inplace_power, &body::inplace_power>();
+  c.slot<Py_tp_str, &str>();
+  c.slot<Py_tp_richcompare, &richcompare>();
+
+  c.method<"_to_capsule()", &to_capsule>();
+  c.static_method<"_from_capsule(capsule)", &from_capsule>();
+}
+
+}  // namespace ov::py
