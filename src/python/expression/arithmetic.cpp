@@ -23,7 +23,7 @@ std::optional<PyResult<PyRef>> half(PyObject* self, PyObject* other) {
   if (!borrow) return std::nullopt;
   auto operand = OpsOther::try_extract(other);
   if (!operand) return std::nullopt;
-  return to_py(as_py_result(kBuild(PyExpression::payload(self), *operand)));
+  return wrap_expression(kBuild(PyExpression::payload(self), *operand));
 }
 
 // `left op right` with the expression on the left (`kForward`) or, failing that, on the right
@@ -70,7 +70,7 @@ PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
     return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
   }
   uint64_t count = OV_TRY(extract_non_negative(*n));
-  return to_py(as_py_result(source_pow(PyExpression::payload(self), count)));
+  return wrap_expression(source_pow(PyExpression::payload(self), count));
 }
 
 }  // namespace ov::py::expression_body

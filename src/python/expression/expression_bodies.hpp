@@ -85,23 +85,6 @@ PyResult<PyRef> inplace_subtract(Mut<PyExpression> self, PyObject* other);
 PyResult<PyRef> inplace_multiply(Mut<PyExpression> self, PyObject* other);
 PyResult<PyRef> inplace_power(Mut<PyExpression> self, PyObject* exponent, PyObject* modulo);
 
-// terms.cpp: term access.
-EnvHandle environment(const PyExprContent& source);
-size_t num_variables(const PyExprContent& source);
-double get_offset(const PyExprContent& source);
-TermSnapshot items(const PyExprContent& source);
-std::vector<VarRef> variables(const PyExprContent& source);
-size_t degree(const PyExprContent& source);
-std::vector<std::pair<VarRef, double>> linear_items(const PyExprContent& source);
-std::vector<QuadraticTermIter::Item> quadratic_items(const PyExprContent& source);
-std::vector<ExprTerm> higher_order_items(const PyExprContent& source);
-bool is_constant(const PyExprContent& source);
-bool has_quadratic(const PyExprContent& source);
-bool has_higher_order(const PyExprContent& source);
-double get_linear(const PyExprContent& source, VarRef var);
-double get_quadratic(const PyExprContent& source, VarRef u, VarRef v);
-double get_higher_order(const PyExprContent& source, std::vector<VarRef> vars);
-
 // queries.cpp: comparisons, filtering and rewrites; none changes the source.
 bool is_equal(const PyExprContent& source, PyExprContent other);
 bool equal_contents(const PyExprContent& source, PyExprContent other);

@@ -39,10 +39,16 @@ struct FromPy<std::vector<PyExprContent>> : ExtractVia<&extract_expression_seque
 /// A new expression as a new `PyExpression` holding it in a new core object.
 template <>
 struct ToPy<Expression> {
-  static PyResult<PyRef> convert(Expression expr) {
+  static PyResult<PyRef> convert(Expression&& expr) {
     return PyExpression::wrap(PyExprContent::make(std::move(expr)));
   }
 };
+
+/// A built expression as a new `PyExpression`, or the core error that building it met.
+inline PyResult<PyRef> wrap_expression(Result<Expression>&& built) {
+  if (!built) [[unlikely]] return py_fail(into_py_err(built.error()));
+  return ToPy<Expression>::convert(std::move(*built));
+}
 
 /// Parameter converter form of `PyExpression::extract`, for `Arguments::get`.
 inline PyResult<PyExprContent> extract_expression(PyObject* object) {

@@ -21,15 +21,11 @@ using Forward = Result<Expression> (*)(const VarRef&, const Operand&);
 // `operand op x` for a variable on the right. NotImplemented when no side takes the other.
 template <Forward kForward, Forward kReflected>
 PyResult<PyRef> binary(PyObject* left, PyObject* right) {
-  if (PyVariable::is_instance(left)) {
-    if (auto x = try_clone_payload<PyVariable>(left)) {
-      if (auto operand = OpsOther::try_extract(right)) return to_py(as_py_result(kForward(*x, *operand)));
-    }
+  if (auto x = try_clone_payload<PyVariable>(left)) {
+    if (auto operand = OpsOther::try_extract(right)) return wrap_expression(kForward(*x, *operand));
   }
-  if (PyVariable::is_instance(right)) {
-    if (auto x = try_clone_payload<PyVariable>(right)) {
-      if (auto operand = OpsOther::try_extract(left)) return to_py(as_py_result(kReflected(*x, *operand)));
-    }
+  if (auto x = try_clone_payload<PyVariable>(right)) {
+    if (auto operand = OpsOther::try_extract(left)) return wrap_expression(kReflected(*x, *operand));
   }
   return not_implemented();
 }
@@ -75,7 +71,7 @@ PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
   if (has_modulo) return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
   int64_t n = OV_TRY(extract_int64(exponent));
   uint64_t count = OV_TRY(extract_non_negative(n));
-  return to_py(as_py_result(x.pow(count)));
+  return wrap_expression(x.pow(count));
 }
 
 Result<Expression> negative(const VarRef& x) { return x.neg(); }
