@@ -73,18 +73,6 @@ struct ToPy<ExprTerm> {
 
 namespace expression_body {
 
-// arithmetic.cpp and inplace.cpp: the number slots; either operand of a binary slot may be the
-// expression.
-PyResult<PyRef> add(PyObject* left, PyObject* right);
-PyResult<PyRef> subtract(PyObject* left, PyObject* right);
-PyResult<PyRef> multiply(PyObject* left, PyObject* right);
-PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo);
-Expression negative(const PyExprContent& source);
-PyResult<PyRef> inplace_add(Mut<PyExpression> self, PyObject* other);
-PyResult<PyRef> inplace_subtract(Mut<PyExpression> self, PyObject* other);
-PyResult<PyRef> inplace_multiply(Mut<PyExpression> self, PyObject* other);
-PyResult<PyRef> inplace_power(Mut<PyExpression> self, PyObject* exponent, PyObject* modulo);
-
 // queries.cpp: comparisons, filtering and rewrites; none changes the source.
 bool is_equal(const PyExprContent& source, PyExprContent other);
 bool equal_contents(const PyExprContent& source, PyExprContent other);

@@ -1,7 +1,8 @@
-// `PyExpression`: the class declaration, construction, term access, text, comparisons into
-// constraints, bulk copies into a new environment, and the capsule methods.
+// `PyExpression`: the class declaration, construction, term access, the number slots, text,
+// comparisons into constraints, bulk copies into a new environment, and the capsule methods.
 #include "python/expression/py_expression.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -9,6 +10,7 @@
 
 #include "core/expression/rebuild.hpp"
 #include "core/expression/term_lists.hpp"
+#include "core/ops/operand_arithmetic.hpp"
 #include "io/expression_text.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/environment/py_environment.hpp"
@@ -16,6 +18,7 @@
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/frame/entry.hpp"
+#include "python/frame/extract.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/utilities/extract_objects.hpp"
 
@@ -151,6 +154,117 @@ double get_higher_order(const PyExprContent& source, const std::vector<VarRef>& 
   indices.reserve(vars.size());
   for (const VarRef& v : vars) indices.push_back(v.idx());
   return source.read([&](const Expression& e) { return e.higher_order ? e.higher_order->get(indices) : 0.0; });
+}
+
+}  // namespace
+}  // namespace expression_body
+
+// The number slots: short bodies kept beside the declaration for the same reason. A binary slot
+// gets both operands, either of which may be the expression; the in-place slots edit the source
+// where it lies, under its holder's write lock, and return the same object.
+namespace expression_body {
+namespace {
+
+using Build = Result<Expression> (*)(const ExprSource&, const Operand&);
+
+// One half of a binary slot: `self` is the expression, `other` the operand; nullopt when this
+// half declines (not an expression, held exclusively, or an operand it does not take).
+template <Build kBuild>
+std::optional<PyResult<PyRef>> half(PyObject* self, PyObject* other) {
+  if (!PyExpression::is_instance(self)) return std::nullopt;
+  auto borrow = PyExpression::borrow(self);
+  if (!borrow) return std::nullopt;
+  auto operand = OpsOther::try_extract(other);
+  if (!operand) return std::nullopt;
+  return wrap_expression(kBuild(PyExpression::payload(self), *operand));
+}
+
+// `left op right` with the expression on the left (`kForward`) or, failing that, on the right
+// (`kReflected`); NotImplemented when neither half takes the other operand.
+template <Build kForward, Build kReflected>
+PyResult<PyRef> binary(PyObject* left, PyObject* right) {
+  if (auto forward = half<kForward>(left, right)) return std::move(*forward);
+  if (auto reflected = half<kReflected>(right, left)) return std::move(*reflected);
+  return not_implemented();
+}
+
+// An integer exponent or modulo; nullopt (error cleared) for anything else.
+std::optional<int64_t> quiet_int64(PyObject* object) {
+  auto value = extract_int64(object);
+  if (value) return *value;
+  PyErr_Clear();
+  return std::nullopt;
+}
+
+PyResult<PyRef> add(PyObject* left, PyObject* right) {
+  return binary<&source_add, &source_add>(left, right);
+}
+
+PyResult<PyRef> subtract(PyObject* left, PyObject* right) {
+  return binary<&source_sub, &source_rsub>(left, right);
+}
+
+PyResult<PyRef> multiply(PyObject* left, PyObject* right) {
+  return binary<&source_mul, &source_mul>(left, right);
+}
+
+Expression negative(const PyExprContent& source) { return source_neg(source); }
+
+PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
+  if (!PyExpression::is_instance(self)) return not_implemented();
+  auto borrow = PyExpression::borrow_mut(self);
+  if (!borrow) return not_implemented();
+  auto n = quiet_int64(exponent);
+  if (!n) return not_implemented();
+  if (modulo != Py_None) {
+    if (!quiet_int64(modulo)) return not_implemented();
+    return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
+  }
+  uint64_t count = OV_TRY(extract_non_negative(*n));
+  return wrap_expression(source_pow(PyExpression::payload(self), count));
+}
+
+using Assign = Status (*)(const ExprSource&, const Operand&);
+
+// `kSign` is the sign of a variable operand's term (0.0: no shortcut for variables).
+template <Assign kAssign, double kSign>
+PyResult<PyRef> inplace(Mut<PyExpression> self, PyObject* other) {
+  if constexpr (kSign != 0.0) {
+    // A variable's handle never changes: read in place, without a copy.
+    if (PyVariable::is_exact(other)) {
+      OV_TRY(as_py_result(source_add_variable(self.payload, PyVariable::payload(other), kSign)));
+      return PyRef::borrow(self.object);
+    }
+  }
+  // The same object on the right is held here already: it does not extract, and the
+  // interpreter falls back to the operator building a new expression.
+  auto operand = OpsOther::try_extract(other);
+  if (!operand) return not_implemented();
+  OV_TRY(as_py_result(kAssign(self.payload, *operand)));
+  return PyRef::borrow(self.object);
+}
+
+PyResult<PyRef> inplace_add(Mut<PyExpression> self, PyObject* other) {
+  return inplace<&source_add_assign, 1.0>(self, other);
+}
+
+PyResult<PyRef> inplace_subtract(Mut<PyExpression> self, PyObject* other) {
+  return inplace<&source_sub_assign, -1.0>(self, other);
+}
+
+PyResult<PyRef> inplace_multiply(Mut<PyExpression> self, PyObject* other) {
+  return inplace<&source_mul_assign, 0.0>(self, other);
+}
+
+PyResult<PyRef> inplace_power(Mut<PyExpression> self, PyObject* exponent, PyObject* modulo) {
+  auto n = quiet_int64(exponent);
+  if (!n) return not_implemented();
+  bool has_modulo = modulo != nullptr && modulo != Py_None;
+  if (has_modulo && !quiet_int64(modulo)) return not_implemented();
+  if (has_modulo) return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
+  uint64_t count = OV_TRY(extract_non_negative(*n));
+  OV_TRY(as_py_result(source_pow_assign(self.payload, count)));
+  return PyRef::borrow(self.object);
 }
 
 }  // namespace
