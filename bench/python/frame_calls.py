@@ -1,4 +1,5 @@
-"""Per-call cost of the call frame: slots, a no-argument method, fastcall methods and a getter."""
+"""Per-call cost of the call frame: slots, no-argument and fastcall methods, getters and a module
+function."""
 
 import os
 import sys
@@ -68,6 +69,70 @@ def model_getter(name):
 def model_fastcall(name):
     get_variable = small_model().get_variable
     run_loop(name, lambda: get_variable("x"))
+
+
+def variables(count=2):
+    env = _ov.PyEnvironment()
+    return env, [_ov.PyVariable(f"x{i}", _ov.PyVtype.Binary, env=env) for i in range(count)]
+
+
+@workload("python.frame.variable_add")
+def variable_add(name):
+    _, (x, y) = variables()
+    run_loop(name, lambda: x + y)
+
+
+@workload("python.frame.expression_add_number")
+def expression_add_number(name):
+    _, (x, y) = variables()
+    e = x + y
+    run_loop(name, lambda: e + 1.5)
+
+
+@workload("python.frame.expression_getter")
+def expression_getter(name):
+    _, (x, y) = variables()
+    e = 2.0 * x + y
+    run_loop(name, lambda: e.num_variables)
+
+
+@workload("python.frame.expression_noargs")
+def expression_noargs(name):
+    _, (x, y) = variables()
+    e = 2.0 * x + y
+    run_loop(name, e.degree)
+
+
+@workload("python.frame.expression_fastcall")
+def expression_fastcall(name):
+    _, (x, y) = variables()
+    e = 2.0 * x + y
+    get_linear = e.get_linear
+    run_loop(name, lambda: get_linear(x))
+
+
+@workload("python.frame.expression_inplace_add")
+def expression_inplace_add(name):
+    _, (x, y) = variables()
+    e = x + y
+
+    def body():
+        nonlocal e
+        e += 1.0
+
+    run_loop(name, body)
+
+
+@workload("python.frame.variable_name")
+def variable_name(name):
+    _, (x, _y) = variables()
+    run_loop(name, lambda: x.name)
+
+
+@workload("python.frame.quicksum_small")
+def quicksum_small(name):
+    _, xs = variables(4)
+    run_loop(name, lambda: _ov.quicksum(xs))
 
 
 @workload("python.frame.lambda_floor")

@@ -3,14 +3,19 @@
 
 #include <mutex>
 
+#include "python/bounds/py_bounds.hpp"
+#include "python/bounds/py_unbounded.hpp"
 #include "python/constraint/constraint_collection.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/environment/py_environment.hpp"
+#include "python/expression/py_expression.hpp"
+#include "python/expression/term_classes.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/model/model_metadata.hpp"
 #include "python/model/model_specs.hpp"
 #include "python/model/py_model.hpp"
 #include "python/utilities/enums.hpp"
+#include "python/variable/py_variable.hpp"
 
 namespace ov::py {
 
@@ -23,13 +28,22 @@ void define_classes() {
     define_class<PyCtype>();
     define_class<PyComparator>();
     define_class<PyTranslationTarget>();
+    define_class<PyUnbounded>(&define_unbounded);
+    define_class<PyExpression>();
+    define_class<PyVariable>();
     define_class<PyEnvironment>();
+    define_class<PyBounds>();
     define_class<PyModel>();
     define_class<PyModelMetadata>();
     define_class<PyConstraint>();
     define_class<PyModelSpecs>();
     define_class<PyConstraintCollection>();
     define_class<PyConstraintCollectionIterator>();
+    define_class<PyExpressionIterator>();
+    define_class<PyConstant>();
+    define_class<PyLinear>();
+    define_class<PyQuadratic>();
+    define_class<PyHigherOrder>();
   });
 }
 

@@ -1,5 +1,5 @@
-// `PyBounds`: the Python bounds value (resolved sides or sides as given), and `BoundArg`, the
-// reading of every `lower`/`upper` argument.
+// `PyBounds`: the Python bounds value (resolved sides or sides as given), and the reading of
+// every `lower`/`upper` argument.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -9,6 +9,7 @@
 
 #include "core/environment/bound.hpp"
 #include "core/utils/shared.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
@@ -30,12 +31,31 @@ struct PyBounds : PyClass<PyBounds, ClassId::PyBounds, BoundsHandle> {
   static PyResult<PyRef> wrap_resolved(const Bounds& bounds) {
     return wrap(BoundsHandle::make(PyBoundsContent(bounds)));
   }
+
+  static void define(ClassBuilder<PyBounds>& c);
 };
 
-// One `lower`/`upper` argument: the `PyUnbounded` class or an instance of it, None (not
-// given), or a number. Use with `Arguments::get_or(i, &BoundArg::extract, LazySide{})`.
+template <>
+struct FromPy<BoundsHandle> : ExtractVia<&PyBounds::extract> {};
+template <>
+struct ToPy<BoundsHandle> : WrapAs<PyBounds> {};
+
+/// One side given as an argument: the `PyUnbounded` class or an instance of it, or a number;
+/// PyOrvelaError "Expected float, None, or 'Unbounded'" for anything else. A `lower`/`upper`
+/// parameter is `Optional<Bound>` (a `LazySide`): left out or None gives no side.
+template <>
+struct FromPy<Bound> {
+  static PyResult<Bound> extract(PyObject* object);
+};
+/// A side as Python sees it: the `PyUnbounded` class, or a float.
+template <>
+struct ToPy<Bound> {
+  static PyResult<PyRef> convert(Bound side);
+};
+
+// One `lower`/`upper` argument read by `Arguments::get_or(i, &BoundArg::extract, LazySide{})`:
+// as `FromPy<Bound>`, with None for no side.
 struct BoundArg {
-  /// PyOrvelaError "Expected float, None, or 'Unbounded'" for anything else.
   static PyResult<LazySide> extract(PyObject* object);
 };
 

@@ -1,30 +1,28 @@
 // `PyUnbounded`'s constructor (always refused) and the text of its instances.
+#include "python/bounds/py_unbounded.hpp"
+
+#include <string_view>
+
 #include "python/frame/entry.hpp"
-#include "python/utilities/unbounded.hpp"
 
 namespace ov::py {
 
 namespace {
 
-constexpr ParameterDescription kNew{"__new__", "PyUnbounded", {}, 0, 0};
-
-PyResult<PyRef> unbounded_new(PyTypeObject*, const Arguments&) {
+PyResult<UnboundedMarker> unbounded_new() {
   return py_fail_fixed(PyExc::OrvelaError,
                        "Unbounded cannot be instantiated directly. Use the `Unbounded` type.");
 }
 
-PyResult<PyRef> text(PyObject*) { return make_str("Unbounded"); }
-
-const PyType_Slot kSlots[] = {
-    {Py_tp_new, reinterpret_cast<void*>(&new_entry<kNew, &unbounded_new>)},
-    {Py_tp_str, reinterpret_cast<void*>(&object_entry<&text, PyObject*>)},
-    {Py_tp_repr, reinterpret_cast<void*>(&object_entry<&text, PyObject*>)},
-};
-
-const MethodBlock kBlock{{}, kSlots};
+std::string_view text(PyObject*) { return "Unbounded"; }
 
 }  // namespace
 
-OV_PY_METHOD_BLOCK(ClassId::PyUnbounded, kBlock);
+void define_unbounded(ClassBuilder<PyUnbounded>& c) {
+  c.subclassable();
+  c.constructor<"()", &unbounded_new>();
+  c.slot<Py_tp_str, &text>();
+  c.slot<Py_tp_repr, &text>();
+}
 
 }  // namespace ov::py

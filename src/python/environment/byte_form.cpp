@@ -1,4 +1,4 @@
-// Argument reading and error conversion shared by the byte-form methods.
+// Error conversion and bytes objects shared by the byte-form methods.
 #include "python/environment/byte_form.hpp"
 
 #include <variant>
@@ -6,20 +6,6 @@
 #include "python/error/into_py_err.hpp"
 
 namespace ov::py {
-
-PyResult<EncodeOptions> extract_encode_options(const Arguments& args, size_t compress_at,
-                                               size_t level_at) {
-  EncodeOptions options;
-  if (args.given(compress_at)) {
-    if (args.present(compress_at)) {
-      options.compress = OV_TRY(args.get(compress_at, extract_bool));
-    } else {
-      options.compress = std::nullopt;
-    }
-  }
-  if (args.present(level_at)) options.level = OV_TRY(args.get(level_at, extract_int32));
-  return options;
-}
 
 PendingPyError read_error_to_py(const ReadError& error) {
   if (const auto* io = std::get_if<IoError>(&error)) {

@@ -1,5 +1,5 @@
-// `PyEnvironment`: construction, queries, comparison, text, the active-environment context
-// and the capsule methods.
+// `PyEnvironment`: construction, queries, comparison, text, the active-environment context, the
+// byte form and the capsule methods.
 #include "python/environment/py_environment.hpp"
 
 #include <string>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "io/environment_text.hpp"
+#include "python/environment/environment_bytes.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/frame/entry.hpp"
@@ -108,6 +109,36 @@ void PyEnvironment::define(ClassBuilder<PyEnvironment>& c) {
       "\n"
       "This exists mainly so other Python wrapper constructors can share one\n"
       "implementation path for explicit and implicit environment lookup.");
+  c.method<"encode(compress=True, level=3)", &encode_environment_bytes>(
+      "Serialize the environment into a compact binary format.\n"
+      "\n"
+      "This is the preferred method for persisting an environment's state.\n"
+      "\n"
+      "Parameters\n"
+      "----------\n"
+      "compress : bool, optional\n"
+      "    Whether to compress the binary output. Default is `True`.\n"
+      "level : int, optional\n"
+      "    Compression level (e.g., from 0 to 9). Default is `3`.\n"
+      "\n"
+      "Returns\n"
+      "-------\n"
+      "bytes\n"
+      "    Encoded binary representation of the environment.\n"
+      "\n"
+      "Raises\n"
+      "------\n"
+      "IOError\n"
+      "    If serialization fails.");
+  c.method<"serialize(compress=True, level=3)", &encode_environment_bytes>(
+      "Alias for `encode()`.\n"
+      "\n"
+      "See `encode()` for full usage details.");
+  c.class_method<"decode(data)", &decode_environment_bytes>();
+  c.class_method<"deserialize(data)", &decode_environment_bytes>(
+      "Alias for `decode()`.\n"
+      "\n"
+      "See `decode()` for full usage details.");
   c.slot<Py_tp_str, &str>();
   c.slot<Py_tp_richcompare, &richcompare>();
   c.slot<Py_sq_contains, &contains, "__contains__(varname)">();

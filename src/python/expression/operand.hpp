@@ -8,24 +8,17 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 
 #include "core/environment/var_ref.hpp"
+#include "core/ops/operand.hpp"
 #include "python/error/py_error.hpp"
 #include "python/expression/expr_content.hpp"
 
 namespace ov::py {
 
-// Holds one reference to the operand's core object or environment; nothing is copied.
-struct OpsOther {
-  enum class Kind : uint8_t { Expr = 0, Var = 1, Num = 2 };
-  std::variant<PyExprContent, VarRef, double> value;
-
-  Kind kind() const noexcept { return static_cast<Kind>(value.index()); }
-  const PyExprContent* expr() const noexcept { return std::get_if<0>(&value); }
-  const VarRef* var() const noexcept { return std::get_if<1>(&value); }
-  const double* num() const noexcept { return std::get_if<2>(&value); }
-
+// The core operand with its extraction from Python objects; holds one reference to the
+// operand's core object or environment, nothing is copied.
+struct OpsOther : Operand {
   /// Tries an expression (or `_expr`), a variable (or `_v`), then a float conversion; when all
   /// fail, the TypeError "failed to extract enum OpsOther ('Expr | Var | Num')" with the three
   /// failures.

@@ -4,7 +4,10 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <vector>
+
 #include "python/expression/expr_content.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
@@ -19,7 +22,33 @@ struct PyExpression : PyClass<PyExpression, ClassId::PyExpression, PyExprContent
   static PyResult<PyExprContent> extract(PyObject* object);
   // `wrap(PyExprContent)` (inherited) makes a new `PyExpression` of the base class; a model's
   // objective view is `wrap(PyExprContent(model_handle))`.
+
+  static void define(ClassBuilder<PyExpression>& c);
 };
+
+template <>
+struct FromPy<PyExprContent> : ExtractVia<&PyExpression::extract> {};
+template <>
+struct ToPy<PyExprContent> : WrapAs<PyExpression> {};
+/// Each item of a sequence as an expression content, in iteration order (the sequence rules of
+/// `extract_sequence`, "Expected (Py)Expression" for an item).
+PyResult<std::vector<PyExprContent>> extract_expression_sequence(PyObject* object);
+template <>
+struct FromPy<std::vector<PyExprContent>> : ExtractVia<&extract_expression_sequence> {};
+
+/// A new expression as a new `PyExpression` holding it in a new core object.
+template <>
+struct ToPy<Expression> {
+  static PyResult<PyRef> convert(Expression&& expr) {
+    return PyExpression::wrap(PyExprContent::make(std::move(expr)));
+  }
+};
+
+/// A built expression as a new `PyExpression`, or the core error that building it met.
+inline PyResult<PyRef> wrap_expression(Result<Expression>&& built) {
+  if (!built) [[unlikely]] return py_fail(into_py_err(built.error()));
+  return ToPy<Expression>::convert(std::move(*built));
+}
 
 /// Parameter converter form of `PyExpression::extract`, for `Arguments::get`.
 inline PyResult<PyExprContent> extract_expression(PyObject* object) {

@@ -13,14 +13,14 @@
 #include <variant>
 #include <vector>
 
-#include "python/expression/expression_ops.hpp"
+#include "core/ops/sum_accumulator.hpp"
+#include "python/expression/operand.hpp"
 #include "python/expression/py_expression.hpp"
-#include "python/expression/sum_accumulator.hpp"
+#include "python/frame/class_builder.hpp"
 #include "python/frame/entry.hpp"
 #include "python/module_hooks.hpp"
 #include "python/utilities/extract_objects.hpp"
 #include "python/variable/py_variable.hpp"
-#include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 
@@ -224,8 +224,7 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
     PyObject* item = drawn.items[*drawn.last_named].get();
     if (item == nullptr) return std::optional<EnvHandle>(drawn.environments[drawn.taken.back().env_slot]);
     if (PyVariable::is_exact(item)) return std::optional<EnvHandle>(PyVariable::payload(item).env());
-    return std::optional<EnvHandle>(
-        OV_TRY(PanicHookScope::run([&] { return PyExpression::payload(item).environment(); })));
+    return std::optional<EnvHandle>(PyExpression::payload(item).environment());
   }
   std::optional<EnvHandle> found;
   const EnvHandle* last = nullptr;  // copied once, at the end or when overtaken
@@ -243,11 +242,10 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
     }
     std::optional<EnvHandle> named;
     if (PyExpression::is_instance(item)) {
-      named = OV_TRY(PanicHookScope::run([&] { return PyExpression::payload(item).environment(); }));
+      named = PyExpression::payload(item).environment();
     } else if (PyRef held = optional_attribute(item, "_expr")) {
       OV_TRY(PyExpression::downcast(held.get()));
-      const PyExprContent& content = PyExpression::payload(held.get());
-      named = OV_TRY(PanicHookScope::run([&] { return content.environment(); }));
+      named = PyExpression::payload(held.get()).environment();
     } else if (PyRef held = optional_attribute(item, "_v")) {
       OV_TRY(PyVariable::downcast(held.get()));
       named = PyVariable::payload(held.get()).env();
@@ -318,13 +316,10 @@ class ItemReader {
   size_t terms_ = 0;
 };
 
-constexpr const char* kNames[] = {"iterable", "start"};
-constexpr ParameterDescription kQuicksum{"quicksum", "", kNames, 0, 1};
-
-PyResult<PyRef> quicksum(PyObject*, const Arguments& args) {
-  std::optional<PyExprContent> start;
-  if (args.present(1)) start = OV_TRY(args.get(1, &PyExpression::extract));
-  Source source = OV_TRY(source_of(args[0]));
+// The frame has parsed both arguments and taken `start`; nothing is locked while items are
+// read, and only the accumulator's calls lock the target.
+PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> start) {
+  Source source = OV_TRY(source_of(iterable));
   DrawnItems drawn = OV_TRY(draw(source.object.get(), source.array_like));
   source.object = nullptr;
 
@@ -338,10 +333,8 @@ PyResult<PyRef> quicksum(PyObject*, const Arguments& args) {
     }
     content = PyExprContent::make(Expression(std::move(*env)));
   }
-  SumAccumulator sum = OV_TRY(
-      PanicHookScope::run([&] { return SumAccumulator(std::move(*content), drawn.items.size()); }));
-
-  OV_TRY(PanicHookScope::run([&] { sum.add_numbers(drawn.numbers); }));
+  SumAccumulator sum(std::move(*content), drawn.items.size());
+  sum.add_numbers(drawn.numbers);
 
   ItemReader reader;
   std::vector<SumItem> operands;
@@ -359,18 +352,23 @@ PyResult<PyRef> quicksum(PyObject*, const Arguments& args) {
       }
       operands.push_back(std::move(*operand));
     }
-    OV_TRY(PanicHookScope::run([&] { return sum.add(operands); }));
+    OV_TRY(as_py_result(sum.add(operands)));
     if (unreadable) {
-      OV_TRY(PanicHookScope::run([&] { sum.flush(); }));
+      sum.flush();
       return py_fail(std::move(*unreadable));
     }
   }
-  OV_TRY(PanicHookScope::run([&] { sum.flush(); }));
+  sum.flush();
   if (drawn.failure) return py_fail(std::move(*drawn.failure));
-  return PyExpression::wrap(sum.content());
+  return sum.target();
 }
 
-const ModuleHook kHook{[] { set_quicksum_entry(&fastcall_entry<kQuicksum, &quicksum>); }};
+// The module keeps the function's definition (the same flags and docstring as this one's) and
+// takes its entry from here.
+const ModuleHook kHook{[] {
+  const PyMethodDef def = module_function<"quicksum(iterable, start=None)", &quicksum>("", METH_STATIC);
+  set_quicksum_entry(reinterpret_cast<PyCFunctionFastWithKeywords>(reinterpret_cast<void (*)()>(def.ml_meth)));
+}};
 
 }  // namespace
 

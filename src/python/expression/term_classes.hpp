@@ -10,6 +10,7 @@
 
 #include "core/environment/var_ref.hpp"
 #include "core/expression/iterators.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
@@ -19,15 +20,17 @@ struct QuadraticFactors {
   VarRef b;
 };
 
-struct PyConstant : PyClass<PyConstant, ClassId::PyConstant, std::monostate> {};
+struct PyConstant : PyClass<PyConstant, ClassId::PyConstant, std::monostate> {
+  static void define(ClassBuilder<PyConstant>& c);
+};
 struct PyLinear : PyClass<PyLinear, ClassId::PyLinear, VarRef> {
-  static const MethodBlock* fixed_items();
+  static void define(ClassBuilder<PyLinear>& c);
 };
 struct PyQuadratic : PyClass<PyQuadratic, ClassId::PyQuadratic, QuadraticFactors> {
-  static const MethodBlock* fixed_items();
+  static void define(ClassBuilder<PyQuadratic>& c);
 };
 struct PyHigherOrder : PyClass<PyHigherOrder, ClassId::PyHigherOrder, std::vector<VarRef>> {
-  static const MethodBlock* fixed_items();
+  static void define(ClassBuilder<PyHigherOrder>& c);
 };
 
 // A snapshot of a term list and the position of the next item; advanced under an exclusive
@@ -37,7 +40,12 @@ struct TermSnapshot {
   size_t position = 0;
 };
 struct PyExpressionIterator
-    : PyClass<PyExpressionIterator, ClassId::PyExpressionIterator, TermSnapshot> {};
+    : PyClass<PyExpressionIterator, ClassId::PyExpressionIterator, TermSnapshot> {
+  static void define(ClassBuilder<PyExpressionIterator>& c);
+};
+
+template <>
+struct ToPy<TermSnapshot> : WrapAs<PyExpressionIterator> {};
 
 /// The term object of a term with these variables: `PyConstant` for none, `PyLinear` for one,
 /// `PyQuadratic` for two, `PyHigherOrder` for more (in the given order).

@@ -476,12 +476,13 @@ PyMethodDef module_function(const char* doc_text = "", int extra = 0) {
                      METH_FASTCALL | METH_KEYWORDS | extra, doc.c_str()};
 }
 
-/// Builds the class `C` from `C::define` and registers it; once, at module initialisation.
+/// Builds the class `C` from `define` (`C::define` unless given) and registers it; once, at module
+/// initialisation.
 template <class C>
-void define_class() {
+void define_class(void (*define)(ClassBuilder<C>&) = &C::define) {
   auto* definition = new ClassDefinition();  // lives as long as the process
   ClassBuilder<C> builder(*definition);
-  C::define(builder);
+  define(builder);
   builder.finish();
   register_class_definition(C::kId, definition);
 }

@@ -1,4 +1,4 @@
-// `PyVariable`: the class definition, extractors, construction, the read-only attributes,
+// `PyVariable`: the class declaration, extractors, construction, the read-only attributes,
 // inversion, hashing and the capsule methods.
 #include "python/variable/py_variable.hpp"
 
@@ -7,14 +7,17 @@
 #include <utility>
 
 #include "base/panic.hpp"
+#include "core/utils/name_hash.hpp"
 #include "python/bounds/py_bounds.hpp"
 #include "python/environment/py_environment.hpp"
+#include "python/expression/py_expression.hpp"
 #include "python/frame/capsule.hpp"
+#include "python/frame/class_builder.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/utilities/extract_objects.hpp"
-#include "python/variable/name_hash.hpp"
+#include "python/variable/variable_bodies.hpp"
 
 namespace ov::py {
 
@@ -27,125 +30,94 @@ PyResult<std::vector<VarRef>> extract_variable_sequence(PyObject* object) {
 }
 
 PyResult<PyRef> wrap_variable_list(std::vector<VarRef> variables) {
-  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(variables.size())));
-  if (!list) return py_fail_fetched();
-  for (size_t i = 0; i < variables.size(); ++i) {
-    PyRef item = OV_TRY(PyVariable::wrap(std::move(variables[i])));
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item.release());
-  }
-  return list;
+  return ToPy<std::vector<VarRef>>::convert(std::move(variables));
 }
 
 namespace {
 
-const VarRef& var_of(PyObject* self) { return PyVariable::payload(self); }
+// The `_from_capsule` argument: a pair (index, capsule of the environment handle).
+struct VariableCapsuleArg {
+  uint32_t idx;
+  PyObject* capsule;  // borrowed from the pair
 
-constexpr const char* kNewParams[] = {"name", "vtype", "bounds", "env", "lower", "upper"};
-constexpr ParameterDescription kNew{"__new__", "PyVariable", kNewParams, 0, 2};
+  static PyResult<VariableCapsuleArg> extract(PyObject* object) {
+    PyObject* pair = OV_TRY(extract_tuple(object, 2));
+    uint32_t idx = OV_TRY(extract_uint32(PyTuple_GET_ITEM(pair, 0)));
+    PyObject* capsule = OV_TRY(extract_capsule(PyTuple_GET_ITEM(pair, 1)));
+    return VariableCapsuleArg{idx, capsule};
+  }
+};
+
+}  // namespace
+
+template <>
+struct FromPy<VariableCapsuleArg> : ExtractVia<&VariableCapsuleArg::extract> {};
+
+namespace {
 
 constexpr std::string_view kInvertedBinaryRefusal =
     "cannot create an inverted binary variable directly. Use the '.inv` method or the '~' "
     "operator.";
 
-PyResult<PyRef> variable_new(PyTypeObject* type, const Arguments& args) {
-  std::string_view name = OV_TRY(args.get(0, extract_str));
-  Vtype vtype = OV_TRY(args.get(1, &PyVtype::extract));
-  std::optional<BoundsHandle> bounds;
-  if (args.present(2)) bounds = OV_TRY(args.get(2, &PyBounds::extract));
-  std::optional<EnvHandle> env;
-  if (args.present(3)) env = OV_TRY(args.get(3, &PyEnvironment::extract));
-  LazySide lower = OV_TRY(args.get_or(4, &BoundArg::extract, LazySide()));
-  LazySide upper = OV_TRY(args.get_or(5, &BoundArg::extract, LazySide()));
-
-  VarRef var = OV_TRY(PanicHookScope::run([&]() -> PyResult<VarRef> {
-    if (vtype == Vtype::InvertedBinary) {
-      return py_fail(into_py_err(Error::unsupported_operation(std::string(kInvertedBinaryRefusal))));
+PyResult<VarRef> variable_new(std::string_view name, Vtype vtype, Optional<BoundsHandle> bounds,
+                              Optional<EnvHandle> env, Optional<Bound> lower, Optional<Bound> upper) {
+  if (vtype == Vtype::InvertedBinary) {
+    return py_fail(into_py_err(Error::unsupported_operation(std::string(kInvertedBinaryRefusal))));
+  }
+  std::optional<LazyBounds> input;
+  if (bounds) {
+    if (lower || upper) {
+      return py_fail_fixed(PyExc::TypeError,
+                           "`bounds` cannot be combined with `lower` or `upper`; pass either "
+                           "`bounds=` or `lower=`/`upper=`");
     }
-    std::optional<LazyBounds> input;
-    if (bounds) {
-      if (lower || upper) {
-        return py_fail_fixed(PyExc::TypeError,
-                             "`bounds` cannot be combined with `lower` or `upper`; pass either "
-                             "`bounds=` or `lower=`/`upper=`");
-      }
-      input = lazy_sides(*bounds->read());
-    } else if (lower || upper) {
-      input = LazyBounds{lower, upper};
-    }
-    if (!env) env = OV_TRY(get_active_environment());
-    auto added = Environment::add_variable(*env, name, vtype, input);
-    if (!added) return py_fail(into_py_err(added.error()));
-    return std::move(*added);
-  }));
-  return PyVariable::wrap_in(type, std::move(var));
+    input = lazy_sides(*bounds->read());
+  } else if (lower || upper) {
+    input = LazyBounds{lower, upper};
+  }
+  if (!env) env = OV_TRY(get_active_environment());
+  return as_py_result(Environment::add_variable(*env, name, vtype, input));
 }
 
-PyResult<PyRef> get_id(PyObject* self) {
-  auto borrow = OV_TRY(PyVariable::borrow(self));
-  OV_TRY(PanicHookScope::run([&] { return var_of(self).check_exists(); }));
-  return PyRef::steal(PyLong_FromUnsignedLong(var_of(self).idx()));
+Result<uint32_t> get_id(const VarRef& x) {
+  OV_TRY(x.check_exists());
+  return x.idx();
 }
 
-PyResult<PyRef> get_name(PyObject* self) {
-  auto borrow = OV_TRY(PyVariable::borrow(self));
-  std::string name = OV_TRY(PanicHookScope::run([&]() -> Result<std::string> {
-    OV_TRY(var_of(self).check_exists());
-    return var_of(self).name();
-  }));
-  return make_str(name);
+Result<std::string> get_name(const VarRef& x) {
+  OV_TRY(x.check_exists());
+  return x.name();
 }
 
-PyResult<PyRef> get_bounds(PyObject* self) {
-  auto borrow = OV_TRY(PyVariable::borrow(self));
-  Bounds bounds = OV_TRY(PanicHookScope::run([&]() -> Result<Bounds> {
-    OV_TRY(var_of(self).check_exists());
-    return var_of(self).bounds();
-  }));
-  return PyBounds::wrap_resolved(bounds);
+Result<BoundsHandle> get_bounds(const VarRef& x) {
+  OV_TRY(x.check_exists());
+  return BoundsHandle::make(PyBoundsContent(OV_TRY(x.bounds())));
 }
 
-PyResult<PyRef> get_vtype(PyObject* self) {
-  auto borrow = OV_TRY(PyVariable::borrow(self));
-  Vtype vtype = OV_TRY(PanicHookScope::run([&]() -> Result<Vtype> {
-    OV_TRY(var_of(self).check_exists());
-    return var_of(self).vtype();
-  }));
-  return PyVtype::variant_object(vtype);
+Result<Vtype> get_vtype(const VarRef& x) {
+  OV_TRY(x.check_exists());
+  return x.vtype();
 }
 
-PyResult<PyRef> get_environment(PyObject* self) {
-  auto borrow = OV_TRY(PyVariable::borrow(self));
-  OV_TRY(PanicHookScope::run([&] { return var_of(self).check_exists(); }));
-  return PyEnvironment::wrap(var_of(self).env());
+Result<EnvHandle> get_environment(const VarRef& x) {
+  OV_TRY(x.check_exists());
+  return x.env();
 }
 
-PyResult<PyRef> inv(PyObject* self) {
-  auto borrow = OV_TRY(PyVariable::borrow(self));
-  VarRef twin = OV_TRY(PanicHookScope::run([&]() -> Result<VarRef> {
-    OV_TRY(var_of(self).check_exists());
-    return var_of(self).invert();
-  }));
-  return PyVariable::wrap(std::move(twin));
+Result<VarRef> inv(const VarRef& x) {
+  OV_TRY(x.check_exists());
+  return x.invert();
 }
 
-PyResult<PyRef> invert_slot(PyObject* self) { return inv(self); }
-
-PyResult<Py_hash_t> hash(PyObject* self) {
-  auto borrow = OV_TRY(PyVariable::borrow(self));
-  return PanicHookScope::run([&]() -> Result<Py_hash_t> {
-    OV_TRY(var_of(self).check_exists());
-    std::string name = OV_TRY(var_of(self).name());
-    return static_cast<Py_hash_t>(variable_name_hash(name));
-  });
+Result<int64_t> name_hash(const VarRef& x) {
+  OV_TRY(x.check_exists());
+  return variable_name_hash(OV_TRY(x.name()));
 }
 
 // The capsule holds the environment handle; the index travels beside it in a 2-tuple.
-PyResult<PyRef> to_capsule(PyObject* self) {
-  auto borrow = OV_TRY(PyVariable::borrow(self));
-  PyRef capsule = OV_TRY(PanicHookScope::run(
-      [&] { return make_capsule(var_of(self).env(), PyVariable::kCapsule); }));
-  PyObject* pair = Py_BuildValue("(kN)", static_cast<unsigned long>(var_of(self).idx()),
-                                 capsule.release());
+PyResult<PyRef> to_capsule(const VarRef& x) {
+  PyRef capsule = OV_TRY(make_capsule(x.env(), PyVariable::kCapsule));
+  PyObject* pair = Py_BuildValue("(kN)", static_cast<unsigned long>(x.idx()), capsule.release());
   if (pair == nullptr) {
     PyErr_WriteUnraisable(nullptr);
     panic("could not make the variable capsule pair");
@@ -153,45 +125,35 @@ PyResult<PyRef> to_capsule(PyObject* self) {
   return PyRef::steal(pair);
 }
 
-constexpr const char* kCapsuleParam[] = {"capsule"};
-constexpr ParameterDescription kFromCapsule{"_from_capsule", "PyVariable", kCapsuleParam, 0, 1};
-
-PyResult<uint32_t> read_index(PyObject* item) { return extract_uint32(item); }
-
-PyResult<PyRef> from_capsule(PyObject*, const Arguments& args) {
-  PyObject* pair = OV_TRY(args.get(0, [](PyObject* o) { return extract_tuple(o, 2); }));
-  uint32_t idx = OV_TRY(args.get(0, [&](PyObject*) { return read_index(PyTuple_GET_ITEM(pair, 0)); }));
-  PyRef capsule = PyRef::borrow(OV_TRY(
-      args.get(0, [&](PyObject*) { return extract_capsule(PyTuple_GET_ITEM(pair, 1)); })));
-  EnvHandle env = OV_TRY(PanicHookScope::run(
-      [&] { return read_capsule<EnvHandle>(capsule.get(), PyVariable::kCapsule); }));
-  capsule = nullptr;
-  return PyVariable::wrap(VarRef(std::move(env), idx));
+PyResult<VarRef> from_capsule(VariableCapsuleArg capsule) {
+  EnvHandle env = OV_TRY(read_capsule<EnvHandle>(capsule.capsule, PyVariable::kCapsule));
+  return VarRef(std::move(env), capsule.idx);
 }
-
-const MethodDef kDefs[] = {
-    getter_def("id", &getter_entry<&get_id>),
-    getter_def("name", &getter_entry<&get_name>),
-    getter_def("bounds", &getter_entry<&get_bounds>),
-    getter_def("vtype", &getter_entry<&get_vtype>),
-    getter_def("environment", &getter_entry<&get_environment>),
-    method_noargs("inv", &noargs_entry<&inv>, "inv($self)\n--\n\n"),
-    method_noargs("_to_capsule", &noargs_entry<&to_capsule>, "_to_capsule($self)\n--\n\n"),
-    method_fastcall("_from_capsule", &fastcall_entry<kFromCapsule, &from_capsule>,
-                    "_from_capsule(capsule)\n--\n\n", METH_STATIC),
-};
-
-const PyType_Slot kSlots[] = {
-    {Py_tp_new, reinterpret_cast<void*>(&new_entry<kNew, &variable_new>)},
-    {Py_tp_hash, reinterpret_cast<void*>(&value_entry<&hash, Py_hash_t, PyObject*>)},
-    {Py_nb_invert, reinterpret_cast<void*>(&object_entry<&invert_slot, PyObject*>)},
-};
-
-const MethodBlock kBlock{kDefs, kSlots};
 
 }  // namespace
 
-OV_PY_CLASS(PyVariable);
-OV_PY_METHOD_BLOCK(ClassId::PyVariable, kBlock);
+void PyVariable::define(ClassBuilder<PyVariable>& c) {
+  namespace body = variable_body;
+  c.constructor<"(name, vtype, bounds=None, env=None, lower=..., upper=...)", &variable_new>();
+  c.getter<"id", &get_id>();
+  c.getter<"name", &get_name>();
+  c.getter<"bounds", &get_bounds>();
+  c.getter<"vtype", &get_vtype>();
+  c.getter<"environment", &get_environment>();
+  c.method<"inv()", &inv>();
+  c.method<"is_equal(other)", &body::is_equal>();
+  c.slot<Py_tp_hash, &name_hash>();
+  c.slot<Py_nb_invert, &inv>();
+  c.slot<Py_nb_add, &body::add>();
+  c.slot<Py_nb_subtract, &body::subtract>();
+  c.slot<Py_nb_multiply, &body::multiply>();
+  c.slot<Py_nb_power, &body::power>();
+  c.slot<Py_nb_negative, &body::negative>();
+  c.slot<Py_tp_richcompare, &body::richcompare>();
+  c.slot<Py_tp_str, &body::str>();
+  c.slot<Py_tp_repr, &body::repr>();
+  c.method<"_to_capsule()", &to_capsule>();
+  c.static_method<"_from_capsule(capsule)", &from_capsule>();
+}
 
 }  // namespace ov::py

@@ -12,8 +12,8 @@
 
 namespace ov::py {
 
-// py_variable.cpp defines the slots `tp_new`, `tp_hash` and `nb_invert` with the attributes,
-// `inv` and the capsule methods; the operators, comparisons and texts come in other blocks.
+// py_variable.cpp declares the class; the operators, comparisons and texts are in
+// variable_ops.cpp.
 struct PyVariable : PyClass<PyVariable, ClassId::PyVariable, VarRef> {
   static constexpr char kCapsule[] = "builtins.capsule.PyVar";
 
@@ -23,6 +23,8 @@ struct PyVariable : PyClass<PyVariable, ClassId::PyVariable, VarRef> {
   static PyResult<VarRef> extract(PyObject* object);
   // `wrap(VarRef)` (inherited) makes a new `PyVariable`; `downcast` (inherited) is the class
   // check naming "PyVariable".
+
+  static void define(ClassBuilder<PyVariable>& c);
 };
 
 template <>
@@ -37,6 +39,9 @@ inline PyResult<VarRef> extract_variable(PyObject* object) { return PyVariable::
 /// refused with "Can't extract `str` to `Vec`", a non-sequence with the type-mismatch error
 /// naming "Sequence", a non-variable item with "Expected (Py)Variable".
 PyResult<std::vector<VarRef>> extract_variable_sequence(PyObject* object);
+
+template <>
+struct FromPy<std::vector<VarRef>> : ExtractVia<&extract_variable_sequence> {};
 
 /// A new list of new `PyVariable` objects, in order.
 PyResult<PyRef> wrap_variable_list(std::vector<VarRef> variables);

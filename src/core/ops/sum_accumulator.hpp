@@ -1,5 +1,5 @@
-// The accumulator of `quicksum`: items added in order into one expression in place, gathered in
-// batches that are merged into the term stores in one sorted pass.
+// The accumulator of a sum of many items (`quicksum`): items added in order into one expression
+// in place, gathered in batches that are merged into the term stores in one sorted pass.
 #pragma once
 
 #include <cstdint>
@@ -9,14 +9,14 @@
 #include <variant>
 #include <vector>
 
-#include "core/expression/expression.hpp"
 #include "base/error.hpp"
-#include "python/expression/expr_content.hpp"
+#include "core/expression/expression.hpp"
+#include "core/model/expr_source.hpp"
 
-namespace ov::py {
+namespace ov {
 
-// An expression taken over from a drawn item: its linear terms (kept in an arena by the caller)
-// and offset, or, with quadratic or higher-order stores, the whole expression.
+// An expression taken over from an item nobody else holds: its linear terms (kept in an arena by
+// the caller) and offset, or, with quadratic or higher-order stores, the whole expression.
 struct Taken {
   uint32_t env_slot;
   uint32_t term_count;
@@ -32,23 +32,23 @@ struct TakenItem {
 };
 
 // One item ready for adding. The pointers stay valid until the item is added.
-using SumItem = std::variant<const VarRef*, double, PyExprContent, TakenItem>;
+using SumItem = std::variant<const VarRef*, double, ExprSource, TakenItem>;
 
 // Variables, numbers and expressions without higher-order store are checked item by item and
 // gathered, then added in one sorted merge per store when another kind of item comes, at a
 // failure and at the end: summing n such items in any order costs O(n log n), and each
 // coefficient is summed in item order, bit for bit as adding the items one by one. Other items
-// are added on their own. At the first failing item, those before it are added. No environment
-// lock is held across calls, and no lock at all while Python code runs.
+// are added on their own. At the first failing item, those before it are added. No lock is held
+// between calls: the caller may run code that reads or edits the target (or reads items) then.
 class SumAccumulator {
  public:
-  /// `items` sizes the linear batch. Reads the content's environment and store presence.
-  SumAccumulator(PyExprContent content, size_t items);
+  /// `items` sizes the linear batch. Reads the target's environment and store presence.
+  SumAccumulator(ExprSource target, size_t items);
 
-  const PyExprContent& content() const noexcept { return content_; }
+  const ExprSource& target() const noexcept { return target_; }
 
   /// Adds the items in order; the first failure is returned after the items before it are added.
-  Status add(std::span<const SumItem> items);
+  [[nodiscard]] Status add(std::span<const SumItem> items);
   /// Gathers plain numbers (added to the offset in order).
   void add_numbers(std::span<const double> numbers);
   /// Adds what is gathered.
@@ -69,7 +69,7 @@ class SumAccumulator {
   Status add_alone(const Expression& o);
   void merge_quadratic(Quadratic& store);
 
-  PyExprContent content_;
+  ExprSource target_;
   EnvHandle env_;
   std::optional<ReadGuard<Environment>> env_guard_;
   std::vector<OneVarTerm> linear_;
@@ -81,4 +81,4 @@ class SumAccumulator {
   std::optional<Quadratic> first_quadratic_;
 };
 
-}  // namespace ov::py
+}  // namespace ov

@@ -7,7 +7,7 @@
 #include "core/expression/expression.hpp"
 #include "base/error.hpp"
 
-namespace ov::py {
+namespace ov {
 
 /// Whether `idx` is registered, the caller holding the environment's lock. Indices are handed out
 /// in order and never reused: while none was removed (as many variables as indices handed out),
@@ -26,4 +26,4 @@ namespace ov::py {
   return v.check_exists();
 }
 
-}  // namespace ov::py
+}  // namespace ov

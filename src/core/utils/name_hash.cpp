@@ -1,11 +1,11 @@
 // SipHash-1-3 for variable hashes.
-#include "python/variable/name_hash.hpp"
+#include "core/utils/name_hash.hpp"
 
 #include <bit>
 #include <cstring>
 #include <string>
 
-namespace ov::py {
+namespace ov {
 
 namespace {
 
@@ -69,4 +69,4 @@ int64_t variable_name_hash(std::string_view name) {
   return value == -1 ? -2 : value;
 }
 
-}  // namespace ov::py
+}  // namespace ov

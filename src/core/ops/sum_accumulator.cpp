@@ -1,16 +1,16 @@
 // The accumulator of `quicksum`: gathering, checks and the merges into the term stores.
-#include "python/expression/sum_accumulator.hpp"
+#include "core/ops/sum_accumulator.hpp"
 
 #include <algorithm>
 #include <utility>
 
-#include "python/expression/variable_check.hpp"
+#include "core/expression/variable_check.hpp"
 
-namespace ov::py {
+namespace ov {
 
-SumAccumulator::SumAccumulator(PyExprContent content, size_t items)
-    : content_(std::move(content)), env_(content_.environment()) {
-  has_quadratic_ = content_.read([](const Expression& e) { return e.quadratic.has_value(); });
+SumAccumulator::SumAccumulator(ExprSource target, size_t items)
+    : target_(std::move(target)), env_(target_.environment()) {
+  has_quadratic_ = target_.read([](const Expression& e) { return e.quadratic.has_value(); });
   linear_.reserve(items);
 }
 
@@ -49,14 +49,14 @@ Status SumAccumulator::gather(const SumItem& item) {
     numbers_.push_back(taken->taken->offset);
     return {};
   }
-  const PyExprContent& expr = std::get<PyExprContent>(item);
-  if (!expr.same(content_)) {
+  const ExprSource& expr = std::get<ExprSource>(item);
+  if (!expr.same(target_)) {
     if (OV_TRY(expr.read([&](const Expression& o) { return gather_terms(o); }))) return {};
     return expr.read([&](const Expression& o) { return add_alone(o); });
   }
   // The target itself is added as it stands after the items before it.
   flush();
-  return write_with_read(content_, expr, [&](Expression& t, const Expression& o) -> Status {
+  return write_with_read(target_, expr, [&](Expression& t, const Expression& o) -> Status {
     OV_TRY(t.add_assign(o));
     has_quadratic_ = t.quadratic.has_value();
     return {};
@@ -102,7 +102,7 @@ Result<bool> SumAccumulator::gather_terms(const Expression& o) {
 
 Status SumAccumulator::add_alone(const Expression& o) {
   flush();
-  return content_.write([&](Expression& t) -> Status {
+  return target_.write([&](Expression& t) -> Status {
     OV_TRY(t.add_assign(o));
     has_quadratic_ = t.quadratic.has_value();
     return {};
@@ -125,7 +125,7 @@ void SumAccumulator::flush() {
   const auto by_pair = [](const QuadraticTerm& a, const QuadraticTerm& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;
   };
-  content_.write([&](Expression& t) {
+  target_.write([&](Expression& t) {
     if (distinct && t.linear.biases.empty()) {
       t.linear.biases.terms.swap(linear_);
     } else if (ascending) {
@@ -200,4 +200,4 @@ void SumAccumulator::merge_quadratic(Quadratic& store) {
   store.adj = std::move(rows);
 }
 
-}  // namespace ov::py
+}  // namespace ov

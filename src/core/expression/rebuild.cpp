@@ -1,0 +1,47 @@
+// Expressions rebuilt from parts.
+#include "core/expression/rebuild.hpp"
+
+#include <cstdint>
+#include <utility>
+
+#include "core/utils/lock_pair.hpp"
+
+namespace ov {
+
+Status add_term(Expression& expr, const ExprTerm& term) {
+  const auto& vars = term.variables;
+  switch (vars.size()) {
+    case 0:
+      expr.offset = expr.offset + term.coefficient;
+      return {};
+    case 1:
+      return expr.add_assign(OV_TRY(vars[0].mul_scalar(term.coefficient)));
+    case 2:
+      if (!expr.quadratic) expr.quadratic.emplace();
+      expr.quadratic->entry(vars[0].idx(), vars[1].idx()) += term.coefficient;
+      return {};
+    default: {
+      if (!expr.higher_order) expr.higher_order.emplace();
+      std::vector<uint32_t> indices;
+      indices.reserve(vars.size());
+      for (const VarRef& v : vars) indices.push_back(v.idx());
+      expr.higher_order->entry(indices) += term.coefficient;
+      return {};
+    }
+  }
+}
+
+Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> exprs) {
+  if (exprs.empty()) return exprs;
+  const EnvHandle first = exprs.front().environment;
+  const EnvHandle fresh = Environment::deep_copy(first);
+  for (Expression& expr : exprs) {
+    const bool equal = with_read_read(first, expr.environment,
+                                      [](const Environment& a, const Environment& b) { return a == b; });
+    if (!equal) return fail(Error::different_environments());
+    expr.environment = fresh;
+  }
+  return exprs;
+}
+
+}  // namespace ov

@@ -1,0 +1,199 @@
+// The operators between an expression source or a variable and an operand.
+#include "core/ops/operand_arithmetic.hpp"
+
+#include <utility>
+
+#include "core/expression/variable_check.hpp"
+
+namespace ov {
+
+namespace {
+
+// `left` (a new expression, held by nobody else) + operand.
+Result<Expression> add_to_new(Expression left, const Operand& operand) {
+  if (const auto* f = operand.expr()) {
+    OV_TRY(f->read([&](const Expression& o) { return left.add_assign(o); }));
+    return left;
+  }
+  if (const auto* v = operand.var()) return left.add_var(*v);
+  left.offset = left.offset + *operand.num();
+  return left;
+}
+
+}  // namespace
+
+Result<Expression> source_add(const ExprSource& source, const Operand& operand) {
+  if (const auto* f = operand.expr()) {
+    return read_both(source, *f, [](const Expression& a, const Expression& b) -> Result<Expression> {
+      Expression copy = a.clone();
+      OV_TRY(copy.add_assign(b));
+      return copy;
+    });
+  }
+  if (const auto* v = operand.var()) return source.read([&](const Expression& a) { return a.add_var(*v); });
+  const double c = *operand.num();
+  return source.read([&](const Expression& a) -> Result<Expression> {
+    Expression copy = a.clone();
+    copy.offset = copy.offset + c;
+    return copy;
+  });
+}
+
+Result<Expression> source_sub(const ExprSource& source, const Operand& operand) {
+  if (const auto* f = operand.expr()) {
+    return read_both(source, *f, [](const Expression& a, const Expression& b) { return a.sub(b); });
+  }
+  if (const auto* v = operand.var()) return source.read([&](const Expression& a) { return a.sub_var(*v); });
+  const double c = *operand.num();
+  return source.read([&](const Expression& a) -> Result<Expression> {
+    Expression copy = a.clone();
+    copy.offset = copy.offset - c;
+    return copy;
+  });
+}
+
+Result<Expression> source_rsub(const ExprSource& source, const Operand& operand) {
+  return add_to_new(source_neg(source), operand);
+}
+
+Result<Expression> source_mul(const ExprSource& source, const Operand& operand) {
+  if (const auto* f = operand.expr()) {
+    return read_both(source, *f, [](const Expression& a, const Expression& b) -> Result<Expression> {
+      Expression copy = a.clone();
+      OV_TRY(copy.mul_assign(b));
+      return copy;
+    });
+  }
+  if (const auto* v = operand.var()) {
+    return source.read([&](const Expression& a) -> Result<Expression> {
+      Expression copy = a.clone();
+      OV_TRY(copy.mul_var(*v));
+      return copy;
+    });
+  }
+  const double c = *operand.num();
+  return source.read([&](const Expression& a) {
+    Expression copy = a.clone();
+    copy.scale(c);
+    return copy;
+  });
+}
+
+Expression source_neg(const ExprSource& source) {
+  return source.read([](const Expression& a) { return a.clone().neg(); });
+}
+
+Result<Expression> source_pow(const ExprSource& source, uint64_t n) {
+  Expression copy = source.to_expression();
+  OV_TRY(copy.pow_assign(n));
+  return copy;
+}
+
+namespace {
+
+Status add_into(const ExprSource& target, const Operand& operand, double sign) {
+  if (const auto* f = operand.expr()) {
+    if (sign < 0.0) {
+      // Negated out of the target's lock: a view of the target itself is read as it was.
+      Expression negated = f->to_expression().neg();
+      return target.write([&](Expression& t) { return t.add_assign(negated); });
+    }
+    return write_with_read(target, *f, [](Expression& t, const Expression& o) { return t.add_assign(o); });
+  }
+  if (const auto* v = operand.var()) return source_add_variable(target, *v, sign);
+  const double c = *operand.num();
+  return target.write([&](Expression& t) -> Status {
+    t.offset = sign > 0.0 ? t.offset + c : t.offset - c;
+    return {};
+  });
+}
+
+}  // namespace
+
+Status source_add_assign(const ExprSource& target, const Operand& operand) {
+  return add_into(target, operand, 1.0);
+}
+
+Status source_sub_assign(const ExprSource& target, const Operand& operand) {
+  return add_into(target, operand, -1.0);
+}
+
+Status source_add_variable(const ExprSource& target, const VarRef& v, double sign) {
+  return target.write([&](Expression& t) -> Status {
+    OV_TRY(check_variable_of(t.environment, v));
+    t.linear.add_term(v.idx(), sign);
+    return {};
+  });
+}
+
+Status source_mul_assign(const ExprSource& target, const Operand& operand) {
+  if (const auto* f = operand.expr()) {
+    return write_with_read(target, *f, [](Expression& t, const Expression& o) { return t.mul_assign(o); });
+  }
+  if (const auto* v = operand.var()) {
+    return target.write([&](Expression& t) { return t.mul_var(*v); });
+  }
+  const double c = *operand.num();
+  return target.write([&](Expression& t) -> Status {
+    t.scale(c);
+    return {};
+  });
+}
+
+Status source_pow_assign(const ExprSource& target, uint64_t n) {
+  return target.write([&](Expression& t) { return t.pow_assign(n); });
+}
+
+Result<Expression> variable_add(const VarRef& x, const Operand& operand) {
+  if (const auto* e = operand.expr()) {
+    OV_TRY(x.check_exists());
+    return e->read([&](const Expression& a) { return a.add_var(x); });
+  }
+  if (const auto* y = operand.var()) {
+    OV_TRY(x.check_exists());
+    OV_TRY(check_same_environment(x.env(), y->env()));
+    OV_TRY(x.check_exists());
+    OV_TRY(y->check_exists());
+    Expression result(x.env());
+    result.linear.add_term(x.idx(), 1.0);
+    result.linear.add_term(y->idx(), 1.0);
+    return result;
+  }
+  OV_TRY(x.check_exists());
+  Expression result(x.env(), *operand.num());
+  result.linear.add_term(x.idx(), 1.0);
+  return result;
+}
+
+Result<Expression> variable_sub(const VarRef& x, const Operand& operand) {
+  if (const auto* e = operand.expr()) {
+    return e->read([&](const Expression& source) { return x.sub_expr(source); });
+  }
+  if (const auto* y = operand.var()) return x.sub_var(*y);
+  OV_TRY(x.check_exists());
+  Expression result(x.env(), 0.0 - *operand.num());
+  result.linear.add_term(x.idx(), 1.0);
+  return result;
+}
+
+Result<Expression> variable_rsub(const VarRef& x, const Operand& operand) {
+  return add_to_new(OV_TRY(x.neg()), operand);
+}
+
+Result<Expression> variable_mul(const VarRef& x, const Operand& operand) {
+  if (const auto* e = operand.expr()) {
+    OV_TRY(x.check_exists());
+    return e->read([&](const Expression& a) -> Result<Expression> {
+      Expression copy = a.clone();
+      OV_TRY(copy.mul_var(x));
+      return copy;
+    });
+  }
+  if (const auto* y = operand.var()) {
+    OV_TRY(x.check_exists());
+    return x.mul_var(*y);
+  }
+  return x.mul_scalar(*operand.num());
+}
+
+}  // namespace ov

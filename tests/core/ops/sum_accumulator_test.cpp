@@ -1,0 +1,122 @@
+// The sum accumulator: bit for bit the same stores as adding the items one by one, in item
+// order, with the items before a failure added and the target itself added as it then stands.
+#include "core/ops/sum_accumulator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../environment/fixture.hpp"
+
+namespace ov {
+namespace {
+
+using testing::Build;
+using testing::Fixture;
+using testing::stores;
+
+// The one-by-one reference of a sum: each item added to `target` in order.
+void add_one(Expression& target, const SumItem& item) {
+  if (const double* c = std::get_if<double>(&item)) {
+    target.offset = target.offset + *c;
+  } else if (const auto* v = std::get_if<const VarRef*>(&item)) {
+    ASSERT_TRUE(check_same_environment(target.environment, (*v)->env()));
+    target.linear.add_term((*v)->idx(), 1.0);
+  } else {
+    ASSERT_TRUE(target.add_assign(std::get<ExprSource>(item).to_expression()));
+  }
+}
+
+Expression summed(const std::vector<SumItem>& items, const ExprSource& target) {
+  SumAccumulator sum(target, items.size());
+  EXPECT_TRUE(sum.add(items));
+  sum.flush();
+  return sum.target().to_expression();
+}
+
+TEST(SumAccumulatorTest, SameStoresAsOneByOne) {
+  Fixture f;
+  const ExprSource quad_a = ExprSource::make(Build(f.env, 0.25).lin(f.z, 2.0).quad(f.x, f.y, 1.0).quad(f.x, f.y, -1.0));
+  const ExprSource quad_b = ExprSource::make(Build(f.env).quad(f.s, f.t, 3.0).quad(f.x, f.y, 0.5).lin(f.x, -1.0));
+  const ExprSource higher = ExprSource::make(Build(f.env).higher({f.z, f.z, f.r}, 2.0).lin(f.r, 1.0));
+  const ExprSource linear = ExprSource::make(Build(f.env, 1.0).lin(f.y, 1.0).lin(f.x, 1.0));
+  struct Case {
+    const char* label;
+    Expression start;
+    std::vector<SumItem> items;
+  };
+  const Case cases[] = {
+      {"variables out of order, repeated", Build(f.env), {&f.z, &f.x, &f.r, &f.x, &f.y, &f.s}},
+      {"numbers summed in item order", Build(f.env), {1e16, 1.0, -1e16, 1.0, &f.x}},
+      {"first quadratic store taken whole", Build(f.env).lin(f.x, 1.0), {quad_a, &f.y, quad_b, 0.5, quad_a}},
+      {"into a target with a quadratic store", Build(f.env).quad(f.t, f.s, 1.0), {quad_b, &f.t, quad_a}},
+      {"higher-order items added on their own", Build(f.env), {&f.z, higher, linear, higher, &f.z, quad_a}},
+      {"cancelling terms stay stored", Build(f.env).lin(f.x, -2.0), {&f.x, linear}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Expression expected = c.start.clone();
+    for (const SumItem& item : c.items) add_one(expected, item);
+    const Expression got = summed(c.items, ExprSource::make(c.start.clone()));
+    EXPECT_EQ(stores(got), stores(expected));
+  }
+}
+
+TEST(SumAccumulatorTest, ItemsBeforeAFailureAreAdded) {
+  Fixture f;
+  Fixture other;
+  const ExprSource target = ExprSource::make(Build(f.env));
+  const std::vector<SumItem> items = {&f.x, 2.0, &other.y, &f.z};
+  SumAccumulator sum(target, items.size());
+  const Status added = sum.add(items);
+  ASSERT_FALSE(added);
+  EXPECT_EQ(added.error().kind(), ErrorKind::DifferentEnvironments);
+  EXPECT_EQ(stores(target.to_expression()), stores(Build(f.env, 2.0).lin(f.x, 1.0)));
+
+  f.env.write()->remove_variable(f.r.idx());
+  const std::vector<SumItem> later = {&f.y, &f.r};
+  const Status removed = sum.add(later);
+  ASSERT_FALSE(removed);
+  EXPECT_EQ(removed.error().kind(), ErrorKind::VariableNotExisting);
+  EXPECT_EQ(stores(target.to_expression()), stores(Build(f.env, 2.0).lin(f.x, 1.0).lin(f.y, 1.0)));
+}
+
+TEST(SumAccumulatorTest, TargetAddedAsItStandsAtItsPlace) {
+  Fixture f;
+  const ExprSource target = ExprSource::make(Build(f.env).lin(f.x, 1.0));
+  const Expression got = summed({&f.y, target, 1.0}, target);
+  EXPECT_EQ(stores(got), stores(Build(f.env, 1.0).lin(f.x, 2.0).lin(f.y, 2.0)));
+}
+
+TEST(SumAccumulatorTest, TakenExpressions) {
+  Fixture f;
+  const std::vector<OneVarTerm> arena = {{2.0, f.z.idx()}, {0.0, f.x.idx()}, {-1.0, f.y.idx()}};
+  Taken linear{0, 3, 0.5, nullptr};
+  Taken whole{0, 0, 0.0, std::make_unique<Expression>(Build(f.env).higher({f.z, f.z, f.z}, 1.0).lin(f.x, 1.0))};
+  const std::vector<SumItem> items = {&f.x, TakenItem{&linear, arena.data(), &f.env},
+                                      TakenItem{&whole, arena.data() + 3, &f.env}, 1.0};
+  const Expression got = summed(items, ExprSource::make(Build(f.env)));
+  Expression expected = Build(f.env, 1.5).lin(f.x, 1.0).lin(f.z, 2.0).lin(f.y, -1.0);
+  ASSERT_TRUE(expected.add_assign(*whole.whole));
+  EXPECT_EQ(stores(got), stores(expected));
+
+  Fixture other;
+  const std::vector<SumItem> foreign = {TakenItem{&linear, arena.data(), &other.env}};
+  SumAccumulator sum(ExprSource::make(Build(f.env)), 1);
+  EXPECT_FALSE(sum.add(foreign));
+}
+
+TEST(SumAccumulatorTest, ANumberBatchGoesToTheOffsetInOrder) {
+  Fixture f;
+  SumAccumulator sum(ExprSource::make(Build(f.env)), 0);
+  const double numbers[] = {1.0, 1e16, -1e16};
+  sum.add_numbers(numbers);
+  sum.flush();
+  // 1.0 is lost against 1e16 in this order; any other order keeps it.
+  EXPECT_EQ(sum.target().to_expression().offset, 0.0);
+}
+
+}  // namespace
+}  // namespace ov
