@@ -92,7 +92,7 @@ Status check_indices(const Expression& e, const Environment& env) {
 
 }  // namespace
 
-SerExpression SerExpression::from_expression(const Expression& expr) {
+Result<SerExpression> SerExpression::from_expression(const Expression& expr) {
   SerExpression m;
   m.is_new = true;
   m.offset = expr.offset;
@@ -141,7 +141,7 @@ SerExpression SerExpression::from_expression(const Expression& expr) {
       m.ho_indices.insert(m.ho_indices.end(), factors.begin(), factors.end());
     }
   }
-  m.num_variables = static_cast<uint32_t>(variables.count());
+  m.num_variables = static_cast<uint32_t>(OV_TRY(variables.count()));
   return m;
 }
 
@@ -149,8 +149,8 @@ Bytes SerExpression::encode_to_vec() const {
   return encode_message([&](auto& out) { emit(*this, out); });
 }
 
-Bytes encode_expression_v1(const Expression& expr) {
-  return SerExpression::from_expression(expr).encode_to_vec();
+Result<Bytes> encode_expression_v1(const Expression& expr) {
+  return OV_TRY(SerExpression::from_expression(expr)).encode_to_vec();
 }
 
 Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {

@@ -27,7 +27,8 @@ struct SerExpression {
   bool is_new = false;                   // version 1 only
 
   /// The version-1 message; non-zero terms only, stored zeros still count in the sizes.
-  static SerExpression from_expression(const Expression& expr);
+  /// `VariableNotExisting` for a variable its environment no longer holds.
+  [[nodiscard]] static Result<SerExpression> from_expression(const Expression& expr);
   Bytes encode_to_vec() const;
   /// Parses the fields of one format version (0 or 1).
   static Decoded<SerExpression> parse(ByteView bytes, uint32_t version);
@@ -38,7 +39,8 @@ struct SerExpression {
   Result<Expression> into_expression(EnvHandle env, bool sparse) const;
 };
 
-Bytes encode_expression_v1(const Expression& expr);
+/// `VariableNotExisting` for a variable its environment no longer holds.
+[[nodiscard]] Result<Bytes> encode_expression_v1(const Expression& expr);
 /// Both readers share `env` with the result.
 Result<Expression> decode_expression_v0(ByteView bytes, EnvHandle env);
 Result<Expression> decode_expression_v1(ByteView bytes, EnvHandle env);

@@ -43,7 +43,7 @@ Bytes message(auto emit) { return encode_message(emit); }
 
 TEST(ExpressionMessageTest, GoldenExampleRoundTrips) {
   const EnvHandle env = env_of(8);
-  EXPECT_EQ(to_hex(encode_expression_v1(example(env))), kExampleHex);
+  EXPECT_EQ(to_hex(encode_expression_v1(example(env)).value()), kExampleHex);
 
   auto e = decode_expression_v1(hex(kExampleHex), env);
   ASSERT_TRUE(e) << e.error().display();
@@ -59,13 +59,13 @@ TEST(ExpressionMessageTest, GoldenExampleRoundTrips) {
   ASSERT_TRUE(e->higher_order);
   const uint32_t f[] = {1, 2, 2};
   EXPECT_EQ(e->higher_order->get(f), 4.0);
-  EXPECT_EQ(to_hex(encode_expression_v1(*e)), kExampleHex);
+  EXPECT_EQ(to_hex(encode_expression_v1(*e).value()), kExampleHex);
 }
 
 TEST(ExpressionMessageTest, EmptyZeroAndPresenceCases) {
   const EnvHandle env = env_of(3);
-  EXPECT_EQ(to_hex(encode_expression_v1(Expression(env))), "98 01 01");
-  EXPECT_EQ(to_hex(encode_expression_v1(Expression(env, -0.0))), "98 01 01");
+  EXPECT_EQ(to_hex(encode_expression_v1(Expression(env)).value()), "98 01 01");
+  EXPECT_EQ(to_hex(encode_expression_v1(Expression(env, -0.0)).value()), "98 01 01");
   auto empty = decode_expression_v1(hex("98 01 01"), env);
   ASSERT_TRUE(empty);
   EXPECT_FALSE(empty->quadratic);
@@ -78,7 +78,7 @@ TEST(ExpressionMessageTest, EmptyZeroAndPresenceCases) {
   z.higher_order.emplace();
   const uint32_t f[] = {0, 1, 2};
   z.higher_order->entry(f) = 0.0;
-  EXPECT_EQ(to_hex(encode_expression_v1(z)), "28 01 50 01 98 01 01");
+  EXPECT_EQ(to_hex(encode_expression_v1(z).value()), "28 01 50 01 98 01 01");
   auto back = decode_expression_v1(hex("28 01 50 01 98 01 01"), env);
   ASSERT_TRUE(back);
   ASSERT_TRUE(back->quadratic);

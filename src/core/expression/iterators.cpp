@@ -1,18 +1,7 @@
 // Walks over an expression's variables, terms and variable types.
 #include "core/expression/iterators.hpp"
 
-#include "base/panic.hpp"
-
 namespace ov {
-namespace {
-
-Vtype vtype_or_panic(const VarRef& v) {
-  auto vtype = v.vtype();
-  if (!vtype) panic(vtype.error().debug());
-  return *vtype;
-}
-
-}  // namespace
 
 std::optional<uint32_t> ExprVariables::next_candidate() {
   if (pending_) {
@@ -71,15 +60,15 @@ std::optional<VarRef> ExprVariables::next() {
   return std::nullopt;
 }
 
-std::optional<VarRef> ExprVariables::next_ref() {
+Result<std::optional<VarRef>> ExprVariables::next_ref() {
   while (auto idx = next_idx()) {
     VarRef v(expr_->environment, *idx);
-    if (vtype_or_panic(v) != Vtype::InvertedBinary) return v;
+    if (OV_TRY(v.vtype()) != Vtype::InvertedBinary) return v;
   }
   return std::nullopt;
 }
 
-std::optional<VarRef> ExprVariables::next_ref_lp() { return next_ref(); }
+Result<std::optional<VarRef>> ExprVariables::next_ref_lp() { return next_ref(); }
 
 HigherOrderTermIter::HigherOrderTermIter(const Expression& expr) : expr_(&expr) {
   if (expr.higher_order) {
@@ -145,9 +134,9 @@ std::optional<QuadraticTermIter::Item> QuadraticTermIter::next() {
   return std::nullopt;
 }
 
-std::optional<Vtype> ExprVtypes::next() {
-  while (auto v = variables_.next_ref_lp()) {
-    const Vtype vtype = vtype_or_panic(*v);
+Result<std::optional<Vtype>> ExprVtypes::next() {
+  while (const std::optional<VarRef> v = OV_TRY(variables_.next_ref_lp())) {
+    const Vtype vtype = OV_TRY(v->vtype());
     const unsigned bit = 1u << static_cast<unsigned>(vtype);
     if ((seen_ & bit) == 0) {
       seen_ |= bit;

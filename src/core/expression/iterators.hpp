@@ -31,10 +31,10 @@ class ExprVariables {
   /// The next handle; InvertedBinary variables included.
   std::optional<VarRef> next();
   /// The next handle, InvertedBinary variables skipped (their type read under the environment's
-  /// read lock; a variable no longer registered panics).
-  std::optional<VarRef> next_ref();
+  /// read lock; `VariableNotExisting` for a variable no longer registered).
+  [[nodiscard]] Result<std::optional<VarRef>> next_ref();
   /// The same walk as `next_ref`, for the LP writer and the type walks.
-  std::optional<VarRef> next_ref_lp();
+  [[nodiscard]] Result<std::optional<VarRef>> next_ref_lp();
   /// Whether another variable exists (consumes it).
   bool advance() { return next_idx().has_value(); }
 
@@ -107,7 +107,8 @@ class ExprVtypes {
  public:
   explicit ExprVtypes(const Expression& expr) : variables_(expr) {}
   ExprVtypes(const Expression&&) = delete;  // would outlive the expression
-  std::optional<Vtype> next();
+  /// `VariableNotExisting` for a variable no longer registered.
+  [[nodiscard]] Result<std::optional<Vtype>> next();
 
  private:
   ExprVariables variables_;
