@@ -200,6 +200,12 @@ Error Error::with_cause(Error inner, CauseHandle cause) {
 
 Error Error::interrupted() { return make(ErrorKind::Interrupted); }
 
+Error Error::inverted_binary_not_addable() {
+  return unsupported_operation(
+      "cannot create an inverted binary variable directly. Use the '.inv` method or the '~' "
+      "operator.");
+}
+
 Error Error::degree_too_large(uint64_t degree) {
   return unsupported_operation("a term of degree " + std::to_string(degree) +
                                " is too large to store");

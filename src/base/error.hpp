@@ -135,6 +135,8 @@ class [[nodiscard]] Error {
   /// pairs innermost first as "{}.{}: ", then the description.
   static Error from_decode(std::span<const std::pair<std::string, std::string>> path,
                            std::string_view description);
+  /// `UnsupportedOperation`: an InvertedBinary variable is only ever made as a twin.
+  static Error inverted_binary_not_addable();
   /// `UnsupportedOperation`: a term of `degree` factors would not fit the stores.
   static Error degree_too_large(uint64_t degree);
   /// `RandomSampling` with the uniform range's text.

@@ -56,6 +56,8 @@ class Environment {
   static bool equal_contents(const EnvHandle& a, const EnvHandle& b);
 
   /// Adds a variable under the name rules, under the write lock. Nothing changes on failure.
+  /// InvertedBinary is refused (`UnsupportedOperation`): such a variable exists only as the twin
+  /// `VarRef::invert` makes.
   [[nodiscard]] static Result<VarRef> add_variable(const EnvHandle& env, std::string_view name,
                                                    Vtype vtype,
                                                    const std::optional<LazyBounds>& bounds);

@@ -71,6 +71,8 @@ Status check_name(std::string_view name) {
 
 Result<uint32_t> Environment::add_variable_unlocked(std::string_view name, Vtype vtype,
                                                     const std::optional<LazyBounds>& bounds) {
+  // A twinless InvertedBinary variable could never be evaluated; twins come from `invert`.
+  if (vtype == Vtype::InvertedBinary) return fail(Error::inverted_binary_not_addable());
   OV_TRY(check_name(name));
   OV_TRY(find_name(name));
   const Bounds checked = OV_TRY(Bounds::for_vtype(bounds, vtype));
@@ -92,6 +94,7 @@ Result<VarRef> Environment::add_variable_with_fallback(const EnvHandle& env, std
                                                        const std::optional<LazyBounds>& bounds) {
   auto guard = env.write();
   auto first = guard->add_variable_unlocked(name, vtype, bounds);
+  // Refused before the name is looked at, so no fallback name is tried.
   if (first) return VarRef(env, *first);
   if (first.error().kind() != ErrorKind::VariableExists) return fail(std::move(first).error());
   const auto holder = guard->names_.find(name);

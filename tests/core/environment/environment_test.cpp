@@ -208,6 +208,24 @@ TEST(VariableNameTest, CheckOrderAndNoChangeOnFailure) {
   EXPECT_EQ(Environment::len(f.env), 7u);
 }
 
+// An InvertedBinary variable is made only as a twin: every adding route refuses it, before the
+// name is looked at, with the text the variable constructor shows.
+TEST(VariableNameTest, InvertedBinaryIsNeverAdded) {
+  Fixture f;
+  const std::string refusal =
+      "unsupported operation: cannot create an inverted binary variable directly. Use the '.inv` "
+      "method or the '~' operator.";
+  for (const char* name : {"q", "x", "1x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Environment::add_variable(f.env, name, Vtype::InvertedBinary, std::nullopt).error().display(), refusal);
+    EXPECT_EQ(Environment::add_variable_with_fallback(f.env, name, Vtype::InvertedBinary, std::nullopt)
+                  .error()
+                  .display(),
+              refusal);
+  }
+  EXPECT_EQ(f.env.read()->next_idx(), 7u);
+}
+
 TEST(VariableNameTest, FallbackName) {
   Fixture f;
   const auto first = Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, std::nullopt);

@@ -78,7 +78,16 @@ TEST_F(EvaluateTest, InvertedTwinReadsItsCounterpart) {
 }
 
 TEST_F(EvaluateTest, TwinlessInvertedBinaryFailsBeforeReading) {
-  const uint32_t t = add("t", Vtype::InvertedBinary);
+  // Only a raw insert (as a decoder makes) can leave an InvertedBinary variable without twin.
+  uint32_t t = 0;
+  {
+    auto env = env_.write();
+    t = env->next_idx();
+    env->insert_variable(t, Variable{Bounds::for_vtype(std::nullopt, Vtype::InvertedBinary).value(), "t",
+                                     std::nullopt, Vtype::InvertedBinary});
+    env->insert_name("t", t);
+    env->set_next_idx(t + 1);
+  }
   Expression e = expr();
   e.linear.add_term(t, 1.0);
   const Result<double> r = evaluate_named(e, values({}));
