@@ -78,7 +78,12 @@ Result<uint32_t> Environment::add_variable_unlocked(std::string_view name, Vtype
   const Bounds checked = OV_TRY(Bounds::for_vtype(bounds, vtype));
   const uint32_t idx = next_idx_;
   variables_.insert({idx, Variable{checked, std::string(name), std::nullopt, vtype}});
-  names_.emplace(std::string(name), idx);
+  try {
+    names_.emplace(std::string(name), idx);
+  } catch (...) {
+    variables_.erase(idx);  // the last entry: nothing moves
+    throw;
+  }
   ++next_idx_;
   return idx;
 }

@@ -1,34 +1,129 @@
 // The additive algebra of expressions and the small forms with one variable.
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "core/expression/expression.hpp"
 
 namespace ov {
 
+namespace {
+
+// Undoes the entries that a merge into a present store touched, should a later allocation of
+// the same addition fail: old coefficients come back, new entries and new rows go.
+class MergeLog {
+ public:
+  void reserve(size_t quadratic, size_t higher) {
+    quadratic_.reserve(quadratic);
+    higher_.reserve(higher);
+  }
+  void quadratic(uint32_t i, uint32_t j, double old, bool created, bool new_row) {
+    quadratic_.push_back({i, j, old, created, new_row});
+  }
+  void higher(HigherOrder::Map::value_type* slot, double old, bool created) {
+    higher_.push_back({slot, old, created});
+  }
+  void undo(Expression& e) noexcept {
+    for (auto it = higher_.rbegin(); it != higher_.rend(); ++it) {
+      if (it->created) {
+        e.higher_order->entries.erase(it->slot->first);  // by key: a rehash moved no element
+      } else {
+        it->slot->second = it->old;
+      }
+    }
+    for (auto it = quadratic_.rbegin(); it != quadratic_.rend(); ++it) {
+      TwoVarTerm* row = e.quadratic->adj.find(std::min(it->i, it->j));
+      auto& terms = row->neighborhood.terms;
+      const size_t pos = row->neighborhood.lower_bound(std::max(it->i, it->j));
+      if (it->created) {
+        terms.erase(terms.begin() + static_cast<std::ptrdiff_t>(pos));
+        if (it->new_row) e.quadratic->adj.erase(row->idx);
+      } else {
+        terms[pos].bias = it->old;
+      }
+    }
+  }
+
+ private:
+  struct QuadraticSlot {
+    uint32_t i, j;
+    double old;
+    bool created;
+    bool new_row;
+  };
+  struct HigherSlot {
+    HigherOrder::Map::value_type* slot;
+    double old;
+    bool created;
+  };
+  std::vector<QuadraticSlot> quadratic_;
+  std::vector<HigherSlot> higher_;
+};
+
+size_t nonzero_entries(const Quadratic& q) {
+  size_t n = 0;
+  for (const auto& row : q.adj) n += row.neighborhood.size();
+  return n;
+}
+
+}  // namespace
+
+// Strong guarantee: stores that would be copied whole are copied aside first, merges into
+// present stores are logged and undone if an allocation fails, and the linear store, whose
+// merge is itself strong, goes last.
 Status Expression::add_assign(const Expression& other) {
   OV_TRY(check_same_environment(environment, other.environment));
-  offset += other.offset;
-  linear.add_sorted_terms(other.linear.biases.terms);
-  if (other.quadratic) {
-    if (!quadratic) {
-      quadratic = other.quadratic;
-    } else {
+  std::optional<Quadratic> quadratic_copy;
+  std::optional<HigherOrder> higher_copy;
+  if (other.quadratic && !quadratic) quadratic_copy = other.quadratic;
+  if (other.higher_order && !higher_order) higher_copy = other.higher_order;
+  const bool merge_quadratic = other.quadratic && quadratic;
+  const bool merge_higher = other.higher_order && higher_order;
+  MergeLog log;
+  if (merge_quadratic || merge_higher) {
+    log.reserve(merge_quadratic ? nonzero_entries(*other.quadratic) : 0,
+                merge_higher ? other.higher_order->entries.size() : 0);
+  }
+  try {
+    if (merge_quadratic) {
       for (const auto& row : other.quadratic->adj) {
         for (const auto& t : row.neighborhood) {
-          if (t.bias != 0.0) quadratic->entry(row.idx, t.idx) += t.bias;
+          if (t.bias == 0.0) continue;
+          const double* before = nullptr;
+          double old = 0.0;
+          const TwoVarTerm* r = quadratic->row(std::min(row.idx, t.idx));
+          if (r != nullptr) {
+            const size_t pos = r->neighborhood.lower_bound(std::max(row.idx, t.idx));
+            if (pos < r->neighborhood.size() && r->neighborhood.terms[pos].idx == std::max(row.idx, t.idx)) {
+              before = &r->neighborhood.terms[pos].bias;
+              old = *before;
+            }
+          }
+          quadratic->entry(row.idx, t.idx) += t.bias;
+          log.quadratic(row.idx, t.idx, old, before == nullptr, r == nullptr);
         }
       }
     }
-  }
-  if (other.higher_order) {
-    if (!higher_order) {
-      higher_order = other.higher_order;
-    } else {
+    if (merge_higher) {
       for (const auto& [key, value] : other.higher_order->entries) {
-        if (value != 0.0) higher_order->entry_by_key(key) += value;
+        if (value == 0.0) continue;
+        auto it = higher_order->entries.find(key);
+        const bool created = it == higher_order->entries.end();
+        if (created) it = higher_order->entries.emplace(key, 0.0).first;
+        const double old = it->second;
+        it->second += value;
+        log.higher(&*it, old, created);
       }
     }
+    linear.add_sorted_terms(other.linear.biases.terms);
+  } catch (...) {
+    log.undo(*this);
+    throw;
   }
+  offset += other.offset;
+  if (quadratic_copy) quadratic = std::move(quadratic_copy);
+  if (higher_copy) higher_order = std::move(higher_copy);
   return {};
 }
 

@@ -30,6 +30,10 @@ void Linear::add_term(uint32_t idx, double bias) {
 
 void Linear::add_terms(std::span<const OneVarTerm> batch) {
   if (batch.size() < kMergeThreshold) {
+    auto& terms = biases.terms;
+    if (terms.capacity() - terms.size() < batch.size()) {
+      terms.reserve(std::max(terms.size() + batch.size(), 2 * terms.capacity()));
+    }
     for (const auto& t : batch) add_term(t.idx, t.bias);
     return;
   }
@@ -44,7 +48,11 @@ void Linear::add_sorted_terms(std::span<const OneVarTerm> batch) {
   auto& old = biases.terms;
   if (batch.size() < kMergeThreshold || (!old.empty() && old.back().idx < batch.front().idx)) {
     // Few terms, or all of them beyond the stored ones: single adds shift nothing. Into an
-    // empty store the merge runs, as it sizes the vector exactly.
+    // empty store the merge runs, as it sizes the vector exactly. Room is made first (growing
+    // geometrically), so the adds cannot fail halfway.
+    if (old.capacity() - old.size() < batch.size()) {
+      old.reserve(std::max(old.size() + batch.size(), 2 * old.capacity()));
+    }
     for (const auto& t : batch) add_term(t.idx, t.bias);
     return;
   }

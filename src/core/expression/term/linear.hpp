@@ -18,7 +18,8 @@ struct Linear {
   void add_term(uint32_t idx, double bias);
 
   /// The same as `add_term` for each term in order, bit for bit; a large batch is sorted
-  /// stably and merged in one pass instead of shifting the tail per term.
+  /// stably and merged in one pass instead of shifting the tail per term. Strong guarantee:
+  /// a failed allocation leaves the store as it was (also for `add_sorted_terms`).
   void add_terms(std::span<const OneVarTerm> batch);
 
   /// `add_terms` for a batch already ascending by index (repeats allowed); no sort.
