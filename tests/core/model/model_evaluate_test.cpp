@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "../../base/interrupt_scope.hpp"
 #include "core/expression/evaluate.hpp"
 #include "core/model/model.hpp"
 #include "core/model/tolerance.hpp"
@@ -168,6 +169,36 @@ TEST_F(ModelEvaluateTest, ManySamplesMatchOneSampleEvaluationBitForBit) {
     EXPECT_EQ(out.constraints.at("c")[k],
               holds_with_tolerance(Comparator::Le, 1e-6, evaluate(c.lhs, dense[k]), c.rhs));
   }
+  // Fewer samples than a block take the one-sample road: the same bits, sample by sample.
+  for (size_t k = 0; k < 3; ++k) {
+    Solution one;
+    for (size_t i = 0; i < vars.size(); ++i) one.add_real_column("v" + std::to_string(i), std::vector<double>{dense[k][i]});
+    one.counts.assign(1, 1);
+    const Solution single = *model_.evaluate(one);
+    EXPECT_EQ(std::bit_cast<uint64_t>((*single.obj_values)[0]), std::bit_cast<uint64_t>((*out.obj_values)[k]));
+    EXPECT_EQ(single.constraints.at("c")[0], out.constraints.at("c")[k]);
+    EXPECT_EQ((*single.feasible)[0], (*out.feasible)[k]);
+  }
+}
+
+TEST_F(ModelEvaluateTest, InterruptedEvaluationReportsIt) {
+  const uint32_t x = add("x", Vtype::Binary);
+  model_.objective = linear({{x, 2.0}});
+  for (const size_t n : {size_t{1}, size_t{40}}) {
+    Solution s;
+    ASSERT_TRUE(s.add_binary_column("x", std::vector<double>(n, 1.0), std::nullopt));
+    s.counts.assign(n, 1);
+    testing::InterruptAfter stop(1);
+    EXPECT_EQ(model_.evaluate(std::move(s)).error().kind(), ErrorKind::Interrupted);
+  }
+  // Evaluations after an interrupted one read their own values.
+  const uint32_t y = add("y", Vtype::Binary);
+  model_.objective = linear({{x, 2.0}, {y, 1.0}});
+  Solution s;
+  ASSERT_TRUE(s.add_binary_column("y", std::vector<double>{1.0}, std::nullopt));
+  ASSERT_TRUE(s.add_binary_column("x", std::vector<double>{0.0}, std::nullopt));
+  s.counts.assign(1, 1);
+  EXPECT_EQ((*model_.evaluate(std::move(s))->obj_values)[0], 1.0);
 }
 
 }  // namespace
