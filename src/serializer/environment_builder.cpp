@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/debug_text.hpp"
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "core/utils/uuid.hpp"
 #include "serializer/environment_message.hpp"
@@ -30,6 +31,7 @@ namespace {
 }  // namespace
 
 Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_next) && {
+  OV_TRY(check_interrupt());
   const auto by_index = [](const auto& a, const auto& b) { return a.first < b.first; };
   // Writers list variables in insertion order, which is usually ascending already.
   if (!std::is_sorted(variables_.begin(), variables_.end(), by_index))
@@ -58,7 +60,12 @@ Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_ne
   }
   if (env.name_map().size() != variables_.size()) [[unlikely]]
     return fail(repeated_name(variables_));
-  for (auto& [idx, variable] : variables_) env.insert_variable(idx, std::move(variable));
+  OV_TRY(check_interrupt());
+  InterruptPoll poll;
+  for (auto& [idx, variable] : variables_) {
+    OV_TRY(poll.step());
+    env.insert_variable(idx, std::move(variable));
+  }
   env.set_next_idx(next);
   return env;
 }

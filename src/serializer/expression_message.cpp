@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "serializer/variable_count.hpp"
 #include "serializer/wire_writer.hpp"
@@ -209,6 +210,8 @@ Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {
 }
 
 Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) const {
+  OV_TRY(check_interrupt());
+  InterruptPoll poll(1u << 16);
   Expression e(std::move(env), offset);
 
   std::vector<OneVarTerm> batch;
@@ -241,6 +244,7 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     const size_t rows = std::min(quad_neighborhood_indices.size(), quad_neighborhoods_len.size());
     uint32_t s = 0;
     for (size_t r = 0; r < rows; ++r) {
+      OV_TRY(poll.step(1 + quad_neighborhoods_len[r]));
       const uint32_t end = s + quad_neighborhoods_len[r];  // wraps like the stored u32 sum
       if (end > s) {
         if (end > quad_neighborhoods.size() || end > quad_neighborhoods_values.size()) [[unlikely]]
@@ -281,6 +285,7 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     h.entries.reserve(std::min<size_t>(ho_size, terms));
     size_t t = 0;
     for (size_t k = 0; k < terms; ++k) {
+      OV_TRY(poll.step(ho_lens[k]));
       const size_t len = ho_lens[k];
       if (len < 3) [[unlikely]]
         return fail(Error::decoding("higher-order term " + std::to_string(k) + " has " +
