@@ -36,7 +36,7 @@ Result<size_t> VariableCounter::count() const {
 
 Result<size_t> count_expression_variables(const Expression& e) {
   VariableCounter counter(e, index_slots(e));
-  for (const auto& t : e.linear.biases.terms)
+  for (const auto& t : e.linear.biases)
     if (t.bias != 0.0) counter.add(t.idx);
   if (e.quadratic) {
     for (const auto& row : e.quadratic->adj) {

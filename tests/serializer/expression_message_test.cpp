@@ -24,7 +24,7 @@ EnvHandle env_of(int n) {
 // x1*x2*x2: 4.0
 Expression example(const EnvHandle& env) {
   Expression e(env, 0.5);
-  e.linear.biases.terms = {{1.5, 0}, {0.0, 2}, {-2.0, 5}};
+  e.linear.biases.assign_sorted({{1.5, 0}, {0.0, 2}, {-2.0, 5}});
   Quadratic& q = e.quadratic.emplace();
   q.entry(0, 4) = 1.0;
   q.entry(7, 0) = 0.0;
@@ -194,10 +194,7 @@ TEST(ExpressionMessageTest, ManySparseTermsInAnyOrderMatchTermByTermAdds) {
     Linear expected;
     for (size_t k = 0; k < indices.size(); ++k) expected.add_term(indices[k], values[k]);
     ASSERT_EQ(e->linear.biases.size(), expected.biases.size()) << ascending;
-    for (size_t k = 0; k < expected.biases.size(); ++k) {
-      EXPECT_EQ(e->linear.biases.terms[k].idx, expected.biases.terms[k].idx);
-      EXPECT_EQ(e->linear.biases.terms[k].bias, expected.biases.terms[k].bias);
-    }
+    EXPECT_TRUE(e->linear.biases == expected.biases);
   }
 }
 

@@ -95,12 +95,7 @@ Result<bool> Expression::contents_within(const Expression& b) const {
 bool Expression::is_equal(const Expression& other, Offsets offsets) const {
   if (environment_id() != other.environment_id()) return false;
   if (offsets == Offsets::Compared && offset != other.offset) return false;
-  const auto& a = linear.biases.terms;
-  const auto& b = other.linear.biases.terms;
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].idx != b[i].idx || a[i].bias != b[i].bias) return false;
-  }
+  if (!(linear.biases == other.linear.biases)) return false;
   if (quadratic.has_value() != other.quadratic.has_value()) return false;
   if (quadratic && (!quadratic_within(*quadratic, *other.quadratic) ||
                     !quadratic_within(*other.quadratic, *quadratic))) {
@@ -118,7 +113,8 @@ Result<bool> Expression::equal_contents(const Expression& other) const {
 
 namespace {
 
-void write_neighborhood(DebugWriter& w, const Neighborhood& n) {
+template <class Terms>
+void write_neighborhood(DebugWriter& w, const Terms& n) {
   w.tuple("Neighborhood", [&] {
     w.item([&] {
       w.list([&] {

@@ -11,9 +11,12 @@ std::optional<uint32_t> ExprVariables::next_candidate() {
   }
   const Expression& e = *expr_;
   if (stage_ == 0) {
-    const auto& terms = e.linear.biases.terms;
-    while (pos_ < terms.size()) {
-      const OneVarTerm& t = terms[pos_++];
+    if (!lin_started_) {
+      lin_ = e.linear.biases.begin();
+      lin_started_ = true;
+    }
+    while (lin_ != LinearTerms::const_iterator{}) {
+      const OneVarTerm& t = *lin_++;
       if (t.bias != 0.0) return t.idx;
     }
     stage_ = 1;
@@ -91,9 +94,12 @@ std::optional<ExprTerm> HigherOrderTermIter::next() {
 std::optional<ExprTerm> ExprTerms::next() {
   const Expression& e = *expr_;
   if (stage_ == 0) {
-    const auto& terms = e.linear.biases.terms;
-    while (pos_ < terms.size()) {
-      const OneVarTerm& t = terms[pos_++];
+    if (!lin_started_) {
+      lin_ = e.linear.biases.begin();
+      lin_started_ = true;
+    }
+    while (lin_ != LinearTerms::const_iterator{}) {
+      const OneVarTerm& t = *lin_++;
       if (t.bias != 0.0) return ExprTerm{{VarRef(e.environment, t.idx)}, t.bias};
     }
     stage_ = 1;

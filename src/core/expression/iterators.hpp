@@ -43,7 +43,8 @@ class ExprVariables {
 
   const Expression* expr_;
   int stage_ = 0;
-  size_t pos_ = 0;
+  LinearTerms::const_iterator lin_{};  // set on entering the linear stage
+  bool lin_started_ = false;
   QuadraticRows::const_iterator row_{};  // set on entering the quadratic stage
   size_t entry_ = 0;
   std::optional<uint32_t> pending_;
@@ -77,7 +78,8 @@ class ExprTerms {
  private:
   const Expression* expr_;
   int stage_ = 0;
-  size_t pos_ = 0;
+  LinearTerms::const_iterator lin_{};  // set on entering the linear stage
+  bool lin_started_ = false;
   QuadraticRows::const_iterator row_{};  // set on entering the quadratic stage
   size_t entry_ = 0;
   HigherOrderTermIter higher_;

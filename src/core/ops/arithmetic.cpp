@@ -116,7 +116,13 @@ Status Expression::add_assign(const Expression& other) {
         log.higher(&*it, old, created);
       }
     }
-    linear.add_sorted_terms(other.linear.biases.terms);
+    if (other.linear.biases.empty()) {
+    } else if (other.linear.biases.chunk_count() == 1) {
+      // One chunk is one contiguous run.
+      linear.add_sorted_terms(std::span<const OneVarTerm>(&*other.linear.biases.begin(), other.linear.biases.size()));
+    } else {
+      linear.add_sorted_terms(other.linear.biases.to_vector());
+    }
   } catch (...) {
     log.undo(*this);
     throw;
@@ -131,7 +137,7 @@ void Expression::scale(double factor) {
   offset = factor * offset;
   if (factor != 0.0) {
     // Stored zeros stay 0.0, even for an infinite or NaN factor.
-    for (auto& t : linear.biases.terms) {
+    for (auto& t : linear.biases) {
       if (t.bias != 0.0) t.bias = factor * t.bias;
     }
     if (quadratic) {
@@ -148,19 +154,17 @@ void Expression::scale(double factor) {
     }
     return;
   }
-  linear.biases.terms.clear();
+  linear.biases.clear();
   if (quadratic) quadratic->adj.clear();
   if (higher_order) higher_order->entries = HigherOrder::Map();
 }
 
 Expression Expression::neg() && {
   offset = -offset;
-  auto& terms = linear.biases.terms;
-  size_t kept = 0;
-  for (const auto& t : terms) {
-    if (t.bias != 0.0) terms[kept++] = {-t.bias, t.idx};
-  }
-  terms.resize(kept);
+  linear.biases.retain([](OneVarTerm& t) noexcept {
+    t.bias = -t.bias;
+    return t.bias != 0.0;
+  });
   if (quadratic) {
     // Rows stay, even when left without entries.
     for (auto& row : quadratic->adj) {

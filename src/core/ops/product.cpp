@@ -86,7 +86,7 @@ bool same_value(const Expression& a, const Expression& b) {
   const auto same_bits = [](double x, double y) {
     return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
   };
-  const auto same_terms = [&](const Neighborhood& x, const Neighborhood& y) {
+  const auto same_terms = [&](const auto& x, const auto& y) {
     return std::equal(x.begin(), x.end(), y.begin(), y.end(), [&](const OneVarTerm& p, const OneVarTerm& q) {
       return p.idx == q.idx && same_bits(p.bias, q.bias);
     });

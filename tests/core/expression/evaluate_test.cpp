@@ -125,7 +125,7 @@ TEST_F(EvaluateTest, BlockMatchesDenseBitForBit) {
     const uint32_t mono[] = {a, b, c};
     if (t % 5 == 0) e.higher_order->entry(mono) += coef(rng);
   }
-  e.linear.biases.terms[3].bias = 0.0;
+  std::next(e.linear.biases.begin(), 3)->bias = 0.0;
   const BlockEvaluator block_eval(e);
   constexpr size_t L = BlockEvaluator::kLanes;
   std::vector<double> block(kVars * L);
