@@ -15,17 +15,10 @@ namespace ov {
 
 namespace {
 
-[[gnu::cold]] Error repeated_name(const std::vector<std::pair<uint32_t, Variable>>& variables) {
-  // The name map holds fewer names than there are variables: find the first one taken twice.
-  std::unordered_set<std::string_view> seen;
-  for (const auto& [idx, v] : variables) {
-    if (!seen.insert(v.name).second) {
-      std::string text = "repeated variable name ";
-      append_debug_quoted(text, v.name);
-      return Error::decoding(std::move(text));
-    }
-  }
-  return Error::decoding("repeated variable name");
+[[gnu::cold]] Error repeated_name(std::string_view name) {
+  std::string text = "repeated variable name ";
+  append_debug_quoted(text, name);
+  return Error::decoding(std::move(text));
 }
 
 }  // namespace
@@ -52,19 +45,12 @@ Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_ne
 
   Environment env(new_uuid_v4());
   env.reserve(variables_.size());
-  {
-    std::vector<std::pair<std::string_view, uint32_t>> names;
-    names.reserve(variables_.size());
-    for (const auto& [idx, variable] : variables_) names.emplace_back(variable.name, idx);
-    env.insert_names(names);
-  }
-  if (env.name_map().size() != variables_.size()) [[unlikely]]
-    return fail(repeated_name(variables_));
-  OV_TRY(check_interrupt());
   InterruptPoll poll;
+  // In index order: the first variable whose name an earlier one holds is the one reported.
   for (auto& [idx, variable] : variables_) {
     OV_TRY(poll.step());
-    env.insert_variable(idx, std::move(variable));
+    if (!env.insert_variable(idx, std::move(variable))) [[unlikely]]
+      return fail(repeated_name(variable.name));
   }
   env.set_next_idx(next);
   return env;

@@ -83,9 +83,8 @@ TEST_F(EvaluateTest, TwinlessInvertedBinaryFailsBeforeReading) {
   {
     auto env = env_.write();
     t = env->next_idx();
-    env->insert_variable(t, Variable{Bounds::for_vtype(std::nullopt, Vtype::InvertedBinary).value(), "t",
-                                     std::nullopt, Vtype::InvertedBinary});
-    env->insert_name("t", t);
+    ASSERT_TRUE(env->insert_variable(t, Variable{Bounds::for_vtype(std::nullopt, Vtype::InvertedBinary).value(),
+                                                 "t", std::nullopt, Vtype::InvertedBinary}));
     env->set_next_idx(t + 1);
   }
   Expression e = expr();
