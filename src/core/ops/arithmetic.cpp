@@ -1,5 +1,6 @@
 // The additive algebra of expressions and the small forms with one variable.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 #include <vector>
@@ -10,6 +11,31 @@ namespace ov {
 
 namespace {
 
+// An append-only list that keeps its first N items inline: the log of a small addition
+// allocates nothing. Room is made up front, so `push` never fails.
+template <class T, size_t N>
+class SmallLog {
+ public:
+  void reserve(size_t count) {
+    if (count > N) heap_.reserve(count - N);
+  }
+  void push(const T& item) noexcept {
+    if (size_ < N) {
+      inline_[size_] = item;
+    } else {
+      heap_.push_back(item);  // within the reserved room
+    }
+    ++size_;
+  }
+  size_t size() const noexcept { return size_; }
+  const T& operator[](size_t k) const noexcept { return k < N ? inline_[k] : heap_[k - N]; }
+
+ private:
+  std::array<T, N> inline_;
+  std::vector<T> heap_;
+  size_t size_ = 0;
+};
+
 // Undoes the entries that a merge into a present store touched, should a later allocation of
 // the same addition fail: old coefficients come back, new entries and new rows go.
 class MergeLog {
@@ -18,29 +44,31 @@ class MergeLog {
     quadratic_.reserve(quadratic);
     higher_.reserve(higher);
   }
-  void quadratic(uint32_t i, uint32_t j, double old, bool created, bool new_row) {
-    quadratic_.push_back({i, j, old, created, new_row});
+  void quadratic(uint32_t i, uint32_t j, double old, bool created, bool new_row) noexcept {
+    quadratic_.push({i, j, old, created, new_row});
   }
-  void higher(HigherOrder::Map::value_type* slot, double old, bool created) {
-    higher_.push_back({slot, old, created});
+  void higher(HigherOrder::Map::value_type* slot, double old, bool created) noexcept {
+    higher_.push({slot, old, created});
   }
   void undo(Expression& e) noexcept {
-    for (auto it = higher_.rbegin(); it != higher_.rend(); ++it) {
-      if (it->created) {
-        e.higher_order->entries.erase(it->slot->first);  // by key: a rehash moved no element
+    for (size_t k = higher_.size(); k-- > 0;) {
+      const HigherSlot& h = higher_[k];
+      if (h.created) {
+        e.higher_order->entries.erase(h.slot->first);  // by key: a rehash moved no element
       } else {
-        it->slot->second = it->old;
+        h.slot->second = h.old;
       }
     }
-    for (auto it = quadratic_.rbegin(); it != quadratic_.rend(); ++it) {
-      TwoVarTerm* row = e.quadratic->adj.find(std::min(it->i, it->j));
+    for (size_t k = quadratic_.size(); k-- > 0;) {
+      const QuadraticSlot& q = quadratic_[k];
+      TwoVarTerm* row = e.quadratic->adj.find(std::min(q.i, q.j));
       auto& terms = row->neighborhood.terms;
-      const size_t pos = row->neighborhood.lower_bound(std::max(it->i, it->j));
-      if (it->created) {
+      const size_t pos = row->neighborhood.lower_bound(std::max(q.i, q.j));
+      if (q.created) {
         terms.erase(terms.begin() + static_cast<std::ptrdiff_t>(pos));
-        if (it->new_row) e.quadratic->adj.erase(row->idx);
+        if (q.new_row) e.quadratic->adj.erase(row->idx);
       } else {
-        terms[pos].bias = it->old;
+        terms[pos].bias = q.old;
       }
     }
   }
@@ -57,8 +85,8 @@ class MergeLog {
     double old;
     bool created;
   };
-  std::vector<QuadraticSlot> quadratic_;
-  std::vector<HigherSlot> higher_;
+  SmallLog<QuadraticSlot, 4> quadratic_;
+  SmallLog<HigherSlot, 4> higher_;
 };
 
 size_t nonzero_entries(const Quadratic& q) {
@@ -90,18 +118,14 @@ Status Expression::add_assign(const Expression& other) {
       for (const auto& row : other.quadratic->adj) {
         for (const auto& t : row.neighborhood) {
           if (t.bias == 0.0) continue;
-          const double* before = nullptr;
-          double old = 0.0;
-          const TwoVarTerm* r = quadratic->row(std::min(row.idx, t.idx));
-          if (r != nullptr) {
-            const size_t pos = r->neighborhood.lower_bound(std::max(row.idx, t.idx));
-            if (pos < r->neighborhood.size() && r->neighborhood.terms[pos].idx == std::max(row.idx, t.idx)) {
-              before = &r->neighborhood.terms[pos].bias;
-              old = *before;
-            }
-          }
-          quadratic->entry(row.idx, t.idx) += t.bias;
-          log.quadratic(row.idx, t.idx, old, before == nullptr, r == nullptr);
+          bool new_row = false;
+          Neighborhood& entries = quadratic->adj.find_or_insert(std::min(row.idx, t.idx), &new_row).neighborhood;
+          const size_t before = entries.size();
+          // A new row has room for its first entry, so this allocates only for an old row.
+          double& slot = entries.entry(std::max(row.idx, t.idx));
+          const bool created = entries.size() != before;
+          log.quadratic(row.idx, t.idx, slot, created, new_row);
+          slot += t.bias;
         }
       }
     }

@@ -223,24 +223,48 @@ Status Expression::mul_assign(const Expression& other) {
   return {};
 }
 
+// Each term is reduced as it is read, under one read lock of the environment; the result is
+// built aside, so a missing factor or an interrupt leaves the expression as it was.
 Status Expression::mul_var(const VarRef& v) {
   OV_TRY(check_same_environment(environment, v.env()));
-  OV_TRY(v.check_exists());
-  Factor fv;
-  FlatTerms terms;
+  Expression result(environment);
   {
     const auto env = environment.read();
-    fv = OV_TRY(factor_of(*env, v.idx()));
-    terms = OV_TRY(flatten_terms(*this, &*env));
-  }
-  Expression result(environment);
-  if (offset != 0.0) result.linear.add_term(v.idx(), offset);
-  ProductSink sink(result);
-  InterruptPoll poll;
-  const std::span<const Factor> single(&fv, 1);
-  for (size_t k = 0; k < terms.size(); ++k) {
-    OV_TRY(poll.step());
-    sink.add_product(single, terms.term(k), terms.coefficients[k]);
+    const Factor fv = OV_TRY(factor_of(*env, v.idx()));  // the existence check of `v`
+    if (offset != 0.0) result.linear.add_term(v.idx(), offset);
+    ProductSink sink(result);
+    InterruptPoll poll;
+    const std::span<const Factor> single(&fv, 1);
+    Factor pair[2];
+    for (const auto& t : linear.biases) {
+      if (t.bias == 0.0) continue;
+      OV_TRY(poll.step());
+      pair[0] = OV_TRY(factor_of(*env, t.idx));
+      sink.add_product(single, std::span<const Factor>(pair, 1), t.bias);
+    }
+    if (quadratic) {
+      for (const auto& row : quadratic->adj) {
+        for (const auto& t : row.neighborhood) {
+          if (t.bias == 0.0) continue;
+          OV_TRY(poll.step());
+          pair[0] = OV_TRY(factor_of(*env, row.idx));
+          pair[1] = OV_TRY(factor_of(*env, t.idx));
+          sink.add_product(single, pair, t.bias);
+        }
+      }
+    }
+    if (higher_order) {
+      std::vector<uint32_t> indices;
+      std::vector<Factor> factors;
+      for (const auto& [key, c] : higher_order->entries) {
+        if (c == 0.0) continue;
+        OV_TRY(poll.step(indices.size() + 1));
+        HigherOrderKey::parse_into(key, indices);
+        factors.clear();
+        for (const uint32_t idx : indices) factors.push_back(OV_TRY(factor_of(*env, idx)));
+        sink.add_product(single, factors, c);
+      }
+    }
   }
   *this = std::move(result);
   return {};
@@ -259,12 +283,16 @@ Status Expression::pow_assign(uint64_t n) {
   return {};
 }
 
+// 1.0 * self, then multiplied by `other`: the one reduced product of the two, coefficient 1.0.
 Result<Expression> VarRef::mul_var(const VarRef& other) const {
   OV_TRY(check_same_environment(env_, other.env_));
-  OV_TRY(check_exists());
-  OV_TRY(other.check_exists());
-  Expression result = OV_TRY(mul_scalar(1.0));
-  OV_TRY(result.mul_var(other));
+  Expression result(env_);
+  {
+    const auto env = env_.read();
+    const Factor a = OV_TRY(factor_of(*env, idx_));
+    const Factor b = OV_TRY(factor_of(*env, other.idx_));
+    ProductSink(result).add_product(std::span<const Factor>(&a, 1), std::span<const Factor>(&b, 1), 1.0);
+  }
   return result;
 }
 

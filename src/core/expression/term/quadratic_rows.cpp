@@ -90,12 +90,16 @@ TwoVarTerm& QuadraticRows::push_back(TwoVarTerm row) {
   return append(std::move(row));
 }
 
-TwoVarTerm& QuadraticRows::find_or_insert(uint32_t idx) {
+TwoVarTerm& QuadraticRows::find_or_insert(uint32_t idx, bool* created) {
+  if (created != nullptr) *created = true;
   // Building in ascending order is the common case: no search.
   if (empty() || back().idx < idx) return append(new_row(idx));
   size_t k = chunk_of(idx);
   size_t pos = position_in(chunk(k), idx);
-  if (pos < chunk(k).size() && chunk(k)[pos].idx == idx) return chunk(k)[pos];
+  if (pos < chunk(k).size() && chunk(k)[pos].idx == idx) {
+    if (created != nullptr) *created = false;
+    return chunk(k)[pos];
+  }
   TwoVarTerm row = new_row(idx);
   if (chunk(k).size() == kChunkRows) {
     // Allocations first, so a failure leaves the rows as they were; row moves do not throw.
