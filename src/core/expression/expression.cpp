@@ -21,8 +21,8 @@ Uuid Expression::environment_id() const { return Environment::id_of(environment)
 
 Result<size_t> Expression::num_variables() const {
   std::vector<uint32_t> indices;
-  ExprVariables walk(*this);
-  while (auto idx = walk.next_idx()) indices.push_back(*idx);
+  IndexMarks seen;
+  (void)for_each_new_variable(*this, seen, [&](uint32_t idx) { indices.push_back(idx); });
   if (indices.empty()) return 0;
   auto guard = environment.read();
   size_t count = 0;

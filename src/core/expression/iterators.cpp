@@ -53,7 +53,7 @@ std::optional<uint32_t> ExprVariables::next_candidate() {
 
 std::optional<uint32_t> ExprVariables::next_idx() {
   while (auto idx = next_candidate()) {
-    if (seen_.insert(*idx).second) return idx;
+    if (seen_.insert(*idx)) return idx;
   }
   return std::nullopt;
 }

@@ -3,10 +3,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_set>
+#include <type_traits>
 #include <vector>
 
 #include "core/expression/expression.hpp"
+#include "core/utils/index_marks.hpp"
 
 namespace ov {
 
@@ -51,8 +52,45 @@ class ExprVariables {
   std::optional<HigherOrder::Map::const_iterator> ho_it_;
   std::vector<uint32_t> ho_indices_;
   size_t ho_pos_ = 0;
-  std::unordered_set<uint32_t> seen_;
+  IndexMarks seen_;
 };
+
+/// Calls `visit(idx)` for each variable of `expr` not yet in `seen`, in the order of
+/// `ExprVariables` (and marks it): the same walk in plain loops, for callers that visit every
+/// variable. `visit` returns nothing or a `Status` that stops the walk.
+template <class Visit>
+Status for_each_new_variable(const Expression& expr, IndexMarks& seen, Visit&& visit) {
+  const auto step = [&](uint32_t idx) -> Status {
+    if (!seen.insert(idx)) return {};
+    if constexpr (std::is_void_v<decltype(visit(idx))>) {
+      visit(idx);
+      return {};
+    } else {
+      return visit(idx);
+    }
+  };
+  for (const OneVarTerm& t : expr.linear.biases) {
+    if (t.bias != 0.0) OV_TRY(step(t.idx));
+  }
+  if (expr.quadratic) {
+    for (const TwoVarTerm& row : expr.quadratic->adj) {
+      for (const OneVarTerm& t : row.neighborhood) {
+        if (t.bias == 0.0) continue;
+        OV_TRY(step(row.idx));
+        OV_TRY(step(t.idx));
+      }
+    }
+  }
+  if (expr.higher_order) {
+    std::vector<uint32_t> indices;
+    for (const auto& [key, c] : expr.higher_order->entries) {
+      if (c == 0.0) continue;
+      HigherOrderKey::parse_into(key, indices);
+      for (const uint32_t idx : indices) OV_TRY(step(idx));
+    }
+  }
+  return {};
+}
 
 // Nonzero higher-order entries in map order, each key parsed into handles in key order.
 class HigherOrderTermIter {

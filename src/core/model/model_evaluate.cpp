@@ -75,6 +75,22 @@ std::vector<double>& dense_scratch(size_t size) {
 
 }  // namespace
 
+Result<Model::DenseEvaluation> Model::evaluate_dense(std::span<const double> values,
+                                                     std::optional<double> tol_in,
+                                                     FlagList& constraint_flags) const {
+  const double tol = OV_TRY(validate_tolerance(tol_in));
+  const double objective_value = OV_TRY(ov::evaluate_dense(objective, values));
+  constraint_flags.resize(constraints.size());
+  bool all = true;
+  size_t k = 0;
+  for (const auto& [key, c] : constraints.data) {
+    const bool holds = holds_with_tolerance(c.comparator, tol, ov::evaluate(c.lhs, values), c.rhs);
+    constraint_flags[k++] = holds;
+    all = all && holds;
+  }
+  return DenseEvaluation{objective_value, all};
+}
+
 Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) const {
   for (const std::string& name : OV_TRY(required_columns(*this))) {
     if (!input.samples.contains(name)) return fail(missing_column(name));

@@ -181,6 +181,32 @@ TEST_F(ModelEvaluateTest, ManySamplesMatchOneSampleEvaluationBitForBit) {
   }
 }
 
+TEST_F(ModelEvaluateTest, DenseSamplesGiveTheSameBitsWithoutTheWalk) {
+  const uint32_t x = add("x", Vtype::Binary), z = add("z", Vtype::Integer);
+  model_.objective = linear({{x, 0.1}, {z, 0.7}}, 0.2);
+  model_.objective.quadratic.emplace().entry(x, z) = 1.3;
+  constrain("a", linear({{z, 1.0}}), Comparator::Le, 2.0);
+  constrain("b", linear({{x, 1.0}}), Comparator::Eq, 1.0);
+  Solution s;
+  ASSERT_TRUE(s.add_binary_column("x", std::vector<double>{1.0}, std::nullopt));
+  ASSERT_TRUE(s.add_integer_column("z", std::vector<double>{3.0}, std::nullopt));
+  s.counts.assign(1, 1);
+  const Solution full = *model_.evaluate(s);
+  const std::vector<double> values{1.0, 3.0};
+  FlagList flags;
+  const auto dense = model_.evaluate_dense(values, std::nullopt, flags);
+  ASSERT_TRUE(dense);
+  EXPECT_EQ(std::bit_cast<uint64_t>(dense->objective), std::bit_cast<uint64_t>((*full.obj_values)[0]));
+  EXPECT_EQ(flags, (FlagList{0, 1}));
+  EXPECT_FALSE(dense->constraints_hold);
+  EXPECT_EQ(std::bit_cast<uint64_t>(evaluate_dense(model_.objective, values).value()),
+            std::bit_cast<uint64_t>(dense->objective));
+  const std::vector<double> short_values{1.0};
+  EXPECT_EQ(model_.evaluate_dense(short_values, std::nullopt, flags).error().display(),
+            "sample incorrect length: expected 2 values, one per variable index, got 1");
+  EXPECT_EQ(model_.evaluate_dense(values, 2.0, flags).error().kind(), ErrorKind::InvalidTolerance);
+}
+
 TEST_F(ModelEvaluateTest, InterruptedEvaluationReportsIt) {
   const uint32_t x = add("x", Vtype::Binary);
   model_.objective = linear({{x, 2.0}});

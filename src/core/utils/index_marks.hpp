@@ -1,0 +1,41 @@
+// Marks on variable indices for one walk: which indices a walk has met already.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace ov {
+
+// A set of indices backed by an array stamped with the walk's number, taken from a per-thread
+// pool and handed back when the walk ends: starting a walk clears nothing, a mark is one array
+// access, and a thread allocates only when it meets a larger index than ever before. Walks may
+// nest (each takes its own array). Not for sharing between threads.
+class IndexMarks {
+ public:
+  IndexMarks();
+  ~IndexMarks();
+  IndexMarks(const IndexMarks&) = delete;
+  IndexMarks& operator=(const IndexMarks&) = delete;
+  IndexMarks(IndexMarks&& other) noexcept;
+  IndexMarks& operator=(IndexMarks&& other) noexcept;
+
+  /// Marks `idx`; true when it was not marked yet in this walk.
+  bool insert(uint32_t idx) {
+    if (idx >= stamps_->size()) [[unlikely]] grow(idx);
+    uint32_t& s = (*stamps_)[idx];
+    if (s == epoch_) return false;
+    s = epoch_;
+    return true;
+  }
+  bool contains(uint32_t idx) const noexcept {
+    return idx < stamps_->size() && (*stamps_)[idx] == epoch_;
+  }
+
+ private:
+  struct Stamps;
+  void grow(uint32_t idx);
+  std::vector<uint32_t>* stamps_ = nullptr;
+  uint32_t epoch_ = 0;
+};
+
+}  // namespace ov
