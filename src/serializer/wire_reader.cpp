@@ -249,6 +249,15 @@ DecodeStatus WireReader::bytes(const WireKey& key, Bytes& out) {
   return {};
 }
 
+DecodeStatus WireReader::string(const WireKey& key, std::string_view& out) {
+  ByteView view;
+  OV_WIRE(bytes(key, view));
+  if (!is_valid_utf8(view)) [[unlikely]]
+    return decode_failure("invalid string value: data is not UTF-8 encoded");
+  out = std::string_view(reinterpret_cast<const char*>(view.data()), view.size());
+  return {};
+}
+
 DecodeStatus WireReader::string(const WireKey& key, std::string& out) {
   ByteView view;
   OV_WIRE(bytes(key, view));

@@ -58,6 +58,8 @@ class WireReader {
   DecodeStatus bytes(const WireKey& key, ByteView& out);
   DecodeStatus bytes(const WireKey& key, Bytes& out);
   DecodeStatus string(const WireKey& key, std::string& out);
+  /// The checked text as a view into the input, which must outlive it.
+  DecodeStatus string(const WireKey& key, std::string_view& out);
 
   DecodeStatus repeated_uint32(const WireKey& key, std::vector<uint32_t>& out);
   DecodeStatus repeated_uint64(const WireKey& key, std::vector<uint64_t>& out);
