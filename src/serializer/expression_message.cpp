@@ -209,6 +209,23 @@ Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {
   return m;
 }
 
+bool SerExpression::canonical_rows(size_t rows) const noexcept {
+  const size_t stored = std::min(quad_neighborhoods.size(), quad_neighborhoods_values.size());
+  uint64_t s = 0;
+  for (size_t r = 0; r < rows; ++r) {
+    const uint32_t row = quad_neighborhood_indices[r];
+    if (r > 0 && row <= quad_neighborhood_indices[r - 1]) return false;
+    const uint64_t end = s + quad_neighborhoods_len[r];
+    if (end > stored) return false;
+    for (uint64_t p = s; p < end; ++p) {
+      const uint32_t j = quad_neighborhoods[p];
+      if (j < row || (p > s && j <= quad_neighborhoods[p - 1])) return false;
+    }
+    s = end;
+  }
+  return true;
+}
+
 Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) const {
   OV_TRY(check_interrupt());
   InterruptPoll poll(1u << 16);
@@ -232,7 +249,25 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     e.linear.add_terms(batch);
   }
 
-  if (quad_size != 0) {
+  const size_t rows = std::min(quad_neighborhood_indices.size(), quad_neighborhoods_len.size());
+  if (quad_size != 0 && canonical_rows(rows)) {
+    // What writers produce: rows ascending, entries ascending within a row and not below it.
+    // Each row is built in place; `0.0 + v` as the general path stores a single pair.
+    Quadratic& q = e.quadratic.emplace();
+    uint32_t s = 0;
+    for (size_t r = 0; r < rows; ++r) {
+      OV_TRY(poll.step(1 + quad_neighborhoods_len[r]));
+      const uint32_t end = s + quad_neighborhoods_len[r];
+      Neighborhood entries;
+      entries.terms.reserve(end - s);
+      for (uint32_t p = s; p < end; ++p) {
+        const double v = quad_neighborhoods_values[p];
+        if (v != 0.0) entries.terms.push_back({0.0 + v, quad_neighborhoods[p]});
+      }
+      if (!entries.empty()) q.adj.push_back(TwoVarTerm{quad_neighborhood_indices[r], std::move(entries)});
+      s = end;
+    }
+  } else if (quad_size != 0) {
     // Pairs collected in input order, then ordered stably by (row, neighbour) and summed per
     // pair: the same sums as adding them one by one, in O(n log n) for any input order.
     struct Pair {
@@ -241,7 +276,6 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     };
     std::vector<Pair> pairs;
     pairs.reserve(std::min(quad_neighborhoods.size(), quad_neighborhoods_values.size()));
-    const size_t rows = std::min(quad_neighborhood_indices.size(), quad_neighborhoods_len.size());
     uint32_t s = 0;
     for (size_t r = 0; r < rows; ++r) {
       OV_TRY(poll.step(1 + quad_neighborhoods_len[r]));

@@ -37,6 +37,11 @@ struct SerExpression {
   /// Fails with `Decoding` for an index that `env` does not hold or a higher-order term of
   /// fewer than three factors; panics when rows or terms reach past their lists.
   Result<Expression> into_expression(EnvHandle env, bool sparse) const;
+
+ private:
+  /// Whether the first `rows` quadratic rows are ascending, each within the stored lists, with
+  /// strictly ascending entries none below its row.
+  bool canonical_rows(size_t rows) const noexcept;
 };
 
 /// `VariableNotExisting` for a variable its environment no longer holds.
