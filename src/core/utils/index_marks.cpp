@@ -33,11 +33,14 @@ IndexMarks::IndexMarks() {
   stamps_ = &p.release()->stamps;
 }
 
-IndexMarks::~IndexMarks() {
+IndexMarks::~IndexMarks() { release(); }
+
+void IndexMarks::release() noexcept {
   if (stamps_ == nullptr) return;
   // `stamps` is the first member of its `Pooled`.
   std::unique_ptr<Pooled> p(reinterpret_cast<Pooled*>(stamps_));
   p->epoch = epoch_;
+  stamps_ = nullptr;
   try {
     t_pool.push_back(std::move(p));
   } catch (...) {
@@ -45,15 +48,17 @@ IndexMarks::~IndexMarks() {
   }
 }
 
-IndexMarks::IndexMarks(IndexMarks&& other) noexcept : stamps_(other.stamps_), epoch_(other.epoch_) {
+IndexMarks::IndexMarks(IndexMarks&& other) noexcept
+    : stamps_(other.stamps_), epoch_(other.epoch_), far_(std::move(other.far_)) {
   other.stamps_ = nullptr;
 }
 
 IndexMarks& IndexMarks::operator=(IndexMarks&& other) noexcept {
   if (this != &other) {
-    this->~IndexMarks();
+    release();
     stamps_ = other.stamps_;
     epoch_ = other.epoch_;
+    far_ = std::move(other.far_);
     other.stamps_ = nullptr;
   }
   return *this;
@@ -61,7 +66,7 @@ IndexMarks& IndexMarks::operator=(IndexMarks&& other) noexcept {
 
 void IndexMarks::grow(uint32_t idx) {
   const size_t wanted = static_cast<size_t>(idx) + 1;
-  stamps_->resize(std::max(wanted, stamps_->size() + stamps_->size() / 2), 0u);
+  stamps_->resize(std::min<size_t>(kDirectLimit, std::max(wanted, stamps_->size() + stamps_->size() / 2)), 0u);
 }
 
 }  // namespace ov
