@@ -124,7 +124,6 @@ Result<std::vector<uint32_t>> Environment::add_variables(
   added.reserve(static_cast<size_t>(std::min<uint64_t>(count, uint64_t{1} << 20)));
   auto guard = env.write();
   const uint32_t next_before = guard->next_idx_;
-  guard->reserve(guard->size() + static_cast<size_t>(std::min<uint64_t>(count, uint64_t{1} << 24)));
   std::vector<uint64_t> index(shape.size(), 0);
   std::string name;
   InterruptPoll poll;
