@@ -36,48 +36,18 @@ void emit(const SerExpression& m, Out& out) {
   return Error::decoding("variable index " + std::to_string(idx) + " is not in the environment");
 }
 
-// Membership of variable indices: a bitmap over [0, next index) when building it costs no more
-// than the `checks` lookups it replaces, else the environment's own lookup. A small expression
-// on a large environment must not pay for the whole environment.
-class IndexSet {
- public:
-  IndexSet(const Environment& env, size_t checks) : env_(env) {
-    const uint64_t range = env.next_idx();
-    if (range <= 4 * static_cast<uint64_t>(checks) + 64) {
-      bits_.assign(range, false);
-      for (const auto& [idx, v] : env.variable_map())
-        if (idx < range) bits_[idx] = true;
-      dense_ = true;
-    }
-  }
-  bool contains(uint32_t idx) const {
-    if (dense_) return idx < bits_.size() && bits_[idx];
-    return env_.find(idx) != nullptr;
-  }
-
- private:
-  const Environment& env_;
-  std::vector<bool> bits_;
-  bool dense_ = false;
-};
-
-// Every index the stores refer to, stored zeros included, must name a variable of `env`.
+// Every index the stores refer to, stored zeros included, must name a variable of `env`. The
+// environment's lookup is one array access while its indices have no gap, so a small expression
+// on a large environment does not pay for the whole environment.
 Status check_indices(const Expression& e, const Environment& env) {
-  const bool empty = e.linear.biases.empty() && (!e.quadratic || e.quadratic->adj.empty()) &&
-                     (!e.higher_order || e.higher_order->entries.empty());
-  if (empty) return {};
-  size_t checks = e.linear.biases.size();
-  if (e.quadratic)
-    for (const auto& row : e.quadratic->adj) checks += 1 + row.neighborhood.size();
-  if (e.higher_order) checks += 3 * e.higher_order->entries.size();
-  const IndexSet known(env, checks);
+  const auto known = [&](uint32_t idx) { return env.find(idx) != nullptr; };
   for (const auto& t : e.linear.biases)
-    if (!known.contains(t.idx)) return fail(unknown_index(t.idx));
+    if (!known(t.idx)) return fail(unknown_index(t.idx));
   if (e.quadratic) {
     for (const auto& row : e.quadratic->adj) {
-      if (!known.contains(row.idx)) return fail(unknown_index(row.idx));
+      if (!known(row.idx)) return fail(unknown_index(row.idx));
       for (const auto& t : row.neighborhood)
-        if (!known.contains(t.idx)) return fail(unknown_index(t.idx));
+        if (!known(t.idx)) return fail(unknown_index(t.idx));
     }
   }
   if (e.higher_order) {
@@ -85,7 +55,7 @@ Status check_indices(const Expression& e, const Environment& env) {
     for (const auto& [key, coefficient] : e.higher_order->entries) {
       HigherOrderKey::parse_into(key, factors);
       for (const uint32_t idx : factors)
-        if (!known.contains(idx)) return fail(unknown_index(idx));
+        if (!known(idx)) return fail(unknown_index(idx));
     }
   }
   return {};
