@@ -72,6 +72,72 @@ void dense_quadratic(std::string_view name) {
 
 const bench::Register kDense("evaluation/dense_quadratic_1000", dense_quadratic);
 
+// One sample at a time, as a caller evaluating samples one by one does: the cost per call
+// must be the terms', not the environment's or the walk's.
+void single_sample(std::string_view name) {
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> coef(-1.0, 1.0);
+  const ov::EnvHandle env = ov::Environment::create();
+  for (uint32_t i = 0; i < kVariables; ++i) {
+    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary, std::nullopt).value();
+  }
+  ov::Model model = ov::Model::create(std::nullopt, ov::Sense::Min, env);
+  size_t terms = 0;
+  model.objective.quadratic.emplace();
+  for (uint32_t i = 0; i < kVariables; ++i) {
+    model.objective.linear.add_term(i, coef(rng));
+    for (uint32_t j = i + 1; j < kVariables; ++j) model.objective.quadratic->entry(i, j) = coef(rng);
+    terms += kVariables - i;
+  }
+  ov::Solution one;
+  for (uint32_t i = 0; i < kVariables; ++i) {
+    (void)one.add_binary_column("x" + std::to_string(i), std::vector<double>{static_cast<double>(rng() & 1)}, std::nullopt).value();
+  }
+  one.counts.assign(1, 1);
+  constexpr int kCalls = 50;
+  const double seconds = bench::time_best(3, [&] {
+    for (int k = 0; k < kCalls; ++k) {
+      ov::Solution copy = one;
+      if (!model.evaluate(std::move(copy))) std::abort();
+    }
+  });
+  const double items = static_cast<double>(terms) * kCalls;
+  bench::report(name, std::to_string(terms) + " terms x1", seconds, items);
+  std::printf("%-44s %.3g term evaluations per second\n", "", items / seconds);
+}
+
+// The same single samples given densely by variable index: no names, no walk.
+void single_dense(std::string_view name) {
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> coef(-1.0, 1.0);
+  const ov::EnvHandle env = ov::Environment::create();
+  for (uint32_t i = 0; i < kVariables; ++i) {
+    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary, std::nullopt).value();
+  }
+  ov::Model model = ov::Model::create(std::nullopt, ov::Sense::Min, env);
+  size_t terms = 0;
+  model.objective.quadratic.emplace();
+  for (uint32_t i = 0; i < kVariables; ++i) {
+    model.objective.linear.add_term(i, coef(rng));
+    for (uint32_t j = i + 1; j < kVariables; ++j) model.objective.quadratic->entry(i, j) = coef(rng);
+    terms += kVariables - i;
+  }
+  std::vector<double> values(kVariables);
+  for (double& v : values) v = static_cast<double>(rng() & 1);
+  ov::FlagList flags;
+  constexpr int kCalls = 200;
+  double sink = 0.0;
+  const double seconds = bench::time_best(3, [&] {
+    for (int k = 0; k < kCalls; ++k) sink += model.evaluate_dense(values, std::nullopt, flags).value().objective;
+  });
+  const double items = static_cast<double>(terms) * kCalls;
+  bench::report(name, std::to_string(terms) + " terms x1", seconds, items + 0.0 * sink);
+  std::printf("%-44s %.3g term evaluations per second\n", "", items / seconds);
+}
+
+const bench::Register kSingleDense("evaluation/single_sample_dense_array_1000", single_dense);
+const bench::Register kSingle("evaluation/single_sample_dense_quadratic_1000", single_sample);
+
 }  // namespace
 
 BENCH_MAIN()

@@ -54,6 +54,44 @@ bench::Register random_single("linear_add_term_random", [](std::string_view name
   bench::report(name, "1e5 terms", secs, n);
 });
 
+bench::Register random_single_1e6("linear_add_term_random_1e6", [](std::string_view name) {
+  const uint32_t n = 1'000'000;
+  const auto terms = shuffled_terms(n);
+  Linear kept;
+  const double secs = bench::time_best(1, [&] {
+    Linear l;
+    for (const auto& t : terms) l.add_term(t.idx, t.bias);
+    g_sink = l.biases.size();
+    kept = std::move(l);
+  });
+  char size[64];
+  std::snprintf(size, sizeof size, "1e6 %.1fB/term", static_cast<double>(kept.biases.capacity_bytes()) / n);
+  bench::report(name, size, secs, n);
+});
+
+// What `e += c * x[i]` costs in the core: the scaled variable as an expression, then the
+// addition, with the variables met in ascending or in random order.
+void expression_adds(std::string_view name, uint32_t n, bool random) {
+  const ov::EnvHandle env = env_with(n, ov::Vtype::Binary);
+  std::vector<uint32_t> order(n);
+  std::iota(order.begin(), order.end(), 0u);
+  if (random) std::shuffle(order.begin(), order.end(), std::mt19937(7));
+  const double secs = bench::time_best(1, [&] {
+    Expression e(env);
+    for (const uint32_t i : order) {
+      const Expression term = ov::VarRef(env, i).mul_scalar(0.5 + i).value();
+      (void)e.add_assign(term);
+    }
+    g_sink = e.linear.biases.size();
+  });
+  bench::report(name, std::to_string(n) + " adds", secs, n);
+}
+
+bench::Register adds_asc_5("expression_add_var_ascending_1e5", [](std::string_view n) { expression_adds(n, 100'000, false); });
+bench::Register adds_rnd_5("expression_add_var_random_1e5", [](std::string_view n) { expression_adds(n, 100'000, true); });
+bench::Register adds_asc_6("expression_add_var_ascending_1e6", [](std::string_view n) { expression_adds(n, 1'000'000, false); });
+bench::Register adds_rnd_6("expression_add_var_random_1e6", [](std::string_view n) { expression_adds(n, 1'000'000, true); });
+
 bench::Register random_batch_small("linear_add_terms_batch_random_1e5", [](std::string_view name) {
   const uint32_t n = 100'000;
   const auto terms = shuffled_terms(n);
@@ -83,7 +121,7 @@ bench::Register bytes("linear_bytes_per_term", [](std::string_view name) {
   Linear single;
   for (uint32_t i = 0; i < n; ++i) single.add_term(i, 1.0);
   const auto per_term = [&](const Linear& l) {
-    return static_cast<double>(l.biases.terms.capacity() * sizeof(OneVarTerm)) / l.biases.size();
+    return static_cast<double>(l.biases.capacity_bytes()) / l.biases.size();
   };
   std::printf("%-44.*s %-16s %10.2f B/term (batch) %6.2f B/term (ascending adds)\n",
               static_cast<int>(name.size()), name.data(), "1e6 terms", per_term(batch), per_term(single));

@@ -69,7 +69,7 @@ void encode_workload(std::string_view name, bool compress) {
     size = ov::encode_model(m, compress, std::nullopt).value().size();
   });
   // Throughput over the uncompressed message, the amount of data the codec handles.
-  const size_t plain = ov::encode_model_message(m).size();
+  const size_t plain = ov::encode_model_message(m).value().size();
   bench::report(name, throughput(plain, secs) + (compress ? " ->" + std::to_string(size) : ""),
                 secs, kTerms);
 }
@@ -77,7 +77,7 @@ void encode_workload(std::string_view name, bool compress) {
 void decode_workload(std::string_view name, bool compress) {
   const ov::Model& m = big_model();
   const ov::Bytes blob = ov::encode_model(m, compress, std::nullopt).value();
-  const size_t plain = ov::encode_model_message(m).size();
+  const size_t plain = ov::encode_model_message(m).value().size();
   const double secs = bench::time_best(3, [&] {
     auto back = ov::decode_model(blob);
     if (!back) std::abort();
@@ -102,7 +102,7 @@ bench::Register many_constraints("model_20k_small_constraints", [](std::string_v
 });
 
 bench::Register zstd_only("zstd3_alone_on_model_message", [](std::string_view name) {
-  const ov::Bytes plain = ov::encode_model_message(big_model());
+  const ov::Bytes plain = ov::encode_model_message(big_model()).value();
   ov::Bytes frame;
   const double c = bench::time_best(3, [&] { frame = ov::zstd_compress(plain, 3).value(); });
   bench::report(std::string(name) + "_compress", throughput(plain.size(), c), c, kTerms);
@@ -119,14 +119,14 @@ namespace {
 bench::Register parts("model_parts_decode", [](std::string_view name) {
   const ov::Model& m = big_model();
   const ov::Bytes env_bytes = ov::encode_environment_v1(*m.environment.read());
-  const ov::Bytes obj_bytes = ov::encode_expression_v1(m.objective);
+  const ov::Bytes obj_bytes = ov::encode_expression_v1(m.objective).value();
   const double e = bench::time_best(3, [&] { (void)ov::decode_environment_v1(env_bytes).value(); });
   bench::report(std::string(name) + "_environment", throughput(env_bytes.size(), e), e, kVariables);
   const double o = bench::time_best(3, [&] { (void)ov::decode_expression_v1(obj_bytes, m.environment).value(); });
   bench::report(std::string(name) + "_objective", throughput(obj_bytes.size(), o), o, kTerms);
   const double we = bench::time_best(3, [&] { (void)ov::encode_environment_v1(*m.environment.read()); });
   bench::report(std::string(name) + "_environment_encode", throughput(env_bytes.size(), we), we, kVariables);
-  const double wo = bench::time_best(3, [&] { (void)ov::encode_expression_v1(m.objective); });
+  const double wo = bench::time_best(3, [&] { (void)ov::encode_expression_v1(m.objective).value(); });
   bench::report(std::string(name) + "_objective_encode", throughput(obj_bytes.size(), wo), wo, kTerms);
 });
 

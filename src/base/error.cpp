@@ -74,6 +74,7 @@ constexpr std::array<KindInfo, kErrorKindCount> kKinds{{
     {"InvalidTolerance", Shape::Text, "invalid tolerance: ", "", ""},
     {"Infeasible", Shape::Infeasible, "model is infeasible at ", ": ", ""},
     {"WithCause", Shape::Cause, "", " - caused by: ", ""},
+    {"Interrupted", Shape::Unit, "interrupted", "", ""},
 }};
 
 const KindInfo& info(ErrorKind kind) { return kKinds[static_cast<size_t>(kind)]; }
@@ -195,6 +196,19 @@ Error Error::with_cause(Error inner, CauseHandle cause) {
   e.rep_->inner = std::make_unique<Error>(std::move(inner));
   e.rep_->cause = std::move(cause);
   return e;
+}
+
+Error Error::interrupted() { return make(ErrorKind::Interrupted); }
+
+Error Error::inverted_binary_not_addable() {
+  return unsupported_operation(
+      "cannot create an inverted binary variable directly. Use the '.inv` method or the '~' "
+      "operator.");
+}
+
+Error Error::degree_too_large(uint64_t degree) {
+  return unsupported_operation("a term of degree " + std::to_string(degree) +
+                               " is too large to store");
 }
 
 Error Error::variant_not_found() { return decoding("Matching variant not found"); }

@@ -1,4 +1,4 @@
-// The core's one error enumeration: 36 kinds with their payloads and message texts.
+// The core's one error enumeration: 37 kinds with their payloads and message texts.
 #pragma once
 
 #include <cstdint>
@@ -49,9 +49,12 @@ enum class ErrorKind : uint8_t {
   InvalidTolerance,
   Infeasible,
   WithCause,
+  // Appended after the fixed variants: a long operation stopped because the interrupt hook asked
+  // it to (base/interrupt.hpp). The Python frame raises the exception its hook left pending.
+  Interrupted,
 };
 
-inline constexpr int kErrorKindCount = 36;
+inline constexpr int kErrorKindCount = 37;
 
 /// The variant's name as Debug output prints it ("VariableExists", "Vtype").
 std::string_view error_kind_name(ErrorKind kind) noexcept;
@@ -122,6 +125,7 @@ class [[nodiscard]] Error {
   static Error invalid_tolerance(std::string text);
   static Error infeasible(std::string location, std::string reason, RecordHandle record = nullptr);
   static Error with_cause(Error inner, CauseHandle cause);
+  static Error interrupted();
 
   /// `Decoding("Matching variant not found")`: a stored enumeration value names no variant.
   static Error variant_not_found();
@@ -131,6 +135,10 @@ class [[nodiscard]] Error {
   /// pairs innermost first as "{}.{}: ", then the description.
   static Error from_decode(std::span<const std::pair<std::string, std::string>> path,
                            std::string_view description);
+  /// `UnsupportedOperation`: an InvertedBinary variable is only ever made as a twin.
+  static Error inverted_binary_not_addable();
+  /// `UnsupportedOperation`: a term of `degree` factors would not fit the stores.
+  static Error degree_too_large(uint64_t degree);
   /// `RandomSampling` with the uniform range's text.
   static Error from_uniform(UniformError error);
 

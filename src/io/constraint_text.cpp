@@ -9,8 +9,8 @@ namespace ov {
 
 namespace {
 
-void append_constraint(std::string& out, const Constraint& constraint) {
-  fmt_display(out, constraint.lhs);
+Status append_constraint(std::string& out, const Constraint& constraint) {
+  OV_TRY(fmt_display(out, constraint.lhs));
   out.push_back(' ');
   out += comparator_symbol(constraint.comparator);
   out.push_back(' ');
@@ -19,23 +19,30 @@ void append_constraint(std::string& out, const Constraint& constraint) {
   } else {
     append_number_text(out, constraint.rhs);
   }
+  return {};
+}
+
+Status restoring(std::string& out, Status done, size_t size) {
+  if (!done) out.resize(size);
+  return done;
 }
 
 }  // namespace
 
-void fmt_display(std::string& out, const Constraint& constraint, const PyFmtOpts& opts) {
+Status fmt_display(std::string& out, const Constraint& constraint, const PyFmtOpts& opts) {
   if (!opts.is_display()) {
     panic("internal error: entered unreachable code: cannot format Constraint for PySol opts");
   }
-  append_constraint(out, constraint);
+  return append_constraint(out, constraint);
 }
 
-void fmt_display(std::string& out, const ConstraintCollection& collection, const PyFmtOpts& opts) {
+Status fmt_display(std::string& out, const ConstraintCollection& collection, const PyFmtOpts& opts) {
   if (!opts.is_display()) {
     panic(
         "internal error: entered unreachable code: cannot format ConstraintCollection for PySol "
         "opts");
   }
+  const size_t size = out.size();
   const bool one_line = collection.size() == 1;
   out.push_back('{');
   if (collection.size() > 1) out.push_back('\n');
@@ -48,11 +55,12 @@ void fmt_display(std::string& out, const ConstraintCollection& collection, const
     first = false;
     out += name;
     out += ": ";
-    append_constraint(out, constraint);
+    OV_TRY(restoring(out, append_constraint(out, constraint), size));
     if (!one_line) out.push_back(',');
   }
   if (collection.size() > 1) out.push_back('\n');
   out.push_back('}');
+  return {};
 }
 
 }  // namespace ov

@@ -49,10 +49,10 @@ class ClassTexts {
 };
 
 // Names of the key grouped by name in order of first appearance: "x^2 z" for x, x, z.
-std::string higher_order_body(const EnvHandle& env, std::string_view key) {
+Result<std::string> higher_order_body(const EnvHandle& env, std::string_view key) {
   std::vector<std::pair<std::string, size_t>> groups;
   for (const uint32_t idx : HigherOrderKey::parse(key)) {
-    std::string name = variable_name(env, idx);
+    std::string name = OV_TRY(variable_name(env, idx));
     auto it = groups.begin();
     while (it != groups.end() && it->first != name) ++it;
     if (it == groups.end()) {
@@ -70,35 +70,34 @@ std::string higher_order_body(const EnvHandle& env, std::string_view key) {
   return body;
 }
 
-}  // namespace
 
-void fmt_display(std::string& out, const Expression& expr) {
+Status append_expression(std::string& out, const Expression& expr) {
   const EnvHandle& env = expr.environment;
   ClassTexts higher;
   ClassTexts quadratic;
   ClassTexts linear;
   if (expr.higher_order) {
     for (const auto& [key, c] : expr.higher_order->entries) {
-      if (c != 0.0) higher.add(c, higher_order_body(env, key));
+      if (c != 0.0) higher.add(c, OV_TRY(higher_order_body(env, key)));
     }
   }
   if (expr.quadratic) {
     for (const TwoVarTerm& row : expr.quadratic->adj) {
       for (const OneVarTerm& entry : row.neighborhood) {
         if (entry.bias == 0.0) continue;
-        std::string body = variable_name(env, row.idx);
+        std::string body = OV_TRY(variable_name(env, row.idx));
         if (entry.idx == row.idx) {
           body += "^2";
         } else {
           body.push_back(' ');
-          body += variable_name(env, entry.idx);
+          body += OV_TRY(variable_name(env, entry.idx));
         }
         quadratic.add(entry.bias, body);
       }
     }
   }
   for (const OneVarTerm& term : expr.linear.biases) {
-    if (term.bias != 0.0) linear.add(term.bias, variable_name(env, term.idx));
+    if (term.bias != 0.0) linear.add(term.bias, OV_TRY(variable_name(env, term.idx)));
   }
 
   std::string constant;
@@ -113,7 +112,7 @@ void fmt_display(std::string& out, const Expression& expr) {
     } else {
       out += replace_all(constant, "+", "");
     }
-    return;
+    return {};
   }
 
   std::string joined;
@@ -136,6 +135,16 @@ void fmt_display(std::string& out, const Expression& expr) {
   joined = replace_all(joined, " +", " + ");
   joined = collapse_white_space(joined);
   out += replace_all(joined, "+ -", "-");
+  return {};
+}
+
+}  // namespace
+
+Status fmt_display(std::string& out, const Expression& expr) {
+  const size_t size = out.size();
+  Status done = append_expression(out, expr);
+  if (!done) out.resize(size);
+  return done;
 }
 
 }  // namespace ov

@@ -8,8 +8,8 @@
 namespace ov {
 
 /// Terms by class (higher-order, quadratic, linear), then the offset; coefficients of 1 and -1
-/// are implied, zero terms left out, and an expression without any prints "0". Panics when a
-/// variable of the expression has been removed from its environment.
-void fmt_display(std::string& out, const Expression& expr);
+/// are implied, zero terms left out, and an expression without any prints "0". A variable
+/// removed from the environment since gives `VariableNotExisting`, and `out` is left as it was.
+[[nodiscard]] Status fmt_display(std::string& out, const Expression& expr);
 
 }  // namespace ov

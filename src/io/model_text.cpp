@@ -107,7 +107,7 @@ std::string model_term_prefix(bool first_term, double coefficient) {
   return "+ " + t + " * ";
 }
 
-void expression_text(ModelTextWriter& w, const Expression& expr) {
+Status expression_text(ModelTextWriter& w, const Expression& expr) {
   const EnvHandle& env = expr.environment;
   const auto term = [&](double coefficient, const std::string& body) {
     if (!w.first_term) w.separate();
@@ -120,7 +120,7 @@ void expression_text(ModelTextWriter& w, const Expression& expr) {
       std::string body;
       for (const uint32_t idx : HigherOrderKey::parse(key)) {
         if (!body.empty()) body += " * ";
-        body += variable_name(env, idx);
+        body += OV_TRY(variable_name(env, idx));
       }
       term(c, body);
     }
@@ -129,12 +129,12 @@ void expression_text(ModelTextWriter& w, const Expression& expr) {
     for (const TwoVarTerm& row : expr.quadratic->adj) {
       for (const OneVarTerm& entry : row.neighborhood) {
         if (entry.bias == 0.0) continue;
-        term(entry.bias, variable_name(env, row.idx) + " * " + variable_name(env, entry.idx));
+        term(entry.bias, OV_TRY(variable_name(env, row.idx)) + " * " + OV_TRY(variable_name(env, entry.idx)));
       }
     }
   }
   for (const OneVarTerm& t : expr.linear.biases) {
-    if (t.bias != 0.0) term(t.bias, variable_name(env, t.idx));
+    if (t.bias != 0.0) term(t.bias, OV_TRY(variable_name(env, t.idx)));
   }
   if (expr.offset != 0.0) {
     const std::string number = number_text(expr.offset);
@@ -146,15 +146,16 @@ void expression_text(ModelTextWriter& w, const Expression& expr) {
     }
   }
   w.first_term = true;
+  return {};
 }
 
-void model_text(ModelTextWriter& w, const Model& model) {
+Status model_text(ModelTextWriter& w, const Model& model) {
   w.write("Model: " + model.name);
   w.newline();
   w.write(sense_text(model.sense));
   w.indent();
   w.newline();
-  expression_text(w, model.objective);
+  OV_TRY(expression_text(w, model.objective));
   w.dedent();
 
   if (!model.constraints.empty()) {
@@ -168,7 +169,7 @@ void model_text(ModelTextWriter& w, const Model& model) {
       first = false;
       w.write(name + ": ");
       w.indent();
-      expression_text(w, constraint.lhs);
+      OV_TRY(expression_text(w, constraint.lhs));
       w.write_spaced(comparator_symbol(constraint.comparator));
       w.write(number_text(constraint.rhs));
       w.dedent();
@@ -209,26 +210,40 @@ void model_text(ModelTextWriter& w, const Model& model) {
     }
     if (!first_name) w.dedent();
   }
+  return {};
 }
 
-void fmt_display(std::string& out, const Model& model, const PyFmtOpts& opts) {
+Status fmt_display(std::string& out, const Model& model, const PyFmtOpts& opts) {
   require_display(opts);
   ModelTextWriter writer;
-  model_text(writer, model);
+  OV_TRY(model_text(writer, model));
   out += writer.text();
+  return {};
 }
 
-void fmt_repr(std::string& out, const Model& model, const PyFmtOpts& opts) {
-  require_display(opts);
+namespace {
+
+Status append_repr(std::string& out, const Model& model, const PyFmtOpts& opts) {
   out += "Model(name=";
   out += model.name;
   out += ", sense=";
   out += sense_text(model.sense);
   out += ", objective=";
-  fmt_display(out, model.objective);
+  OV_TRY(fmt_display(out, model.objective));
   out += ", constraints=";
-  fmt_display(out, model.constraints, opts);
+  OV_TRY(fmt_display(out, model.constraints, opts));
   out.push_back(')');
+  return {};
+}
+
+}  // namespace
+
+Status fmt_repr(std::string& out, const Model& model, const PyFmtOpts& opts) {
+  require_display(opts);
+  const size_t size = out.size();
+  Status done = append_repr(out, model, opts);
+  if (!done) out.resize(size);
+  return done;
 }
 
 }  // namespace ov

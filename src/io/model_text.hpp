@@ -45,15 +45,16 @@ class ModelTextWriter {
 [[nodiscard]] std::string model_term_prefix(bool first_term, double coefficient);
 
 /// The terms of an expression ("1.5 * x * y + x - 3 * z + 4"), then the flag is reset.
-void expression_text(ModelTextWriter& writer, const Expression& expr);
+[[nodiscard]] Status expression_text(ModelTextWriter& writer, const Expression& expr);
 
 /// The whole listing: name, sense and objective, constraints, bounds, type sections.
-void model_text(ModelTextWriter& writer, const Model& model);
+[[nodiscard]] Status model_text(ModelTextWriter& writer, const Model& model);
 
-/// str() of a model. Panics for `PySol` and when a used variable has been removed.
-void fmt_display(std::string& out, const Model& model, const PyFmtOpts& opts);
+/// str() of a model. Panics for `PySol`. The texts of this file give `VariableNotExisting` for a
+/// variable removed from the environment since; `out` is then left as it was.
+[[nodiscard]] Status fmt_display(std::string& out, const Model& model, const PyFmtOpts& opts);
 
 /// repr() of a model: "Model(name=m, sense=Minimize, objective=x + 2 y, constraints={...})".
-void fmt_repr(std::string& out, const Model& model, const PyFmtOpts& opts);
+[[nodiscard]] Status fmt_repr(std::string& out, const Model& model, const PyFmtOpts& opts);
 
 }  // namespace ov

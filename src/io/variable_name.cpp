@@ -1,22 +1,11 @@
 // Name lookups of the text renderers.
 #include "io/variable_name.hpp"
 
-#include "base/panic.hpp"
-
 namespace ov {
 
-std::string variable_name(const EnvHandle& env, uint32_t idx) {
-  std::string name;
-  {
-    auto guard = env.read();
-    Result<const Variable*> found = guard->variable(idx);
-    if (found) {
-      name = (*found)->name;
-      return name;
-    }
-    name = found.error().display();
-  }
-  panic(std::move(name));
+Result<std::string> variable_name(const EnvHandle& env, uint32_t idx) {
+  auto guard = env.read();
+  return OV_TRY(guard->variable(idx))->name;
 }
 
 }  // namespace ov

@@ -9,8 +9,8 @@
 namespace ov {
 
 /// The name of variable `idx`, read under the environment's read lock for this one lookup.
-/// Every variable of a rendered object must exist: a removed one panics with the lookup's
-/// error text, so the call that asked for the text fails.
-[[nodiscard]] std::string variable_name(const EnvHandle& env, uint32_t idx);
+/// A variable removed since (by a model substitution on a shared environment) gives
+/// `VariableNotExisting` with the index, which the text's caller returns.
+[[nodiscard]] Result<std::string> variable_name(const EnvHandle& env, uint32_t idx);
 
 }  // namespace ov

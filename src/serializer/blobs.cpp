@@ -15,17 +15,15 @@ Result<Bytes> wrap(const Bytes& message, std::optional<bool> compress,
   return write_blob(message, compress, level, 1);
 }
 
-// Opens the blob and runs the reader its version selects; running out of memory is a
-// decoding failure.
+// Opens the blob and runs the reader its version selects. Running out of memory stays
+// `std::bad_alloc`, for the caller's frame to report as such.
 template <class T, class V1, class V0>
-ReadResult<T> read_blob(ByteView blob, V1&& v1, V0&& v0) try {
+ReadResult<T> read_blob(ByteView blob, V1&& v1, V0&& v0) {
   auto payload = open_blob(blob);
   if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
   Result<T> value = payload->version == 1 ? v1(payload->data) : v0(payload->data);
   if (!value) return std::unexpected(ReadError(std::move(value.error())));
   return std::move(*value);
-} catch (const std::bad_alloc&) {
-  return std::unexpected(ReadError(Error::decoding("out of memory")));
 }
 
 }  // namespace
@@ -37,12 +35,12 @@ Result<Bytes> encode_environment(const Environment& env, std::optional<bool> com
 
 Result<Bytes> encode_expression(const Expression& expr, std::optional<bool> compress,
                                 std::optional<int32_t> level) {
-  return wrap(encode_expression_v1(expr), compress, level);
+  return wrap(OV_TRY(encode_expression_v1(expr)), compress, level);
 }
 
 Result<Bytes> encode_constraints(const ConstraintCollection& collection,
                                  std::optional<bool> compress, std::optional<int32_t> level) {
-  return wrap(encode_constraints_v1(collection), compress, level);
+  return wrap(OV_TRY(encode_constraints_v1(collection)), compress, level);
 }
 
 ReadResult<Environment> decode_environment(ByteView blob) {

@@ -32,11 +32,11 @@ Comparator comparator_of(int32_t code) {
 
 }  // namespace
 
-std::vector<SerConstraint> encode_constraint_elements(const ConstraintCollection& collection) {
+Result<std::vector<SerConstraint>> encode_constraint_elements(const ConstraintCollection& collection) {
   std::vector<SerConstraint> elements;
   elements.reserve(collection.size());
   for (const auto& [key, c] : collection.data) {
-    elements.push_back(SerConstraint{write_nested_versioned(encode_expression_v1(c.lhs)), c.rhs,
+    elements.push_back(SerConstraint{write_nested_versioned(OV_TRY(encode_expression_v1(c.lhs))), c.rhs,
                                      wire_code(c.comparator), c.name});
   }
   return elements;
@@ -55,8 +55,8 @@ Bytes encode_constraint_collection(const std::vector<SerConstraint>& elements) {
   });
 }
 
-Bytes encode_constraints_v1(const ConstraintCollection& collection) {
-  return encode_constraint_collection(encode_constraint_elements(collection));
+Result<Bytes> encode_constraints_v1(const ConstraintCollection& collection) {
+  return encode_constraint_collection(OV_TRY(encode_constraint_elements(collection)));
 }
 
 Status add_decoded_constraint(ConstraintCollection& out, ByteView lhs, double rhs, int32_t cmp,

@@ -20,11 +20,11 @@ struct SerConstraint {
 };
 
 /// One element per constraint, in collection order.
-std::vector<SerConstraint> encode_constraint_elements(const ConstraintCollection& collection);
+[[nodiscard]] Result<std::vector<SerConstraint>> encode_constraint_elements(const ConstraintCollection& collection);
 /// `SerConstraintCollection::encode_to_vec`: every element, also an empty one.
 Bytes encode_constraint_collection(const std::vector<SerConstraint>& elements);
 /// The two steps above.
-Bytes encode_constraints_v1(const ConstraintCollection& collection);
+[[nodiscard]] Result<Bytes> encode_constraints_v1(const ConstraintCollection& collection);
 
 /// Left sides share `env`. A comparator code above 2 panics; `Constraint::create` errors fail the
 /// call; a repeated name replaces the earlier constraint in its place.

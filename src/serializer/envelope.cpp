@@ -37,13 +37,7 @@ Decoded<Envelope> parse_envelope(ByteView input) {
   return e;
 }
 
-std::expected<Bytes, IoError> decompress(ByteView frames) {
-  try {
-    return zstd_decompress(frames);
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(IoError{"out of memory"});
-  }
-}
+std::expected<Bytes, IoError> decompress(ByteView frames) { return zstd_decompress(frames); }
 
 Result<Bytes> compressed_frame(ByteView payload, int level) {
   auto frame = zstd_compress(payload, level);

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/debug_text.hpp"
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "core/utils/uuid.hpp"
 #include "serializer/environment_message.hpp"
@@ -14,22 +15,43 @@ namespace ov {
 
 namespace {
 
-[[gnu::cold]] Error repeated_name(const std::vector<std::pair<uint32_t, Variable>>& variables) {
-  // The name map holds fewer names than there are variables: find the first one taken twice.
-  std::unordered_set<std::string_view> seen;
-  for (const auto& [idx, v] : variables) {
-    if (!seen.insert(v.name).second) {
-      std::string text = "repeated variable name ";
-      append_debug_quoted(text, v.name);
-      return Error::decoding(std::move(text));
-    }
-  }
-  return Error::decoding("repeated variable name");
+[[gnu::cold]] Error repeated_name(std::string_view name) {
+  std::string text = "repeated variable name ";
+  append_debug_quoted(text, name);
+  return Error::decoding(std::move(text));
 }
 
 }  // namespace
 
+EnvironmentBuilder::EnvironmentBuilder(size_t expected) : env_(new_uuid_v4()) {
+  env_.reserve(expected);
+}
+
+void EnvironmentBuilder::add_collected(uint32_t idx, Variable variable) {
+  if (direct_) {
+    // Out of order or a repeated name: collect what went in so far and check it all at the end.
+    direct_ = false;
+    variables_.reserve(env_.size() + 1);
+    for (const auto& entry : env_.variable_map()) variables_.emplace_back(entry.first, entry.second);
+    env_ = Environment(env_.id());
+  }
+  variables_.emplace_back(idx, std::move(variable));
+}
+
 Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_next) && {
+  OV_TRY(check_interrupt());
+  if (direct_) {
+    uint32_t next = 0;
+    if (env_.size() > 0) {
+      // Index 2^32 - 1 leaves no index for the next variable.
+      if (last_ == UINT32_MAX) [[unlikely]]
+        return fail(Error::decoding("variable index " + std::to_string(last_) + " leaves no next index"));
+      next = last_ + 1;
+    }
+    if (stored_next && *stored_next > next) next = *stored_next;
+    env_.set_next_idx(next);
+    return std::move(env_);
+  }
   const auto by_index = [](const auto& a, const auto& b) { return a.first < b.first; };
   // Writers list variables in insertion order, which is usually ascending already.
   if (!std::is_sorted(variables_.begin(), variables_.end(), by_index))
@@ -48,17 +70,15 @@ Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_ne
   }
   if (stored_next && *stored_next > next) next = *stored_next;
 
-  Environment env(new_uuid_v4());
+  Environment env(env_.id());
   env.reserve(variables_.size());
-  {
-    std::vector<std::pair<std::string_view, uint32_t>> names;
-    names.reserve(variables_.size());
-    for (const auto& [idx, variable] : variables_) names.emplace_back(variable.name, idx);
-    env.insert_names(names);
+  InterruptPoll poll;
+  // In index order: the first variable whose name an earlier one holds is the one reported.
+  for (auto& [idx, variable] : variables_) {
+    OV_TRY(poll.step());
+    if (!env.insert_variable(idx, std::move(variable))) [[unlikely]]
+      return fail(repeated_name(variable.name));
   }
-  if (env.name_map().size() != variables_.size()) [[unlikely]]
-    return fail(repeated_name(variables_));
-  for (auto& [idx, variable] : variables_) env.insert_variable(idx, std::move(variable));
   env.set_next_idx(next);
   return env;
 }
@@ -86,7 +106,7 @@ Bounds decoded_bounds(Vtype vtype, size_t i, const std::vector<bool>& has_lower,
 void add_spin_integer_real(EnvironmentBuilder& builder, const SerEnvironment& m) {
   constexpr Bounds kSpinBounds{Bound::finite(-1.0), Bound::finite(1.0)};
   for (size_t i = 0; i < m.spin.size(); ++i) {
-    builder.add(m.spin[i], Variable{kSpinBounds, required_entry(m.spin_names, i, "spin_names"),
+    builder.add(m.spin[i], Variable{kSpinBounds, std::string(required_entry(m.spin_names, i, "spin_names")),
                                            std::nullopt, Vtype::Spin});
   }
   size_t lower_at = 0, upper_at = 0;
@@ -94,7 +114,7 @@ void add_spin_integer_real(EnvironmentBuilder& builder, const SerEnvironment& m)
     const Bounds b = decoded_bounds(Vtype::Integer, i, m.integer_bounds_has_lower,
                                     m.integer_bounds_has_upper, m.integer_bounds_lower,
                                     m.integer_bounds_upper, lower_at, upper_at);
-    builder.add(m.integer[i], Variable{b, required_entry(m.integer_names, i, "integer_names"),
+    builder.add(m.integer[i], Variable{b, std::string(required_entry(m.integer_names, i, "integer_names")),
                                               std::nullopt, Vtype::Integer});
   }
   lower_at = upper_at = 0;
@@ -102,7 +122,7 @@ void add_spin_integer_real(EnvironmentBuilder& builder, const SerEnvironment& m)
     const Bounds b = decoded_bounds(Vtype::Real, i, m.real_bounds_has_lower,
                                     m.real_bounds_has_upper, m.real_bounds_lower,
                                     m.real_bounds_upper, lower_at, upper_at);
-    builder.add(m.real[i], Variable{b, required_entry(m.real_names, i, "real_names"),
+    builder.add(m.real[i], Variable{b, std::string(required_entry(m.real_names, i, "real_names")),
                                            std::nullopt, Vtype::Real});
   }
 }

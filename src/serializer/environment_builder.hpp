@@ -12,12 +12,22 @@
 
 namespace ov {
 
+// While the variables arrive by ascending index with distinct names (what writers produce for
+// an environment of one type), they go straight into the environment; otherwise they are
+// collected, ordered and checked at the end.
 class EnvironmentBuilder {
  public:
-  /// `expected` only sizes the working list; callers pass a count bounded by the input.
-  explicit EnvironmentBuilder(size_t expected) { variables_.reserve(expected); }
+  /// `expected` only sizes the working lists; callers pass a count bounded by the input.
+  explicit EnvironmentBuilder(size_t expected);
 
-  void add(uint32_t idx, Variable variable) { variables_.emplace_back(idx, std::move(variable)); }
+  void add(uint32_t idx, Variable variable) {
+    // A refused insert (the name is taken) leaves `variable` as it was.
+    if (direct_ && (env_.size() == 0 || idx > last_) && env_.insert_variable(idx, std::move(variable))) {
+      last_ = idx;
+      return;
+    }
+    add_collected(idx, std::move(variable));
+  }
 
   /// The environment with a fresh identifier, variables by ascending index. Fails with
   /// `Decoding` on a repeated index or name, or an index of 2^32 - 1 (no next index). The next
@@ -25,7 +35,12 @@ class EnvironmentBuilder {
   [[nodiscard]] Result<Environment> finish(std::optional<uint32_t> stored_next) &&;
 
  private:
-  std::vector<std::pair<uint32_t, Variable>> variables_;
+  void add_collected(uint32_t idx, Variable variable);
+
+  Environment env_;
+  bool direct_ = true;
+  uint32_t last_ = 0;
+  std::vector<std::pair<uint32_t, Variable>> variables_;  // once no longer direct
 };
 
 struct SerEnvironment;

@@ -120,14 +120,14 @@ Decoded<SerEnvironment> SerEnvironment::parse(ByteView bytes, uint32_t version) 
       case 5: OV_WIRE_FIELD(r.repeated_uint32(k, m.integer), kMsg, "integer"); break;
       case 6: OV_WIRE_FIELD(r.repeated_uint32(k, m.real), kMsg, "real"); break;
       case 7: {
-        OV_WIRE_FIELD(r.string(k, m.binary_names.emplace_back()), kMsg, "binary_names");
+        OV_WIRE_FIELD(r.strings(k, m.binary_names, m.binary.size()), kMsg, "binary_names");
         break;
       }
-      case 8: OV_WIRE_FIELD(r.string(k, m.spin_names.emplace_back()), kMsg, "spin_names"); break;
+      case 8: OV_WIRE_FIELD(r.strings(k, m.spin_names, m.spin.size()), kMsg, "spin_names"); break;
       case 9:
-        OV_WIRE_FIELD(r.string(k, m.integer_names.emplace_back()), kMsg, "integer_names");
+        OV_WIRE_FIELD(r.strings(k, m.integer_names, m.integer.size()), kMsg, "integer_names");
         break;
-      case 10: OV_WIRE_FIELD(r.string(k, m.real_names.emplace_back()), kMsg, "real_names"); break;
+      case 10: OV_WIRE_FIELD(r.strings(k, m.real_names, m.real.size()), kMsg, "real_names"); break;
       case 11:
         OV_WIRE_FIELD(r.repeated_bool(k, m.integer_bounds_has_lower), kMsg,
                       "integer_bounds_has_lower");

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/environment/environment.hpp"
@@ -14,7 +15,8 @@ namespace ov {
 struct SerEnvironment {
   uint32_t varcount = 0;
   std::vector<uint32_t> binary, spin, integer, real;
-  std::vector<std::string> binary_names, spin_names, integer_names, real_names;
+  // Names are views: into the environment's records when writing, into the input when reading.
+  std::vector<std::string_view> binary_names, spin_names, integer_names, real_names;
   std::vector<bool> integer_bounds_has_lower, integer_bounds_has_upper;
   std::vector<double> integer_bounds_lower, integer_bounds_upper;
   std::vector<bool> real_bounds_has_lower, real_bounds_has_upper;
@@ -22,7 +24,7 @@ struct SerEnvironment {
   uint64_t variables_len = 0;                    // version 0 only
   std::vector<uint32_t> ghosts;                  // version 0 only
   std::vector<uint32_t> inverted_binary;
-  std::vector<std::string> inverted_binary_names;  // version 0 only
+  std::vector<std::string_view> inverted_binary_names;  // version 0 only
   std::vector<bool> binary_is_inverted;          // version 1 only
   std::optional<uint32_t> next_idx;              // version 1 only
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "serializer/variable_count.hpp"
 #include "serializer/wire_writer.hpp"
@@ -35,48 +36,18 @@ void emit(const SerExpression& m, Out& out) {
   return Error::decoding("variable index " + std::to_string(idx) + " is not in the environment");
 }
 
-// Membership of variable indices: a bitmap over [0, next index) when building it costs no more
-// than the `checks` lookups it replaces, else the environment's own lookup. A small expression
-// on a large environment must not pay for the whole environment.
-class IndexSet {
- public:
-  IndexSet(const Environment& env, size_t checks) : env_(env) {
-    const uint64_t range = env.next_idx();
-    if (range <= 4 * static_cast<uint64_t>(checks) + 64) {
-      bits_.assign(range, false);
-      for (const auto& [idx, v] : env.variable_map())
-        if (idx < range) bits_[idx] = true;
-      dense_ = true;
-    }
-  }
-  bool contains(uint32_t idx) const {
-    if (dense_) return idx < bits_.size() && bits_[idx];
-    return env_.find(idx) != nullptr;
-  }
-
- private:
-  const Environment& env_;
-  std::vector<bool> bits_;
-  bool dense_ = false;
-};
-
-// Every index the stores refer to, stored zeros included, must name a variable of `env`.
+// Every index the stores refer to, stored zeros included, must name a variable of `env`. The
+// environment's lookup is one array access while its indices have no gap, so a small expression
+// on a large environment does not pay for the whole environment.
 Status check_indices(const Expression& e, const Environment& env) {
-  const bool empty = e.linear.biases.empty() && (!e.quadratic || e.quadratic->adj.empty()) &&
-                     (!e.higher_order || e.higher_order->entries.empty());
-  if (empty) return {};
-  size_t checks = e.linear.biases.size();
-  if (e.quadratic)
-    for (const auto& row : e.quadratic->adj) checks += 1 + row.neighborhood.size();
-  if (e.higher_order) checks += 3 * e.higher_order->entries.size();
-  const IndexSet known(env, checks);
+  const auto known = [&](uint32_t idx) { return env.find(idx) != nullptr; };
   for (const auto& t : e.linear.biases)
-    if (!known.contains(t.idx)) return fail(unknown_index(t.idx));
+    if (!known(t.idx)) return fail(unknown_index(t.idx));
   if (e.quadratic) {
     for (const auto& row : e.quadratic->adj) {
-      if (!known.contains(row.idx)) return fail(unknown_index(row.idx));
+      if (!known(row.idx)) return fail(unknown_index(row.idx));
       for (const auto& t : row.neighborhood)
-        if (!known.contains(t.idx)) return fail(unknown_index(t.idx));
+        if (!known(t.idx)) return fail(unknown_index(t.idx));
     }
   }
   if (e.higher_order) {
@@ -84,7 +55,7 @@ Status check_indices(const Expression& e, const Environment& env) {
     for (const auto& [key, coefficient] : e.higher_order->entries) {
       HigherOrderKey::parse_into(key, factors);
       for (const uint32_t idx : factors)
-        if (!known.contains(idx)) return fail(unknown_index(idx));
+        if (!known(idx)) return fail(unknown_index(idx));
     }
   }
   return {};
@@ -92,7 +63,7 @@ Status check_indices(const Expression& e, const Environment& env) {
 
 }  // namespace
 
-SerExpression SerExpression::from_expression(const Expression& expr) {
+Result<SerExpression> SerExpression::from_expression(const Expression& expr) {
   SerExpression m;
   m.is_new = true;
   m.offset = expr.offset;
@@ -141,7 +112,7 @@ SerExpression SerExpression::from_expression(const Expression& expr) {
       m.ho_indices.insert(m.ho_indices.end(), factors.begin(), factors.end());
     }
   }
-  m.num_variables = static_cast<uint32_t>(variables.count());
+  m.num_variables = static_cast<uint32_t>(OV_TRY(variables.count()));
   return m;
 }
 
@@ -149,8 +120,8 @@ Bytes SerExpression::encode_to_vec() const {
   return encode_message([&](auto& out) { emit(*this, out); });
 }
 
-Bytes encode_expression_v1(const Expression& expr) {
-  return SerExpression::from_expression(expr).encode_to_vec();
+Result<Bytes> encode_expression_v1(const Expression& expr) {
+  return OV_TRY(SerExpression::from_expression(expr)).encode_to_vec();
 }
 
 Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {
@@ -208,7 +179,26 @@ Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {
   return m;
 }
 
+bool SerExpression::canonical_rows(size_t rows) const noexcept {
+  const size_t stored = std::min(quad_neighborhoods.size(), quad_neighborhoods_values.size());
+  uint64_t s = 0;
+  for (size_t r = 0; r < rows; ++r) {
+    const uint32_t row = quad_neighborhood_indices[r];
+    if (r > 0 && row <= quad_neighborhood_indices[r - 1]) return false;
+    const uint64_t end = s + quad_neighborhoods_len[r];
+    if (end > stored) return false;
+    for (uint64_t p = s; p < end; ++p) {
+      const uint32_t j = quad_neighborhoods[p];
+      if (j < row || (p > s && j <= quad_neighborhoods[p - 1])) return false;
+    }
+    s = end;
+  }
+  return true;
+}
+
 Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) const {
+  OV_TRY(check_interrupt());
+  InterruptPoll poll(1u << 16);
   Expression e(std::move(env), offset);
 
   std::vector<OneVarTerm> batch;
@@ -229,7 +219,25 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     e.linear.add_terms(batch);
   }
 
-  if (quad_size != 0) {
+  const size_t rows = std::min(quad_neighborhood_indices.size(), quad_neighborhoods_len.size());
+  if (quad_size != 0 && canonical_rows(rows)) {
+    // What writers produce: rows ascending, entries ascending within a row and not below it.
+    // Each row is built in place; `0.0 + v` as the general path stores a single pair.
+    Quadratic& q = e.quadratic.emplace();
+    uint32_t s = 0;
+    for (size_t r = 0; r < rows; ++r) {
+      OV_TRY(poll.step(1 + quad_neighborhoods_len[r]));
+      const uint32_t end = s + quad_neighborhoods_len[r];
+      Neighborhood entries;
+      entries.terms.reserve(end - s);
+      for (uint32_t p = s; p < end; ++p) {
+        const double v = quad_neighborhoods_values[p];
+        if (v != 0.0) entries.terms.push_back({0.0 + v, quad_neighborhoods[p]});
+      }
+      if (!entries.empty()) q.adj.push_back(TwoVarTerm{quad_neighborhood_indices[r], std::move(entries)});
+      s = end;
+    }
+  } else if (quad_size != 0) {
     // Pairs collected in input order, then ordered stably by (row, neighbour) and summed per
     // pair: the same sums as adding them one by one, in O(n log n) for any input order.
     struct Pair {
@@ -238,9 +246,9 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     };
     std::vector<Pair> pairs;
     pairs.reserve(std::min(quad_neighborhoods.size(), quad_neighborhoods_values.size()));
-    const size_t rows = std::min(quad_neighborhood_indices.size(), quad_neighborhoods_len.size());
     uint32_t s = 0;
     for (size_t r = 0; r < rows; ++r) {
+      OV_TRY(poll.step(1 + quad_neighborhoods_len[r]));
       const uint32_t end = s + quad_neighborhoods_len[r];  // wraps like the stored u32 sum
       if (end > s) {
         if (end > quad_neighborhoods.size() || end > quad_neighborhoods_values.size()) [[unlikely]]
@@ -281,6 +289,7 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     h.entries.reserve(std::min<size_t>(ho_size, terms));
     size_t t = 0;
     for (size_t k = 0; k < terms; ++k) {
+      OV_TRY(poll.step(ho_lens[k]));
       const size_t len = ho_lens[k];
       if (len < 3) [[unlikely]]
         return fail(Error::decoding("higher-order term " + std::to_string(k) + " has " +

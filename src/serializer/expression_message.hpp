@@ -27,7 +27,8 @@ struct SerExpression {
   bool is_new = false;                   // version 1 only
 
   /// The version-1 message; non-zero terms only, stored zeros still count in the sizes.
-  static SerExpression from_expression(const Expression& expr);
+  /// `VariableNotExisting` for a variable its environment no longer holds.
+  [[nodiscard]] static Result<SerExpression> from_expression(const Expression& expr);
   Bytes encode_to_vec() const;
   /// Parses the fields of one format version (0 or 1).
   static Decoded<SerExpression> parse(ByteView bytes, uint32_t version);
@@ -36,9 +37,15 @@ struct SerExpression {
   /// Fails with `Decoding` for an index that `env` does not hold or a higher-order term of
   /// fewer than three factors; panics when rows or terms reach past their lists.
   Result<Expression> into_expression(EnvHandle env, bool sparse) const;
+
+ private:
+  /// Whether the first `rows` quadratic rows are ascending, each within the stored lists, with
+  /// strictly ascending entries none below its row.
+  bool canonical_rows(size_t rows) const noexcept;
 };
 
-Bytes encode_expression_v1(const Expression& expr);
+/// `VariableNotExisting` for a variable its environment no longer holds.
+[[nodiscard]] Result<Bytes> encode_expression_v1(const Expression& expr);
 /// Both readers share `env` with the result.
 Result<Expression> decode_expression_v0(ByteView bytes, EnvHandle env);
 Result<Expression> decode_expression_v1(ByteView bytes, EnvHandle env);

@@ -41,11 +41,13 @@ Decoded<SerModel> parse(ByteView bytes) {
 // as the message is written, without copies of their own.
 class ModelFields {
  public:
-  explicit ModelFields(const Model& model)
-      : model_(model),
-        objective_(encode_expression_v1(model.objective)),
-        constraints_(encode_constraints_v1(model.constraints)),
-        environment_(encode_environment_v1(*model.environment.read())) {}
+  /// `VariableNotExisting` for a variable of an expression that the environment lost.
+  static Result<ModelFields> make(const Model& model) {
+    Bytes objective = OV_TRY(encode_expression_v1(model.objective));
+    Bytes constraints = OV_TRY(encode_constraints_v1(model.constraints));
+    return ModelFields(model, std::move(objective), std::move(constraints),
+                       encode_environment_v1(*model.environment.read()));
+  }
 
   template <class Out>
   void operator()(Out& out) const {
@@ -57,19 +59,25 @@ class ModelFields {
   }
 
  private:
+  ModelFields(const Model& model, Bytes objective, Bytes constraints, Bytes environment)
+      : model_(model),
+        objective_(std::move(objective)),
+        constraints_(std::move(constraints)),
+        environment_(std::move(environment)) {}
+
   const Model& model_;
   Bytes objective_, constraints_, environment_;
 };
 
 }  // namespace
 
-Bytes encode_model_message(const Model& model) {
-  return encode_message(ModelFields(model));
+Result<Bytes> encode_model_message(const Model& model) {
+  return encode_message(OV_TRY(ModelFields::make(model)));
 }
 
 Result<Bytes> encode_model(const Model& model, std::optional<bool> compress,
                            std::optional<int32_t> level) {
-  return write_blob_emitted(ModelFields(model), compress, level, 0);
+  return write_blob_emitted(OV_TRY(ModelFields::make(model)), compress, level, 0);
 }
 
 Result<Model> decode_model_message(ByteView bytes) {
@@ -94,14 +102,12 @@ Result<Model> decode_model_message(ByteView bytes) {
   return model;
 }
 
-ReadResult<Model> decode_model(ByteView blob) try {
+ReadResult<Model> decode_model(ByteView blob) {
   auto payload = open_blob(blob);
   if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
   auto model = decode_model_message(payload->data);
   if (!model) return std::unexpected(ReadError(std::move(model.error())));
   return std::move(*model);
-} catch (const std::bad_alloc&) {
-  return std::unexpected(ReadError(Error::decoding("out of memory")));
 }
 
 }  // namespace ov

@@ -9,7 +9,7 @@
 namespace ov {
 
 /// The bare message; takes the environment's read lock while its message is built.
-Bytes encode_model_message(const Model& model);
+[[nodiscard]] Result<Bytes> encode_model_message(const Model& model);
 /// The top-level blob: the message, `write_compressed`, then `write_versioned` with version 0.
 Result<Bytes> encode_model(const Model& model, std::optional<bool> compress,
                            std::optional<int32_t> level);

@@ -49,15 +49,13 @@ Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> comp
   return write_blob(message, compress, level, 1);
 }
 
-ReadResult<Solution> decode_solution(ByteView blob) try {
+ReadResult<Solution> decode_solution(ByteView blob) {
   auto payload = open_blob(blob);
   if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
   auto solution = payload->version == 0 ? decode_solution_v0(payload->data)
                                         : decode_solution_v1(payload->data);
   if (!solution) return std::unexpected(ReadError(std::move(solution.error())));
   return std::move(*solution);
-} catch (const std::bad_alloc&) {
-  return std::unexpected(ReadError(Error::decoding("out of memory")));
 }
 
 }  // namespace ov

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "base/panic.hpp"
 
 namespace ov {
 
@@ -28,16 +27,16 @@ VariableCounter::VariableCounter(const Expression& expr, size_t slots) : expr_(e
     if (idx < range) state_[idx] = v.vtype == Vtype::InvertedBinary ? kInverted : kCounted;
 }
 
-size_t VariableCounter::count() const {
+Result<size_t> VariableCounter::count() const {
   if (general_) return expr_.num_variables();
   // Like the general count, a missing variable is reported only once every index was met.
-  if (missing_) panic(Error::variable_not_existing(std::to_string(*missing_)).debug());
+  if (missing_) return fail(Error::variable_not_existing(std::to_string(*missing_)));
   return count_;
 }
 
-size_t count_expression_variables(const Expression& e) {
+Result<size_t> count_expression_variables(const Expression& e) {
   VariableCounter counter(e, index_slots(e));
-  for (const auto& t : e.linear.biases.terms)
+  for (const auto& t : e.linear.biases)
     if (t.bias != 0.0) counter.add(t.idx);
   if (e.quadratic) {
     for (const auto& row : e.quadratic->adj) {

@@ -16,7 +16,7 @@ size_t index_slots(const Expression& expr);
 // Counts the distinct variables of an expression while a writer meets its indices, which it
 // must pass in the order of the general variable walk: nonzero linear terms, then nonzero
 // quadratic entries row by row (row index, then entry index), then the factors of nonzero
-// higher-order terms in map order. `count` equals `expr.num_variables()`, panics included.
+// higher-order terms in map order. `count` equals `expr.num_variables()`, errors included.
 // A table over the environment's indices replaces the general walk's hash set and lookups when
 // it costs no more than the `slots` indices; otherwise, or for an index outside it, `count`
 // takes the general walk.
@@ -37,8 +37,9 @@ class VariableCounter {
     if (s == (kCounted | kSeen)) ++count_;
     if (s == (kAbsent | kSeen) && !missing_) missing_ = idx;
   }
-  /// Takes the environment's read lock on the general path.
-  size_t count() const;
+  /// Takes the environment's read lock on the general path. `VariableNotExisting` for a met
+  /// index that names no variable.
+  [[nodiscard]] Result<size_t> count() const;
 
  private:
   static constexpr uint8_t kAbsent = 0, kInverted = 1, kCounted = 2, kSeen = 4;
@@ -50,6 +51,6 @@ class VariableCounter {
 };
 
 /// `expr.num_variables()` through a `VariableCounter`.
-size_t count_expression_variables(const Expression& expr);
+[[nodiscard]] Result<size_t> count_expression_variables(const Expression& expr);
 
 }  // namespace ov

@@ -249,6 +249,36 @@ DecodeStatus WireReader::bytes(const WireKey& key, Bytes& out) {
   return {};
 }
 
+DecodeStatus WireReader::string(const WireKey& key, std::string_view& out) {
+  ByteView view;
+  OV_WIRE(bytes(key, view));
+  if (!is_valid_utf8(view)) [[unlikely]]
+    return decode_failure("invalid string value: data is not UTF-8 encoded");
+  out = std::string_view(reinterpret_cast<const char*>(view.data()), view.size());
+  return {};
+}
+
+DecodeStatus WireReader::strings(const WireKey& key, std::vector<std::string_view>& out,
+                                 size_t expected) {
+  if (out.capacity() < expected) out.reserve(expected);
+  std::string_view first;
+  OV_WIRE(string(key, first));
+  out.push_back(first);
+  if (key.field > 15) return {};
+  const uint8_t tag = static_cast<uint8_t>(key.field << 3 | 2);
+  while (end_ - pos_ >= 2 && pos_[0] == tag && pos_[1] < 0x80) {
+    const size_t len = pos_[1];
+    if (static_cast<size_t>(end_ - pos_ - 2) < len) break;
+    const uint8_t* text = pos_ + 2;
+    uint8_t high = 0;
+    for (size_t i = 0; i < len; ++i) high |= text[i];
+    if (high >= 0x80) break;  // not ASCII: the checked path reads it
+    out.emplace_back(reinterpret_cast<const char*>(text), len);
+    pos_ = text + len;
+  }
+  return {};
+}
+
 DecodeStatus WireReader::string(const WireKey& key, std::string& out) {
   ByteView view;
   OV_WIRE(bytes(key, view));

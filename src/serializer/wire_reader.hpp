@@ -58,6 +58,13 @@ class WireReader {
   DecodeStatus bytes(const WireKey& key, ByteView& out);
   DecodeStatus bytes(const WireKey& key, Bytes& out);
   DecodeStatus string(const WireKey& key, std::string& out);
+  /// The checked text as a view into the input, which must outlive it.
+  DecodeStatus string(const WireKey& key, std::string_view& out);
+  /// `string` for this record, appended to `out`, and then for every record of the same field
+  /// that directly follows it in the plain form writers use (a one-byte key, a one-byte length,
+  /// ASCII text); the first record of another form ends the run and is read like any other.
+  /// `expected` sizes `out` up front when it is a bound the input already gave.
+  DecodeStatus strings(const WireKey& key, std::vector<std::string_view>& out, size_t expected);
 
   DecodeStatus repeated_uint32(const WireKey& key, std::vector<uint32_t>& out);
   DecodeStatus repeated_uint64(const WireKey& key, std::vector<uint64_t>& out);

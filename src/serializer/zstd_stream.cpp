@@ -25,9 +25,9 @@ struct DCtxFree {
   return std::unexpected(IoError{ZSTD_getErrorName(code)});
 }
 
-[[gnu::cold]] std::unexpected<IoError> out_of_memory() {
-  return std::unexpected(IoError{"out of memory"});
-}
+// zstd reports a failed allocation of its context as a null pointer; it is raised like every
+// other failed allocation.
+[[noreturn, gnu::cold]] void out_of_memory() { throw std::bad_alloc(); }
 
 void append(Bytes& out, const uint8_t* data, size_t n) { out.insert(out.end(), data, data + n); }
 
@@ -35,7 +35,7 @@ void append(Bytes& out, const uint8_t* data, size_t n) { out.insert(out.end(), d
 
 std::expected<Bytes, IoError> zstd_compress(ByteView payload, int level) {
   std::unique_ptr<ZSTD_CCtx, CCtxFree> cctx(ZSTD_createCCtx());
-  if (!cctx) return out_of_memory();
+  if (!cctx) out_of_memory();
   size_t rc = ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, level);
   if (ZSTD_isError(rc)) return zstd_failure(rc);
   rc = ZSTD_CCtx_loadDictionary(cctx.get(), nullptr, 0);
@@ -61,9 +61,9 @@ std::expected<Bytes, IoError> zstd_compress(ByteView payload, int level) {
   return result;
 }
 
-std::expected<Bytes, IoError> zstd_decompress(ByteView frames) try {
+std::expected<Bytes, IoError> zstd_decompress(ByteView frames) {
   std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
-  if (!dctx) return out_of_memory();
+  if (!dctx) out_of_memory();
   size_t rc = ZSTD_initDStream(dctx.get());
   if (ZSTD_isError(rc)) return zstd_failure(rc);
   rc = ZSTD_DCtx_loadDictionary(dctx.get(), nullptr, 0);
@@ -101,8 +101,6 @@ std::expected<Bytes, IoError> zstd_decompress(ByteView frames) try {
   }
   if (!finished) return std::unexpected(IoError{"incomplete frame"});
   return result;
-} catch (const std::bad_alloc&) {
-  return out_of_memory();
 }
 
 }  // namespace ov

@@ -215,14 +215,12 @@ Result<TransformationRecord> decode_transformation_record_message(ByteView bytes
   return decode_record(bytes, 1);
 }
 
-ReadResult<TransformationRecord> decode_transformation_record(ByteView blob) try {
+ReadResult<TransformationRecord> decode_transformation_record(ByteView blob) {
   auto payload = open_blob(blob);
   if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
   auto record = decode_transformation_record_message(payload->data);
   if (!record) return std::unexpected(ReadError(std::move(record.error())));
   return std::move(*record);
-} catch (const std::bad_alloc&) {
-  return std::unexpected(ReadError(Error::decoding("out of memory")));
 }
 
 }  // namespace ov

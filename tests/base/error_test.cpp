@@ -113,6 +113,10 @@ std::vector<Case> cases() {
       "WithCause(WithCause(Decoding(ErrString(\"d\")), Cause(inner)), Cause(outer))");
   add(Error::variable_exists("a\"b\nc"), K::VariableExists, "variable exists: a\"b\nc",
       "VariableExists(ErrString(\"a\\\"b\\nc\"))");
+  add(Error::interrupted(), K::Interrupted, "interrupted", "Interrupted");
+  add(Error::degree_too_large(4000000000), K::UnsupportedOperation,
+      "unsupported operation: a term of degree 4000000000 is too large to store",
+      "UnsupportedOperation(ErrString(\"a term of degree 4000000000 is too large to store\"))");
   add(Error::variant_not_found(), K::Decoding, "decoding failed: Matching variant not found",
       "Decoding(ErrString(\"Matching variant not found\"))");
   add(Error::from_io("No such file"), K::Compression, "compression failed: No such file",
@@ -143,7 +147,9 @@ TEST(ErrorTest, EveryKindHasItsName) {
   EXPECT_EQ(error_kind_name(ErrorKind::DifferentEnvironments), "DifferentEnvironments");
   EXPECT_EQ(error_kind_name(ErrorKind::Vtype), "Vtype");
   EXPECT_EQ(error_kind_name(ErrorKind::WithCause), "WithCause");
-  EXPECT_EQ(static_cast<int>(ErrorKind::WithCause), kErrorKindCount - 1);
+  EXPECT_EQ(static_cast<int>(ErrorKind::WithCause), 35);
+  EXPECT_EQ(error_kind_name(ErrorKind::Interrupted), "Interrupted");
+  EXPECT_EQ(static_cast<int>(ErrorKind::Interrupted), kErrorKindCount - 1);
 }
 
 TEST(ErrorTest, DecodeErrorPath) {

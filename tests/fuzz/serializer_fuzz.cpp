@@ -92,11 +92,11 @@ void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
     case 1: (void)read_nested_versioned(in); break;
     case 2: reencode(decode_environment_v0(in), [](const Environment& e) { return encode_environment_v1(e); }); break;
     case 3: reencode(decode_environment_v1(in), [](const Environment& e) { return encode_environment_v1(e); }); break;
-    case 4: reencode(decode_expression_v0(in, env), [](const Expression& e) { return encode_expression_v1(e); }); break;
-    case 5: reencode(decode_expression_v1(in, env), [](const Expression& e) { return encode_expression_v1(e); }); break;
-    case 6: reencode(decode_constraints_v0(in, env), [](const ConstraintCollection& c) { return encode_constraints_v1(c); }); break;
-    case 7: reencode(decode_constraints_v1(in, env), [](const ConstraintCollection& c) { return encode_constraints_v1(c); }); break;
-    case 8: reencode(decode_model_message(in), [](const Model& m) { return encode_model_message(m); }); break;
+    case 4: reencode(decode_expression_v0(in, env), [](const Expression& e) { return encode_expression_v1(e).value(); }); break;
+    case 5: reencode(decode_expression_v1(in, env), [](const Expression& e) { return encode_expression_v1(e).value(); }); break;
+    case 6: reencode(decode_constraints_v0(in, env), [](const ConstraintCollection& c) { return encode_constraints_v1(c).value(); }); break;
+    case 7: reencode(decode_constraints_v1(in, env), [](const ConstraintCollection& c) { return encode_constraints_v1(c).value(); }); break;
+    case 8: reencode(decode_model_message(in), [](const Model& m) { return encode_model_message(m).value(); }); break;
     case 9: reencode(decode_solution_v0(in), [](const Solution& s) { return encode_solution_v1(s); }); break;
     case 10: reencode(decode_solution_v1(in), [](const Solution& s) { return encode_solution_v1(s); }); break;
     case 11: (void)decode_timing_v1(in); break;

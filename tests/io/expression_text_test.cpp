@@ -22,7 +22,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string text(const Expression& e) {
   std::string out;
-  fmt_display(out, e);
+  EXPECT_TRUE(fmt_display(out, e));
   return out;
 }
 
@@ -77,16 +77,6 @@ TEST(ExpressionTextTest, WorkedTexts) {
   for (const auto& [expr, expected] : cases) EXPECT_EQ(text(expr), expected);
 }
 
-TEST(ExpressionTextTest, RemovedVariablePanics) {
-  const Vars v;
-  const Expression e = v.make().lin(v.x, 1.0).lin(v.y, 2.0);
-  v.env.write()->remove_variable(v.y.idx());
-  try {
-    (void)text(e);
-    FAIL();
-  } catch (const InternalFailure& failure) {
-    EXPECT_EQ(failure.message(), "variable does not exist: 1");
-  }
 }
 
 Constraint constraint(Expression lhs, Comparator comparator, double rhs, std::string name = "c") {
@@ -95,13 +85,13 @@ Constraint constraint(Expression lhs, Comparator comparator, double rhs, std::st
 
 std::string text(const Constraint& c) {
   std::string out;
-  fmt_display(out, c, PyFmtOpts::display());
+  EXPECT_TRUE(fmt_display(out, c, PyFmtOpts::display()));
   return out;
 }
 
 std::string text(const ConstraintCollection& cc) {
   std::string out;
-  fmt_display(out, cc, PyFmtOpts::display());
+  EXPECT_TRUE(fmt_display(out, cc, PyFmtOpts::display()));
   return out;
 }
 
@@ -133,14 +123,14 @@ TEST(ConstraintTextTest, SolutionOptionsAreRefused) {
   const PyFmtOpts sol = PyFmtOpts::py_sol({});
   std::string out;
   try {
-    fmt_display(out, c, sol);
+    (void)fmt_display(out, c, sol);
     FAIL();
   } catch (const InternalFailure& failure) {
     EXPECT_EQ(failure.message(),
               "internal error: entered unreachable code: cannot format Constraint for PySol opts");
   }
   try {
-    fmt_display(out, ConstraintCollection{}, sol);
+    (void)fmt_display(out, ConstraintCollection{}, sol);
     FAIL();
   } catch (const InternalFailure& failure) {
     EXPECT_EQ(failure.message(),
@@ -148,6 +138,24 @@ TEST(ConstraintTextTest, SolutionOptionsAreRefused) {
               "PySol opts");
   }
 }
+
+// A variable removed by a substitution on a shared environment: the text fails with the plain
+// error and leaves what was written before untouched.
+TEST(ExpressionTextTest, RemovedVariableIsReported) {
+  const Vars v;
+  const Expression e = v.make(1.0).lin(v.x, 1.0).lin(v.y, 2.0).quad(v.x, v.z, 1.0);
+  const Constraint c = constraint(e, Comparator::Le, 1.0);
+  ConstraintCollection cc;
+  cc.data.insert({"a", constraint(v.make().lin(v.x, 1.0), Comparator::Le, 1.0, "a")});
+  cc.data.insert({"b", c});
+  for (const uint32_t removed : {v.y.idx(), v.z.idx()}) {
+    v.env.write()->remove_variable(removed);
+    std::string out = "kept";
+    EXPECT_EQ(fmt_display(out, e).error().display(), "variable does not exist: " + std::to_string(removed));
+    EXPECT_EQ(fmt_display(out, c, PyFmtOpts::display()).error().kind(), ErrorKind::VariableNotExisting);
+    EXPECT_EQ(fmt_display(out, cc, PyFmtOpts::display()).error().kind(), ErrorKind::VariableNotExisting);
+    EXPECT_EQ(out, "kept");
+  }
 
 }  // namespace
 }  // namespace ov

@@ -21,13 +21,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string text(const Model& m) {
   std::string out;
-  fmt_display(out, m, PyFmtOpts::display());
+  EXPECT_TRUE(fmt_display(out, m, PyFmtOpts::display()));
   return out;
 }
 
 std::string repr(const Model& m) {
   std::string out;
-  fmt_repr(out, m, PyFmtOpts::display());
+  EXPECT_TRUE(fmt_repr(out, m, PyFmtOpts::display()));
   return out;
 }
 
@@ -191,23 +191,29 @@ TEST(ModelSummaryTest, WorkedTexts) {
             "})");
 }
 
-TEST(ModelTextTest, FailuresPanic) {
+TEST(ModelTextTest, Failures) {
   const EnvHandle env = text_testing::fixed_env();
   const VarRef x = add(env, "x", Vtype::Binary);
   Model m = Model::create("m", Sense::Min, env);
   m.objective = Build(env).lin(x, 1.0);
   std::string out;
   try {
-    fmt_display(out, m, PyFmtOpts::py_sol({}));
+    (void)fmt_display(out, m, PyFmtOpts::py_sol({}));
     FAIL();
   } catch (const InternalFailure& failure) {
     EXPECT_EQ(failure.message(),
               "internal error: entered unreachable code: cannot format Model for PySol opts");
   }
-  EXPECT_THROW(fmt_repr(out, m, PyFmtOpts::py_sol({})), InternalFailure);
+  EXPECT_THROW((void)fmt_repr(out, m, PyFmtOpts::py_sol({})), InternalFailure);
+  // A removed variable is reported, not a failure of the system.
+  add_constraint(m, "k", Build(env).lin(x, 2.0), Comparator::Le, 1.0);
   env.write()->remove_variable(x.idx());
-  EXPECT_THROW((void)text(m), InternalFailure);
-  EXPECT_THROW((void)repr(m), InternalFailure);
+  out = "kept";
+  EXPECT_EQ(fmt_display(out, m, PyFmtOpts::display()).error().display(), "variable does not exist: 0");
+  EXPECT_EQ(fmt_repr(out, m, PyFmtOpts::display()).error().display(), "variable does not exist: 0");
+  EXPECT_EQ(out, "kept");
+  m.objective = Build(env);
+  EXPECT_EQ(fmt_display(out, m, PyFmtOpts::display()).error().display(), "variable does not exist: 0");
 }
 
 }  // namespace

@@ -87,14 +87,14 @@ def test_environment_is_shared(env, xyz):
     assert (xyz[0] + 1).environment == env
 
 
-def test_removed_variable_makes_num_variables_panic(env):
+def test_removed_variable_is_reported_by_num_variables(env):
     gone = V("gone", Vt.Binary, env=env)
     kept = V("kept", Vt.Binary, env=env)
     expr = gone + kept
     model = _ov.PyModel("m", _ov.PySense.Min, env)
     model.objective = gone + kept
     model.substitute(gone, kept)
-    with pytest.raises(_ov.PyInternalPanicError):
+    with pytest.raises(_ov.PyVariableNotExistingError, match="^variable does not exist: 0$"):
         expr.num_variables
     (term, _), _ = list(expr.items())
     with pytest.raises(_ov.PyVariableNotExistingError, match="^variable does not exist: 0$"):

@@ -41,10 +41,10 @@ TEST(ConstraintsMessageTest, GoldenBytesAndComparatorCodes) {
   ConstraintCollection coll;
   ASSERT_TRUE(coll.add(named(linear(env, 0, 1.0), Comparator::Le, 2.0, "k")));
   const std::string lhs = std::string("FE 08 01 12 12 ") + kExprHex;
-  EXPECT_EQ(to_hex(encode_constraints_v1(coll)),
+  EXPECT_EQ(to_hex(encode_constraints_v1(coll).value()),
             "0A 25 0A 17 " + lhs + " 11 00 00 00 00 00 00 00 40 22 01 6B");
 
-  EXPECT_EQ(to_hex(encode_constraints_v1(ConstraintCollection{})), "");
+  EXPECT_EQ(to_hex(encode_constraints_v1(ConstraintCollection{}).value()), "");
   auto empty = decode_constraints_v1({}, env);
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
@@ -52,7 +52,7 @@ TEST(ConstraintsMessageTest, GoldenBytesAndComparatorCodes) {
   for (const auto& [c, code] : {std::pair{Comparator::Eq, "18 01"}, std::pair{Comparator::Ge, "18 02"}}) {
     ConstraintCollection one;
     ASSERT_TRUE(one.add(named(linear(env, 0, 1.0), c, 0.0, "k")));
-    const auto elements = encode_constraint_elements(one);
+    const auto elements = encode_constraint_elements(one).value();
     const std::string bytes = to_hex(encode_constraint_collection(elements));
     EXPECT_NE(bytes.find(code), std::string::npos) << bytes;
     auto back = decode_constraints_v1(hex(bytes), env);
@@ -66,7 +66,7 @@ TEST(ConstraintsMessageTest, RoundTripMovesConstantsAndKeepsNames) {
   ConstraintCollection coll;
   ASSERT_TRUE(coll.add(named(linear(env, 0, 2.0), Comparator::Ge, 1.0, "first")));
   ASSERT_TRUE(coll.add(*Constraint::create(linear(env, 2, -1.0, 0.0), Comparator::Eq, 3.0, std::nullopt)));
-  auto back = decode_constraints_v1(encode_constraints_v1(coll), env);
+  auto back = decode_constraints_v1(encode_constraints_v1(coll).value(), env);
   ASSERT_TRUE(back) << back.error().display();
   ASSERT_EQ(back->size(), 2u);
   auto it = back->data.begin();
@@ -78,7 +78,7 @@ TEST(ConstraintsMessageTest, RoundTripMovesConstantsAndKeepsNames) {
   EXPECT_TRUE(it->second.lhs.environment.same(env));
 
   // A left side with a constant: the constant moves to the right side.
-  SerConstraint e{write_nested_versioned(encode_expression_v1(linear(env, 1, 1.0, 5.0))), 7.0, 1, "k"};
+  SerConstraint e{write_nested_versioned(encode_expression_v1(linear(env, 1, 1.0, 5.0)).value()), 7.0, 1, "k"};
   auto moved = decode_constraints_v1(encode_constraint_collection({e}), env);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->data.at("k").rhs, 2.0);
@@ -87,7 +87,7 @@ TEST(ConstraintsMessageTest, RoundTripMovesConstantsAndKeepsNames) {
 
 TEST(ConstraintsMessageTest, NamesRules) {
   const EnvHandle env = env_of(1);
-  const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)));
+  const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)).value());
   // "<NN>": an automatic name, the generated one as key
   auto auto_named = decode_constraints_v1(encode_constraint_collection({{lhs, 1.0, 1, "<NN>"}}), env);
   ASSERT_TRUE(auto_named);
@@ -119,7 +119,7 @@ TEST(ConstraintsMessageTest, NamesRules) {
 
 TEST(ConstraintsMessageTest, VersionZeroParallelLists) {
   const EnvHandle env = env_of(1);
-  const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)));
+  const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)).value());
   auto coll = decode_constraints_v0(message([&](auto& o) {
     o.bytes_present(1, lhs);
     o.bytes_present(1, lhs);
@@ -149,12 +149,12 @@ TEST(ConstraintsMessageTest, MalformedInput) {
   EXPECT_EQ(v0.error().display(), "decoding failed: failed to decode Protobuf message: "
                                   "SerConstraintCollection.rhsides: buffer underflow");
   // the left side's own error
-  const Bytes bad_lhs = write_nested_versioned(encode_expression_v1(linear(env_of(5), 4, 1.0)));
+  const Bytes bad_lhs = write_nested_versioned(encode_expression_v1(linear(env_of(5), 4, 1.0)).value());
   auto lhs_error = decode_constraints_v1(encode_constraint_collection({{bad_lhs, 0.0, 1, "k"}}), env);
   ASSERT_FALSE(lhs_error);
   EXPECT_EQ(lhs_error.error().display(), "decoding failed: variable index 4 is not in the environment");
   // comparator code 3
-  const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)));
+  const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)).value());
   EXPECT_THROW((void)decode_constraints_v1(encode_constraint_collection({{lhs, 0.0, 3, "k"}}), env),
                InternalFailure);
 }
@@ -196,13 +196,13 @@ TEST(ModelMessageTest, RoundTripOnNewEnvironment) {
 TEST(ModelMessageTest, BytesMatchThePartsInTheirEnvelopes) {
   const Model m = sample_model();
   const Bytes parts = message([&](auto& o) {
-    o.bytes(1, write_nested_versioned(encode_expression_v1(m.objective)));
-    o.bytes(2, write_nested_versioned(encode_constraints_v1(m.constraints)));
+    o.bytes(1, write_nested_versioned(encode_expression_v1(m.objective).value()));
+    o.bytes(2, write_nested_versioned(encode_constraints_v1(m.constraints).value()));
     o.bytes(3, write_nested_versioned(encode_environment_v1(*m.environment.read())));
     o.string(4, m.name);
     o.string_present(5, sense_text(m.sense));
   });
-  EXPECT_EQ(to_hex(encode_model_message(m)), to_hex(parts));
+  EXPECT_EQ(to_hex(encode_model_message(m).value()), to_hex(parts));
   for (const auto compress : {std::optional<bool>{}, std::optional<bool>{false}}) {
     EXPECT_EQ(to_hex(*encode_model(m, compress, std::nullopt)),
               to_hex(write_versioned(*write_compressed(parts, compress, std::nullopt), 0)));
@@ -212,7 +212,7 @@ TEST(ModelMessageTest, BytesMatchThePartsInTheirEnvelopes) {
 TEST(ModelMessageTest, EmptyModelAndFieldRules) {
   EnvHandle env = env_of(2);
   const Model empty = Model::create("", Sense::Min, env);
-  const Bytes bytes = encode_model_message(empty);
+  const Bytes bytes = encode_model_message(empty).value();
   // all three nested fields, no name, the sense
   const std::string h = to_hex(bytes);
   EXPECT_EQ(h.substr(0, 30), "0A 08 FE 08 01 12 03 98 01 01 ");

@@ -28,8 +28,8 @@ EnvHandle twin_env() {
 void expect_same_contents(const Environment& a, const Environment& b) {
   EXPECT_NE(a.id(), b.id());
   EXPECT_EQ(a.next_idx(), b.next_idx());
-  EXPECT_EQ(a.name_map(), b.name_map());
   ASSERT_EQ(a.size(), b.size());
+  for (const auto& [idx, v] : a.variable_map()) EXPECT_EQ(b.index_of(v.name).value(), idx);
   for (const auto& [idx, v] : a.variable_map()) {
     const Variable* w = b.find(idx);
     ASSERT_NE(w, nullptr) << idx;
@@ -189,25 +189,6 @@ TEST(EnvironmentMessageTest, HostileInput) {
   EXPECT_EQ(hint->size(), 0u);
   auto hint0 = decode_environment_v0(hex("98 01 FF FF FF FF FF FF FF FF FF 01"));
   ASSERT_TRUE(hint0);
-}
-
-TEST(EnvironmentMessageTest, BulkNameInsertMatchesOneByOne) {
-  // Long names and repeats among many; a repeated name keeps its last index.
-  std::vector<std::string> names;
-  for (uint32_t i = 0; i < 3000; ++i)
-    names.push_back(i % 7 == 0 ? "repeat" + std::to_string(i % 5) : "v" + std::string(i % 40, 'n') + std::to_string(i));
-  std::vector<std::pair<std::string_view, uint32_t>> entries;
-  Environment one_by_one(1);
-  one_by_one.insert_name("kept", 99999);
-  for (uint32_t i = 0; i < names.size(); ++i) {
-    entries.emplace_back(names[i], i);
-    one_by_one.insert_name(names[i], i);
-  }
-  Environment bulk(1);
-  bulk.insert_name("kept", 99999);
-  bulk.insert_names(entries);
-  EXPECT_EQ(bulk.name_map(), one_by_one.name_map());
-  EXPECT_EQ(bulk.name_map().at("repeat0"), 2975u);
 }
 
 TEST(EnvironmentMessageTest, ShortListsAndFractionalIntegerBoundsPanic) {

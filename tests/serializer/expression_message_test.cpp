@@ -24,7 +24,7 @@ EnvHandle env_of(int n) {
 // x1*x2*x2: 4.0
 Expression example(const EnvHandle& env) {
   Expression e(env, 0.5);
-  e.linear.biases.terms = {{1.5, 0}, {0.0, 2}, {-2.0, 5}};
+  e.linear.biases.assign_sorted({{1.5, 0}, {0.0, 2}, {-2.0, 5}});
   Quadratic& q = e.quadratic.emplace();
   q.entry(0, 4) = 1.0;
   q.entry(7, 0) = 0.0;
@@ -43,7 +43,7 @@ Bytes message(auto emit) { return encode_message(emit); }
 
 TEST(ExpressionMessageTest, GoldenExampleRoundTrips) {
   const EnvHandle env = env_of(8);
-  EXPECT_EQ(to_hex(encode_expression_v1(example(env))), kExampleHex);
+  EXPECT_EQ(to_hex(encode_expression_v1(example(env)).value()), kExampleHex);
 
   auto e = decode_expression_v1(hex(kExampleHex), env);
   ASSERT_TRUE(e) << e.error().display();
@@ -59,13 +59,13 @@ TEST(ExpressionMessageTest, GoldenExampleRoundTrips) {
   ASSERT_TRUE(e->higher_order);
   const uint32_t f[] = {1, 2, 2};
   EXPECT_EQ(e->higher_order->get(f), 4.0);
-  EXPECT_EQ(to_hex(encode_expression_v1(*e)), kExampleHex);
+  EXPECT_EQ(to_hex(encode_expression_v1(*e).value()), kExampleHex);
 }
 
 TEST(ExpressionMessageTest, EmptyZeroAndPresenceCases) {
   const EnvHandle env = env_of(3);
-  EXPECT_EQ(to_hex(encode_expression_v1(Expression(env))), "98 01 01");
-  EXPECT_EQ(to_hex(encode_expression_v1(Expression(env, -0.0))), "98 01 01");
+  EXPECT_EQ(to_hex(encode_expression_v1(Expression(env)).value()), "98 01 01");
+  EXPECT_EQ(to_hex(encode_expression_v1(Expression(env, -0.0)).value()), "98 01 01");
   auto empty = decode_expression_v1(hex("98 01 01"), env);
   ASSERT_TRUE(empty);
   EXPECT_FALSE(empty->quadratic);
@@ -78,7 +78,7 @@ TEST(ExpressionMessageTest, EmptyZeroAndPresenceCases) {
   z.higher_order.emplace();
   const uint32_t f[] = {0, 1, 2};
   z.higher_order->entry(f) = 0.0;
-  EXPECT_EQ(to_hex(encode_expression_v1(z)), "28 01 50 01 98 01 01");
+  EXPECT_EQ(to_hex(encode_expression_v1(z).value()), "28 01 50 01 98 01 01");
   auto back = decode_expression_v1(hex("28 01 50 01 98 01 01"), env);
   ASSERT_TRUE(back);
   ASSERT_TRUE(back->quadratic);
@@ -194,10 +194,7 @@ TEST(ExpressionMessageTest, ManySparseTermsInAnyOrderMatchTermByTermAdds) {
     Linear expected;
     for (size_t k = 0; k < indices.size(); ++k) expected.add_term(indices[k], values[k]);
     ASSERT_EQ(e->linear.biases.size(), expected.biases.size()) << ascending;
-    for (size_t k = 0; k < expected.biases.size(); ++k) {
-      EXPECT_EQ(e->linear.biases.terms[k].idx, expected.biases.terms[k].idx);
-      EXPECT_EQ(e->linear.biases.terms[k].bias, expected.biases.terms[k].bias);
-    }
+    EXPECT_TRUE(e->linear.biases == expected.biases);
   }
 }
 

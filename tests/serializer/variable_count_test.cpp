@@ -23,8 +23,9 @@ TEST(VariableCountTest, AgreesWithTheGeneralCount) {
       Build(f.env).quad(f.nx, f.y, 1.0).higher({f.s, f.t, f.z, f.s}, 2.0).higher({f.x, f.y, f.r}, 0.0).e,
   };
   for (const Expression& e : cases) {
-    EXPECT_EQ(count_expression_variables(e), e.num_variables()) << e.fmt_debug();
-    EXPECT_EQ(SerExpression::from_expression(e).num_variables, e.num_variables()) << e.fmt_debug();
+    EXPECT_EQ(count_expression_variables(e).value(), e.num_variables().value()) << e.fmt_debug();
+    EXPECT_EQ(SerExpression::from_expression(e).value().num_variables, e.num_variables().value())
+        << e.fmt_debug();
   }
 }
 
@@ -37,18 +38,19 @@ TEST(VariableCountTest, SparseIndicesTakeTheGeneralPath) {
     for (uint32_t idx = 7; idx < last.idx(); ++idx) env->remove_variable(idx);
   }
   const Expression e = Build(f.env).lin(f.x, 1.0).quad(f.y, last, 2.0).e;
-  EXPECT_EQ(count_expression_variables(e), 3u);
+  EXPECT_EQ(count_expression_variables(e).value(), 3u);
 }
 
-TEST(VariableCountTest, UnknownIndexPanicsLikeTheGeneralCount) {
+TEST(VariableCountTest, UnknownIndexFailsLikeTheGeneralCount) {
   Fixture f;
   Expression inside = Build(f.env).lin(f.x, 1.0).e;
   inside.linear.add_term(3, 1.0);
   f.env.write()->remove_variable(3);
-  EXPECT_THROW((void)count_expression_variables(inside), InternalFailure);
+  EXPECT_EQ(count_expression_variables(inside).error().display(), "variable does not exist: 3");
+  EXPECT_EQ(encode_expression_v1(inside).error().display(), "variable does not exist: 3");
   Expression outside = Build(f.env).lin(f.x, 1.0).e;
   outside.linear.add_term(1000, 1.0);
-  EXPECT_THROW((void)count_expression_variables(outside), InternalFailure);
+  EXPECT_EQ(count_expression_variables(outside).error().display(), "variable does not exist: 1000");
 }
 
 }  // namespace

@@ -198,5 +198,29 @@ TEST(WireReaderTest, Utf8Validation) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(hex(c.hex)), c.valid) << c.hex;
 }
 
+// A run of string records read at once stops at the first record of another form, which the
+// checked reading then takes: the same values and the same errors as one by one.
+TEST(WireReaderTest, StringRunsMatchRecordByRecord) {
+  const auto read_all = [](const Bytes& bytes) -> std::pair<std::vector<std::string_view>, std::string> {
+    WireReader r(bytes);
+    std::vector<std::string_view> out;
+    while (!r.done()) {
+      WireKey k;
+      auto key = r.key(k);
+      if (!key) return {out, key.error().to_error().display()};
+      auto got = k.field == 7 ? r.strings(k, out, 2) : r.skip(k);
+      if (!got) return {out, got.error().to_error().display()};
+    }
+    return {out, ""};
+  };
+  const Bytes plain = hex("3A 01 61 3A 00 3A 02 62 63 08 05 3A 01 64");
+  EXPECT_EQ(read_all(plain).first, (std::vector<std::string_view>{"a", "", "bc", "d"}));
+  // Non-ASCII text inside a run, then a text that is not UTF-8.
+  const Bytes mixed = hex("3A 01 61 3A 02 C3 A9 3A 01 62 3A 01 FF 3A 01 63");
+  const auto [values, error] = read_all(mixed);
+  EXPECT_EQ(values, (std::vector<std::string_view>{"a", "\xC3\xA9", "b"}));
+  EXPECT_EQ(error, "decoding failed: failed to decode Protobuf message: invalid string value: data is not UTF-8 encoded");
+}
+
 }  // namespace
 }  // namespace ov

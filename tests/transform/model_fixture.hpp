@@ -55,13 +55,13 @@ struct ModelFixture {
 
 inline std::string text(const Expression& e) {
   std::string out;
-  fmt_display(out, e);
+  fmt_display(out, e).value();
   return out;
 }
 
 inline std::string text(const Constraint& c) {
   std::string out;
-  fmt_display(out, c, PyFmtOpts::display());
+  fmt_display(out, c, PyFmtOpts::display()).value();
   return out;
 }
 

@@ -6,12 +6,12 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/environment/bound.hpp"
 #include "core/environment/variable.hpp"
+#include "core/environment/variable_table.hpp"
 #include "core/environment/vtype.hpp"
 #include "core/utils/ordered_map.hpp"
 #include "core/utils/shared.hpp"
@@ -32,8 +32,8 @@ std::string uuid_decimal_text(Uuid id);
 // The lock is not reentrant.
 class Environment {
  public:
-  using VariableMap = OrderedMap<uint32_t, Variable>;
-  using NameMap = std::unordered_map<std::string, uint32_t, StringHash, std::equal_to<>>;
+  // Variables in index order (the order they were added in), with the index of their names.
+  using VariableMap = VariableTable;
 
   /// An empty environment with the given identifier; use `create` for a fresh one.
   explicit Environment(Uuid id) noexcept : id_(id) {}
@@ -56,6 +56,8 @@ class Environment {
   static bool equal_contents(const EnvHandle& a, const EnvHandle& b);
 
   /// Adds a variable under the name rules, under the write lock. Nothing changes on failure.
+  /// InvertedBinary is refused (`UnsupportedOperation`): such a variable exists only as the twin
+  /// `VarRef::invert` makes.
   [[nodiscard]] static Result<VarRef> add_variable(const EnvHandle& env, std::string_view name,
                                                    Vtype vtype,
                                                    const std::optional<LazyBounds>& bounds);
@@ -65,12 +67,24 @@ class Environment {
       const EnvHandle& env, std::string_view name, Vtype vtype,
       const std::optional<LazyBounds>& bounds);
 
+  /// Adds one variable per element of `shape`, in row-major order, named `prefix` followed by
+  /// the element's indices in decimal joined by `delimiter` (a shape without axes has one
+  /// element, named `prefix`), each as `add_variable` or `add_variable_with_fallback` would,
+  /// under one write lock. Returns their indices. At the first failure it stops and the
+  /// variables added before stay, as with single adds; an interrupt (`Interrupted`) stops it
+  /// too and removes what this call added.
+  [[nodiscard]] static Result<std::vector<uint32_t>> add_variables(
+      const EnvHandle& env, std::string_view prefix, std::span<const uint64_t> shape,
+      std::string_view delimiter, Vtype vtype, const std::optional<LazyBounds>& bounds,
+      bool with_fallback);
+
   // ---- caller holds the lock ----
   Uuid id() const noexcept { return id_; }
   uint32_t next_idx() const noexcept { return next_idx_; }
   size_t size() const noexcept { return variables_.size(); }
   const VariableMap& variable_map() const noexcept { return variables_; }
-  const NameMap& name_map() const noexcept { return names_; }
+  /// Whether a variable has the name.
+  bool contains_name(std::string_view name) const noexcept { return variables_.contains_name(name); }
 
   /// The record of an index, or null.
   const Variable* find(uint32_t idx) const noexcept;
@@ -85,17 +99,19 @@ class Environment {
   /// write lock or has not shared the environment yet.
   [[nodiscard]] Result<uint32_t> add_variable_unlocked(std::string_view name, Vtype vtype,
                                                        const std::optional<LazyBounds>& bounds);
+  /// `add_variable_unlocked`, retrying once under the fallback name when the name is taken.
+  [[nodiscard]] Result<uint32_t> add_variable_with_fallback_unlocked(
+      std::string_view name, Vtype vtype, const std::optional<LazyBounds>& bounds);
   /// Sorts names stably by ascending index; every name must be registered (else panics).
   void sort_names_by_index(std::vector<std::string>& names) const;
 
-  // Raw edits for decoders, inversion and model substitution; they keep no invariant themselves.
-  /// Room for `count` variables and names, so a decoder's inserts never rehash.
+  // Raw edits for decoders, inversion and model substitution; they check no name rule and
+  // leave `next_idx` to the caller.
+  /// Room for `count` variables in all, so a decoder's inserts never grow the name index.
   void reserve(size_t count);
-  void insert_variable(uint32_t idx, Variable variable);
-  void insert_name(std::string name, uint32_t idx);
-  /// `insert_name` for each entry (a repeated name keeps its last index), inserted bucket by
-  /// bucket so that a large map is filled with few cache misses; for decoders.
-  void insert_names(std::span<const std::pair<std::string_view, uint32_t>> entries);
+  /// Adds the variable under `idx` (or replaces the record there) and indexes its name. False,
+  /// and nothing changed, when another variable holds the name. Strong guarantee.
+  [[nodiscard]] bool insert_variable(uint32_t idx, Variable&& variable);
   void set_next_idx(uint32_t next_idx) noexcept { next_idx_ = next_idx; }
   /// Removes the variable and its name, keeping the order of the others; `next_idx` stays.
   void remove_variable(uint32_t idx);
@@ -109,7 +125,6 @@ class Environment {
  private:
   Uuid id_;
   VariableMap variables_;
-  NameMap names_;
   uint32_t next_idx_ = 0;
 };
 

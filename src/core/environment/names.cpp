@@ -1,8 +1,11 @@
 // Variable name rules and the adding routine with its plain and fallback forms.
+#include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "core/utils/sqids.hpp"
 
@@ -71,12 +74,14 @@ Status check_name(std::string_view name) {
 
 Result<uint32_t> Environment::add_variable_unlocked(std::string_view name, Vtype vtype,
                                                     const std::optional<LazyBounds>& bounds) {
+  // A twinless InvertedBinary variable could never be evaluated; twins come from `invert`.
+  if (vtype == Vtype::InvertedBinary) return fail(Error::inverted_binary_not_addable());
   OV_TRY(check_name(name));
   OV_TRY(find_name(name));
   const Bounds checked = OV_TRY(Bounds::for_vtype(bounds, vtype));
   const uint32_t idx = next_idx_;
-  variables_.insert({idx, Variable{checked, std::string(name), std::nullopt, vtype}});
-  names_.emplace(std::string(name), idx);
+  // The name was found free above, so the insert takes it.
+  (void)variables_.insert(idx, Variable{checked, std::string(name), std::nullopt, vtype});
   ++next_idx_;
   return idx;
 }
@@ -87,20 +92,61 @@ Result<VarRef> Environment::add_variable(const EnvHandle& env, std::string_view 
   return VarRef(env, idx);
 }
 
+Result<uint32_t> Environment::add_variable_with_fallback_unlocked(
+    std::string_view name, Vtype vtype, const std::optional<LazyBounds>& bounds) {
+  auto first = add_variable_unlocked(name, vtype, bounds);
+  if (first) return *first;
+  // Only a taken name is retried (an InvertedBinary type is refused before the name is read).
+  if (first.error().kind() != ErrorKind::VariableExists) return fail(std::move(first).error());
+  const std::optional<uint32_t> holder = variables_.index_of(name);
+  OV_CHECK(holder.has_value(), "taken variable name has no index");
+  std::string fallback(name);
+  fallback += '_';
+  fallback += sqids_encode(static_cast<uint64_t>(*holder));
+  return add_variable_unlocked(fallback, vtype, bounds);
+}
+
 Result<VarRef> Environment::add_variable_with_fallback(const EnvHandle& env, std::string_view name,
                                                        Vtype vtype,
                                                        const std::optional<LazyBounds>& bounds) {
-  auto guard = env.write();
-  auto first = guard->add_variable_unlocked(name, vtype, bounds);
-  if (first) return VarRef(env, *first);
-  if (first.error().kind() != ErrorKind::VariableExists) return fail(std::move(first).error());
-  const auto holder = guard->names_.find(name);
-  OV_CHECK(holder != guard->names_.end(), "taken variable name has no index");
-  std::string fallback(name);
-  fallback += '_';
-  fallback += sqids_encode(static_cast<uint64_t>(holder->second));
-  const uint32_t idx = OV_TRY(guard->add_variable_unlocked(fallback, vtype, bounds));
+  const uint32_t idx = OV_TRY(env.write()->add_variable_with_fallback_unlocked(name, vtype, bounds));
   return VarRef(env, idx);
+}
+
+Result<std::vector<uint32_t>> Environment::add_variables(
+    const EnvHandle& env, std::string_view prefix, std::span<const uint64_t> shape,
+    std::string_view delimiter, Vtype vtype, const std::optional<LazyBounds>& bounds,
+    bool with_fallback) {
+  uint64_t count = 1;
+  for (const uint64_t axis : shape) count = axis == 0 || count == 0 ? 0 : (axis > UINT64_MAX / count ? UINT64_MAX : count * axis);
+  std::vector<uint32_t> added;
+  // The count comes from the caller: reserve no more than a bounded amount up front.
+  added.reserve(static_cast<size_t>(std::min<uint64_t>(count, uint64_t{1} << 20)));
+  auto guard = env.write();
+  const uint32_t next_before = guard->next_idx_;
+  std::vector<uint64_t> index(shape.size(), 0);
+  std::string name;
+  InterruptPoll poll;
+  for (uint64_t n = 0; n < count; ++n) {
+    if (Status go = poll.step(); !go) {
+      for (auto it = added.rbegin(); it != added.rend(); ++it) guard->remove_variable(*it);
+      guard->next_idx_ = next_before;
+      return fail(std::move(go).error());
+    }
+    name.assign(prefix);
+    char digits[24];
+    for (size_t axis = 0; axis < index.size(); ++axis) {
+      if (axis > 0) name += delimiter;
+      name.append(digits, std::to_chars(digits, digits + sizeof digits, index[axis]).ptr);
+    }
+    added.push_back(OV_TRY(with_fallback ? guard->add_variable_with_fallback_unlocked(name, vtype, bounds)
+                                         : guard->add_variable_unlocked(name, vtype, bounds)));
+    for (size_t axis = index.size(); axis-- > 0;) {
+      if (++index[axis] < shape[axis]) break;
+      index[axis] = 0;
+    }
+  }
+  return added;
 }
 
 }  // namespace ov

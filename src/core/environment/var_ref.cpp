@@ -58,10 +58,11 @@ Result<VarRef> VarRef::invert() const {
   OV_TRY(guard->find_name(twin_name));
   const Bounds bounds = *Bounds::for_vtype(std::nullopt, Vtype::InvertedBinary);
   const uint32_t twin = guard->next_idx();
-  v->counterpart = twin;
-  guard->insert_variable(twin, Variable{bounds, twin_name, idx_, Vtype::InvertedBinary});
-  guard->insert_name(std::move(twin_name), twin);
+  // The link is made last: a failed allocation leaves neither twin nor link behind. The name
+  // was found free above.
+  (void)guard->insert_variable(twin, Variable{bounds, std::move(twin_name), idx_, Vtype::InvertedBinary});
   guard->set_next_idx(twin + 1);
+  OV_TRY(guard->variable_mut(idx_))->counterpart = twin;
   return VarRef(env_, twin);
 }
 

@@ -33,6 +33,17 @@ double evaluate(const Expression& expr, std::span<const double> v) {
   return acc;
 }
 
+[[gnu::cold]] Error dense_length_error(size_t expected, size_t got) {
+  return Error::sample_incorrect_length("expected " + std::to_string(expected) +
+                                        " values, one per variable index, got " + std::to_string(got));
+}
+
+Result<double> evaluate_dense(const Expression& expr, std::span<const double> values) {
+  const uint32_t next_idx = expr.environment.read()->next_idx();
+  if (values.size() < next_idx) return fail(dense_length_error(next_idx, values.size()));
+  return evaluate(expr, values);
+}
+
 namespace {
 
 struct Slot {
@@ -47,18 +58,19 @@ Result<std::vector<Slot>> build_slots(const Expression& expr, uint32_t& next_idx
   std::vector<Slot> slots;
   const auto env = expr.environment.read();
   next_idx = env->next_idx();
-  ExprVariables walk(expr);
-  while (const std::optional<uint32_t> idx = walk.next_idx()) {
-    const Variable* var = OV_TRY(env->variable(*idx));
+  IndexMarks seen;
+  OV_TRY(for_each_new_variable(expr, seen, [&](uint32_t idx) -> Status {
+    const Variable* var = OV_TRY(env->variable(idx));
     if (var->vtype != Vtype::InvertedBinary) {
-      slots.push_back({*idx, var->name, false});
-      continue;
+      slots.push_back({idx, var->name, false});
+      return {};
     }
     if (!var->counterpart) return fail(Error::invalid_inversion(var->name));
     // A twin whose binary variable was removed by a substitution meets the removal's error.
     const Variable* twin = OV_TRY(env->variable(*var->counterpart));
-    slots.push_back({*idx, twin->name, true});
-  }
+    slots.push_back({idx, twin->name, true});
+    return {};
+  }));
   return slots;
 }
 

@@ -18,6 +18,12 @@ namespace ov {
 /// than every index the expression uses (the callers size it to `next_idx`).
 double evaluate(const Expression& expr, std::span<const double> dense);
 
+/// `evaluate` on values given by variable index, with their number checked: at least the
+/// environment's `next_idx` values (`SampleIncorrectLength` otherwise); the slot of an
+/// InvertedBinary variable must hold one minus its twin's value. No walk over the variables and
+/// no allocation: the path for evaluating many single samples.
+[[nodiscard]] Result<double> evaluate_dense(const Expression& expr, std::span<const double> values);
+
 /// The value on one sample of a solution, read by variable name (an InvertedBinary variable as
 /// 1 - its twin's value). `InvalidInversion` for a twinless InvertedBinary variable,
 /// `VariableNotExisting` for a missing column (the twin's name for an inverted one) or for a

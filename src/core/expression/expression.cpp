@@ -19,19 +19,15 @@ Status check_same_environment(const EnvHandle& a, const EnvHandle& b) {
 
 Uuid Expression::environment_id() const { return Environment::id_of(environment); }
 
-size_t Expression::num_variables() const {
+Result<size_t> Expression::num_variables() const {
   std::vector<uint32_t> indices;
-  ExprVariables walk(*this);
-  while (auto idx = walk.next_idx()) indices.push_back(*idx);
+  IndexMarks seen;
+  (void)for_each_new_variable(*this, seen, [&](uint32_t idx) { indices.push_back(idx); });
   if (indices.empty()) return 0;
   auto guard = environment.read();
   size_t count = 0;
   for (const uint32_t idx : indices) {
-    const Variable* v = guard->find(idx);
-    if (v == nullptr) {
-      panic(Error::variable_not_existing(std::to_string(idx)).debug());
-    }
-    if (v->vtype != Vtype::InvertedBinary) ++count;
+    if (OV_TRY(guard->variable(idx))->vtype != Vtype::InvertedBinary) ++count;
   }
   return count;
 }
@@ -72,16 +68,15 @@ bool quadratic_within(const Quadratic& a, const Quadratic& b) {
 
 }  // namespace
 
-bool Expression::contents_within(const Expression& b) const {
+Result<bool> Expression::contents_within(const Expression& b) const {
   const Expression& a = *this;
   ExprTerms terms(a);
   std::vector<uint32_t> mapped;
   while (auto term = terms.next()) {
     mapped.clear();
     for (const VarRef& v : term->variables) {
-      auto name = v.name();
-      if (!name) panic(name.error().debug());
-      auto theirs = Environment::get(b.environment, *name);
+      const std::string name = OV_TRY(v.name());
+      auto theirs = Environment::get(b.environment, name);
       if (!theirs) return false;
       mapped.push_back(theirs->idx());
     }
@@ -99,14 +94,8 @@ bool Expression::contents_within(const Expression& b) const {
 
 bool Expression::is_equal(const Expression& other, Offsets offsets) const {
   if (environment_id() != other.environment_id()) return false;
-  if (num_variables() != other.num_variables()) return false;
   if (offsets == Offsets::Compared && offset != other.offset) return false;
-  const auto& a = linear.biases.terms;
-  const auto& b = other.linear.biases.terms;
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i].idx != b[i].idx || a[i].bias != b[i].bias) return false;
-  }
+  if (!(linear.biases == other.linear.biases)) return false;
   if (quadratic.has_value() != other.quadratic.has_value()) return false;
   if (quadratic && (!quadratic_within(*quadratic, *other.quadratic) ||
                     !quadratic_within(*other.quadratic, *quadratic))) {
@@ -117,13 +106,15 @@ bool Expression::is_equal(const Expression& other, Offsets offsets) const {
   return true;
 }
 
-bool Expression::equal_contents(const Expression& other) const {
-  return contents_within(other) && other.contents_within(*this);
+Result<bool> Expression::equal_contents(const Expression& other) const {
+  if (!OV_TRY(contents_within(other))) return false;
+  return other.contents_within(*this);
 }
 
 namespace {
 
-void write_neighborhood(DebugWriter& w, const Neighborhood& n) {
+template <class Terms>
+void write_neighborhood(DebugWriter& w, const Terms& n) {
   w.tuple("Neighborhood", [&] {
     w.item([&] {
       w.list([&] {
@@ -144,7 +135,9 @@ void write_neighborhood(DebugWriter& w, const Neighborhood& n) {
 
 void Expression::fmt_debug(DebugWriter& w) const {
   const std::string envidx = uuid_decimal_text(environment_id());
-  const size_t num_vars = num_variables();
+  auto counted = num_variables();
+  if (!counted) panic(counted.error().display());
+  const size_t num_vars = *counted;
   w.record("Expression", [&] {
     w.field("envidx", [&] { w.raw(envidx); });
     w.field("offset", [&] { w.number(offset); });

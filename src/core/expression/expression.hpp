@@ -41,23 +41,27 @@ struct Expression {
   // ---- access and equality (expression.cpp) ----
   /// The environment's identifier, read under its read lock.
   Uuid environment_id() const;
-  /// Distinct variables with a nonzero term, InvertedBinary ones not counted. Panics on a
-  /// variable its environment no longer holds.
-  size_t num_variables() const;
+  /// Distinct variables with a nonzero term, InvertedBinary ones not counted.
+  /// `VariableNotExisting` (the index) for a variable its environment no longer holds.
+  [[nodiscard]] Result<size_t> num_variables() const;
   /// Highest number of factors of a nonzero term; the offset does not count.
   size_t degree() const;
   /// Whether exact equality looks at the constant offsets (the Python method does not).
   enum class Offsets : bool { Ignored, Compared };
-  /// Exact equality: environment, variable count, offset, linear stores as stored (zeros
-  /// included), store presence and the nonzero quadratic and higher-order coefficients.
+  /// Exact equality: environment, offset, linear stores as stored (zeros included), store
+  /// presence and the nonzero quadratic and higher-order coefficients. Equal stores hold the
+  /// same variables, so the variable counts agree without being read: no variable is looked up
+  /// and a removed one does not matter.
   bool is_equal(const Expression& other, Offsets offsets = Offsets::Compared) const;
   /// Equality by variable names, across environments: every nonzero term of either side has a
-  /// same-named counterpart with an equal coefficient in the other.
-  bool equal_contents(const Expression& other) const;
+  /// same-named counterpart with an equal coefficient in the other. `VariableNotExisting` for a
+  /// variable of either side that its environment no longer holds.
+  [[nodiscard]] Result<bool> equal_contents(const Expression& other) const;
   /// One way of `equal_contents`: every nonzero term of this one (its nonzero offset included)
   /// has an equal same-named coefficient in `other`; terms only `other` has are not looked at.
-  bool contents_within(const Expression& other) const;
-  /// The Debug text (`pretty`: the alternate multi-line form).
+  [[nodiscard]] Result<bool> contents_within(const Expression& other) const;
+  /// The Debug text (`pretty`: the alternate multi-line form). For diagnostics only: a variable
+  /// its environment no longer holds panics (`num_vars` cannot be counted).
   std::string fmt_debug(bool pretty = false) const;
   void fmt_debug(DebugWriter& writer) const;
 
@@ -80,13 +84,16 @@ struct Expression {
   void add_terms(std::vector<Term> terms);
   /// Every nonzero term times x, the constant x * offset first.
   std::vector<Term> scaled_terms(double x) const;
-  /// result += left * right, every pair of terms reduced by variable type.
-  static void mul_into(Expression& result, const Expression& left, const Expression& right);
+  /// result += left * right, every pair of terms reduced by variable type. `VariableNotExisting`
+  /// for a factor the environment no longer holds and `Interrupted` leave `result` partly
+  /// built; the callers build into a fresh expression.
+  [[nodiscard]] static Status mul_into(Expression& result, const Expression& left,
+                                       const Expression& right);
   /// this *= other; built aside, stored only on success.
   [[nodiscard]] Status mul_assign(const Expression& other);
   /// this *= v; built aside, stored only on success.
   [[nodiscard]] Status mul_var(const VarRef& v);
-  /// this = this ^ n (n = 0: the constant 1.0).
+  /// this = this ^ n (n = 0: the constant 1.0); built aside, stored only on success.
   [[nodiscard]] Status pow_assign(uint64_t n);
 
   // ---- rewrites (ops/substitute.cpp) ----

@@ -1,18 +1,7 @@
 // Walks over an expression's variables, terms and variable types.
 #include "core/expression/iterators.hpp"
 
-#include "base/panic.hpp"
-
 namespace ov {
-namespace {
-
-Vtype vtype_or_panic(const VarRef& v) {
-  auto vtype = v.vtype();
-  if (!vtype) panic(vtype.error().debug());
-  return *vtype;
-}
-
-}  // namespace
 
 std::optional<uint32_t> ExprVariables::next_candidate() {
   if (pending_) {
@@ -22,9 +11,12 @@ std::optional<uint32_t> ExprVariables::next_candidate() {
   }
   const Expression& e = *expr_;
   if (stage_ == 0) {
-    const auto& terms = e.linear.biases.terms;
-    while (pos_ < terms.size()) {
-      const OneVarTerm& t = terms[pos_++];
+    if (!lin_started_) {
+      lin_ = e.linear.biases.begin();
+      lin_started_ = true;
+    }
+    while (lin_ != LinearTerms::const_iterator{}) {
+      const OneVarTerm& t = *lin_++;
       if (t.bias != 0.0) return t.idx;
     }
     stage_ = 1;
@@ -61,7 +53,7 @@ std::optional<uint32_t> ExprVariables::next_candidate() {
 
 std::optional<uint32_t> ExprVariables::next_idx() {
   while (auto idx = next_candidate()) {
-    if (seen_.insert(*idx).second) return idx;
+    if (seen_.insert(*idx)) return idx;
   }
   return std::nullopt;
 }
@@ -71,15 +63,15 @@ std::optional<VarRef> ExprVariables::next() {
   return std::nullopt;
 }
 
-std::optional<VarRef> ExprVariables::next_ref() {
+Result<std::optional<VarRef>> ExprVariables::next_ref() {
   while (auto idx = next_idx()) {
     VarRef v(expr_->environment, *idx);
-    if (vtype_or_panic(v) != Vtype::InvertedBinary) return v;
+    if (OV_TRY(v.vtype()) != Vtype::InvertedBinary) return v;
   }
   return std::nullopt;
 }
 
-std::optional<VarRef> ExprVariables::next_ref_lp() { return next_ref(); }
+Result<std::optional<VarRef>> ExprVariables::next_ref_lp() { return next_ref(); }
 
 HigherOrderTermIter::HigherOrderTermIter(const Expression& expr) : expr_(&expr) {
   if (expr.higher_order) {
@@ -102,9 +94,12 @@ std::optional<ExprTerm> HigherOrderTermIter::next() {
 std::optional<ExprTerm> ExprTerms::next() {
   const Expression& e = *expr_;
   if (stage_ == 0) {
-    const auto& terms = e.linear.biases.terms;
-    while (pos_ < terms.size()) {
-      const OneVarTerm& t = terms[pos_++];
+    if (!lin_started_) {
+      lin_ = e.linear.biases.begin();
+      lin_started_ = true;
+    }
+    while (lin_ != LinearTerms::const_iterator{}) {
+      const OneVarTerm& t = *lin_++;
       if (t.bias != 0.0) return ExprTerm{{VarRef(e.environment, t.idx)}, t.bias};
     }
     stage_ = 1;
@@ -145,9 +140,9 @@ std::optional<QuadraticTermIter::Item> QuadraticTermIter::next() {
   return std::nullopt;
 }
 
-std::optional<Vtype> ExprVtypes::next() {
-  while (auto v = variables_.next_ref_lp()) {
-    const Vtype vtype = vtype_or_panic(*v);
+Result<std::optional<Vtype>> ExprVtypes::next() {
+  while (const std::optional<VarRef> v = OV_TRY(variables_.next_ref_lp())) {
+    const Vtype vtype = OV_TRY(v->vtype());
     const unsigned bit = 1u << static_cast<unsigned>(vtype);
     if ((seen_ & bit) == 0) {
       seen_ |= bit;

@@ -3,10 +3,11 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_set>
+#include <type_traits>
 #include <vector>
 
 #include "core/expression/expression.hpp"
+#include "core/utils/index_marks.hpp"
 
 namespace ov {
 
@@ -31,10 +32,10 @@ class ExprVariables {
   /// The next handle; InvertedBinary variables included.
   std::optional<VarRef> next();
   /// The next handle, InvertedBinary variables skipped (their type read under the environment's
-  /// read lock; a variable no longer registered panics).
-  std::optional<VarRef> next_ref();
+  /// read lock; `VariableNotExisting` for a variable no longer registered).
+  [[nodiscard]] Result<std::optional<VarRef>> next_ref();
   /// The same walk as `next_ref`, for the LP writer and the type walks.
-  std::optional<VarRef> next_ref_lp();
+  [[nodiscard]] Result<std::optional<VarRef>> next_ref_lp();
   /// Whether another variable exists (consumes it).
   bool advance() { return next_idx().has_value(); }
 
@@ -43,15 +44,53 @@ class ExprVariables {
 
   const Expression* expr_;
   int stage_ = 0;
-  size_t pos_ = 0;
+  LinearTerms::const_iterator lin_{};  // set on entering the linear stage
+  bool lin_started_ = false;
   QuadraticRows::const_iterator row_{};  // set on entering the quadratic stage
   size_t entry_ = 0;
   std::optional<uint32_t> pending_;
   std::optional<HigherOrder::Map::const_iterator> ho_it_;
   std::vector<uint32_t> ho_indices_;
   size_t ho_pos_ = 0;
-  std::unordered_set<uint32_t> seen_;
+  IndexMarks seen_;
 };
+
+/// Calls `visit(idx)` for each variable of `expr` not yet in `seen`, in the order of
+/// `ExprVariables` (and marks it): the same walk in plain loops, for callers that visit every
+/// variable. `visit` returns nothing or a `Status` that stops the walk.
+template <class Visit>
+Status for_each_new_variable(const Expression& expr, IndexMarks& seen, Visit&& visit) {
+  const auto step = [&](uint32_t idx) -> Status {
+    if (!seen.insert(idx)) return {};
+    if constexpr (std::is_void_v<decltype(visit(idx))>) {
+      visit(idx);
+      return {};
+    } else {
+      return visit(idx);
+    }
+  };
+  for (const OneVarTerm& t : expr.linear.biases) {
+    if (t.bias != 0.0) OV_TRY(step(t.idx));
+  }
+  if (expr.quadratic) {
+    for (const TwoVarTerm& row : expr.quadratic->adj) {
+      for (const OneVarTerm& t : row.neighborhood) {
+        if (t.bias == 0.0) continue;
+        OV_TRY(step(row.idx));
+        OV_TRY(step(t.idx));
+      }
+    }
+  }
+  if (expr.higher_order) {
+    std::vector<uint32_t> indices;
+    for (const auto& [key, c] : expr.higher_order->entries) {
+      if (c == 0.0) continue;
+      HigherOrderKey::parse_into(key, indices);
+      for (const uint32_t idx : indices) OV_TRY(step(idx));
+    }
+  }
+  return {};
+}
 
 // Nonzero higher-order entries in map order, each key parsed into handles in key order.
 class HigherOrderTermIter {
@@ -77,7 +116,8 @@ class ExprTerms {
  private:
   const Expression* expr_;
   int stage_ = 0;
-  size_t pos_ = 0;
+  LinearTerms::const_iterator lin_{};  // set on entering the linear stage
+  bool lin_started_ = false;
   QuadraticRows::const_iterator row_{};  // set on entering the quadratic stage
   size_t entry_ = 0;
   HigherOrderTermIter higher_;
@@ -107,7 +147,8 @@ class ExprVtypes {
  public:
   explicit ExprVtypes(const Expression& expr) : variables_(expr) {}
   ExprVtypes(const Expression&&) = delete;  // would outlive the expression
-  std::optional<Vtype> next();
+  /// `VariableNotExisting` for a variable no longer registered.
+  [[nodiscard]] Result<std::optional<Vtype>> next();
 
  private:
   ExprVariables variables_;

@@ -1,6 +1,7 @@
 // Adding, bulk adding, removing and the Debug text of constraint collections.
 #include "core/model/constraint_collection.hpp"
 
+#include "base/interrupt.hpp"
 #include "core/expression/debug_writer.hpp"
 #include "core/model/constraint_name.hpp"
 
@@ -41,7 +42,13 @@ Result<std::vector<std::string>> ConstraintCollection::from_entries(
     ConstraintCollection other, std::optional<std::string_view> prefix) {
   std::vector<std::string> names;
   names.reserve(other.size());
+  InterruptPoll poll;
   for (auto it = other.data.begin(); it != other.data.end(); ++it) {
+    if (Status go = poll.step(); !go) {
+      // Interrupted: the entries this call added go again (they are the last ones).
+      for (size_t k = 0; k < names.size(); ++k) data.erase(std::prev(data.end()));
+      return fail(std::move(go).error());
+    }
     std::string key = prefix ? std::string(*prefix) + it->first : it->first;
     names.push_back(OV_TRY(add(std::move(it.value()), std::move(key))));
   }

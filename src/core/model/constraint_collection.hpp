@@ -30,7 +30,8 @@ struct ConstraintCollection {
                                         std::optional<std::string> name = std::nullopt);
 
   /// Adds every constraint of `other` in order, each under `prefix` + its key (or the key),
-  /// and returns the names used. At the first error it stops: the ones added before stay.
+  /// and returns the names used. At the first error it stops: the ones added before stay. An
+  /// interrupt (`Interrupted`) stops it too and takes back what this call added.
   [[nodiscard]] Result<std::vector<std::string>> from_entries(
       ConstraintCollection other, std::optional<std::string_view> prefix = std::nullopt);
 

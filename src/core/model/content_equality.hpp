@@ -13,18 +13,19 @@ namespace ov {
 [[nodiscard]] bool constraints_equal(const Constraint& a, const Constraint& b);
 /// `equal_contents` of two constraints: every term of `a`'s left side found in `b`'s
 /// (`Expression::contents_within`), equal right sides and comparators; names not compared.
-[[nodiscard]] bool constraints_equal_in_content(const Constraint& a, const Constraint& b);
+/// `VariableNotExisting` for a term of a variable its environment no longer holds.
+[[nodiscard]] Result<bool> constraints_equal_in_content(const Constraint& a, const Constraint& b);
 
 /// Equal counts, and every entry of `a` found by key in `b` with an equal left side
 /// (`Expression::is_equal`), right side, comparator and name. Insertion order plays no part.
 [[nodiscard]] bool collections_equal(const ConstraintCollection& a, const ConstraintCollection& b);
 /// As `collections_equal`, with the left sides by `Expression::equal_contents` and the names
-/// compared only through the key lookup.
-[[nodiscard]] bool collections_equal_in_content(const ConstraintCollection& a,
+/// compared only through the key lookup; fails as `constraints_equal_in_content` does.
+[[nodiscard]] Result<bool> collections_equal_in_content(const ConstraintCollection& a,
                                                 const ConstraintCollection& b);
 
 /// Environments by content, then the objectives by `Expression::equal_contents`, then the
-/// constraints as `collections_equal_in_content`, then the senses.
-[[nodiscard]] bool models_equal_in_content(const Model& a, const Model& b);
+/// constraints as `collections_equal_in_content`, then the senses; fails as those do.
+[[nodiscard]] Result<bool> models_equal_in_content(const Model& a, const Model& b);
 
 }  // namespace ov

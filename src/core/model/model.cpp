@@ -9,9 +9,7 @@
 namespace ov {
 
 Model Model::create(std::optional<std::string> name, Sense sense, EnvHandle env) {
-  Expression objective(env);
-  return Model{name ? std::move(*name) : std::string("unnamed"), std::move(objective), {},
-               std::move(env), sense};
+  return Model{name ? std::move(*name) : std::string("unnamed"), Expression(env), {}, env, sense};
 }
 
 Model Model::with_new_environment(std::optional<std::string> name) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,19 @@ struct Model {
   /// the order of the errors.
   [[nodiscard]] Result<Solution> evaluate(Solution solution,
                                           std::optional<double> tol = std::nullopt) const;
+
+  struct DenseEvaluation {
+    double objective;
+    bool constraints_hold;  // every constraint holds under the tolerance
+  };
+  /// One sample given by variable index (see `evaluate_dense` of an expression: at least
+  /// `next_idx` values, InvertedBinary slots holding one minus their twin's value): the
+  /// objective value as `evaluate` computes it, each constraint's result in collection order
+  /// into `constraint_flags` (resized), and whether all hold. Variable bounds are not checked.
+  /// No walk over the variables and no allocation beyond `constraint_flags`.
+  [[nodiscard]] Result<DenseEvaluation> evaluate_dense(std::span<const double> values,
+                                                       std::optional<double> tol,
+                                                       FlagList& constraint_flags) const;
 };
 
 // How the Python layer and the solution constructors hold a model.

@@ -6,6 +6,7 @@
 // invalid tolerance when there is at least one sample (`InvalidTolerance`).
 #include <algorithm>
 
+#include "base/interrupt.hpp"
 #include "core/expression/evaluate.hpp"
 #include "core/expression/iterators.hpp"
 #include "core/model/model.hpp"
@@ -55,7 +56,40 @@ struct Placement {
   std::optional<uint32_t> twin;
 };
 
+// Nonzero-or-stored terms an evaluation walks: the unit of work between interrupt polls.
+size_t stored_terms(const Expression& e) {
+  size_t n = 1 + e.linear.biases.size();
+  if (e.quadratic)
+    for (const auto& row : e.quadratic->adj) n += row.neighborhood.size();
+  if (e.higher_order) n += e.higher_order->entries.size();
+  return n;
+}
+
+// One dense sample per thread, kept between calls: a few samples cost no allocation and no
+// clearing in proportion to the environment. Every call zeroes what it wrote.
+std::vector<double>& dense_scratch(size_t size) {
+  thread_local std::vector<double> dense;
+  if (dense.size() < size) dense.resize(size, 0.0);
+  return dense;
+}
+
 }  // namespace
+
+Result<Model::DenseEvaluation> Model::evaluate_dense(std::span<const double> values,
+                                                     std::optional<double> tol_in,
+                                                     FlagList& constraint_flags) const {
+  const double tol = OV_TRY(validate_tolerance(tol_in));
+  const double objective_value = OV_TRY(ov::evaluate_dense(objective, values));
+  constraint_flags.resize(constraints.size());
+  bool all = true;
+  size_t k = 0;
+  for (const auto& [key, c] : constraints.data) {
+    const bool holds = holds_with_tolerance(c.comparator, tol, ov::evaluate(c.lhs, values), c.rhs);
+    constraint_flags[k++] = holds;
+    all = all && holds;
+  }
+  return DenseEvaluation{objective_value, all};
+}
 
 Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) const {
   for (const std::string& name : OV_TRY(required_columns(*this))) {
@@ -95,13 +129,15 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
   }
 
   // Evaluators for the objective and every left side; flags per constraint.
-  const BlockEvaluator objective_eval(objective);
+  const bool blocks = n >= L;
+  std::optional<BlockEvaluator> objective_eval;
+  if (blocks) objective_eval.emplace(objective);
   std::vector<BlockEvaluator> lhs_evals;
   std::vector<const Constraint*> cons;
   std::vector<FlagList*> cons_flags;
   lhs_evals.reserve(constraints.size());
   for (const auto& [key, c] : constraints.data) {
-    lhs_evals.emplace_back(c.lhs);
+    if (blocks) lhs_evals.emplace_back(c.lhs);
     cons.push_back(&c);
     FlagList& flags = out.constraints[key];
     flags.reserve(n);
@@ -110,10 +146,46 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
 
   std::vector<double> obj_values(n);
   FlagList feasible(in_bounds);
+  size_t work = stored_terms(objective);
+  for (const auto& [key, c] : constraints.data) work += stored_terms(c.lhs);
+  InterruptPoll poll(1u << 20);
+
+  if (n < L) {
+    // Fewer samples than lanes: one sample at a time through the reference order (the block
+    // form gives the same bits), on a reused dense sample.
+    std::vector<double>& dense = dense_scratch(next_idx);
+    const auto clear = [&] {
+      for (const Placement& p : placements) {
+        dense[p.idx] = 0.0;
+        if (p.twin && *p.twin < next_idx) dense[*p.twin] = 0.0;
+      }
+    };
+    for (size_t k = 0; k < n; ++k) {
+      if (Status go = poll.step(work); !go) {
+        clear();
+        return fail(std::move(go).error());
+      }
+      for (const Placement& p : placements) dense[p.idx] = p.column->values()[k];
+      for (const Placement& p : placements) {
+        if (p.twin && *p.twin < next_idx) dense[*p.twin] = 1.0 - dense[p.idx];
+      }
+      const std::span<const double> sample(dense.data(), next_idx);
+      obj_values[k] = ov::evaluate(objective, sample);
+      for (size_t c = 0; c < cons.size(); ++c) {
+        const bool holds = holds_with_tolerance(cons[c]->comparator, tol,
+                                                ov::evaluate(cons[c]->lhs, sample), cons[c]->rhs);
+        cons_flags[c]->push_back(holds);
+        feasible[k] &= holds;
+      }
+    }
+    clear();
+  } else {
+  
   // Values interleaved by variable, kLanes samples at a time; indices no column sets stay 0.0.
   std::vector<double> block(static_cast<size_t>(next_idx) * L, 0.0);
   double lhs[L];
   for (size_t k0 = 0; k0 < n; k0 += L) {
+    OV_TRY(poll.step(work * L));
     const size_t lanes = std::min(L, n - k0);
     for (const Placement& p : placements) {
       const std::span<const double> values = p.column->values();
@@ -127,7 +199,7 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
       double* dst = block.data() + static_cast<size_t>(*p.twin) * L;
       for (size_t s = 0; s < lanes; ++s) dst[s] = 1.0 - src[s];
     }
-    objective_eval.evaluate(block.data(), lhs);
+    objective_eval->evaluate(block.data(), lhs);
     std::copy_n(lhs, lanes, obj_values.begin() + static_cast<ptrdiff_t>(k0));
     for (size_t c = 0; c < cons.size(); ++c) {
       lhs_evals[c].evaluate(block.data(), lhs);
@@ -137,6 +209,7 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
         feasible[k0 + s] &= holds;
       }
     }
+  }
   }
   out.obj_values = std::move(obj_values);
   out.feasible = std::move(feasible);

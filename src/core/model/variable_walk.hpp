@@ -2,7 +2,7 @@
 #pragma once
 
 #include <type_traits>
-#include <unordered_set>
+#include "core/utils/index_marks.hpp"
 
 #include "core/expression/iterators.hpp"
 #include "core/model/model.hpp"
@@ -16,19 +16,17 @@ namespace ov {
 template <class Visit>
 Status walk_variables(const Model& m, Visit&& visit) {
   const auto env = m.environment.read();
-  std::unordered_set<uint32_t> seen;
+  IndexMarks seen;
   const auto walk = [&](const Expression& expr) -> Status {
-    ExprVariables vars(expr);
-    while (const std::optional<uint32_t> idx = vars.next_idx()) {
-      if (!seen.insert(*idx).second) continue;
-      const Variable* var = OV_TRY(env->variable(*idx));
-      if constexpr (std::is_void_v<decltype(visit(*idx, *var, *env))>) {
-        visit(*idx, *var, *env);
+    return for_each_new_variable(expr, seen, [&](uint32_t idx) -> Status {
+      const Variable* var = OV_TRY(env->variable(idx));
+      if constexpr (std::is_void_v<decltype(visit(idx, *var, *env))>) {
+        visit(idx, *var, *env);
       } else {
-        OV_TRY(visit(*idx, *var, *env));
+        OV_TRY(visit(idx, *var, *env));
       }
-    }
-    return {};
+      return {};
+    });
   };
   OV_TRY(walk(m.objective));
   for (const auto& [key, constraint] : m.constraints.data) OV_TRY(walk(constraint.lhs));

@@ -1,34 +1,159 @@
 // The additive algebra of expressions and the small forms with one variable.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "core/expression/expression.hpp"
 
 namespace ov {
 
+namespace {
+
+// An append-only list that keeps its first N items inline: the log of a small addition
+// allocates nothing. Room is made up front, so `push` never fails.
+template <class T, size_t N>
+class SmallLog {
+ public:
+  void reserve(size_t count) {
+    if (count > N) heap_.reserve(count - N);
+  }
+  void push(const T& item) noexcept {
+    if (size_ < N) {
+      inline_[size_] = item;
+    } else {
+      heap_.push_back(item);  // within the reserved room
+    }
+    ++size_;
+  }
+  size_t size() const noexcept { return size_; }
+  const T& operator[](size_t k) const noexcept { return k < N ? inline_[k] : heap_[k - N]; }
+
+ private:
+  std::array<T, N> inline_;
+  std::vector<T> heap_;
+  size_t size_ = 0;
+};
+
+// Undoes the entries that a merge into a present store touched, should a later allocation of
+// the same addition fail: old coefficients come back, new entries and new rows go.
+class MergeLog {
+ public:
+  void reserve(size_t quadratic, size_t higher) {
+    quadratic_.reserve(quadratic);
+    higher_.reserve(higher);
+  }
+  void quadratic(uint32_t i, uint32_t j, double old, bool created, bool new_row) noexcept {
+    quadratic_.push({i, j, old, created, new_row});
+  }
+  void higher(HigherOrder::Map::value_type* slot, double old, bool created) noexcept {
+    higher_.push({slot, old, created});
+  }
+  void undo(Expression& e) noexcept {
+    for (size_t k = higher_.size(); k-- > 0;) {
+      const HigherSlot& h = higher_[k];
+      if (h.created) {
+        e.higher_order->entries.erase(h.slot->first);  // by key: a rehash moved no element
+      } else {
+        h.slot->second = h.old;
+      }
+    }
+    for (size_t k = quadratic_.size(); k-- > 0;) {
+      const QuadraticSlot& q = quadratic_[k];
+      TwoVarTerm* row = e.quadratic->adj.find(std::min(q.i, q.j));
+      auto& terms = row->neighborhood.terms;
+      const size_t pos = row->neighborhood.lower_bound(std::max(q.i, q.j));
+      if (q.created) {
+        terms.erase(terms.begin() + static_cast<std::ptrdiff_t>(pos));
+        if (q.new_row) e.quadratic->adj.erase(row->idx);
+      } else {
+        terms[pos].bias = q.old;
+      }
+    }
+  }
+
+ private:
+  struct QuadraticSlot {
+    uint32_t i, j;
+    double old;
+    bool created;
+    bool new_row;
+  };
+  struct HigherSlot {
+    HigherOrder::Map::value_type* slot;
+    double old;
+    bool created;
+  };
+  SmallLog<QuadraticSlot, 4> quadratic_;
+  SmallLog<HigherSlot, 4> higher_;
+};
+
+size_t nonzero_entries(const Quadratic& q) {
+  size_t n = 0;
+  for (const auto& row : q.adj) n += row.neighborhood.size();
+  return n;
+}
+
+}  // namespace
+
+// Strong guarantee: stores that would be copied whole are copied aside first, merges into
+// present stores are logged and undone if an allocation fails, and the linear store, whose
+// merge is itself strong, goes last.
 Status Expression::add_assign(const Expression& other) {
   OV_TRY(check_same_environment(environment, other.environment));
-  offset += other.offset;
-  linear.add_sorted_terms(other.linear.biases.terms);
-  if (other.quadratic) {
-    if (!quadratic) {
-      quadratic = other.quadratic;
-    } else {
+  std::optional<Quadratic> quadratic_copy;
+  std::optional<HigherOrder> higher_copy;
+  if (other.quadratic && !quadratic) quadratic_copy = other.quadratic;
+  if (other.higher_order && !higher_order) higher_copy = other.higher_order;
+  const bool merge_quadratic = other.quadratic && quadratic;
+  const bool merge_higher = other.higher_order && higher_order;
+  MergeLog log;
+  if (merge_quadratic || merge_higher) {
+    log.reserve(merge_quadratic ? nonzero_entries(*other.quadratic) : 0,
+                merge_higher ? other.higher_order->entries.size() : 0);
+  }
+  try {
+    if (merge_quadratic) {
       for (const auto& row : other.quadratic->adj) {
         for (const auto& t : row.neighborhood) {
-          if (t.bias != 0.0) quadratic->entry(row.idx, t.idx) += t.bias;
+          if (t.bias == 0.0) continue;
+          bool new_row = false;
+          Neighborhood& entries = quadratic->adj.find_or_insert(std::min(row.idx, t.idx), &new_row).neighborhood;
+          const size_t before = entries.size();
+          // A new row has room for its first entry, so this allocates only for an old row.
+          double& slot = entries.entry(std::max(row.idx, t.idx));
+          const bool created = entries.size() != before;
+          log.quadratic(row.idx, t.idx, slot, created, new_row);
+          slot += t.bias;
         }
       }
     }
-  }
-  if (other.higher_order) {
-    if (!higher_order) {
-      higher_order = other.higher_order;
-    } else {
+    if (merge_higher) {
       for (const auto& [key, value] : other.higher_order->entries) {
-        if (value != 0.0) higher_order->entry_by_key(key) += value;
+        if (value == 0.0) continue;
+        auto it = higher_order->entries.find(key);
+        const bool created = it == higher_order->entries.end();
+        if (created) it = higher_order->entries.emplace(key, 0.0).first;
+        const double old = it->second;
+        it->second += value;
+        log.higher(&*it, old, created);
       }
     }
+    if (other.linear.biases.empty()) {
+    } else if (other.linear.biases.chunk_count() == 1) {
+      // One chunk is one contiguous run.
+      linear.add_sorted_terms(std::span<const OneVarTerm>(&*other.linear.biases.begin(), other.linear.biases.size()));
+    } else {
+      linear.add_sorted_terms(other.linear.biases.to_vector());
+    }
+  } catch (...) {
+    log.undo(*this);
+    throw;
   }
+  offset += other.offset;
+  if (quadratic_copy) quadratic = std::move(quadratic_copy);
+  if (higher_copy) higher_order = std::move(higher_copy);
   return {};
 }
 
@@ -36,7 +161,7 @@ void Expression::scale(double factor) {
   offset = factor * offset;
   if (factor != 0.0) {
     // Stored zeros stay 0.0, even for an infinite or NaN factor.
-    for (auto& t : linear.biases.terms) {
+    for (auto& t : linear.biases) {
       if (t.bias != 0.0) t.bias = factor * t.bias;
     }
     if (quadratic) {
@@ -53,19 +178,17 @@ void Expression::scale(double factor) {
     }
     return;
   }
-  linear.biases.terms.clear();
+  linear.biases.clear();
   if (quadratic) quadratic->adj.clear();
   if (higher_order) higher_order->entries = HigherOrder::Map();
 }
 
 Expression Expression::neg() && {
   offset = -offset;
-  auto& terms = linear.biases.terms;
-  size_t kept = 0;
-  for (const auto& t : terms) {
-    if (t.bias != 0.0) terms[kept++] = {-t.bias, t.idx};
-  }
-  terms.resize(kept);
+  linear.biases.retain([](OneVarTerm& t) noexcept {
+    t.bias = -t.bias;
+    return t.bias != 0.0;
+  });
   if (quadratic) {
     // Rows stay, even when left without entries.
     for (auto& row : quadratic->adj) {

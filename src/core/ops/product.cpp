@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/expression/expression.hpp"
+#include "base/interrupt.hpp"
 #include "core/ops/reduction.hpp"
 
 namespace ov {
@@ -65,12 +66,6 @@ void for_linear(const Expression& e, F&& fn) {
   }
 }
 
-std::vector<uint32_t> concat(std::initializer_list<uint32_t> head, const std::vector<uint32_t>& tail) {
-  std::vector<uint32_t> out(head);
-  out.insert(out.end(), tail.begin(), tail.end());
-  return out;
-}
-
 // Every term of `e` times x, as `Expression::scaled_terms` lists them.
 template <class Sink>
 void emit_scaled(const Expression& e, double x, Sink&& sink) {
@@ -91,7 +86,7 @@ bool same_value(const Expression& a, const Expression& b) {
   const auto same_bits = [](double x, double y) {
     return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
   };
-  const auto same_terms = [&](const Neighborhood& x, const Neighborhood& y) {
+  const auto same_terms = [&](const auto& x, const auto& y) {
     return std::equal(x.begin(), x.end(), y.begin(), y.end(), [&](const OneVarTerm& p, const OneVarTerm& q) {
       return p.idx == q.idx && same_bits(p.bias, q.bias);
     });
@@ -138,98 +133,138 @@ std::vector<Term> Expression::scaled_terms(double x) const {
   return out;
 }
 
-void Expression::mul_into(Expression& result, const Expression& a, const Expression& b) {
-  const auto sink = [&](Term&& t) { add_one(result, std::move(t)); };
-  std::vector<uint32_t> ka, kb;
+namespace {
+
+bool has_nonzero_term(const Expression& e) {
+  bool found = false;
+  for_linear(e, [&](uint32_t, double) { found = true; });
+  if (!found) for_quadratic(e, [&](uint32_t, uint32_t, double) { found = true; });
+  if (!found && e.higher_order) {
+    for (const auto& [key, c] : e.higher_order->entries) found = found || c != 0.0;
+  }
+  return found;
+}
+
+// Every pair of terms of `a` (terms [a0, a1)) and `b` (terms [b0, b1)), reduced and added with
+// coefficient (a's) * (b's); the outer loop runs over `a` unless `b_outer`.
+Status add_pairs(ProductSink& sink, InterruptPoll& poll, const FlatTerms& a, size_t a0, size_t a1,
+                 const FlatTerms& b, size_t b0, size_t b1, bool b_outer) {
+  if (a0 == a1 || b0 == b1) return {};
+  if (!b_outer) {
+    for (size_t i = a0; i < a1; ++i) {
+      OV_TRY(poll.step(b1 - b0));
+      const auto fa = a.term(i);
+      const double ca = a.coefficients[i];
+      for (size_t j = b0; j < b1; ++j) sink.add_product(fa, b.term(j), ca * b.coefficients[j]);
+    }
+  } else {
+    for (size_t j = b0; j < b1; ++j) {
+      OV_TRY(poll.step(a1 - a0));
+      const auto fb = b.term(j);
+      const double cb = b.coefficients[j];
+      for (size_t i = a0; i < a1; ++i) sink.add_product(a.term(i), fb, a.coefficients[i] * cb);
+    }
+  }
+  return {};
+}
+
+// Each term of `t` in [t0, t1) times `x`, added unreduced.
+void add_scaled(ProductSink& sink, const FlatTerms& t, size_t t0, size_t t1, double x) {
+  for (size_t k = t0; k < t1; ++k) sink.add_unreduced(t.term(k), x * t.coefficients[k]);
+}
+
+}  // namespace
+
+Status Expression::mul_into(Expression& result, const Expression& a, const Expression& b) {
+  // Types are read only when some pair needs reducing, so that a constant factor multiplies
+  // an expression whose variables are gone as it always did.
+  const bool reduce = has_nonzero_term(a) && has_nonzero_term(b);
+  FlatTerms fa, fb;
+  {
+    const auto env = a.environment.read();
+    fa = OV_TRY(flatten_terms(a, reduce ? &*env : nullptr));
+    fb = OV_TRY(flatten_terms(b, reduce ? &*env : nullptr));
+  }
+  const size_t al = fa.linear_end, aq = fa.quadratic_end, ah = fa.size();
+  const size_t bl = fb.linear_end, bq = fb.quadratic_end, bh = fb.size();
+  ProductSink sink(result);
+  InterruptPoll poll;
 
   // Batch 1: every term of a times b's offset.
-  emit_scaled(a, b.offset, sink);
-
-  Reducer red(a.environment);
+  sink.add_constant(b.offset * a.offset);
+  add_scaled(sink, fa, 0, ah, b.offset);
   // Batch 2: b's linear terms.
-  for_linear(b, [&](uint32_t j, double bj) { sink(Term::linear(j, a.offset * bj)); });
-  for_linear(a, [&](uint32_t i, double ai) {
-    for_linear(b, [&](uint32_t j, double bj) { sink(red.mul_linear_term(i, j, ai * bj)); });
-  });
-  for_linear(b, [&](uint32_t j, double bj) {
-    for_quadratic(a, [&](uint32_t r, uint32_t c, double aq) {
-      sink(red.mul_monomial(j, {r, c}, aq * bj));
-    });
-  });
-  for_linear(b, [&](uint32_t j, double bj) {
-    for_higher(a, ka, [&](const std::vector<uint32_t>& idx, double ah) {
-      sink(red.mul_monomial(j, idx, ah * bj));
-    });
-  });
-
+  add_scaled(sink, fb, 0, bl, a.offset);
+  OV_TRY(add_pairs(sink, poll, fa, 0, al, fb, 0, bl, false));
+  OV_TRY(add_pairs(sink, poll, fa, al, aq, fb, 0, bl, true));
+  OV_TRY(add_pairs(sink, poll, fa, aq, ah, fb, 0, bl, true));
   // Batch 3: b's quadratic entries.
   if (b.quadratic) {
-    for_quadratic(b, [&](uint32_t r, uint32_t c, double bq) { sink(Term::quadratic(r, c, a.offset * bq)); });
-    for_linear(a, [&](uint32_t i, double ai) {
-      for_quadratic(b, [&](uint32_t r, uint32_t c, double bq) {
-        sink(red.mul_monomial(i, {r, c}, ai * bq));
-      });
-    });
-    for_quadratic(a, [&](uint32_t ar, uint32_t ac, double aq) {
-      for_quadratic(b, [&](uint32_t r, uint32_t c, double bq) {
-        sink(red.mul_monomial(ar, {ac, r, c}, aq * bq));
-      });
-    });
-    for_quadratic(b, [&](uint32_t r, uint32_t c, double bq) {
-      for_higher(a, ka, [&](const std::vector<uint32_t>& idx, double ah) {
-        sink(red.mul_monomial(r, concat({c}, idx), ah * bq));
-      });
-    });
+    add_scaled(sink, fb, bl, bq, a.offset);
+    OV_TRY(add_pairs(sink, poll, fa, 0, al, fb, bl, bq, false));
+    OV_TRY(add_pairs(sink, poll, fa, al, aq, fb, bl, bq, false));
+    OV_TRY(add_pairs(sink, poll, fa, aq, ah, fb, bl, bq, true));
   }
-
   // Batch 4: b's higher-order entries.
   if (b.higher_order) {
-    for_higher(b, kb, [&](const std::vector<uint32_t>& idx, double bh) {
-      sink(Term::higher_order(idx, a.offset * bh));
-    });
-    for_linear(a, [&](uint32_t i, double ai) {
-      for_higher(b, kb, [&](const std::vector<uint32_t>& idx, double bh) {
-        sink(red.mul_monomial(i, idx, ai * bh));
-      });
-    });
-    for_quadratic(a, [&](uint32_t ar, uint32_t ac, double aq) {
-      for_higher(b, kb, [&](const std::vector<uint32_t>& idx, double bh) {
-        sink(red.mul_monomial(ar, concat({ac}, idx), aq * bh));
-      });
-    });
-    for_higher(a, ka, [&](const std::vector<uint32_t>& ia, double ah) {
-      for_higher(b, kb, [&](const std::vector<uint32_t>& ib, double bh) {
-        std::vector<uint32_t> rest(ia.begin() + 1, ia.end());
-        rest.insert(rest.end(), ib.begin(), ib.end());
-        sink(red.mul_monomial(ia[0], std::move(rest), ah * bh));
-      });
-    });
+    add_scaled(sink, fb, bq, bh, a.offset);
+    OV_TRY(add_pairs(sink, poll, fa, 0, al, fb, bq, bh, false));
+    OV_TRY(add_pairs(sink, poll, fa, al, aq, fb, bq, bh, false));
+    OV_TRY(add_pairs(sink, poll, fa, aq, ah, fb, bq, bh, false));
   }
+  return {};
 }
 
 Status Expression::mul_assign(const Expression& other) {
   OV_TRY(check_same_environment(environment, other.environment));
   Expression result(environment);
-  mul_into(result, *this, other);
+  OV_TRY(mul_into(result, *this, other));
   *this = std::move(result);
   return {};
 }
 
+// Each term is reduced as it is read, under one read lock of the environment; the result is
+// built aside, so a missing factor or an interrupt leaves the expression as it was.
 Status Expression::mul_var(const VarRef& v) {
   OV_TRY(check_same_environment(environment, v.env()));
-  OV_TRY(v.check_exists());
   Expression result(environment);
-  if (offset != 0.0) result.linear.add_term(v.idx(), offset);
   {
-    Reducer red(environment);
-    const auto sink = [&](Term&& t) { add_one(result, std::move(t)); };
-    const uint32_t vi = v.idx();
-    for_linear(*this, [&](uint32_t i, double b) { sink(red.mul_linear_term(vi, i, b)); });
-    for_quadratic(*this, [&](uint32_t r, uint32_t c, double b) { sink(red.mul_monomial(vi, {r, c}, b)); });
-    std::vector<uint32_t> buffer;
-    for_higher(*this, buffer, [&](const std::vector<uint32_t>& idx, double b) {
-      sink(red.mul_monomial(vi, idx, b));
-    });
+    const auto env = environment.read();
+    const Factor fv = OV_TRY(factor_of(*env, v.idx()));  // the existence check of `v`
+    if (offset != 0.0) result.linear.add_term(v.idx(), offset);
+    ProductSink sink(result);
+    InterruptPoll poll;
+    const std::span<const Factor> single(&fv, 1);
+    Factor pair[2];
+    for (const auto& t : linear.biases) {
+      if (t.bias == 0.0) continue;
+      OV_TRY(poll.step());
+      pair[0] = OV_TRY(factor_of(*env, t.idx));
+      sink.add_product(single, std::span<const Factor>(pair, 1), t.bias);
+    }
+    if (quadratic) {
+      for (const auto& row : quadratic->adj) {
+        for (const auto& t : row.neighborhood) {
+          if (t.bias == 0.0) continue;
+          OV_TRY(poll.step());
+          pair[0] = OV_TRY(factor_of(*env, row.idx));
+          pair[1] = OV_TRY(factor_of(*env, t.idx));
+          sink.add_product(single, pair, t.bias);
+        }
+      }
+    }
+    if (higher_order) {
+      std::vector<uint32_t> indices;
+      std::vector<Factor> factors;
+      for (const auto& [key, c] : higher_order->entries) {
+        if (c == 0.0) continue;
+        OV_TRY(poll.step(indices.size() + 1));
+        HigherOrderKey::parse_into(key, indices);
+        factors.clear();
+        for (const uint32_t idx : indices) factors.push_back(OV_TRY(factor_of(*env, idx)));
+        sink.add_product(single, factors, c);
+      }
+    }
   }
   *this = std::move(result);
   return {};
@@ -241,24 +276,60 @@ Status Expression::pow_assign(uint64_t n) {
     return {};
   }
   if (n == 1) return {};
-  const Expression base = clone();
-  return repeat_steps(*this, n - 1, [&](Expression& value) { return value.mul_assign(base); });
+  // Built aside: an interrupted power leaves the expression as it was.
+  Expression value = clone();
+  OV_TRY(repeat_steps(value, n - 1, [&](Expression& v) { return v.mul_assign(*this); }));
+  *this = std::move(value);
+  return {};
 }
 
+// 1.0 * self, then multiplied by `other`: the one reduced product of the two, coefficient 1.0.
 Result<Expression> VarRef::mul_var(const VarRef& other) const {
   OV_TRY(check_same_environment(env_, other.env_));
-  OV_TRY(check_exists());
-  OV_TRY(other.check_exists());
-  Expression result = OV_TRY(mul_scalar(1.0));
-  OV_TRY(result.mul_var(other));
+  Expression result(env_);
+  {
+    const auto env = env_.read();
+    const Factor a = OV_TRY(factor_of(*env, idx_));
+    const Factor b = OV_TRY(factor_of(*env, other.idx_));
+    ProductSink(result).add_product(std::span<const Factor>(&a, 1), std::span<const Factor>(&b, 1), 1.0);
+  }
   return result;
 }
 
+// The result of multiplying 1.0 * v by v again and again, built directly: repeated
+// multiplication keeps the coefficient 1.0 and only grows (Integer, Real) or cycles (Binary,
+// InvertedBinary, Spin) the one term.
 Result<Expression> VarRef::pow(uint64_t exponent) const {
-  OV_TRY(check_exists());
-  if (exponent == 0) return Expression(env_, 1.0);
-  Expression result = OV_TRY(mul_scalar(1.0));
-  OV_TRY(repeat_steps(result, exponent - 1, [&](Expression& value) { return value.mul_var(*this); }));
+  const Vtype type = OV_TRY(vtype());
+  Expression result(env_);
+  if (exponent == 0) {
+    result.offset = 1.0;
+    return result;
+  }
+  switch (type) {
+    case Vtype::Binary:
+    case Vtype::InvertedBinary:
+      result.linear.add_term(idx_, 1.0);
+      return result;
+    case Vtype::Spin:
+      if (exponent % 2 == 1) {
+        result.linear.add_term(idx_, 1.0);
+      } else {
+        result.offset = 1.0;
+      }
+      return result;
+    case Vtype::Integer:
+    case Vtype::Real:
+      break;
+  }
+  if (exponent == 1) {
+    result.linear.add_term(idx_, 1.0);
+  } else if (exponent == 2) {
+    result.quadratic.emplace().entry(idx_, idx_) = 1.0;
+  } else {
+    if (exponent > HigherOrderKey::kMaxDegree) return fail(Error::degree_too_large(exponent));
+    result.higher_order.emplace().entries.emplace(HigherOrderKey::repeated(idx_, exponent), 1.0);
+  }
   return result;
 }
 

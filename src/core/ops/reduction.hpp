@@ -2,12 +2,78 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "core/environment/environment.hpp"
+#include "core/expression/expression.hpp"
 #include "core/expression/term/term.hpp"
 
 namespace ov {
+
+// What reduction needs of one factor, read from the environment once per operand instead of
+// once per product.
+struct Factor {
+  uint32_t idx;
+  uint32_t twin;  // valid when `has_twin`
+  Vtype vtype;
+  bool has_twin;
+};
+
+/// The factor record of `idx`; `VariableNotExisting` (the index) when the environment lacks it.
+[[nodiscard]] Result<Factor> factor_of(const Environment& env, uint32_t idx);
+
+// The nonzero terms of an expression as factor lists: linear terms by index, then quadratic
+// entries row by row, then higher-order entries in map order (the orders of `scaled_terms`).
+struct FlatTerms {
+  std::vector<double> coefficients;
+  std::vector<uint32_t> starts;  // term k's factors: [starts[k], starts[k + 1])
+  std::vector<Factor> factors;   // only the indices are set unless built `with_types`
+  size_t linear_end = 0;         // terms [0, linear_end) are linear
+  size_t quadratic_end = 0;      // then quadratic up to here, higher-order after
+
+  size_t size() const noexcept { return coefficients.size(); }
+  std::span<const Factor> term(size_t k) const noexcept {
+    return {factors.data() + starts[k], factors.data() + starts[k + 1]};
+  }
+};
+
+/// Flattens `e`; with `env`, every factor's type and twin are read too (`VariableNotExisting`
+/// for a factor the environment no longer holds).
+[[nodiscard]] Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env);
+
+// Adds reduced products to an expression. Keeps its buffers across calls, so adding allocates
+// only when a store grows or a new higher-order key is stored.
+class ProductSink {
+ public:
+  explicit ProductSink(Expression& out) noexcept : out_(out) {}
+
+  /// Adds the reduced product of the two factor lists with coefficient `c` (types required).
+  void add_product(std::span<const Factor> a, std::span<const Factor> b, double c);
+  /// Adds a term as it stands, without reduction, by the rules of `Expression::add_terms`.
+  void add_unreduced(std::span<const Factor> factors, double c);
+  void add_constant(double c) { out_.offset += c; }
+
+ private:
+  struct Count {
+    uint32_t idx;
+    uint32_t times;
+    Vtype vtype;
+  };
+  void add_reduced(double c);
+
+  Expression& out_;
+  std::vector<Count> counts_;
+  std::vector<uint32_t> reduced_;
+  std::vector<uint32_t> sorted_;
+  std::string key_;
+};
+
+/// Adds the term of `indices` (three or more) to a higher-order store through a reused key
+/// buffer: no allocation when the key is already stored.
+void add_higher(HigherOrder& store, std::span<const uint32_t> indices, double c, std::string& key,
+                std::vector<uint32_t>& sorted);
 
 // Holds the environment's read lock for its lifetime, so a batch of reductions locks once; no
 // other lock of the environment may be taken meanwhile. A factor that the environment does not

@@ -3,22 +3,9 @@
 #include <unordered_set>
 
 #include "core/expression/expression.hpp"
-#include "base/panic.hpp"
+#include "base/interrupt.hpp"
 
 namespace ov {
-namespace {
-
-template <class T>
-T or_panic(Result<T> result) {
-  if (!result) panic(result.error().debug());
-  return std::move(*result);
-}
-
-void or_panic(Status status) {
-  if (!status) panic(status.error().debug());
-}
-
-}  // namespace
 
 Result<Expression> Expression::substitute(const VarRef& target, const Expression& replacement) const {
   OV_TRY(check_same_environment(environment, target.env()));
@@ -26,23 +13,26 @@ Result<Expression> Expression::substitute(const VarRef& target, const Expression
   OV_TRY(target.check_exists());
   const uint32_t t = target.idx();
   Expression result(environment);
+  InterruptPoll poll;
 
   // The terms in the order of `ExprTerms`, read straight from the stores.
   for (const auto& term : linear.biases) {
     if (term.bias == 0.0) continue;
+    OV_TRY(poll.step());
     if (term.idx != t) {
       result.linear.add_term(term.idx, term.bias);
       continue;
     }
     Expression part = replacement.clone();
     part.scale(term.bias);
-    or_panic(result.add_assign(part));
+    OV_TRY(result.add_assign(part));
   }
   if (quadratic) {
     for (const auto& row : quadratic->adj) {
       for (const auto& entry : row.neighborhood) {
         const double c = entry.bias;
         if (c == 0.0) continue;
+        OV_TRY(poll.step());
         const uint32_t i = row.idx;
         const uint32_t j = entry.idx;
         if (i != t && j != t) {
@@ -52,12 +42,12 @@ Result<Expression> Expression::substitute(const VarRef& target, const Expression
         }
         Expression part = replacement.clone();
         if (i == t && j == t) {
-          or_panic(part.mul_assign(replacement.clone()));
+          OV_TRY(part.mul_assign(replacement.clone()));
         } else {
           OV_TRY(part.mul_var(VarRef(environment, i == t ? j : i)));
         }
         part.scale(c);
-        or_panic(result.add_assign(part));
+        OV_TRY(result.add_assign(part));
       }
     }
   }
@@ -65,6 +55,7 @@ Result<Expression> Expression::substitute(const VarRef& target, const Expression
     std::vector<uint32_t> indices;
     for (const auto& [key, c] : higher_order->entries) {
       if (c == 0.0) continue;
+      OV_TRY(poll.step());
       HigherOrderKey::parse_into(key, indices);
       if (std::find(indices.begin(), indices.end(), t) == indices.end()) {
         if (!result.higher_order) result.higher_order.emplace();
@@ -74,12 +65,12 @@ Result<Expression> Expression::substitute(const VarRef& target, const Expression
       Expression product(environment, c);
       for (const uint32_t idx : indices) {
         if (idx == t) {
-          or_panic(product.mul_assign(replacement));
+          OV_TRY(product.mul_assign(replacement));
         } else {
-          or_panic(product.mul_var(VarRef(environment, idx)));
+          OV_TRY(product.mul_var(VarRef(environment, idx)));
         }
       }
-      or_panic(result.add_assign(product));
+      OV_TRY(result.add_assign(product));
     }
   }
   if (offset != 0.0) result.offset += offset;

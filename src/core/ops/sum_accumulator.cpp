@@ -127,7 +127,8 @@ void SumAccumulator::flush() {
   };
   target_.write([&](Expression& t) {
     if (distinct && t.linear.biases.empty()) {
-      t.linear.biases.terms.swap(linear_);
+      t.linear.biases.assign_sorted(std::move(linear_));
+      linear_ = {};
     } else if (ascending) {
       t.linear.add_sorted_terms(linear_);
     } else {

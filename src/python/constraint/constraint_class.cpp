@@ -52,7 +52,7 @@ Comparator get_comparator(const ConstraintHandle& constraint) {
   return constraint.read()->comparator;
 }
 
-bool equal_contents(const ConstraintHandle& constraint, ConstraintHandle other) {
+Result<bool> equal_contents(const ConstraintHandle& constraint, ConstraintHandle other) {
   return with_read_read(constraint, other, constraints_equal_in_content);
 }
 
@@ -64,9 +64,9 @@ PyResult<PyRef> richcompare(Ref<PyConstraint> self, PyObject* other, int op) {
   return boolean(with_read_read(self.payload, *handle, constraints_equal));
 }
 
-std::string text(const ConstraintHandle& constraint) {
+Result<std::string> text(const ConstraintHandle& constraint) {
   std::string out;
-  fmt_display(out, *constraint.read(), PyFmtOpts::display());
+  OV_TRY(fmt_display(out, *constraint.read(), PyFmtOpts::display()));
   return out;
 }
 

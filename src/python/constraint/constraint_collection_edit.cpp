@@ -91,7 +91,7 @@ Result<std::string> text(const Content& self) {
   return self.read([](const ConstraintCollection& c) -> Result<std::string> {
     OV_TRY(check_variables_exist(c));
     std::string out;
-    fmt_display(out, c, PyFmtOpts::display());
+    OV_TRY(fmt_display(out, c, PyFmtOpts::display()));
     return out;
   });
 }

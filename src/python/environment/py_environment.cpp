@@ -41,8 +41,7 @@ Result<VarRef> get_variable(const EnvHandle& env, std::string_view name) {
 std::vector<VarRef> variables(const EnvHandle& env) { return Environment::variables(env); }
 
 bool contains(const EnvHandle& env, std::string_view name) {
-  auto read = env.read();
-  return read->name_map().find(name) != read->name_map().end();
+  return env.read()->contains_name(name);
 }
 
 bool equal_contents(const EnvHandle& env, EnvHandle other) {

@@ -200,6 +200,7 @@ PyObject* exception_type(PyExc exc) {
     case PyExc::RuntimeError: return PyExc_RuntimeError;
     case PyExc::AttributeError: return PyExc_AttributeError;
     case PyExc::SystemError: return PyExc_SystemError;
+    case PyExc::KeyboardInterrupt: return PyExc_KeyboardInterrupt;
     default: break;
   }
   auto index = static_cast<size_t>(exc);
@@ -227,6 +228,7 @@ std::string_view exception_name(PyExc exc) noexcept {
     case PyExc::RuntimeError: return "RuntimeError";
     case PyExc::AttributeError: return "AttributeError";
     case PyExc::SystemError: return "SystemError";
+    case PyExc::KeyboardInterrupt: return "KeyboardInterrupt";
     default: return kExceptions[static_cast<size_t>(exc)].name;
   }
 }

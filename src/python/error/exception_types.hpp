@@ -59,6 +59,7 @@ enum class PyExc : uint8_t {
   RuntimeError,
   AttributeError,
   SystemError,
+  KeyboardInterrupt,
 };
 
 inline constexpr int kModuleExceptionCount = 39;

@@ -47,6 +47,7 @@ constexpr std::array<PyExc, kErrorKindCount> kKindExceptions{{
     PyExc::InvalidToleranceError,           // InvalidTolerance
     PyExc::ModelInfeasibleError,            // Infeasible
     PyExc::OrvelaError,                     // WithCause: never read, the wrapped error decides
+    PyExc::KeyboardInterrupt,               // Interrupted
 }};
 
 }  // namespace

@@ -75,7 +75,7 @@ namespace expression_body {
 
 // queries.cpp: comparisons, filtering and rewrites; none changes the source.
 bool is_equal(const PyExprContent& source, PyExprContent other);
-bool equal_contents(const PyExprContent& source, PyExprContent other);
+Result<bool> equal_contents(const PyExprContent& source, PyExprContent other);
 PyResult<Expression> filter(const PyExprContent& source, PyObject* cond);
 std::vector<VarRef> neighborhood(const PyExprContent& source, VarRef var);
 Expression derivative(const PyExprContent& source, VarRef var);

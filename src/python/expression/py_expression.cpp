@@ -48,9 +48,9 @@ Result<std::vector<Expression>> deep_clone_many(std::vector<PyExprContent> exprs
   return move_to_new_environment(std::move(copies));
 }
 
-std::string str(const PyExprContent& source) {
+Result<std::string> str(const PyExprContent& source) {
   std::string text;
-  source.read([&](const Expression& e) { fmt_display(text, e); });
+  OV_TRY(source.read([&](const Expression& e) { return fmt_display(text, e); }));
   return text;
 }
 
@@ -105,7 +105,7 @@ namespace {
 
 EnvHandle environment(const PyExprContent& source) { return source.environment(); }
 
-size_t num_variables(const PyExprContent& source) {
+Result<size_t> num_variables(const PyExprContent& source) {
   return source.read([](const Expression& e) { return e.num_variables(); });
 }
 

@@ -35,7 +35,7 @@ bool is_equal(const PyExprContent& source, PyExprContent other) {
   });
 }
 
-bool equal_contents(const PyExprContent& source, PyExprContent other) {
+Result<bool> equal_contents(const PyExprContent& source, PyExprContent other) {
   return read_both(source, other, [](const Expression& a, const Expression& b) { return a.contents_within(b); });
 }
 

@@ -75,20 +75,20 @@ PyModelPayload model_new(Optional<std::string_view> name, Sense sense, Optional<
   return PyModel::from_model(Model::create(std::move(owned), sense, std::move(environment)));
 }
 
-template <void (*Render)(std::string&, const Model&, const PyFmtOpts&)>
+template <Status (*Render)(std::string&, const Model&, const PyFmtOpts&)>
 Result<std::string> model_text(const PyModelPayload& self) {
   auto model = self.model.read();
   OV_TRY(check_variables_exist(*model));
   std::string out;
-  Render(out, *model, PyFmtOpts::display());
+  OV_TRY(Render(out, *model, PyFmtOpts::display()));
   return out;
 }
 
-void render_display(std::string& out, const Model& model, const PyFmtOpts& opts) {
-  fmt_display(out, model, opts);
+Status render_display(std::string& out, const Model& model, const PyFmtOpts& opts) {
+  return fmt_display(out, model, opts);
 }
-void render_repr(std::string& out, const Model& model, const PyFmtOpts& opts) {
-  fmt_repr(out, model, opts);
+Status render_repr(std::string& out, const Model& model, const PyFmtOpts& opts) {
+  return fmt_repr(out, model, opts);
 }
 
 PyResult<std::pair<PyRef, PyRef>> to_capsule(const PyModelPayload& self) {

@@ -269,10 +269,10 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
   };
 
   // ---- The terms that hold t, in the order `Expression::substitute` walks them. ----
-  auto& lin = e.linear.biases.terms;
+  LinearTerms& lin = e.linear.biases;
   double lin_t = 0.0;
-  if (const size_t pos = e.linear.biases.lower_bound(t); pos < lin.size() && lin[pos].idx == t) {
-    lin_t = lin[pos].bias;
+  if (const OneVarTerm* held = lin.find(t)) {
+    lin_t = held->bias;
   } else if (const auto it = work.lin_extra.find(t); it != work.lin_extra.end()) {
     lin_t = it->second;
   }
@@ -358,10 +358,10 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
     if (v == 0.0) return;
     double* slot;
     if (lin.empty() || lin.back().idx < idx) {
-      lin.push_back({v, idx});
-      slot = &lin.back().bias;
-    } else if (const size_t pos = e.linear.biases.lower_bound(idx); lin[pos].idx == idx) {
-      slot = &lin[pos].bias;
+      lin.push_back({v, idx});  // a new nonzero term: no zero to note
+      return;
+    } else if (OneVarTerm* held = lin.find(idx)) {
+      slot = &held->bias;
       *slot = v + *slot;
     } else {
       auto [it, inserted] = work.lin_extra.try_emplace(idx, v);
@@ -501,7 +501,7 @@ void SequentialSubstitution::normalise(Work& work) {
     }
   }
 
-  auto& lin = e.linear.biases.terms;
+  LinearTerms& lin = e.linear.biases;
   const auto keep_lin = [&](uint32_t idx, double bias) {
     return !done(idx) && (bias != 0.0 || kept_lin.contains(idx));
   };
@@ -521,7 +521,7 @@ void SequentialSubstitution::normalise(Work& work) {
     merged.push_back(term);
   }
   merged.insert(merged.end(), extra.begin() + static_cast<std::ptrdiff_t>(k), extra.end());
-  lin = std::move(merged);
+  lin.assign_sorted(std::move(merged));
   work.lin_extra = {};
 
   if (e.quadratic) {

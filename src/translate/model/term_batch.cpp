@@ -29,7 +29,7 @@ void TermBatch::add_quadratic(uint32_t i, uint32_t j, double coefficient) {
 
 void TermBatch::add_expression(const Expression& term) {
   offset_ += term.offset;
-  linear_.insert(linear_.end(), term.linear.biases.terms.begin(), term.linear.biases.terms.end());
+  linear_.insert(linear_.end(), term.linear.biases.begin(), term.linear.biases.end());
   if (term.quadratic) {
     // The first store is copied whole, zeros included; later ones add their nonzero entries.
     const bool first = !quadratic_present_;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/environment/var_ref.hpp"
+#include "../../base/interrupt_scope.hpp"
 #include "fixture.hpp"
 
 namespace ov {
@@ -222,6 +223,24 @@ TEST(VariableNameTest, CheckOrderAndNoChangeOnFailure) {
   EXPECT_EQ(Environment::len(f.env), 7u);
 }
 
+// An InvertedBinary variable is made only as a twin: every adding route refuses it, before the
+// name is looked at, with the text the variable constructor shows.
+TEST(VariableNameTest, InvertedBinaryIsNeverAdded) {
+  Fixture f;
+  const std::string refusal =
+      "unsupported operation: cannot create an inverted binary variable directly. Use the '.inv` "
+      "method or the '~' operator.";
+  for (const char* name : {"q", "x", "1x"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Environment::add_variable(f.env, name, Vtype::InvertedBinary, std::nullopt).error().display(), refusal);
+    EXPECT_EQ(Environment::add_variable_with_fallback(f.env, name, Vtype::InvertedBinary, std::nullopt)
+                  .error()
+                  .display(),
+              refusal);
+  }
+  EXPECT_EQ(f.env.read()->next_idx(), 7u);
+}
+
 TEST(VariableNameTest, FallbackName) {
   Fixture f;
   const auto first = Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, std::nullopt);
@@ -255,7 +274,8 @@ TEST(InversionTest, TwinRoad) {
   // A twin name taken by an ordinary variable cannot be made.
   EnvHandle env = Environment::create();
   const VarRef a = Environment::add_variable(env, "a", Vtype::Binary, std::nullopt).value();
-  env.write()->insert_name("~a", 99);
+  ASSERT_TRUE(env.write()->insert_variable(
+      99, Variable{Bounds{Bound::finite(0.0), Bound::finite(1.0)}, "~a", std::nullopt, Vtype::Binary}));
   EXPECT_EQ(a.invert().error().display(), "variable exists: ~a");
   EXPECT_FALSE(env.read()->find(0)->counterpart.has_value());
   env.write()->remove_variable(0);
@@ -278,6 +298,50 @@ TEST(InversionTest, ConcurrentFirstInversionsShareOneTwin) {
     }
     EXPECT_EQ(Environment::len(env), 2u);
   }
+}
+
+}  // namespace
+}  // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(AddVariablesTest, ShapesNamesAndFailures) {
+  EnvHandle env = Environment::create();
+  const uint64_t shape[] = {2, 3};
+  const auto grid = Environment::add_variables(env, "x", shape, ",", Vtype::Integer, std::nullopt, false);
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(*grid, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(env.read()->find(5)->name, "x1,2");
+  EXPECT_EQ(env.read()->find(5)->vtype, Vtype::Integer);
+  const auto single = Environment::add_variables(env, "alone", {}, ",", Vtype::Real, std::nullopt, false);
+  EXPECT_EQ(env.read()->find(single->front())->name, "alone");
+  const uint64_t three[] = {3};
+  EXPECT_TRUE(Environment::add_variables(env, "y", three, ",", Vtype::Binary, std::nullopt, false));
+  // A taken name stops the batch; the ones before it stay. With the fallback it goes on.
+  const uint64_t four[] = {4};
+  EXPECT_EQ(Environment::add_variables(env, "z", three, ",", Vtype::Binary, std::nullopt, false)->size(), 3u);
+  const size_t before = Environment::len(env);
+  EXPECT_EQ(Environment::add_variables(env, "z", four, ",", Vtype::Binary, std::nullopt, false).error().display(),
+            "variable exists: z0");
+  EXPECT_EQ(Environment::len(env), before);
+  const auto fallback = Environment::add_variables(env, "z", four, ",", Vtype::Binary, std::nullopt, true);
+  ASSERT_TRUE(fallback);
+  EXPECT_EQ(env.read()->find(fallback->back())->name, "z3");
+  EXPECT_EQ(Environment::add_variables(env, "w", four, ",", Vtype::InvertedBinary, std::nullopt, false).error().kind(),
+            ErrorKind::UnsupportedOperation);
+}
+
+TEST(AddVariablesTest, InterruptTakesBackTheBatch) {
+  EnvHandle env = Environment::create();
+  ASSERT_TRUE(Environment::add_variable(env, "kept", Vtype::Binary, std::nullopt));
+  const uint64_t many[] = {20'000};
+  testing::InterruptAfter stop(3);
+  EXPECT_EQ(Environment::add_variables(env, "v", many, ",", Vtype::Binary, std::nullopt, false).error().kind(),
+            ErrorKind::Interrupted);
+  EXPECT_EQ(Environment::len(env), 1u);
+  EXPECT_EQ(env.read()->next_idx(), 1u);
+  EXPECT_FALSE(Environment::get(env, "v0"));
 }
 
 }  // namespace

@@ -78,7 +78,15 @@ TEST_F(EvaluateTest, InvertedTwinReadsItsCounterpart) {
 }
 
 TEST_F(EvaluateTest, TwinlessInvertedBinaryFailsBeforeReading) {
-  const uint32_t t = add("t", Vtype::InvertedBinary);
+  // Only a raw insert (as a decoder makes) can leave an InvertedBinary variable without twin.
+  uint32_t t = 0;
+  {
+    auto env = env_.write();
+    t = env->next_idx();
+    ASSERT_TRUE(env->insert_variable(t, Variable{Bounds::for_vtype(std::nullopt, Vtype::InvertedBinary).value(),
+                                                 "t", std::nullopt, Vtype::InvertedBinary}));
+    env->set_next_idx(t + 1);
+  }
   Expression e = expr();
   e.linear.add_term(t, 1.0);
   const Result<double> r = evaluate_named(e, values({}));
@@ -116,7 +124,7 @@ TEST_F(EvaluateTest, BlockMatchesDenseBitForBit) {
     const uint32_t mono[] = {a, b, c};
     if (t % 5 == 0) e.higher_order->entry(mono) += coef(rng);
   }
-  e.linear.biases.terms[3].bias = 0.0;
+  std::next(e.linear.biases.begin(), 3)->bias = 0.0;
   const BlockEvaluator block_eval(e);
   constexpr size_t L = BlockEvaluator::kLanes;
   std::vector<double> block(kVars * L);

@@ -25,7 +25,7 @@ std::vector<uint32_t> walk_idx(const Expression& e) {
 std::vector<uint32_t> walk_ref(const Expression& e) {
   std::vector<uint32_t> out;
   ExprVariables w(e);
-  while (auto v = w.next_ref()) out.push_back(v->idx());
+  while (auto v = w.next_ref().value()) out.push_back(v->idx());
   return out;
 }
 
@@ -52,7 +52,7 @@ TEST(ExpressionAccessTest, CountsDegreesAndWalks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(c.e.num_variables(), c.num_variables);
+    EXPECT_EQ(c.e.num_variables().value(), c.num_variables);
     EXPECT_EQ(c.e.degree(), c.degree);
     EXPECT_EQ(walk_idx(c.e), c.variables);
   }
@@ -71,21 +71,27 @@ TEST(ExpressionAccessTest, InvertedBinaryIsSkippedByRefWalks) {
   std::vector<Vtype> types;
   const Expression mixed = Build(f.env).lin(f.nx, 1.0).lin(f.x, 2.0).lin(f.y, 1.0).lin(f.z, 1.0);
   ExprVtypes vt(mixed);
-  while (auto t = vt.next()) types.push_back(*t);
+  while (auto t = vt.next().value()) types.push_back(*t);
   EXPECT_EQ(types, (std::vector<Vtype>{Vtype::Binary, Vtype::Integer}));
   const Expression twin = Build(f.env).lin(f.nx, 1.0);
   ExprVtypes only_twin(twin);
-  EXPECT_FALSE(only_twin.next().has_value());
+  EXPECT_FALSE(only_twin.next().value().has_value());
 }
 
-TEST(ExpressionAccessTest, RemovedVariablePanicsWhereItIsRead) {
+TEST(ExpressionAccessTest, RemovedVariableIsReportedWhereItIsRead) {
   Fixture f;
   const Expression e = Build(f.env).lin(f.z, 1.0);
+  const Expression same = Build(f.env).lin(f.z, 1.0);
   f.env.write()->remove_variable(4);
-  EXPECT_THROW((void)e.num_variables(), InternalFailure);
-  EXPECT_THROW((void)e.fmt_debug(), InternalFailure);
+  EXPECT_EQ(e.num_variables().error().display(), "variable does not exist: 4");
+  EXPECT_THROW((void)e.fmt_debug(), InternalFailure);  // diagnostics only
   ExprVariables w(e);
-  EXPECT_THROW((void)w.next_ref(), InternalFailure);
+  EXPECT_EQ(w.next_ref().error().display(), "variable does not exist: 4");
+  ExprVtypes types(e);
+  EXPECT_EQ(types.next().error().display(), "variable does not exist: 4");
+  EXPECT_EQ(e.equal_contents(same).error().display(), "variable does not exist: 4");
+  EXPECT_TRUE(e.is_equal(same));
+  EXPECT_FALSE(e.is_equal(Build(f.env).lin(f.z, 2.0)));
   EXPECT_EQ(e.degree(), 1u);
   EXPECT_EQ(walk_idx(e), (std::vector<uint32_t>{4}));
 }
@@ -204,8 +210,8 @@ TEST(ExpressionEqualityTest, ContentEqualityAcrossEnvironments) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(c.a.equal_contents(c.b), c.equal);
-    EXPECT_EQ(c.b.equal_contents(c.a), c.equal);
+    EXPECT_EQ(c.a.equal_contents(c.b).value(), c.equal);
+    EXPECT_EQ(c.b.equal_contents(c.a).value(), c.equal);
   }
 }
 
@@ -214,10 +220,10 @@ TEST(ExpressionEqualityTest, ContentsWithinLooksOnlyAtItsOwnTerms) {
   const Expression x = Build(f.env).lin(f.x, 1.0);
   const Expression x_y = Build(f.env).lin(f.x, 1.0).lin(f.y, 1.0);
   const Expression x_5 = Build(f.env, 5.0).lin(f.x, 1.0);
-  EXPECT_TRUE(x.contents_within(x_y));
-  EXPECT_FALSE(x_y.contents_within(x));
-  EXPECT_TRUE(x.contents_within(x_5));
-  EXPECT_FALSE(x_5.contents_within(x));
+  EXPECT_TRUE(x.contents_within(x_y).value());
+  EXPECT_FALSE(x_y.contents_within(x).value());
+  EXPECT_TRUE(x.contents_within(x_5).value());
+  EXPECT_FALSE(x_5.contents_within(x).value());
 }
 
 TEST(ExpressionDebugTest, OneLineAndPrettyForms) {

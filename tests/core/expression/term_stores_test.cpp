@@ -67,10 +67,10 @@ TEST(LinearStoreTest, BatchMatchesOneByOneBitForBit) {
     for (const auto& t : terms) seq.add_term(t.idx, t.bias);
     batch.add_terms(terms);
     ASSERT_EQ(seq.biases.size(), batch.biases.size());
-    for (size_t k = 0; k < seq.biases.size(); ++k) {
-      EXPECT_EQ(seq.biases.terms[k].idx, batch.biases.terms[k].idx);
-      EXPECT_EQ(std::bit_cast<uint64_t>(seq.biases.terms[k].bias),
-                std::bit_cast<uint64_t>(batch.biases.terms[k].bias));
+    const auto a = seq.biases.to_vector(), b = batch.biases.to_vector();
+    for (size_t k = 0; k < a.size(); ++k) {
+      EXPECT_EQ(a[k].idx, b[k].idx);
+      EXPECT_EQ(std::bit_cast<uint64_t>(a[k].bias), std::bit_cast<uint64_t>(b[k].bias));
     }
   }
 }

@@ -27,7 +27,7 @@ TEST_P(OperandTableTest, LeftSideAndNumber) {
   auto made = constraint_from_operands(c.left(f), c.right(f), Comparator::Le, std::string("k"));
   ASSERT_TRUE(made) << c.what;
   Expression expected = Build(f.env).lin(f.x, c.x).lin(f.y, c.y).e;
-  EXPECT_TRUE(made->lhs.equal_contents(expected)) << c.what;
+  EXPECT_TRUE(made->lhs.equal_contents(expected).value()) << c.what;
   EXPECT_EQ(made->rhs, c.rhs) << c.what;
   EXPECT_EQ(made->lhs.offset, 0.0) << c.what;
   EXPECT_EQ(made->comparator, Comparator::Le);

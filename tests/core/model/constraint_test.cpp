@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "../../base/interrupt_scope.hpp"
 #include "core/expression/debug_writer.hpp"
 #include "core/model/constraint_collection.hpp"
 
@@ -118,6 +119,18 @@ TEST_F(ConstraintTest, FromEntriesWithPrefixStopsAtFirstError) {
   ASSERT_EQ(colliding.size(), 2u);
   EXPECT_EQ(colliding.data.begin()->first, "b");
   EXPECT_EQ((colliding.data.begin() + 1)->first, "a");
+}
+
+TEST_F(ConstraintTest, InterruptedBatchTakesBackWhatItAdded) {
+  ConstraintCollection source;
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(source.add(named("k" + std::to_string(i))));
+  ConstraintCollection target;
+  ASSERT_TRUE(target.add(named("kept")));
+  testing::InterruptAfter stop(2);  // the second poll comes after a few thousand entries
+  const auto result = target.from_entries(source, "p_");
+  EXPECT_EQ(result.error().kind(), ErrorKind::Interrupted);
+  ASSERT_EQ(target.size(), 1u);
+  EXPECT_EQ(target.data.begin()->first, "kept");
 }
 
 TEST_F(ConstraintTest, RemoveKeepsOrder) {

@@ -24,9 +24,9 @@ TEST(ContentEqualityTest, ConstraintEqualityIgnoresOffsetsButNotNames) {
   EXPECT_TRUE(constraints_equal(a, b));
   b.name = "b";
   EXPECT_FALSE(constraints_equal(a, b));
-  EXPECT_TRUE(constraints_equal_in_content(a, b));
+  EXPECT_TRUE(constraints_equal_in_content(a, b).value());
   b.rhs = 2.0;
-  EXPECT_FALSE(constraints_equal_in_content(a, b));
+  EXPECT_FALSE(constraints_equal_in_content(a, b).value());
 }
 
 // Content comparisons match variables by name, so a deep copy of the environment compares equal.
@@ -44,9 +44,9 @@ TEST(ContentEqualityTest, CollectionsByKeyInAnyOrder) {
   ASSERT_TRUE(c.add(make(Build(copy_env).lin(cx, 1.0).e, 1.0, "p"), std::nullopt));
   ASSERT_TRUE(c.add(make(Build(copy_env).lin(cy, 1.0).e, 2.0, "q"), std::nullopt));
   EXPECT_FALSE(collections_equal(a, c));
-  EXPECT_TRUE(collections_equal_in_content(a, c));
+  EXPECT_TRUE(collections_equal_in_content(a, c).value());
   ASSERT_TRUE(c.remove("q"));
-  EXPECT_FALSE(collections_equal_in_content(a, c));
+  EXPECT_FALSE(collections_equal_in_content(a, c).value());
 }
 
 TEST(ContentEqualityTest, ModelsByContent) {
@@ -54,12 +54,32 @@ TEST(ContentEqualityTest, ModelsByContent) {
   Model a = Model::create(std::string("m"), Sense::Min, f.env);
   a.objective = Build(f.env).lin(f.x, 1.0).e;
   Model b = a.deep_clone();
-  EXPECT_TRUE(models_equal_in_content(a, b));
+  EXPECT_TRUE(models_equal_in_content(a, b).value());
   b.sense = Sense::Max;
-  EXPECT_FALSE(models_equal_in_content(a, b));
+  EXPECT_FALSE(models_equal_in_content(a, b).value());
   b.sense = Sense::Min;
   b.objective.offset = 1.0;
-  EXPECT_FALSE(models_equal_in_content(a, b));
+  EXPECT_FALSE(models_equal_in_content(a, b).value());
+}
+
+// A left side or objective holding a variable its environment lost fails the comparison with
+// the variable's error instead of answering.
+TEST(ContentEqualityTest, RemovedVariableIsReported) {
+  Fixture f;
+  Model a = Model::create(std::string("m"), Sense::Min, f.env);
+  a.objective = Build(f.env).lin(f.x, 1.0).e;
+  Model b = Model::create(std::string("m"), Sense::Min, f.env);
+  b.objective = Build(f.env).lin(f.x, 1.0).e;
+  ConstraintCollection ca, cb;
+  ASSERT_TRUE(ca.add(make(Build(f.env).lin(f.y, 1.0).e, 1.0, "p"), std::nullopt));
+  ASSERT_TRUE(cb.add(make(Build(f.env).lin(f.y, 1.0).e, 1.0, "p"), std::nullopt));
+  f.env.write()->remove_variable(f.y.idx());
+  const std::string gone = "variable does not exist: " + std::to_string(f.y.idx());
+  EXPECT_EQ(collections_equal_in_content(ca, cb).error().display(), gone);
+  EXPECT_EQ(constraints_equal_in_content(ca.data.at("p"), cb.data.at("p")).error().display(), gone);
+  f.env.write()->remove_variable(f.x.idx());
+  EXPECT_EQ(models_equal_in_content(a, b).error().display(),
+            "variable does not exist: " + std::to_string(f.x.idx()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "../../base/interrupt_scope.hpp"
 #include "core/expression/evaluate.hpp"
 #include "core/model/model.hpp"
 #include "core/model/tolerance.hpp"
@@ -168,6 +169,62 @@ TEST_F(ModelEvaluateTest, ManySamplesMatchOneSampleEvaluationBitForBit) {
     EXPECT_EQ(out.constraints.at("c")[k],
               holds_with_tolerance(Comparator::Le, 1e-6, evaluate(c.lhs, dense[k]), c.rhs));
   }
+  // Fewer samples than a block take the one-sample road: the same bits, sample by sample.
+  for (size_t k = 0; k < 3; ++k) {
+    Solution one;
+    for (size_t i = 0; i < vars.size(); ++i) one.add_real_column("v" + std::to_string(i), std::vector<double>{dense[k][i]});
+    one.counts.assign(1, 1);
+    const Solution single = *model_.evaluate(one);
+    EXPECT_EQ(std::bit_cast<uint64_t>((*single.obj_values)[0]), std::bit_cast<uint64_t>((*out.obj_values)[k]));
+    EXPECT_EQ(single.constraints.at("c")[0], out.constraints.at("c")[k]);
+    EXPECT_EQ((*single.feasible)[0], (*out.feasible)[k]);
+  }
+}
+
+TEST_F(ModelEvaluateTest, DenseSamplesGiveTheSameBitsWithoutTheWalk) {
+  const uint32_t x = add("x", Vtype::Binary), z = add("z", Vtype::Integer);
+  model_.objective = linear({{x, 0.1}, {z, 0.7}}, 0.2);
+  model_.objective.quadratic.emplace().entry(x, z) = 1.3;
+  constrain("a", linear({{z, 1.0}}), Comparator::Le, 2.0);
+  constrain("b", linear({{x, 1.0}}), Comparator::Eq, 1.0);
+  Solution s;
+  ASSERT_TRUE(s.add_binary_column("x", std::vector<double>{1.0}, std::nullopt));
+  ASSERT_TRUE(s.add_integer_column("z", std::vector<double>{3.0}, std::nullopt));
+  s.counts.assign(1, 1);
+  const Solution full = *model_.evaluate(s);
+  const std::vector<double> values{1.0, 3.0};
+  FlagList flags;
+  const auto dense = model_.evaluate_dense(values, std::nullopt, flags);
+  ASSERT_TRUE(dense);
+  EXPECT_EQ(std::bit_cast<uint64_t>(dense->objective), std::bit_cast<uint64_t>((*full.obj_values)[0]));
+  EXPECT_EQ(flags, (FlagList{0, 1}));
+  EXPECT_FALSE(dense->constraints_hold);
+  EXPECT_EQ(std::bit_cast<uint64_t>(evaluate_dense(model_.objective, values).value()),
+            std::bit_cast<uint64_t>(dense->objective));
+  const std::vector<double> short_values{1.0};
+  EXPECT_EQ(model_.evaluate_dense(short_values, std::nullopt, flags).error().display(),
+            "sample incorrect length: expected 2 values, one per variable index, got 1");
+  EXPECT_EQ(model_.evaluate_dense(values, 2.0, flags).error().kind(), ErrorKind::InvalidTolerance);
+}
+
+TEST_F(ModelEvaluateTest, InterruptedEvaluationReportsIt) {
+  const uint32_t x = add("x", Vtype::Binary);
+  model_.objective = linear({{x, 2.0}});
+  for (const size_t n : {size_t{1}, size_t{40}}) {
+    Solution s;
+    ASSERT_TRUE(s.add_binary_column("x", std::vector<double>(n, 1.0), std::nullopt));
+    s.counts.assign(n, 1);
+    testing::InterruptAfter stop(1);
+    EXPECT_EQ(model_.evaluate(std::move(s)).error().kind(), ErrorKind::Interrupted);
+  }
+  // Evaluations after an interrupted one read their own values.
+  const uint32_t y = add("y", Vtype::Binary);
+  model_.objective = linear({{x, 2.0}, {y, 1.0}});
+  Solution s;
+  ASSERT_TRUE(s.add_binary_column("y", std::vector<double>{1.0}, std::nullopt));
+  ASSERT_TRUE(s.add_binary_column("x", std::vector<double>{0.0}, std::nullopt));
+  s.counts.assign(1, 1);
+  EXPECT_EQ((*model_.evaluate(std::move(s))->obj_values)[0], 1.0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "../../base/interrupt_scope.hpp"
 #include "../environment/fixture.hpp"
 #include "core/expression/expression.hpp"
 #include "base/panic.hpp"
@@ -203,10 +204,38 @@ TEST(ProductTest, ChecksAndFailures) {
   EXPECT_EQ(f.z.mul_var(f.x).error().display(), "variable does not exist: 4");
   EXPECT_EQ(f.x.mul_var(f.z).error().display(), "variable does not exist: 4");
   EXPECT_EQ(target.fmt_debug(), before);
-  // A factor the environment no longer holds, met inside the stores, is an internal failure.
-  Expression stale = Build(f.env).lin(f.z, 1.0);
-  EXPECT_THROW((void)stale.mul_var(f.x), InternalFailure);
+  // A factor the environment no longer holds, met inside the stores, is reported as missing;
+  // the operand stays as it was.
+  Expression stale = Build(f.env, 2.0).lin(f.z, 1.0);
+  const Expression stale_before = stale;
+  EXPECT_EQ(stale.mul_var(f.x).error().display(), "variable does not exist: 4");
+  EXPECT_EQ(stale.mul_assign(Build(f.env).lin(f.x, 1.0)).error().display(), "variable does not exist: 4");
+  EXPECT_EQ(stale.pow_assign(3).error().display(), "variable does not exist: 4");
+  EXPECT_TRUE(stale.is_equal(stale_before));
+  // A constant factor needs no reduction, so it reads no variable.
+  ASSERT_TRUE(stale.mul_assign(Build(f.env, 3.0)));
   EXPECT_THROW((void)f.x.mul_monomial({4, 1}, 1.0), InternalFailure);
+}
+
+// Powers of a variable are built as their one term, in time linear in the exponent.
+TEST(ProductTest, VariablePowersDirectly) {
+  Fixture f;
+  for (const uint64_t n : {uint64_t{1}, uint64_t{2}, uint64_t{3}, uint64_t{7}, uint64_t{40}}) {
+    for (const VarRef* v : {&f.x, &f.nx, &f.s, &f.z, &f.r}) {
+      SCOPED_TRACE(n);
+      Expression loop = v->mul_scalar(1.0).value();
+      for (uint64_t k = 1; k < n; ++k) ASSERT_TRUE(loop.mul_var(*v));
+      EXPECT_EQ(stores(v->pow(n).value()), stores(loop));
+    }
+  }
+  const Expression big = f.z.pow(1'000'000).value();
+  const auto& [key, c] = *big.higher_order->entries.begin();
+  EXPECT_EQ(c, 1.0);
+  EXPECT_EQ(key.size(), 2'000'000u - 1);
+  EXPECT_EQ(HigherOrderKey::parse(key), std::vector<uint32_t>(1'000'000, f.z.idx()));
+  EXPECT_EQ(f.z.pow(1'000'000'000).error().display(),
+            "unsupported operation: a term of degree 1000000000 is too large to store");
+  EXPECT_EQ(f.x.pow(1'000'000'000).value().linear.biases.size(), 1u);
 }
 
 TEST(ProductTest, TermListsAndDirectReductions) {
@@ -234,6 +263,40 @@ TEST(ProductTest, TermListsAndDirectReductions) {
   EXPECT_EQ(stores(present),
             "offset: 1.5, linear: Linear { biases: Neighborhood([OneVarTerm { idx: 0, bias: 2.0 }]) }, "
             "quadratic: None, higher_order: Some(HigherOrder { entries: {\"4-4-4\": 0.0} })");
+}
+
+}  // namespace
+}  // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(ProductTest, InterruptedProductsLeaveTheirOperandsUnchanged) {
+  testing::Fixture f;
+  EnvHandle env = Environment::create();
+  std::vector<VarRef> vs;
+  for (int i = 0; i < 300; ++i)
+    vs.push_back(Environment::add_variable(env, "v" + std::to_string(i), Vtype::Integer, std::nullopt).value());
+  Expression e(env, 1.0);
+  for (const VarRef& v : vs) e.linear.add_term(v.idx(), 0.5 + v.idx());
+  const std::string before = e.fmt_debug();
+  for (const int polls : {1, 3}) {
+    SCOPED_TRACE(polls);
+    testing::InterruptAfter stop(polls);
+    EXPECT_EQ(e.mul_assign(e).error().kind(), ErrorKind::Interrupted);
+    EXPECT_EQ(e.pow_assign(5).error().kind(), ErrorKind::Interrupted);
+    EXPECT_EQ(e.fmt_debug(), before);
+  }
+  {
+    testing::InterruptAfter stop(1);
+    EXPECT_EQ(e.mul_var(vs[3]).error().display(), "interrupted");
+    EXPECT_EQ(e.substitute(vs[3], e).error().kind(), ErrorKind::Interrupted);
+    EXPECT_EQ(e.fmt_debug(), before);
+  }
+  // Without a request the same calls run through.
+  testing::InterruptAfter never(1 << 30);
+  ASSERT_TRUE(e.pow_assign(2));
+  EXPECT_EQ(e.degree(), 2u);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(SubstituteTest, AbsentTargetRebuildsWithoutZeros) {
   EXPECT_EQ(stores(got),
             "offset: 1.0, linear: Linear { biases: Neighborhood([OneVarTerm { idx: 0, bias: 1.0 }]) }, "
             "quadratic: None, higher_order: None");
-  EXPECT_TRUE(e.equal_contents(got));
+  EXPECT_TRUE(e.equal_contents(got).value());
 }
 
 TEST(SubstituteTest, Errors) {

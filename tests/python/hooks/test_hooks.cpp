@@ -138,6 +138,7 @@ Error error_of_kind(int kind, std::string text) {
     case ErrorKind::RandomSampling: return Error::random_sampling(text);
     case ErrorKind::InvalidTolerance: return Error::invalid_tolerance(text);
     case ErrorKind::Infeasible: return Error::infeasible(text, "detail");
+    case ErrorKind::Interrupted: return Error::interrupted();
     case ErrorKind::WithCause: break;
   }
   panic("no plain error of kind " + std::to_string(kind));

@@ -12,12 +12,40 @@ std::string HigherOrderKey::from_indices(std::span<const uint32_t> indices) {
   std::vector<uint32_t> sorted(indices.begin(), indices.end());
   std::sort(sorted.begin(), sorted.end());
   std::string key;
+  format_sorted(sorted, key);
+  return key;
+}
+
+void HigherOrderKey::format_sorted(std::span<const uint32_t> sorted, std::string& key) {
+  key.clear();
   key.reserve(sorted.size() * 4);
   char buf[16];
   for (size_t i = 0; i < sorted.size(); ++i) {
     if (i != 0) key += '-';
     const auto end = std::to_chars(buf, buf + sizeof buf, sorted[i]).ptr;
     key.append(buf, end);
+  }
+}
+
+std::string HigherOrderKey::repeated(uint32_t idx, uint64_t count) {
+  std::string key;
+  if (count == 0) return key;
+  char buf[16];
+  buf[0] = '-';
+  const auto end = std::to_chars(buf + 1, buf + sizeof buf, idx).ptr;
+  const std::string_view part(buf, static_cast<size_t>(end - buf));  // "-idx"
+  key.reserve(count * part.size() - 1);
+  key.append(part.substr(1));
+  // Doubling copies of the "-idx" tail: about log2(count) appends.
+  uint64_t factors = 1;
+  if (count > 1) {
+    key.append(part);
+    factors = 2;
+  }
+  while (factors < count) {
+    const uint64_t take = std::min(factors - 1, count - factors);
+    key.append(key, key.size() - take * part.size(), take * part.size());
+    factors += take;
   }
   return key;
 }

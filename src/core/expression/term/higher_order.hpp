@@ -17,6 +17,14 @@ namespace ov {
 struct HigherOrderKey {
   /// Sorts a copy of the indices and formats it; the count is not checked.
   static std::string from_indices(std::span<const uint32_t> indices);
+  /// `from_indices` of indices already ascending, written into a reused buffer.
+  static void format_sorted(std::span<const uint32_t> sorted, std::string& out);
+  /// The key of `idx` repeated `count` times, built in time linear in its length. The caller
+  /// checks `count` against `kMaxDegree` first.
+  static std::string repeated(uint32_t idx, uint64_t count);
+  /// The most factors one term may hold: its key stays within 2 GiB whatever its indices (ten
+  /// digits and a dash each).
+  static constexpr uint64_t kMaxDegree = (uint64_t{1} << 31) / 11;
   /// The key's indices in key order. A part that is not an unsigned 32-bit decimal (an optional
   /// leading "+", then digits) panics: keys built by `from_indices` always parse.
   static std::vector<uint32_t> parse(std::string_view key);

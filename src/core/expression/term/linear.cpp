@@ -2,6 +2,7 @@
 #include "core/expression/term/linear.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "base/panic.hpp"
 
@@ -11,26 +12,56 @@ namespace {
 // Below this many terms a batch is added term by term.
 constexpr size_t kMergeThreshold = 32;
 
+
+// Adds the terms one by one; should an allocation fail, the terms already added are taken
+// back, so the store is left as it was.
+void add_each(LinearTerms& biases, std::span<const OneVarTerm> batch) {
+  if (batch.size() == 1) {
+    // One insertion is all or nothing by itself.
+    if (batch[0].bias == 0.0) return;
+    const auto [slot, created] = biases.emplace(batch[0].idx, batch[0].bias);
+    if (!created) *slot = batch[0].bias + *slot;
+    return;
+  }
+  struct Undo {
+    uint32_t idx;
+    double old;
+    bool created;
+  };
+  // Small batches only (below the merge threshold): the log lives on the stack.
+  std::array<Undo, kMergeThreshold> log;
+  size_t logged = 0;
+  try {
+    for (const auto& t : batch) {
+      if (t.bias == 0.0) continue;
+      const auto [slot, created] = biases.emplace(t.idx, t.bias);
+      log[logged++] = {t.idx, created ? 0.0 : *slot, created};
+      if (!created) *slot = t.bias + *slot;
+    }
+  } catch (...) {
+    while (logged > 0) {
+      const Undo& u = log[--logged];
+      if (u.created) {
+        biases.erase(u.idx);
+      } else {
+        biases.find(u.idx)->bias = u.old;
+      }
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 void Linear::add_term(uint32_t idx, double bias) {
   if (bias == 0.0) return;
-  auto& terms = biases.terms;
-  if (terms.empty() || terms.back().idx < idx) {
-    terms.push_back({bias, idx});
-    return;
-  }
-  const size_t pos = biases.lower_bound(idx);
-  if (terms[pos].idx == idx) {
-    terms[pos].bias = bias + terms[pos].bias;
-  } else {
-    terms.insert(terms.begin() + static_cast<std::ptrdiff_t>(pos), {bias, idx});
-  }
+  const auto [slot, created] = biases.emplace(idx, bias);
+  if (!created) *slot = bias + *slot;
 }
 
 void Linear::add_terms(std::span<const OneVarTerm> batch) {
   if (batch.size() < kMergeThreshold) {
-    for (const auto& t : batch) add_term(t.idx, t.bias);
+    add_each(biases, batch);
     return;
   }
   std::vector<OneVarTerm> sorted(batch.begin(), batch.end());
@@ -41,14 +72,20 @@ void Linear::add_terms(std::span<const OneVarTerm> batch) {
 }
 
 void Linear::add_sorted_terms(std::span<const OneVarTerm> batch) {
-  auto& old = biases.terms;
-  if (batch.size() < kMergeThreshold || (!old.empty() && old.back().idx < batch.front().idx)) {
-    // Few terms, or all of them beyond the stored ones: single adds shift nothing. Into an
-    // empty store the merge runs, as it sizes the vector exactly.
+  if (batch.empty()) return;
+  if (biases.empty() || biases.back().idx < batch.front().idx) {
+    // Every term beyond the stored ones: appends, with room made first so that they cannot
+    // fail halfway.
+    biases.reserve_appends(batch.size());
     for (const auto& t : batch) add_term(t.idx, t.bias);
     return;
   }
-  // One pass to size the result exactly, one to merge.
+  if (batch.size() < kMergeThreshold) {
+    add_each(biases, batch);
+    return;
+  }
+  // One merge into fresh chunks filled to the brim; swapped in only when complete.
+  std::vector<OneVarTerm> old = biases.to_vector();
   size_t merged = 0;
   {
     size_t i = 0, j = 0;
@@ -63,13 +100,13 @@ void Linear::add_sorted_terms(std::span<const OneVarTerm> batch) {
       ++merged;
     }
   }
-  std::vector<OneVarTerm> out;
-  out.reserve(merged);
+  LinearTerms out;
+  out.reserve_appends(merged);
   size_t i = 0, j = 0;
   while (true) {
     while (j < batch.size() && batch[j].bias == 0.0) ++j;
     if (j == batch.size()) {
-      out.insert(out.end(), old.begin() + static_cast<std::ptrdiff_t>(i), old.end());
+      for (; i < old.size(); ++i) out.push_back(old[i]);
       break;
     }
     if (i < old.size() && old[i].idx < batch[j].idx) {
@@ -83,13 +120,12 @@ void Linear::add_sorted_terms(std::span<const OneVarTerm> batch) {
     }
     out.push_back(acc);
   }
-  old = std::move(out);
+  biases = std::move(out);
 }
 
 void Linear::add_term_back(uint32_t idx, double bias) {
-  OV_CHECK(biases.terms.empty() || biases.terms.back().idx < idx,
-           "linear terms appended out of order");
-  biases.terms.push_back({bias, idx});
+  OV_CHECK(biases.empty() || biases.back().idx < idx, "linear terms appended out of order");
+  biases.push_back({bias, idx});
 }
 
 }  // namespace ov

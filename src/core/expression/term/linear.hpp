@@ -3,22 +3,24 @@
 
 #include <span>
 
-#include "core/expression/term/neighborhood.hpp"
+#include "core/expression/term/linear_terms.hpp"
 
 namespace ov {
 
 struct Linear {
-  Neighborhood biases;
+  LinearTerms biases;
 
   /// The stored bias of `idx`, 0.0 when absent.
   double get(uint32_t idx) const noexcept { return biases.get(idx); }
 
   /// Adds `bias` to the term of `idx`: a zero bias (either sign) does nothing; a sum reaching
-  /// 0.0 stays stored. Ascending indices append; others shift the tail.
+  /// 0.0 stays stored. Ascending indices append; others shift at most one chunk. Strong
+  /// guarantee if an allocation fails.
   void add_term(uint32_t idx, double bias);
 
   /// The same as `add_term` for each term in order, bit for bit; a large batch is sorted
-  /// stably and merged in one pass instead of shifting the tail per term.
+  /// stably and merged in one pass instead of inserting term by term. Strong guarantee: a
+  /// failed allocation leaves the store as it was (also for `add_sorted_terms`).
   void add_terms(std::span<const OneVarTerm> batch);
 
   /// `add_terms` for a batch already ascending by index (repeats allowed); no sort.

@@ -14,6 +14,14 @@ size_t position_in(const std::vector<TwoVarTerm>& rows, uint32_t idx) noexcept {
   return static_cast<size_t>(it - rows.begin());
 }
 
+// A new row with room for its first entry: the entry that follows its creation then allocates
+// nothing, so a failed allocation never leaves an empty row behind.
+TwoVarTerm new_row(uint32_t idx) {
+  TwoVarTerm row{idx, {}};
+  row.neighborhood.terms.reserve(1);
+  return row;
+}
+
 }  // namespace
 
 size_t QuadraticRows::size() const noexcept {
@@ -61,17 +69,38 @@ TwoVarTerm& QuadraticRows::append(TwoVarTerm&& row) {
   return tail_.back().back();
 }
 
+void QuadraticRows::erase(uint32_t idx) noexcept {
+  const size_t k = chunk_of(idx);
+  Chunk& c = chunk(k);
+  const size_t pos = position_in(c, idx);
+  if (pos == c.size() || c[pos].idx != idx) return;
+  c.erase(c.begin() + static_cast<std::ptrdiff_t>(pos));
+  if (!c.empty()) return;
+  // No chunk but the first may be empty, and that one only when it is the last.
+  if (k > 0) {
+    tail_.erase(tail_.begin() + static_cast<std::ptrdiff_t>(k - 1));
+  } else if (!tail_.empty()) {
+    head_ = std::move(tail_.front());
+    tail_.erase(tail_.begin());
+  }
+}
+
 TwoVarTerm& QuadraticRows::push_back(TwoVarTerm row) {
   OV_CHECK(empty() || back().idx < row.idx, "quadratic rows appended out of order");
   return append(std::move(row));
 }
 
-TwoVarTerm& QuadraticRows::find_or_insert(uint32_t idx) {
+TwoVarTerm& QuadraticRows::find_or_insert(uint32_t idx, bool* created) {
+  if (created != nullptr) *created = true;
   // Building in ascending order is the common case: no search.
-  if (empty() || back().idx < idx) return append(TwoVarTerm{idx, {}});
+  if (empty() || back().idx < idx) return append(new_row(idx));
   size_t k = chunk_of(idx);
   size_t pos = position_in(chunk(k), idx);
-  if (pos < chunk(k).size() && chunk(k)[pos].idx == idx) return chunk(k)[pos];
+  if (pos < chunk(k).size() && chunk(k)[pos].idx == idx) {
+    if (created != nullptr) *created = false;
+    return chunk(k)[pos];
+  }
+  TwoVarTerm row = new_row(idx);
   if (chunk(k).size() == kChunkRows) {
     // Allocations first, so a failure leaves the rows as they were; row moves do not throw.
     if (tail_.size() == tail_.capacity()) tail_.reserve(std::max<size_t>(4, 2 * tail_.size()));
@@ -87,7 +116,7 @@ TwoVarTerm& QuadraticRows::find_or_insert(uint32_t idx) {
     }
   }
   Chunk& c = chunk(k);
-  return *c.insert(c.begin() + static_cast<std::ptrdiff_t>(pos), TwoVarTerm{idx, {}});
+  return *c.insert(c.begin() + static_cast<std::ptrdiff_t>(pos), std::move(row));
 }
 
 }  // namespace ov

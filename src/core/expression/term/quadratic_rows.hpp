@@ -110,7 +110,9 @@ class QuadraticRows {
 
   /// The row of `idx`, created empty at its place when absent. Creating a row invalidates
   /// references to other rows. Strong guarantee if an allocation fails.
-  TwoVarTerm& find_or_insert(uint32_t idx);
+  TwoVarTerm& find_or_insert(uint32_t idx, bool* created = nullptr);
+  /// Removes the row of `idx` if present; for undoing a creation. Never allocates.
+  void erase(uint32_t idx) noexcept;
   /// Appends `row`, whose index must be above every stored one (panics otherwise). For readers
   /// that produce rows in order; fills chunks to the brim.
   TwoVarTerm& push_back(TwoVarTerm row);

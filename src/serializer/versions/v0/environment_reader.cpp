@@ -19,7 +19,7 @@ Result<Environment> decode_environment_v0(ByteView bytes) {
   std::vector<Variable> binaries;
   binaries.reserve(m.binary.size());
   for (size_t i = 0; i < m.binary.size(); ++i) {
-    binaries.push_back(Variable{kBinaryBounds, required_entry(m.binary_names, i, "binary_names"),
+    binaries.push_back(Variable{kBinaryBounds, std::string(required_entry(m.binary_names, i, "binary_names")),
                                 std::nullopt, Vtype::Binary});
   }
   // A twin is named "~" followed by its binary variable's name; the two are paired when that
@@ -31,7 +31,7 @@ Result<Environment> decode_environment_v0(ByteView bytes) {
   }
   for (size_t k = 0; k < m.inverted_binary.size(); ++k) {
     const uint32_t idx = m.inverted_binary[k];
-    const std::string& name = required_entry(m.inverted_binary_names, k, "inverted_binary_names");
+    const std::string_view name = required_entry(m.inverted_binary_names, k, "inverted_binary_names");
     std::optional<uint32_t> partner;
     if (name.starts_with('~')) {
       const auto it = binary_by_name.find(std::string_view(name).substr(1));
@@ -41,7 +41,7 @@ Result<Environment> decode_environment_v0(ByteView bytes) {
         binaries[it->second].counterpart = idx;
       }
     }
-    builder.add(idx, Variable{kBinaryBounds, name, partner, Vtype::InvertedBinary});
+    builder.add(idx, Variable{kBinaryBounds, std::string(name), partner, Vtype::InvertedBinary});
   }
   for (size_t i = 0; i < binaries.size(); ++i) builder.add(m.binary[i], std::move(binaries[i]));
   add_spin_integer_real(builder, m);

@@ -17,7 +17,7 @@ Result<Environment> decode_environment_v1(ByteView bytes) {
   size_t next_twin = 0;
   for (size_t i = 0; i < m.binary.size(); ++i) {
     const uint32_t idx = m.binary[i];
-    Variable v{kBinaryBounds, required_entry(m.binary_names, i, "binary_names"), std::nullopt,
+    Variable v{kBinaryBounds, std::string(required_entry(m.binary_names, i, "binary_names")), std::nullopt,
                Vtype::Binary};
     if (twins && required_flag(m.binary_is_inverted, i, "binary_is_inverted")) {
       const uint32_t t = required_entry(m.inverted_binary, next_twin++, "inverted_binary");

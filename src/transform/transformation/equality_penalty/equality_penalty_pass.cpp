@@ -63,7 +63,7 @@ class ObjectiveSum {
       rows_->write_back([](const TwoVarTerm&) { return true; });
       rows_.reset();
     }
-    auto& terms = e_.linear.biases.terms;
+    LinearTerms& terms = e_.linear.biases;
     terms.clear();
     for (uint32_t idx = 0; idx < present_.size(); ++idx) {
       if (present_[idx]) terms.push_back({value_[idx], idx});

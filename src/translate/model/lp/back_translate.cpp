@@ -10,7 +10,7 @@
 #include "base/number_text.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/term_variables.hpp"
-#include "translate/model/variable_table.hpp"
+#include "translate/model/variable_lookup.hpp"
 
 namespace ov {
 namespace {
@@ -96,7 +96,7 @@ void append_signed(std::string& row, double value) {
 
 class LpWriter {
  public:
-  explicit LpWriter(const VariableTable& table) : table_(table) {}
+  explicit LpWriter(const VariableLookup& table) : table_(table) {}
 
   // Appends the expression's text to `out`; `occurs` marks the variables of its terms.
   Status expression(std::string& out, const Expression& e, std::span<const uint32_t> extra,
@@ -181,7 +181,7 @@ class LpWriter {
   }
 
  private:
-  const VariableTable& table_;
+  const VariableLookup& table_;
   std::vector<uint8_t> occurs_;
   std::string quadratic_, linear_, zeros_, row_;
 };
@@ -266,7 +266,7 @@ std::vector<std::string> wrap_lp_names(std::span<const std::string_view> names) 
 Result<std::string> write_lp_expression(const Expression& expr, std::span<const uint32_t> extra,
                                         LpExpressionMode mode) {
   const auto env = expr.environment.read();
-  const VariableTable table(*env);
+  const VariableLookup table(*env);
   LpWriter writer(table);
   std::string out;
   OV_TRY(writer.expression(out, expr, extra, mode));
@@ -275,7 +275,7 @@ Result<std::string> write_lp_expression(const Expression& expr, std::span<const 
 
 Result<std::string> write_lp(const Model& model) {
   const auto env = model.environment.read();
-  const VariableTable table(*env);
+  const VariableLookup table(*env);
   LpWriter writer(table);
   std::string out;
   out.reserve(4096 + 24 * (env->size() + model.objective.linear.biases.size()) +

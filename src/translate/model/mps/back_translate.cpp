@@ -11,7 +11,7 @@
 #include "translate/model/name_order.hpp"
 #include "translate/model/term_variables.hpp"
 #include "translate/model/text_sink.hpp"
-#include "translate/model/variable_table.hpp"
+#include "translate/model/variable_lookup.hpp"
 
 namespace ov {
 namespace {
@@ -52,7 +52,7 @@ bool has_higher_order(const Expression& e) {
 
 // The nonzero terms of one side: linear ones into the column table, quadratic ones into
 // `quadratic`; a term of three or more variables refuses the writing.
-Status collect(const Expression& e, std::string_view row, bool objective, const VariableTable& table,
+Status collect(const Expression& e, std::string_view row, bool objective, const VariableLookup& table,
                std::vector<ColumnEntry>& columns, std::vector<QuadEntry>& quadratic) {
   for (const auto& t : e.linear.biases) {
     if (t.bias == 0.0) continue;
@@ -143,7 +143,7 @@ std::string format_mps_number(double value) {
 
 Result<std::string> write_mps(const Model& model) {
   const auto env = model.environment.read();
-  const VariableTable table(*env);
+  const VariableLookup table(*env);
   std::vector<uint8_t> integer(table.size(), 0);
   for (const auto& [idx, v] : env->variable_map()) {
     if (v.vtype == Vtype::InvertedBinary || v.vtype == Vtype::Spin) return fail(refused_type(v.vtype));

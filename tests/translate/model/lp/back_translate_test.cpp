@@ -236,8 +236,7 @@ std::string piecewise(const Expression& e, std::span<const uint32_t> extra, bool
 uint32_t raw_variable(const EnvHandle& env, const std::string& name) {
   auto guard = env.write();
   const uint32_t idx = guard->next_idx();
-  guard->insert_variable(idx, Variable{Bounds{}, name, std::nullopt, Vtype::Real});
-  guard->insert_name(name, idx);
+  EXPECT_TRUE(guard->insert_variable(idx, Variable{Bounds{}, name, std::nullopt, Vtype::Real}));
   guard->set_next_idx(idx + 1);
   return idx;
 }

@@ -84,7 +84,8 @@ Result<Expression> reference_build(std::span<const LpToken> t, const EnvHandle& 
 
 bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
-bool same_terms(const Neighborhood& a, const Neighborhood& b) {
+template <class Terms>
+bool same_terms(const Terms& a, const Terms& b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const OneVarTerm& x, const OneVarTerm& y) {
     return x.idx == y.idx && same_bits(x.bias, y.bias);
   });

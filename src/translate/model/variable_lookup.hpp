@@ -13,9 +13,9 @@ namespace ov {
 // Built once per write under the environment's read lock, which must outlive the table. The
 // names are also packed back to back: the terms of a large model visit variables in any order,
 // and a small packed table stays in cache where the variables' own records do not.
-class VariableTable {
+class VariableLookup {
  public:
-  explicit VariableTable(const Environment& env) : by_index_(env.next_idx(), nullptr) {
+  explicit VariableLookup(const Environment& env) : by_index_(env.next_idx(), nullptr) {
     spans_.assign(by_index_.size(), Span{0, kMissing});
     size_t bytes = 0;
     for (const auto& [idx, variable] : env.variable_map()) bytes += variable.name.size();

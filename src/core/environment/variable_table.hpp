@@ -1,0 +1,129 @@
+// The variables of an environment by index, and the index of their names.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/environment/variable.hpp"
+
+namespace ov {
+
+// Variables in ascending index order (the order they are added in: indices only grow), held
+// in fixed blocks so that growing never copies the records nor leaves half a buffer unused.
+// While the indices are 0, 1, 2, ... without gap, a record's position is its index and a lookup
+// is one array access; a gap (a removed variable, a decoded environment with holes) switches to
+// a position table or, when the indices are too sparse for one, a binary search.
+// Names are indexed by an open-addressing table of variable indices (4 bytes a slot, at most
+// three quarters full) with one byte of each name's hash beside it: a probe reads the records'
+// own names only when that byte matches, so no name is stored twice and a lookup touches about
+// one record.
+class VariableTable {
+ public:
+  // One iteration item: the index and the record.
+  struct Entry {
+    uint32_t first;
+    const Variable& second;
+  };
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Entry;
+    using difference_type = std::ptrdiff_t;
+    using reference = Entry;
+    using pointer = void;
+
+    const_iterator() = default;
+    const_iterator(const VariableTable* table, size_t pos) noexcept : table_(table), pos_(pos) {}
+    Entry operator*() const noexcept { return {table_->index_at(pos_), table_->at(pos_)}; }
+    const_iterator& operator++() noexcept {
+      ++pos_;
+      return *this;
+    }
+    const_iterator operator++(int) noexcept {
+      const_iterator old = *this;
+      ++pos_;
+      return old;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) noexcept {
+      return a.pos_ == b.pos_;
+    }
+
+   private:
+    const VariableTable* table_ = nullptr;
+    size_t pos_ = 0;
+  };
+
+  VariableTable() = default;
+
+  const_iterator begin() const noexcept { return {this, 0}; }
+  const_iterator end() const noexcept { return {this, size_}; }
+  size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+
+  /// The record of `idx`, or null.
+  const Variable* find(uint32_t idx) const noexcept;
+  Variable* find(uint32_t idx) noexcept {
+    return const_cast<Variable*>(static_cast<const VariableTable*>(this)->find(idx));
+  }
+  /// The index of the variable named `name`.
+  std::optional<uint32_t> index_of(std::string_view name) const noexcept;
+  bool contains_name(std::string_view name) const noexcept { return index_of(name).has_value(); }
+
+  /// Adds the variable under `idx`, or replaces the record `idx` holds. False, and nothing
+  /// changed, when another variable holds the name. An index below the highest one is placed
+  /// at its position (linear time). Strong guarantee if an allocation fails.
+  bool insert(uint32_t idx, Variable&& variable);
+  /// Removes the variable of `idx` if present, keeping the order of the others (linear time).
+  void erase(uint32_t idx);
+  /// `erase` for each of `indices` (absent ones and repeats skipped) in one pass over the
+  /// records, where one `erase` per index would shift the tail each time.
+  void erase_all(std::span<const uint32_t> indices);
+  /// Room for `count` variables in all, so that adding them does not fail halfway for lack of
+  /// memory in the name table.
+  void reserve(size_t count);
+
+  /// Bytes held by the table (records, block list, index lists and name slots).
+  size_t memory_bytes() const noexcept;
+
+  friend bool operator==(const VariableTable& a, const VariableTable& b);
+
+ private:
+  static constexpr size_t kBlockShift = 10;
+  static constexpr size_t kBlock = size_t{1} << kBlockShift;
+
+  const Variable& at(size_t pos) const noexcept { return blocks_[pos >> kBlockShift][pos & (kBlock - 1)]; }
+  Variable& at(size_t pos) noexcept { return blocks_[pos >> kBlockShift][pos & (kBlock - 1)]; }
+  uint32_t index_at(size_t pos) const noexcept {
+    return indices_.empty() ? static_cast<uint32_t>(pos) : indices_[pos];
+  }
+  /// The position of `idx`, or `size_` when absent.
+  size_t position_of(uint32_t idx) const noexcept;
+  /// Makes room for one more record at the end (allocates; changes nothing visible).
+  void grow_blocks();
+  /// Switches to explicit indices (allocates; changes nothing visible).
+  void make_sparse();
+  void rebuild_positions();
+  /// The tag of a hash: never 0, which marks a free slot.
+  static uint8_t tag_of(size_t hash) noexcept { return static_cast<uint8_t>((hash >> 56) | 1); }
+  /// The slot holding `name`, or the first free slot on its probe path.
+  size_t probe(std::string_view name, size_t hash) const noexcept;
+  void grow_names(size_t count);
+  void unlink_name(size_t slot) noexcept;
+
+  // Every block but the last holds exactly kBlock records; the first grows like a vector until
+  // it is full, later ones are reserved whole.
+  std::vector<std::vector<Variable>> blocks_;
+  size_t size_ = 0;
+  std::vector<uint32_t> indices_;    // empty while position == index
+  std::vector<uint32_t> positions_;  // sparse mode: index -> position + 1 (0: absent), if dense enough
+  std::vector<uint32_t> slots_;      // variable indices by name hash
+  std::vector<uint8_t> tags_;        // per slot: 0 when free, else the name's hash tag
+};
+
+}  // namespace ov

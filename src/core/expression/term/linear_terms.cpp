@@ -1,0 +1,168 @@
+// Chunked linear terms: lookups, insertion at a term's place, ordered appends.
+#include "core/expression/term/linear_terms.hpp"
+
+#include <algorithm>
+
+namespace ov {
+namespace {
+
+size_t position_in(const std::vector<OneVarTerm>& terms, uint32_t idx) noexcept {
+  const auto it = std::lower_bound(terms.begin(), terms.end(), idx,
+                                   [](const OneVarTerm& t, uint32_t i) { return t.idx < i; });
+  return static_cast<size_t>(it - terms.begin());
+}
+
+}  // namespace
+
+size_t LinearTerms::capacity_bytes() const noexcept {
+  size_t bytes = head_.capacity() * sizeof(OneVarTerm);
+  for (const Chunk& c : tail_) bytes += c.capacity() * sizeof(OneVarTerm);
+  return bytes + tail_.capacity() * sizeof(Chunk) + firsts_.capacity() * sizeof(uint32_t);
+}
+
+size_t LinearTerms::chunk_of(uint32_t idx) const noexcept {
+  const auto it = std::upper_bound(firsts_.begin(), firsts_.end(), idx);
+  return static_cast<size_t>(it - firsts_.begin());
+}
+
+const OneVarTerm* LinearTerms::find(uint32_t idx) const noexcept {
+  const Chunk& c = chunk(chunk_of(idx));
+  const size_t pos = position_in(c, idx);
+  return pos < c.size() && c[pos].idx == idx ? &c[pos] : nullptr;
+}
+
+void LinearTerms::push_back(OneVarTerm term) {
+  Chunk& last = tail_.empty() ? head_ : tail_.back();
+  if (last.size() < kChunkTerms) {
+    last.push_back(term);
+  } else {
+    // Allocations first: a failure leaves the chunks as they were.
+    if (tail_.size() == tail_.capacity()) tail_.reserve(std::max<size_t>(4, 2 * tail_.size()));
+    if (firsts_.size() == firsts_.capacity()) firsts_.reserve(tail_.capacity());
+    Chunk fresh;
+    fresh.reserve(kChunkTerms);
+    fresh.push_back(term);
+    tail_.push_back(std::move(fresh));
+    firsts_.push_back(term.idx);
+  }
+  ++size_;
+}
+
+void LinearTerms::reserve_appends(size_t count) {
+  Chunk& last = tail_.empty() ? head_ : tail_.back();
+  const size_t room = kChunkTerms - std::min(kChunkTerms, last.size());
+  if (count <= room) {
+    if (last.capacity() < last.size() + count) {
+      last.reserve(std::min(kChunkTerms, std::max(last.size() + count, 2 * last.capacity())));
+    }
+    return;
+  }
+  // Beyond this chunk every append that opens a chunk reserves it itself; make room for the
+  // chunk headers so that opening one can fail only before anything changed.
+  last.reserve(kChunkTerms);
+  const size_t chunks = tail_.size() + (count - room + kChunkTerms - 1) / kChunkTerms;
+  tail_.reserve(chunks);
+  firsts_.reserve(chunks);
+}
+
+std::pair<double*, bool> LinearTerms::emplace(uint32_t idx, double bias) {
+  // Building in ascending order is the common case: no search.
+  if (empty() || back().idx < idx) {
+    push_back({bias, idx});
+    return {tail_.empty() ? &head_.back().bias : &tail_.back().back().bias, true};
+  }
+  size_t k = chunk_of(idx);
+  size_t pos = position_in(chunk(k), idx);
+  if (pos < chunk(k).size() && chunk(k)[pos].idx == idx) return {&chunk(k)[pos].bias, false};
+  if (chunk(k).size() == kChunkTerms) {
+    // Allocations first, so a failure leaves the terms as they were; term moves do not throw.
+    if (tail_.size() == tail_.capacity()) tail_.reserve(std::max<size_t>(4, 2 * tail_.size()));
+    if (firsts_.size() == firsts_.capacity()) firsts_.reserve(tail_.capacity());
+    Chunk& full = chunk(k);
+    const size_t half = kChunkTerms / 2;
+    Chunk upper;
+    upper.reserve(kChunkTerms);
+    upper.assign(full.begin() + static_cast<std::ptrdiff_t>(half), full.end());
+    full.resize(half);
+    tail_.insert(tail_.begin() + static_cast<std::ptrdiff_t>(k), std::move(upper));
+    firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(k), tail_[k].front().idx);
+    if (pos > half) {
+      ++k;
+      pos -= half;
+    }
+  }
+  Chunk& c = chunk(k);
+  const auto at = c.insert(c.begin() + static_cast<std::ptrdiff_t>(pos), OneVarTerm{bias, idx});
+  ++size_;
+  // A term placed first in a tail chunk lies at or above the chunk's recorded first index (the
+  // search chose the chunk by it), so no boundary moves.
+  return {&at->bias, true};
+}
+
+void LinearTerms::erase(uint32_t idx) noexcept {
+  const size_t k = chunk_of(idx);
+  Chunk& c = chunk(k);
+  const size_t pos = position_in(c, idx);
+  if (pos == c.size() || c[pos].idx != idx) return;
+  c.erase(c.begin() + static_cast<std::ptrdiff_t>(pos));
+  --size_;
+  if (c.empty()) drop_empty_chunks();
+}
+
+void LinearTerms::clear() noexcept {
+  head_.clear();
+  tail_.clear();
+  firsts_.clear();
+  size_ = 0;
+}
+
+void LinearTerms::assign_sorted(std::vector<OneVarTerm> sorted) {
+  if (sorted.size() <= kChunkTerms) {
+    head_ = std::move(sorted);
+    tail_.clear();
+    firsts_.clear();
+    size_ = head_.size();
+    return;
+  }
+  LinearTerms built;
+  built.reserve_appends(sorted.size());
+  for (const OneVarTerm& t : sorted) built.push_back(t);
+  *this = std::move(built);
+}
+
+std::vector<OneVarTerm> LinearTerms::to_vector() const {
+  std::vector<OneVarTerm> out;
+  out.reserve(size_);
+  for (const OneVarTerm& t : *this) out.push_back(t);
+  return out;
+}
+
+void LinearTerms::drop_empty_chunks() noexcept {
+  size_t kept = 0;
+  for (size_t k = 0; k < tail_.size(); ++k) {
+    if (tail_[k].empty()) continue;
+    if (kept != k) {
+      tail_[kept] = std::move(tail_[k]);
+      firsts_[kept] = firsts_[k];
+    }
+    ++kept;
+  }
+  tail_.resize(kept);
+  firsts_.resize(kept);
+  if (head_.empty() && !tail_.empty()) {
+    head_ = std::move(tail_.front());
+    tail_.erase(tail_.begin());
+    firsts_.erase(firsts_.begin());
+  }
+  // Chunks keep their first index: a chunk that lost its first term still starts at or above
+  // the recorded one, and the lookups only need that order.
+}
+
+bool operator==(const LinearTerms& a, const LinearTerms& b) noexcept {
+  if (a.size() != b.size()) return false;
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const OneVarTerm& x, const OneVarTerm& y) {
+    return x.idx == y.idx && x.bias == y.bias;
+  });
+}
+
+}  // namespace ov

@@ -1,0 +1,173 @@
+// The terms of the linear store: one sorted sequence kept in sorted chunks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/expression/term/neighborhood.hpp"
+
+namespace ov {
+
+// Terms strictly ascending by `idx`. One flat sorted vector shifts its whole tail when a term is
+// inserted in the middle, so adding in random order would cost O(terms) per add; here an insert
+// shifts at most one chunk of `kChunkTerms` terms (a full chunk is split in two first) and the
+// chunk is found by a binary search over the chunks' first indices. The first chunk is held
+// inline, so a store of up to `kChunkTerms` terms is one sorted vector, as small expressions
+// are. Appends above every index fill chunks to the brim, so ordered building and batch merges
+// cost 16 bytes a term.
+// Invariants: chunks are non-empty (only the first may be, and then no other exists), ascending,
+// none holds more than `kChunkTerms` terms, and `firsts_[k]` is the first index of `tail_[k]`.
+class LinearTerms {
+  using Chunk = std::vector<OneVarTerm>;
+
+ public:
+  static constexpr size_t kChunkTerms = 256;
+
+  // Forward iterator in ascending index order. Invalidated by any insertion.
+  template <bool Const>
+  class Iter {
+    using Term = std::conditional_t<Const, const OneVarTerm, OneVarTerm>;
+    using ChunkPtr = std::conditional_t<Const, const Chunk*, Chunk*>;
+
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = OneVarTerm;
+    using difference_type = std::ptrdiff_t;
+    using pointer = Term*;
+    using reference = Term&;
+
+    Iter() = default;
+    Iter(Term* term, Term* term_end, ChunkPtr next, ChunkPtr chunks_end) noexcept
+        : term_(term), term_end_(term_end), next_(next), chunks_end_(chunks_end) {}
+    template <bool C = Const, std::enable_if_t<C, int> = 0>
+    Iter(const Iter<false>& other) noexcept  // NOLINT: a mutable iterator reads as a const one
+        : term_(other.term_), term_end_(other.term_end_), next_(other.next_), chunks_end_(other.chunks_end_) {}
+
+    reference operator*() const noexcept { return *term_; }
+    pointer operator->() const noexcept { return term_; }
+    Iter& operator++() noexcept {
+      if (++term_ == term_end_) {
+        if (next_ != chunks_end_) {
+          term_ = next_->data();
+          term_end_ = term_ + next_->size();
+          ++next_;
+        } else {
+          term_ = term_end_ = nullptr;
+        }
+      }
+      return *this;
+    }
+    Iter operator++(int) noexcept {
+      Iter old = *this;
+      ++*this;
+      return old;
+    }
+    friend bool operator==(const Iter& a, const Iter& b) noexcept { return a.term_ == b.term_; }
+
+   private:
+    friend class Iter<!Const>;
+    Term* term_ = nullptr;  // null only at the end
+    Term* term_end_ = nullptr;
+    ChunkPtr next_ = nullptr;  // the chunk after the current one
+    ChunkPtr chunks_end_ = nullptr;
+  };
+  using iterator = Iter<false>;
+  using const_iterator = Iter<true>;
+
+  LinearTerms() = default;
+  /// Adopts terms already strictly ascending by index.
+  explicit LinearTerms(std::vector<OneVarTerm> sorted) { assign_sorted(std::move(sorted)); }
+
+  iterator begin() noexcept { return start(*this); }
+  iterator end() noexcept { return {}; }
+  const_iterator begin() const noexcept { return start(*this); }
+  const_iterator end() const noexcept { return {}; }
+
+  size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  /// The number of chunks (0 when empty).
+  size_t chunk_count() const noexcept { return head_.empty() ? 0 : 1 + tail_.size(); }
+  /// Bytes held by the chunks' buffers (their capacity), for memory accounting.
+  size_t capacity_bytes() const noexcept;
+  /// The term of the highest index; the store must not be empty.
+  const OneVarTerm& back() const noexcept { return tail_.empty() ? head_.back() : tail_.back().back(); }
+
+  /// The term of `idx`, or null.
+  const OneVarTerm* find(uint32_t idx) const noexcept;
+  OneVarTerm* find(uint32_t idx) noexcept {
+    return const_cast<OneVarTerm*>(static_cast<const LinearTerms*>(this)->find(idx));
+  }
+  /// The stored bias of `idx`, 0.0 when absent.
+  double get(uint32_t idx) const noexcept {
+    const OneVarTerm* t = find(idx);
+    return t == nullptr ? 0.0 : t->bias;
+  }
+  /// The bias slot of `idx` and false when present; else `bias` is inserted at its place and
+  /// its slot returned with true. Strong guarantee if an allocation fails; invalidates
+  /// references to other slots.
+  std::pair<double*, bool> emplace(uint32_t idx, double bias);
+  /// The bias slot of `idx`, inserted as 0.0 when absent.
+  double& entry(uint32_t idx) { return *emplace(idx, 0.0).first; }
+  /// Removes the term of `idx` if present; for undoing an insertion. Never allocates.
+  void erase(uint32_t idx) noexcept;
+  /// Appends a term whose index is above every stored one (the caller checks). Strong guarantee.
+  void push_back(OneVarTerm term);
+  /// Room for `count` more appends without a failure halfway through a sequence of them.
+  void reserve_appends(size_t count);
+
+  void clear() noexcept;
+  /// Replaces the contents by terms strictly ascending by index, taking the vector's buffer when
+  /// it fits one chunk.
+  void assign_sorted(std::vector<OneVarTerm> sorted);
+  /// The terms as one vector, in order.
+  std::vector<OneVarTerm> to_vector() const;
+  /// Keeps the terms for which `keep(term)` is true (it may change the bias), in order. Never
+  /// allocates.
+  template <class Keep>
+  void retain(Keep&& keep) noexcept(noexcept(keep(std::declval<OneVarTerm&>())));
+
+  friend bool operator==(const LinearTerms& a, const LinearTerms& b) noexcept;
+
+ private:
+  template <typename Self>
+  static auto start(Self& self) noexcept -> Iter<std::is_const_v<Self>> {
+    if (self.head_.empty()) return {};
+    return {self.head_.data(), self.head_.data() + self.head_.size(), self.tail_.data(),
+            self.tail_.data() + self.tail_.size()};
+  }
+  Chunk& chunk(size_t k) noexcept { return k == 0 ? head_ : tail_[k - 1]; }
+  const Chunk& chunk(size_t k) const noexcept { return k == 0 ? head_ : tail_[k - 1]; }
+  /// The chunk where `idx` is or would be: the last one starting at or below it, else the first.
+  size_t chunk_of(uint32_t idx) const noexcept;
+  /// Removes empty tail chunks left by `retain`.
+  void drop_empty_chunks() noexcept;
+
+  Chunk head_;
+  std::vector<Chunk> tail_;
+  std::vector<uint32_t> firsts_;  // first index of each tail chunk
+  size_t size_ = 0;
+};
+
+template <class Keep>
+void LinearTerms::retain(Keep&& keep) noexcept(noexcept(keep(std::declval<OneVarTerm&>()))) {
+  size_t removed = 0;
+  const size_t chunks = chunk_count();  // the first chunk may empty out on the way
+  for (size_t k = 0; k < chunks; ++k) {
+    Chunk& c = chunk(k);
+    size_t kept = 0;
+    for (OneVarTerm& t : c) {
+      if (keep(t)) c[kept++] = t;
+    }
+    removed += c.size() - kept;
+    c.resize(kept);
+  }
+  size_ -= removed;
+  if (removed != 0) drop_empty_chunks();
+}
+
+}  // namespace ov

@@ -1,0 +1,124 @@
+// The variable table against a plain reference: dense and sparse indices, removals, names.
+#include "core/environment/variable_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace ov {
+namespace {
+
+Variable record(const std::string& name, double upper = 1.0) {
+  return Variable{Bounds{Bound::finite(0.0), Bound::finite(upper)}, name, std::nullopt, Vtype::Binary};
+}
+
+// Checks every lookup of the table against the reference (index -> name, in index order).
+void expect_same(const VariableTable& t, const std::map<uint32_t, std::string>& want) {
+  ASSERT_EQ(t.size(), want.size());
+  auto it = t.begin();
+  for (const auto& [idx, name] : want) {
+    ASSERT_EQ((*it).first, idx);
+    ASSERT_EQ((*it).second.name, name);
+    ++it;
+    ASSERT_NE(t.find(idx), nullptr) << idx;
+    ASSERT_EQ(t.find(idx)->name, name);
+    ASSERT_EQ(t.index_of(name), idx) << name;
+  }
+  EXPECT_EQ(it, t.end());
+}
+
+TEST(VariableTableTest, DenseGrowthRemovalAndGaps) {
+  VariableTable t;
+  std::map<uint32_t, std::string> want;
+  for (uint32_t i = 0; i < 5000; ++i) {
+    const std::string name = i % 3 == 0 ? "a_rather_long_variable_name_" + std::to_string(i) : "x" + std::to_string(i);
+    ASSERT_TRUE(t.insert(i, record(name)));
+    want[i] = name;
+  }
+  expect_same(t, want);
+  EXPECT_FALSE(t.insert(6000, record("x7")));  // the name is taken: nothing changes
+  EXPECT_EQ(t.find(6000), nullptr);
+  std::mt19937 rng(3);
+  for (int k = 0; k < 300; ++k) {
+    const uint32_t idx = rng() % 5000;
+    t.erase(idx);
+    want.erase(idx);
+  }
+  expect_same(t, want);
+  EXPECT_FALSE(t.index_of("x" + std::to_string(want.empty() ? 0 : 1 + want.rbegin()->first)).has_value());
+  // Appends after gaps, one far away (no position table), then one placed in a gap.
+  for (uint32_t i = 5000; i < 5100; ++i) {
+    ASSERT_TRUE(t.insert(i, record("y" + std::to_string(i))));
+    want[i] = "y" + std::to_string(i);
+  }
+  ASSERT_TRUE(t.insert(4'000'000'000u, record("far")));
+  want[4'000'000'000u] = "far";
+  const uint32_t gap = [&] {
+    for (uint32_t i = 0;; ++i)
+      if (!want.contains(i)) return i;
+  }();
+  ASSERT_TRUE(t.insert(gap, record("in_gap")));
+  want[gap] = "in_gap";
+  expect_same(t, want);
+  // Replacing a record renames it in the index.
+  ASSERT_TRUE(t.insert(gap, record("renamed", 2.0)));
+  want[gap] = "renamed";
+  expect_same(t, want);
+  EXPECT_FALSE(t.index_of("in_gap").has_value());
+  EXPECT_EQ(t.find(gap)->bounds.upper.value(), 2.0);
+}
+
+// Removing many at once matches removing them one by one: dense tables, a removed tail (which
+// keeps the table dense), sparse tables, absent indices and repeats.
+TEST(VariableTableTest, EraseAllMatchesSingleErases) {
+  std::mt19937 rng(5);
+  for (const bool sparse : {false, true}) {
+    for (const bool tail_only : {false, true}) {
+      VariableTable many;
+      std::map<uint32_t, std::string> want;
+      for (uint32_t i = 0; i < 3000; ++i) {
+        const uint32_t idx = sparse ? 3 * i + 1 : i;
+        ASSERT_TRUE(many.insert(idx, record("v" + std::to_string(idx))));
+        want[idx] = "v" + std::to_string(idx);
+      }
+      VariableTable single = many;
+      std::vector<uint32_t> gone;
+      for (int k = 0; k < 400; ++k) {
+        gone.push_back(tail_only ? want.rbegin()->first - static_cast<uint32_t>(rng() % 50)
+                                 : static_cast<uint32_t>(rng() % 9100));
+      }
+      gone.push_back(gone.front());
+      for (const uint32_t idx : gone) {
+        single.erase(idx);
+        want.erase(idx);
+      }
+      many.erase_all(gone);
+      expect_same(many, want);
+      EXPECT_TRUE(many == single);
+      // The table goes on taking variables after the removal.
+      ASSERT_TRUE(many.insert(20'000, record("after")));
+      EXPECT_EQ(many.index_of("after"), 20'000u);
+    }
+  }
+}
+
+TEST(VariableTableTest, CopiesAndEquality) {
+  VariableTable a;
+  for (uint32_t i = 0; i < 2000; ++i) ASSERT_TRUE(a.insert(i, record("v" + std::to_string(i))));
+  VariableTable b = a;
+  EXPECT_TRUE(a == b);
+  ASSERT_TRUE(b.insert(2000, record("w")));
+  EXPECT_FALSE(a == b);
+  EXPECT_EQ(a.size(), 2000u);
+  b.erase(2000);
+  EXPECT_TRUE(a == b);
+  b.erase(5);
+  EXPECT_FALSE(a == b);
+  EXPECT_EQ(b.index_of("v6"), 6u);
+}
+
+}  // namespace
+}  // namespace ov
