@@ -7,6 +7,7 @@
 
 #include "base/panic.hpp"
 #include "python/error/exception_types.hpp"
+#include "python/error/interrupt_hook.hpp"
 #include "python/error/py_error.hpp"
 #include "python/classes.hpp"
 #include "python/frame/class_registry.hpp"
@@ -73,6 +74,7 @@ PyResult<void> add_class_to_module(PyObject* module, ClassId id) {
 }
 
 PyResult<void> populate_module(PyObject* module) {
+  install_interrupt_hook();
   define_classes();
   OV_TRY(add_to_module(module, fixed_object(PyUnicode_FromString("__version__")),
                        fixed_object(PyUnicode_FromString(OV_VERSION))));

@@ -47,7 +47,7 @@ constexpr std::array<PyExc, kErrorKindCount> kKindExceptions{{
     PyExc::InvalidToleranceError,           // InvalidTolerance
     PyExc::ModelInfeasibleError,            // Infeasible
     PyExc::OrvelaError,                     // WithCause: never read, the wrapped error decides
-    PyExc::KeyboardInterrupt,               // Interrupted
+    PyExc::KeyboardInterrupt,               // Interrupted: when the hook left no exception
 }};
 
 }  // namespace
@@ -57,6 +57,13 @@ PyExc exception_for_kind(ErrorKind kind) noexcept {
 }
 
 PendingPyError into_py_err(const Error& error) {
+  if (error.kind() == ErrorKind::Interrupted) [[unlikely]] {
+    // The interrupt hook stopped the operation with the signal handler's exception set
+    // (KeyboardInterrupt for Ctrl-C): that exception is the one to raise.
+    if (Py_IsInitialized() && PyGILState_Check() != 0 && PyErr_Occurred() != nullptr) {
+      return PendingPyError::fetch();
+    }
+  }
   if (error.kind() != ErrorKind::WithCause) [[likely]] {
     return PendingPyError(LazyPyError(exception_for_kind(error.kind()), error.display()));
   }
