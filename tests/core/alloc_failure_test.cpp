@@ -114,5 +114,22 @@ TEST(AllocFailureTest, AddingAndInvertingVariables) {
   EXPECT_EQ(y.invert().value().name().value(), "~y");
 }
 
+// A batch of variables is taken back whole when an allocation fails halfway (enough variables
+// to fill a record block and grow the name index on the way).
+TEST(AllocFailureTest, AddingVariableBatches) {
+  Fixture f;
+  const auto count = [&] { return std::pair(Environment::len(f.env), f.env.read()->next_idx()); };
+  const auto before = count();
+  const uint64_t shape[] = {3, 500};
+  const int failures = fail_each_allocation(
+      [&] {
+        (void)Environment::add_variables(f.env, "batch", shape, "_", Vtype::Binary, std::nullopt, false);
+      },
+      [&] { return count() == before && !Environment::get(f.env, "batch0_0"); });
+  EXPECT_GT(failures, 5);
+  EXPECT_EQ(Environment::len(f.env), before.first + 1500);
+  EXPECT_EQ(f.env.read()->find(before.second + 1499)->name, "batch2_499");
+}
+
 }  // namespace
 }  // namespace ov

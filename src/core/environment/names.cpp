@@ -1,6 +1,8 @@
 // Variable name rules and the adding routine with its plain and fallback forms.
 #include <algorithm>
 #include <charconv>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "core/environment/environment.hpp"
@@ -124,27 +126,41 @@ Result<std::vector<uint32_t>> Environment::add_variables(
   added.reserve(static_cast<size_t>(std::min<uint64_t>(count, uint64_t{1} << 20)));
   auto guard = env.write();
   const uint32_t next_before = guard->next_idx_;
+  // The batch's variables hold the indices from `next_before` on (a fallback name takes the
+  // next index too), so they go newest first, each the last record: nothing allocates.
+  const auto take_back = [&]() noexcept {
+    for (uint32_t idx = guard->next_idx_; idx-- > next_before;) guard->remove_variable(idx);
+    guard->next_idx_ = next_before;
+  };
   std::vector<uint64_t> index(shape.size(), 0);
   std::string name;
   InterruptPoll poll;
-  for (uint64_t n = 0; n < count; ++n) {
-    if (Status go = poll.step(); !go) {
-      for (auto it = added.rbegin(); it != added.rend(); ++it) guard->remove_variable(*it);
-      guard->next_idx_ = next_before;
-      return fail(std::move(go).error());
+  // A failed allocation takes the batch back too, so the memory it held is free again.
+  try {
+    for (uint64_t n = 0; n < count; ++n) {
+      if (Status go = poll.step(); !go) {
+        take_back();
+        return fail(std::move(go).error());
+      }
+      name.assign(prefix);
+      char digits[24];
+      for (size_t axis = 0; axis < index.size(); ++axis) {
+        if (axis > 0) name += delimiter;
+        name.append(digits, std::to_chars(digits, digits + sizeof digits, index[axis]).ptr);
+      }
+      added.push_back(OV_TRY(with_fallback ? guard->add_variable_with_fallback_unlocked(name, vtype, bounds)
+                                           : guard->add_variable_unlocked(name, vtype, bounds)));
+      for (size_t axis = index.size(); axis-- > 0;) {
+        if (++index[axis] < shape[axis]) break;
+        index[axis] = 0;
+      }
     }
-    name.assign(prefix);
-    char digits[24];
-    for (size_t axis = 0; axis < index.size(); ++axis) {
-      if (axis > 0) name += delimiter;
-      name.append(digits, std::to_chars(digits, digits + sizeof digits, index[axis]).ptr);
-    }
-    added.push_back(OV_TRY(with_fallback ? guard->add_variable_with_fallback_unlocked(name, vtype, bounds)
-                                         : guard->add_variable_unlocked(name, vtype, bounds)));
-    for (size_t axis = index.size(); axis-- > 0;) {
-      if (++index[axis] < shape[axis]) break;
-      index[axis] = 0;
-    }
+  } catch (const std::bad_alloc&) {
+    take_back();
+    throw;
+  } catch (const std::length_error&) {
+    take_back();
+    throw;
   }
   return added;
 }

@@ -29,12 +29,13 @@ struct VariableSpec {
 /// the non-zero axes passes the largest int64.
 [[nodiscard]] std::optional<uint64_t> element_count(std::span<const uint64_t> shape) noexcept;
 
-/// `count` variables (`element_count(shape)`) in row-major order, element (i, j, ...) named
-/// `name` followed by i, j, ... in decimal joined by `delimiter`. Each is added as
-/// `add_model_variable` does; the first failure ends the call and the variables made before it
-/// stay.
-[[nodiscard]] Result<std::vector<VarRef>> add_model_variable_array(
+/// The `element_count(shape)` variables of an array in row-major order, element (i, j, ...)
+/// named `name` followed by i, j, ... in decimal joined by `delimiter`, under the model's write
+/// lock in one batch (`Environment::add_variables`); their indices. Each is added as
+/// `add_model_variable` would; the first failure ends the call and the variables made before it
+/// stay, but an interruption or a failed allocation takes the whole batch back.
+[[nodiscard]] Result<std::vector<uint32_t>> add_model_variable_array(
     const ModelHandle& model, std::string_view name, std::span<const uint64_t> shape,
-    uint64_t count, const VariableSpec& spec, std::string_view delimiter);
+    const VariableSpec& spec, std::string_view delimiter);
 
 }  // namespace ov

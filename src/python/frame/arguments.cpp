@@ -175,7 +175,8 @@ PyResult<void> parse_arguments(const ParameterDescription& d, PyObject* const* a
     }
     return {};
   } catch (const std::bad_alloc&) {
-    return py_fail_fixed(PyExc::SystemError, "out of memory while reporting an argument error");
+    PyErr_NoMemory();
+    return py_fail_fetched();
   }
 }
 

@@ -61,8 +61,10 @@ VariableSpec spec_of(const Optional<Vtype>& vtype, const Given<BoundSideArg>& lo
   return spec;
 }
 
-// A NumPy object array of `shape` holding `items` in row-major order.
-PyResult<PyRef> make_object_array(const std::vector<uint64_t>& shape, std::vector<PyRef> items) {
+// A NumPy object array of `shape` holding `items` (a list) in row-major order. `fromiter` stores
+// the references as they are, where assigning a list would inspect every item as a possible
+// sequence.
+PyResult<PyRef> make_object_array(const std::vector<uint64_t>& shape, PyRef items) {
   PyRef numpy = PyRef::steal(PyImport_ImportModule("numpy"));
   if (!numpy) return py_fail_fetched();
   PyRef dims = PyRef::steal(PyTuple_New(static_cast<Py_ssize_t>(shape.size())));
@@ -72,21 +74,19 @@ PyResult<PyRef> make_object_array(const std::vector<uint64_t>& shape, std::vecto
     if (axis == nullptr) return py_fail_fetched();
     PyTuple_SET_ITEM(dims.get(), static_cast<Py_ssize_t>(i), axis);
   }
-  PyRef empty = PyRef::steal(PyObject_GetAttrString(numpy.get(), "empty"));
   PyRef object_type = PyRef::borrow(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
-  if (!empty) return py_fail_fetched();
-  PyRef positional = PyRef::steal(PyTuple_Pack(2, dims.get(), object_type.get()));
-  if (!positional) return py_fail_fetched();
-  PyRef array = PyRef::steal(PyObject_Call(empty.get(), positional.get(), nullptr));
-  if (!array) return py_fail_fetched();
-  if (items.empty()) return array;
-  PyRef flat = PyRef::steal(PyObject_CallMethod(array.get(), "reshape", "(i)", -1));
+  PyRef fromiter = PyRef::steal(PyObject_GetAttrString(numpy.get(), "fromiter"));
+  if (!fromiter) return py_fail_fetched();
+  PyRef count = PyRef::steal(PyLong_FromSsize_t(PyList_GET_SIZE(items.get())));
+  if (!count) return py_fail_fetched();
+  PyObject* call_args[] = {items.get(), object_type.get(), count.get()};
+  PyRef flat = PyRef::steal(PyObject_Vectorcall(fromiter.get(), call_args, 3, nullptr));
   if (!flat) return py_fail_fetched();
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (PySequence_SetItem(flat.get(), static_cast<Py_ssize_t>(i), items[i].get()) < 0) {
-      return py_fail_fetched();
-    }
-  }
+  PyRef reshape = PyRef::steal(PyObject_GetAttrString(flat.get(), "reshape"));
+  if (!reshape) return py_fail_fetched();
+  PyObject* reshape_args[] = {dims.get()};
+  PyRef array = PyRef::steal(PyObject_Vectorcall(reshape.get(), reshape_args, 1, nullptr));
+  if (!array) return py_fail_fetched();
   return array;
 }
 
@@ -115,11 +115,15 @@ PyResult<PyRef> add_variables(Payload& self, std::string_view name, ShapeArg sha
         "shape"));
   }
   VariableSpec spec = spec_of(vtype, lower, upper, with_fallback.value_or(false));
-  std::vector<VarRef> vars = OV_TRY(as_py_result(add_model_variable_array(
-      self.model, name, shape.axes, *count, spec, delimiter.value_or(","))));
-  std::vector<PyRef> items;
-  items.reserve(vars.size());
-  for (VarRef& var : vars) items.push_back(OV_TRY(PyVariable::wrap(std::move(var))));
+  const std::vector<uint32_t> indices = OV_TRY(as_py_result(
+      add_model_variable_array(self.model, name, shape.axes, spec, delimiter.value_or(","))));
+  const EnvHandle env = self.model.read()->environment;
+  PyRef items = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(indices.size())));
+  if (!items) return py_fail_fetched();
+  for (size_t i = 0; i < indices.size(); ++i) {
+    PyRef var = OV_TRY(PyVariable::wrap(VarRef(env, indices[i])));
+    PyList_SET_ITEM(items.get(), static_cast<Py_ssize_t>(i), var.release());
+  }
   return make_object_array(shape.axes, std::move(items));
 }
 

@@ -2,6 +2,8 @@
 #include "python/unwind/panic_bridge.hpp"
 
 #include <exception>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "base/panic.hpp"
@@ -12,6 +14,19 @@ namespace ov::py {
 namespace {
 
 constinit DetachedOnceCell g_generic_panic_type;
+
+// Whether the exception being handled is a failed allocation (call inside a catch).
+bool out_of_memory() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const std::length_error&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 // The failure's message, or null for a payload that is not a text (call inside a catch).
 bool payload_text(std::string& out) noexcept {
@@ -39,6 +54,11 @@ bool payload_text(std::string& out) noexcept {
 namespace detail {
 
 __attribute__((noinline, cold)) PendingPyError caught_panic_error() noexcept {
+  // A failed allocation is no internal failure: it stays MemoryError wherever it is caught.
+  if (out_of_memory()) {
+    PyErr_NoMemory();
+    return PendingPyError::fetch();
+  }
   std::string message = "internal panic: ";
   std::string text;
   if (payload_text(text)) {
@@ -71,6 +91,10 @@ PyObject* generic_panic_type() noexcept {
 }
 
 __attribute__((noinline, cold)) void raise_generic_panic() noexcept {
+  if (out_of_memory()) {
+    PyErr_NoMemory();
+    return;
+  }
   try {
     std::string text;
     if (!payload_text(text)) text = kNonTextPanic;

@@ -37,7 +37,8 @@ struct ScopeResult<std::expected<T, PendingPyError>> {
   using type = PyResult<T>;
 };
 
-/// The lazy `PyInternalPanicError` of the exception being handled (call inside a catch).
+/// The lazy `PyInternalPanicError` of the exception being handled, MemoryError for a failed
+/// allocation (call inside a catch).
 PendingPyError caught_panic_error() noexcept;
 
 }  // namespace detail
@@ -77,7 +78,7 @@ struct PanicHookScope {
 };
 
 /// Raises the generic panic exception (derived directly from BaseException) for the exception
-/// being handled; aborts with "uncaught panic at ffi boundary" if even that fails. Call inside
+/// being handled, MemoryError for a failed allocation; aborts with "uncaught panic at ffi boundary" if even that fails. Call inside
 /// a catch.
 void raise_generic_panic() noexcept;
 

@@ -22,11 +22,11 @@ TEST(ModelVariablesTest, ElementCount) {
 TEST(ModelVariablesTest, ArrayNamesInRowMajorOrder) {
   ModelHandle model = ModelHandle::make(Model::create(std::nullopt, Sense::Min, Environment::create()));
   std::array<uint64_t, 2> shape{2, 2};
-  auto vars = add_model_variable_array(model, "x", shape, 4, VariableSpec{}, ",");
+  auto vars = add_model_variable_array(model, "x", shape, VariableSpec{}, ",");
   ASSERT_TRUE(vars);
   EnvHandle env = model.read()->environment;
   std::vector<std::string> names;
-  for (const VarRef& v : *vars) names.push_back(env.read()->find(v.idx())->name);
+  for (const uint32_t idx : *vars) names.push_back(env.read()->find(idx)->name);
   EXPECT_EQ(names, (std::vector<std::string>{"x0,0", "x0,1", "x1,0", "x1,1"}));
 }
 
@@ -34,13 +34,13 @@ TEST(ModelVariablesTest, FirstFailureKeepsWhatWasMade) {
   ModelHandle model = ModelHandle::make(Model::create(std::nullopt, Sense::Min, Environment::create()));
   ASSERT_TRUE(add_model_variable(model, "x1", VariableSpec{}));
   std::array<uint64_t, 1> shape{3};
-  auto vars = add_model_variable_array(model, "x", shape, 3, VariableSpec{}, ",");
+  auto vars = add_model_variable_array(model, "x", shape, VariableSpec{}, ",");
   ASSERT_FALSE(vars);
   EXPECT_EQ(vars.error().kind(), ErrorKind::VariableExists);
   EXPECT_EQ(Environment::len(model.read()->environment), 2u);
   VariableSpec fallback;
   fallback.with_fallback = true;
-  EXPECT_TRUE(add_model_variable_array(model, "x", shape, 3, fallback, ","));
+  EXPECT_TRUE(add_model_variable_array(model, "x", shape, fallback, ","));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <Python.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,16 @@ PyResult<PyRef> panic_outside_body(PyObject*, const Arguments& args) {
   panic(std::string(message));
 }
 
+// A failed allocation escaping an entry point with no guarded region, and one inside a
+// `PanicHookScope`: MemoryError both, never a panic.
+constexpr ParameterDescription kOutOfMemoryOutside{"out_of_memory_outside_scope", ""};
+
+PyResult<PyRef> out_of_memory_outside_body(PyObject*, const Arguments&) { throw std::bad_alloc(); }
+
+PyResult<int64_t> out_of_memory_in_panic_scope() {
+  return PanicHookScope::run([]() -> int64_t { throw std::bad_alloc(); });
+}
+
 // Drops an error cause holding `exception` on a thread that is not attached: its reference is
 // queued and released by the next entry point.
 void drop_off_thread(PyObject* exception) {
@@ -358,6 +369,11 @@ PyMethodDef g_functions[] = {
      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(
          &fastcall_entry<kPanicOutside, &panic_outside_body>)),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
+    {"out_of_memory_outside_scope",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(
+         &fastcall_entry<kOutOfMemoryOutside, &out_of_memory_outside_body>)),
+     METH_FASTCALL | METH_KEYWORDS, nullptr},
+    module_function<"out_of_memory_in_panic_scope()", &out_of_memory_in_panic_scope>(),
     module_function<"drop_off_thread(exception)", &drop_off_thread>(),
     module_function<"read_either(capsule)", &read_either>(),
     module_function<"broken_class(fixed)", &broken_class>(),
