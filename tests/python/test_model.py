@@ -103,6 +103,12 @@ def test_add_variable(model):
     assert str(r.bounds) == "Bounds(lower=Unbounded, upper=Unbounded)"
 
 
+INVERTED_REFUSED = (
+    "unsupported operation: cannot create an inverted binary variable directly. "
+    "Use the '.inv` method or the '~' operator."
+)
+
+
 @pytest.mark.parametrize(
     "call, error, message",
     [
@@ -110,6 +116,17 @@ def test_add_variable(model):
          "invalid bounds: cannot set bounds for vtype Binary"),
         (lambda m: m.add_variable("1y"), _ov.PyVariableNamesError,
          "variable name '1y' invalid: must start with an alphabetic character."),
+        # An inverted binary exists only as a twin, on every adding route as in the constructor.
+        (lambda m: m.add_variable("q", V.InvertedBinary), _ov.PyUnsupportedOperationError,
+         INVERTED_REFUSED),
+        (lambda m: m.add_variable_with_fallback("q", V.InvertedBinary),
+         _ov.PyUnsupportedOperationError, INVERTED_REFUSED),
+        (lambda m: m.add_variables("q", 3, V.InvertedBinary), _ov.PyUnsupportedOperationError,
+         INVERTED_REFUSED),
+        (lambda m: m.add_variables("q", (2, 0), vtype=V.InvertedBinary, with_fallback=True),
+         _ov.PyUnsupportedOperationError, INVERTED_REFUSED),
+        (lambda m: _ov.PyVariable("q", V.InvertedBinary, env=m.environment),
+         _ov.PyUnsupportedOperationError, INVERTED_REFUSED),
     ],
 )
 def test_add_variable_core_errors(model, call, error, message):

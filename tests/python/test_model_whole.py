@@ -130,6 +130,36 @@ def test_other_holders_meet_clear_errors(model, xyz):
         assert str(info.value) == "variable does not exist: 0"
 
 
+@pytest.mark.parametrize(
+    "call",
+    [
+        pytest.param(lambda o, k, e: str(o), id="str"),
+        pytest.param(lambda o, k, e: o.encode(), id="encode"),
+        pytest.param(lambda o, k, e: o.num_variables, id="num_variables"),
+        pytest.param(lambda o, k, e: o.equal_contents(e), id="equal_contents"),
+        pytest.param(lambda o, k, e: e.equal_contents(o), id="equal_contents_other"),
+        pytest.param(lambda o, k, e: o.evaluate_sample({"y": 1.0}), id="evaluate_sample"),
+        pytest.param(lambda o, k, e: o * o, id="product"),
+        pytest.param(lambda o, k, e: str(k), id="constraint_str"),
+        pytest.param(lambda o, k, e: repr(k), id="constraint_repr"),
+        pytest.param(lambda o, k, e: k.equal_contents(k), id="constraint_equal_contents"),
+    ],
+)
+def test_objective_and_constraint_of_another_model_report_the_removed_variable(model, xyz, call):
+    x, y, _ = xyz
+    other = _ov.PyModel("o", Min, model.environment)
+    other.objective = 2 * x * y + y
+    other.add_constraint(x + y <= 1, "k")
+    same = 2 * x * y + y
+    model.substitute(x, y)
+    objective, constraint = other.objective, other.constraints["k"]
+    with pytest.raises(_ov.PyVariableNotExistingError) as info:
+        call(objective, constraint, same)
+    assert info.value.args == ("variable does not exist: 0",)
+    # Exact comparisons read no variable record.
+    assert objective.is_equal(same) and constraint == other.constraints["k"]
+
+
 # --- equal_contents and deep_clone ---------------------------------------------------------------------
 
 def build(name, sense=Min, order=("a", "b"), rhs=1.0):

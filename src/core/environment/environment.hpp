@@ -71,8 +71,9 @@ class Environment {
   /// the element's indices in decimal joined by `delimiter` (a shape without axes has one
   /// element, named `prefix`), each as `add_variable` or `add_variable_with_fallback` would,
   /// under one write lock. Returns their indices. At the first failure it stops and the
-  /// variables added before stay, as with single adds; an interrupt (`Interrupted`) stops it
-  /// too and removes what this call added.
+  /// variables added before stay, as with single adds; an interrupt (`Interrupted`) or a failed
+  /// allocation stops it too and removes what this call added. InvertedBinary is refused even
+  /// for an empty shape.
   [[nodiscard]] static Result<std::vector<uint32_t>> add_variables(
       const EnvHandle& env, std::string_view prefix, std::span<const uint64_t> shape,
       std::string_view delimiter, Vtype vtype, const std::optional<LazyBounds>& bounds,

@@ -119,6 +119,8 @@ Result<std::vector<uint32_t>> Environment::add_variables(
     const EnvHandle& env, std::string_view prefix, std::span<const uint64_t> shape,
     std::string_view delimiter, Vtype vtype, const std::optional<LazyBounds>& bounds,
     bool with_fallback) {
+  // Refused even for an empty shape, as the single adds refuse it.
+  if (vtype == Vtype::InvertedBinary) return fail(Error::inverted_binary_not_addable());
   uint64_t count = 1;
   for (const uint64_t axis : shape) count = axis == 0 || count == 0 ? 0 : (axis > UINT64_MAX / count ? UINT64_MAX : count * axis);
   std::vector<uint32_t> added;

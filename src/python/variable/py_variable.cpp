@@ -55,14 +55,10 @@ struct FromPy<VariableCapsuleArg> : ExtractVia<&VariableCapsuleArg::extract> {};
 
 namespace {
 
-constexpr std::string_view kInvertedBinaryRefusal =
-    "cannot create an inverted binary variable directly. Use the '.inv` method or the '~' "
-    "operator.";
-
 PyResult<VarRef> variable_new(std::string_view name, Vtype vtype, Optional<BoundsHandle> bounds,
                               Optional<EnvHandle> env, Optional<Bound> lower, Optional<Bound> upper) {
   if (vtype == Vtype::InvertedBinary) {
-    return py_fail(into_py_err(Error::unsupported_operation(std::string(kInvertedBinaryRefusal))));
+    return py_fail(into_py_err(Error::inverted_binary_not_addable()));
   }
   std::optional<LazyBounds> input;
   if (bounds) {

@@ -330,6 +330,9 @@ TEST(AddVariablesTest, ShapesNamesAndFailures) {
   EXPECT_EQ(env.read()->find(fallback->back())->name, "z3");
   EXPECT_EQ(Environment::add_variables(env, "w", four, ",", Vtype::InvertedBinary, std::nullopt, false).error().kind(),
             ErrorKind::UnsupportedOperation);
+  const uint64_t empty[] = {2, 0};
+  EXPECT_EQ(Environment::add_variables(env, "w", empty, ",", Vtype::InvertedBinary, std::nullopt, true).error().kind(),
+            ErrorKind::UnsupportedOperation);
 }
 
 TEST(AddVariablesTest, InterruptTakesBackTheBatch) {
