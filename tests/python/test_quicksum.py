@@ -76,6 +76,41 @@ def test_batched_sums_equal_adding_one_by_one(env):
         assert got.encode(compress=False) == expected.encode(compress=False)
 
 
+def test_long_generators_sum_as_they_are_drawn(env):
+    # Several batches of drawn items: temporaries taken over (quadratic ones with a stored zero
+    # among them), shared items, numbers and higher-order items, bit for bit as one by one.
+    v = [V(f"v{i}", Vt.Binary, env=env) for i in range(60)]
+    n = [V(f"n{i}", Vt.Integer, env=env) for i in range(3)]
+    shared = v[2] * v[9] + 0.5
+    zero = v[1] * v[2] - v[1] * v[2]
+
+    def items():
+        for k in range(40_000):
+            i, j = (7 * k) % 60, (13 * k + 5) % 60
+            if k % 997 == 0:
+                yield shared
+            elif k % 1999 == 0:
+                yield zero
+            elif k % 3001 == 0:
+                yield n[0] * n[1] * n[2]
+            elif k % 5 == 0:
+                yield (k % 7 - 3.25) * v[i]
+            else:
+                yield (k % 11 - 4.5) * v[i] * v[j]
+        yield 0.125
+
+    expected = one_by_one(env, items())
+    got = quicksum(items())
+    assert got.encode(compress=False) == expected.encode(compress=False)
+    assert got.get_offset() == expected.get_offset()
+
+
+def test_environment_from_a_later_batch(env, xy):
+    x, _ = xy
+    got = quicksum(t for t in [1.0] * 5000 + [x, 2])
+    assert got.environment == env and terms(got) == {("x",): 1.0, (): 5002.0}
+
+
 def test_batched_sums_around_higher_order_items(env):
     n = [V(f"n{i}", Vt.Integer, env=env) for i in range(5)]
     items = [n[0] * n[1], n[0] * n[1] * n[2], n[3] * n[4], n[1] * n[0], n[2] ** 3, n[4]]

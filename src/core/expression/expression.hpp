@@ -93,6 +93,8 @@ struct Expression {
   [[nodiscard]] Status mul_assign(const Expression& other);
   /// this *= v; built aside, stored only on success.
   [[nodiscard]] Status mul_var(const VarRef& v);
+  /// this * v as a new expression (what `mul_var` stores).
+  [[nodiscard]] Result<Expression> times_var(const VarRef& v) const;
   /// this = this ^ n (n = 0: the constant 1.0); built aside, stored only on success.
   [[nodiscard]] Status pow_assign(uint64_t n);
 

@@ -65,11 +65,8 @@ Result<Expression> source_mul(const ExprSource& source, const Operand& operand) 
     });
   }
   if (const auto* v = operand.var()) {
-    return source.read([&](const Expression& a) -> Result<Expression> {
-      Expression copy = a.clone();
-      OV_TRY(copy.mul_var(*v));
-      return copy;
-    });
+    // Built straight from the source: no copy of it is made to be multiplied.
+    return source.read([&](const Expression& a) { return a.times_var(*v); });
   }
   const double c = *operand.num();
   return source.read([&](const Expression& a) {

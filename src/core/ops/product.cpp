@@ -226,6 +226,11 @@ Status Expression::mul_assign(const Expression& other) {
 // Each term is reduced as it is read, under one read lock of the environment; the result is
 // built aside, so a missing factor or an interrupt leaves the expression as it was.
 Status Expression::mul_var(const VarRef& v) {
+  *this = OV_TRY(times_var(v));
+  return {};
+}
+
+Result<Expression> Expression::times_var(const VarRef& v) const {
   OV_TRY(check_same_environment(environment, v.env()));
   Expression result(environment);
   {
@@ -266,8 +271,7 @@ Status Expression::mul_var(const VarRef& v) {
       }
     }
   }
-  *this = std::move(result);
-  return {};
+  return result;
 }
 
 Status Expression::pow_assign(uint64_t n) {

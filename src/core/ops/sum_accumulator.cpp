@@ -47,6 +47,12 @@ Status SumAccumulator::gather(const SumItem& item) {
       if (taken->terms[i].bias != 0.0) linear_.push_back(taken->terms[i]);
     }
     numbers_.push_back(taken->taken->offset);
+    // A store without zeros or empty rows: merging its entries into an empty store makes the
+    // same store as copying it, so the first one needs no copy either.
+    if (taken->taken->has_quadratic) {
+      has_quadratic_ = true;
+      quadratic_.insert(quadratic_.end(), taken->pairs, taken->pairs + taken->taken->pair_count);
+    }
     return {};
   }
   const ExprSource& expr = std::get<ExprSource>(item);
@@ -109,6 +115,24 @@ Status SumAccumulator::add_alone(const Expression& o) {
   });
 }
 
+namespace {
+
+// Gathered terms past which `flush_if_large` adds them.
+constexpr size_t kFlushTerms = size_t{1} << 15;
+
+}  // namespace
+
+void SumAccumulator::flush_if_large() {
+  if (quadratic_.size() >= kFlushTerms) {
+    flush();
+    return;
+  }
+  if (linear_.size() < kFlushTerms) return;
+  env_guard_.reset();  // expression locks come before environment locks
+  const size_t stored = target_.read([](const Expression& e) { return e.linear.biases.size(); });
+  if (linear_.size() >= stored) flush();
+}
+
 void SumAccumulator::flush() {
   // Expression locks come before environment locks everywhere.
   env_guard_.reset();
@@ -162,43 +186,41 @@ void SumAccumulator::flush() {
   first_quadratic_.reset();
 }
 
-// One pass over the stored rows and the sorted batch: an entry met in the batch starts from its
-// stored value (0.0 when new) and adds the batch's coefficients in their order.
+// Row by row, in place: an entry met in the batch starts from its stored value (0.0 when new)
+// and adds the batch's coefficients in their order. A row only gains entries above its last
+// one is appended to; another is merged through a reused buffer. Rows the batch does not name
+// are not touched, so a flush costs in proportion to the batch and the rows it names.
 void SumAccumulator::merge_quadratic(Quadratic& store) {
-  QuadraticRows rows;
-  auto old_row = store.adj.begin();
   size_t k = 0;
-  while (old_row != store.adj.end() || k < quadratic_.size()) {
-    const bool from_batch =
-        k < quadratic_.size() && (old_row == store.adj.end() || quadratic_[k].row <= old_row->idx);
-    if (!from_batch) {
-      rows.push_back(std::move(*old_row++));
+  while (k < quadratic_.size()) {
+    const uint32_t row_idx = quadratic_[k].row;
+    size_t end = k + 1;
+    while (end < quadratic_.size() && quadratic_[end].row == row_idx) ++end;
+    std::vector<OneVarTerm>& entries = store.adj.find_or_insert(row_idx).neighborhood.terms;
+    if (entries.empty() || entries.back().idx < quadratic_[k].column) {
+      entries.reserve(entries.size() + (end - k));
+      while (k < end) {
+        OneVarTerm entry{0.0, quadratic_[k].column};
+        for (; k < end && quadratic_[k].column == entry.idx; ++k) entry.bias += quadratic_[k].bias;
+        entries.push_back(entry);
+      }
       continue;
     }
-    const uint32_t row_idx = quadratic_[k].row;
-    TwoVarTerm row{row_idx, {}};
-    if (old_row != store.adj.end() && old_row->idx == row_idx) row = std::move(*old_row++);
-    const size_t end = static_cast<size_t>(
-        std::find_if(quadratic_.begin() + static_cast<std::ptrdiff_t>(k), quadratic_.end(),
-                     [&](const QuadraticTerm& q) { return q.row != row_idx; }) -
-        quadratic_.begin());
-    std::vector<OneVarTerm> entries;
-    entries.reserve(row.neighborhood.size() + (end - k));
-    auto old_entry = row.neighborhood.terms.begin();
-    while (old_entry != row.neighborhood.terms.end() || k < end) {
-      if (k == end || (old_entry != row.neighborhood.terms.end() && old_entry->idx < quadratic_[k].column)) {
-        entries.push_back(*old_entry++);
+    merged_.clear();
+    merged_.reserve(entries.size() + (end - k));
+    auto old_entry = entries.begin();
+    while (old_entry != entries.end() || k < end) {
+      if (k == end || (old_entry != entries.end() && old_entry->idx < quadratic_[k].column)) {
+        merged_.push_back(*old_entry++);
         continue;
       }
       OneVarTerm entry{0.0, quadratic_[k].column};
-      if (old_entry != row.neighborhood.terms.end() && old_entry->idx == entry.idx) entry = *old_entry++;
+      if (old_entry != entries.end() && old_entry->idx == entry.idx) entry = *old_entry++;
       for (; k < end && quadratic_[k].column == entry.idx; ++k) entry.bias += quadratic_[k].bias;
-      entries.push_back(entry);
+      merged_.push_back(entry);
     }
-    row.neighborhood.terms = std::move(entries);
-    rows.push_back(std::move(row));
+    entries.assign(merged_.begin(), merged_.end());
   }
-  store.adj = std::move(rows);
 }
 
 }  // namespace ov

@@ -15,11 +15,21 @@
 
 namespace ov {
 
-// An expression taken over from an item nobody else holds: its linear terms (kept in an arena by
-// the caller) and offset, or, with quadratic or higher-order stores, the whole expression.
+// A quadratic entry (row <= column) as gathered for a merge.
+struct PairTerm {
+  uint32_t row;
+  uint32_t column;
+  double bias;
+};
+
+// An expression taken over from an item nobody else holds: its linear terms and quadratic
+// entries (kept in arenas by the caller) and offset, or, with a higher-order store or a
+// quadratic one holding zeros or empty rows, the whole expression.
 struct Taken {
   uint32_t env_slot;
   uint32_t term_count;
+  uint32_t pair_count;
+  bool has_quadratic;  // the entries came from a quadratic store
   double offset;
   std::unique_ptr<Expression> whole;
 };
@@ -28,6 +38,7 @@ struct Taken {
 struct TakenItem {
   const Taken* taken;
   const OneVarTerm* terms;
+  const PairTerm* pairs;
   const EnvHandle* env;
 };
 
@@ -53,13 +64,13 @@ class SumAccumulator {
   void add_numbers(std::span<const double> numbers);
   /// Adds what is gathered.
   void flush();
+  /// Adds what is gathered once it is large: quadratic terms past a fixed count, linear ones
+  /// once they outnumber the stored ones (each merge of those passes over the store). Keeps the
+  /// gathered terms bounded while a long sum goes on; the result is the same bit for bit.
+  void flush_if_large();
 
  private:
-  struct QuadraticTerm {
-    uint32_t row;
-    uint32_t column;
-    double bias;
-  };
+  using QuadraticTerm = PairTerm;
 
   Status gather(const SumItem& item);
   Status gather_variable(const VarRef& v);
@@ -75,6 +86,7 @@ class SumAccumulator {
   std::vector<OneVarTerm> linear_;
   std::vector<double> numbers_;
   std::vector<QuadraticTerm> quadratic_;
+  std::vector<OneVarTerm> merged_;  // reused by `merge_quadratic`
   // The target has a quadratic store, or a gathered item brought one (then `first_quadratic_`
   // holds that item's whole store when the target had none: adding it copies it as it is).
   bool has_quadratic_ = false;

@@ -29,6 +29,9 @@ namespace {
 // Items are read and added a block at a time: Python code (attribute reads of wrappers) runs
 // only while reading, and no core lock is held then.
 constexpr size_t kBlock = 4096;
+// An iterator is drawn this many items at a time, each batch added before the next is drawn,
+// so the items held at once (temporaries such as `c * x * y` taken over whole) stay bounded.
+constexpr size_t kDrawBatch = 4096;
 
 // Every item drawn, then the exception that ended the drawing (if any) in the next place. The
 // items of a numeric array are drawn as their values.
@@ -36,6 +39,7 @@ struct DrawnItems {
   std::vector<PyRef> items;  // a null entry stands for the next of `taken`
   std::vector<Taken> taken;
   std::vector<OneVarTerm> taken_terms;
+  std::vector<PairTerm> taken_pairs;
   std::vector<EnvHandle> environments;  // of the taken expressions, each once
   std::vector<double> numbers;
   std::optional<PendingPyError> failure;
@@ -51,6 +55,39 @@ struct DrawnItems {
     } else if (type != &PyFloat_Type && type != &PyLong_Type && type != &PyBool_Type) {
       plain = false;
     }
+  }
+
+  /// Drops the items of a batch once they are added.
+  void clear() {
+    items.clear();
+    taken.clear();
+    taken_terms.clear();
+    taken_pairs.clear();
+    environments.clear();
+    numbers.clear();
+  }
+
+  // The entries of a quadratic store into the arena; false (nothing kept) for an empty store or
+  // one holding a zero or an empty row, which is taken whole to be added as it stands.
+  bool take_pairs(const Quadratic& store, Taken& entry) {
+    const size_t before = taken_pairs.size();
+    for (const TwoVarTerm& row : store.adj) {
+      if (row.neighborhood.empty()) break;
+      for (const OneVarTerm& t : row.neighborhood) {
+        if (t.bias == 0.0) break;
+        taken_pairs.push_back({row.idx, t.idx, t.bias});
+      }
+    }
+    const size_t kept = taken_pairs.size() - before;
+    size_t stored = 0;
+    for (const TwoVarTerm& row : store.adj) stored += row.neighborhood.empty() ? 1 : row.neighborhood.size();
+    if (kept == 0 || kept != stored) {
+      taken_pairs.resize(before);
+      return false;
+    }
+    entry.pair_count = static_cast<uint32_t>(kept);
+    entry.has_quadratic = true;
+    return true;
   }
 
   uint32_t environment_slot(const EnvHandle& env) {
@@ -74,8 +111,8 @@ struct DrawnItems {
     if (handle == nullptr || handle->use_count() != 1) return false;
     auto guard = handle->write();
     Expression& e = *guard;
-    Taken entry{environment_slot(e.environment), 0, e.offset, nullptr};
-    if (e.quadratic || e.higher_order) {
+    Taken entry{environment_slot(e.environment), 0, 0, false, e.offset, nullptr};
+    if (e.higher_order || (e.quadratic && !take_pairs(*e.quadratic, entry))) {
       entry.whole = std::make_unique<Expression>(std::move(e));
     } else {
       taken_terms.insert(taken_terms.end(), e.linear.biases.begin(), e.linear.biases.end());
@@ -172,8 +209,34 @@ PyResult<Source> source_of(PyObject* iterable) {
   return Source{std::move(flat), true};
 }
 
-PyResult<DrawnItems> draw(PyObject* source, bool array_like) {
+// Draws up to `limit` more items of `iterator` into `drawn`; true when the iteration ended (an
+// exception that ended it is kept in `drawn.failure`).
+bool draw_batch(PyObject* iterator, DrawnItems& drawn, size_t limit) {
+  PyTypeObject* variable_type = PyVariable::type_object_or_panic();
+  PyTypeObject* expression_type = PyExpression::type_object_or_panic();
+  drawn.items.reserve(drawn.items.size() + limit);
+  for (size_t n = 0; n < limit; ++n) {
+    PyObject* raw = PyIter_Next(iterator);
+    if (raw == nullptr) {
+      if (PyErr_Occurred()) drawn.failure.emplace(PendingPyError::fetch());
+      return true;
+    }
+    PyRef item = PyRef::steal(raw);
+    drawn.note(item.get(), variable_type, expression_type);
+    if (drawn.take_unshared(item.get(), expression_type)) {
+      drawn.items.emplace_back();
+    } else {
+      drawn.items.push_back(std::move(item));
+    }
+  }
+  return false;
+}
+
+// The whole of a numeric array, list or tuple (whose items are held already) as one batch; an
+// iterator's first batch, with `iterator` set to continue it.
+PyResult<DrawnItems> draw_first(PyObject* source, bool array_like, PyRef& iterator, bool& finished) {
   DrawnItems drawn;
+  finished = true;
   if (array_like) {
     if (auto numbers = numeric_values(source)) {
       drawn.numbers = std::move(*numbers);
@@ -194,26 +257,15 @@ PyResult<DrawnItems> draw(PyObject* source, bool array_like) {
     }
     return drawn;
   }
-  PyRef iterator = PyRef::steal(PyObject_GetIter(source));
+  iterator = PyRef::steal(PyObject_GetIter(source));
   if (!iterator) return py_fail_fetched();
   Py_ssize_t hint = PyObject_LengthHint(source, 0);
   if (hint < 0) {
     PyErr_Clear();
     hint = 0;
   }
-  drawn.items.reserve(std::max<size_t>(static_cast<size_t>(hint) + 1, 4));
-  PyTypeObject* variable_type = PyVariable::type_object_or_panic();
-  PyTypeObject* expression_type = PyExpression::type_object_or_panic();
-  while (PyObject* raw = PyIter_Next(iterator.get())) {
-    PyRef item = PyRef::steal(raw);
-    drawn.note(item.get(), variable_type, expression_type);
-    if (drawn.take_unshared(item.get(), expression_type)) {
-      drawn.items.emplace_back();
-    } else {
-      drawn.items.push_back(std::move(item));
-    }
-  }
-  if (PyErr_Occurred()) drawn.failure.emplace(PendingPyError::fetch());
+  drawn.items.reserve(std::min<size_t>(static_cast<size_t>(hint) + 1, kDrawBatch));
+  finished = draw_batch(iterator.get(), drawn, kDrawBatch);
   return drawn;
 }
 
@@ -276,8 +328,10 @@ class ItemReader {
     if (item == nullptr) {
       const Taken& taken = drawn.taken[taken_++];
       const OneVarTerm* terms = drawn.taken_terms.data() + terms_;
+      const PairTerm* pairs = drawn.taken_pairs.data() + pairs_;
       terms_ += taken.term_count;
-      return SumItem(TakenItem{&taken, terms, &drawn.environments[taken.env_slot]});
+      pairs_ += taken.pair_count;
+      return SumItem(TakenItem{&taken, terms, pairs, &drawn.environments[taken.env_slot]});
     }
     // Exact variables, expressions and numbers carry neither attribute.
     PyTypeObject* type = Py_TYPE(item);
@@ -314,28 +368,14 @@ class ItemReader {
   std::deque<VarRef> owned_;
   size_t taken_ = 0;
   size_t terms_ = 0;
+  size_t pairs_ = 0;
 };
 
-// The frame has parsed both arguments and taken `start`; nothing is locked while items are
-// read, and only the accumulator's calls lock the target.
-PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> start) {
-  Source source = OV_TRY(source_of(iterable));
-  DrawnItems drawn = OV_TRY(draw(source.object.get(), source.array_like));
-  source.object = nullptr;
-
-  std::optional<PyExprContent> content = std::move(start);
-  if (!content) {
-    std::optional<EnvHandle> env = peek_active_environment();
-    if (!env) env = OV_TRY(infer_environment(drawn));
-    if (!env) {
-      return py_fail_fixed(PyExc::StartCannotBeInferredError,
-                           "start cannot be inferred and no active environment found.");
-    }
-    content = PyExprContent::make(Expression(std::move(*env)));
-  }
-  SumAccumulator sum(std::move(*content), drawn.items.size());
+// Reads and adds one batch of drawn items, a block at a time; the accumulator flushes what it
+// gathered once that grows large. The first failure is returned after the items before it are
+// added.
+PyResult<void> add_batch(SumAccumulator& sum, DrawnItems& drawn) {
   sum.add_numbers(drawn.numbers);
-
   ItemReader reader;
   std::vector<SumItem> operands;
   operands.reserve(std::min(kBlock, drawn.items.size()));
@@ -357,9 +397,50 @@ PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> sta
       sum.flush();
       return py_fail(std::move(*unreadable));
     }
+    sum.flush_if_large();
+  }
+  return {};
+}
+
+// The frame has parsed both arguments and taken `start`; nothing is locked while items are
+// read, and only the accumulator's calls lock the target. An iterator is summed as it is drawn,
+// a batch at a time; its first batches also serve to infer the environment.
+PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> start) {
+  Source source = OV_TRY(source_of(iterable));
+  PyRef iterator;
+  bool finished = true;
+  DrawnItems drawn = OV_TRY(draw_first(source.object.get(), source.array_like, iterator, finished));
+  source.object = nullptr;
+
+  std::optional<PyExprContent> content = std::move(start);
+  if (!content) {
+    std::optional<EnvHandle> env = peek_active_environment();
+    if (!env) {
+      env = OV_TRY(infer_environment(drawn));
+      // Until an item names the environment, drawing goes on.
+      while (!env && !finished && !drawn.failure) {
+        finished = draw_batch(iterator.get(), drawn, kDrawBatch);
+        env = OV_TRY(infer_environment(drawn));
+      }
+    }
+    if (!env) {
+      return py_fail_fixed(PyExc::StartCannotBeInferredError,
+                           "start cannot be inferred and no active environment found.");
+    }
+    content = PyExprContent::make(Expression(std::move(*env)));
+  }
+  SumAccumulator sum(std::move(*content), drawn.items.size());
+  while (true) {
+    OV_TRY(add_batch(sum, drawn));
+    if (drawn.failure) {
+      sum.flush();
+      return py_fail(std::move(*drawn.failure));
+    }
+    if (finished) break;
+    drawn.clear();
+    finished = draw_batch(iterator.get(), drawn, kDrawBatch);
   }
   sum.flush();
-  if (drawn.failure) return py_fail(std::move(*drawn.failure));
   return sum.target();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,19 +94,58 @@ TEST(SumAccumulatorTest, TargetAddedAsItStandsAtItsPlace) {
 TEST(SumAccumulatorTest, TakenExpressions) {
   Fixture f;
   const std::vector<OneVarTerm> arena = {{2.0, f.z.idx()}, {0.0, f.x.idx()}, {-1.0, f.y.idx()}};
-  Taken linear{0, 3, 0.5, nullptr};
-  Taken whole{0, 0, 0.0, std::make_unique<Expression>(Build(f.env).higher({f.z, f.z, f.z}, 1.0).lin(f.x, 1.0))};
-  const std::vector<SumItem> items = {&f.x, TakenItem{&linear, arena.data(), &f.env},
-                                      TakenItem{&whole, arena.data() + 3, &f.env}, 1.0};
+  const std::vector<PairTerm> pairs = {{f.x.idx(), f.y.idx(), 3.0}, {f.y.idx(), f.z.idx(), -0.5}};
+  Taken linear{0, 3, 0, false, 0.5, nullptr};
+  Taken whole{0, 0, 0, false, 0.0, std::make_unique<Expression>(Build(f.env).higher({f.z, f.z, f.z}, 1.0).lin(f.x, 1.0))};
+  Taken quadratic{0, 1, 2, true, 0.25, nullptr};
+  const std::vector<SumItem> items = {&f.x, TakenItem{&linear, arena.data(), pairs.data(), &f.env},
+                                      TakenItem{&quadratic, arena.data(), pairs.data(), &f.env},
+                                      TakenItem{&whole, arena.data() + 3, pairs.data(), &f.env}, 1.0,
+                                      TakenItem{&quadratic, arena.data(), pairs.data(), &f.env}};
   const Expression got = summed(items, ExprSource::make(Build(f.env)));
+  // The taken quadratic entries make the store a copy of their store would make.
   Expression expected = Build(f.env, 1.5).lin(f.x, 1.0).lin(f.z, 2.0).lin(f.y, -1.0);
+  const Expression quadratic_item = Build(f.env, 0.25).lin(f.z, 2.0).quad(f.x, f.y, 3.0).quad(f.y, f.z, -0.5);
+  ASSERT_TRUE(expected.add_assign(quadratic_item));
   ASSERT_TRUE(expected.add_assign(*whole.whole));
+  ASSERT_TRUE(expected.add_assign(quadratic_item));
   EXPECT_EQ(stores(got), stores(expected));
 
   Fixture other;
-  const std::vector<SumItem> foreign = {TakenItem{&linear, arena.data(), &other.env}};
+  const std::vector<SumItem> foreign = {TakenItem{&linear, arena.data(), pairs.data(), &other.env}};
   SumAccumulator sum(ExprSource::make(Build(f.env)), 1);
   EXPECT_FALSE(sum.add(foreign));
+}
+
+// Flushing whenever the gathered terms grow large merges them into the stored rows in place:
+// the same stores as one flush at the end, rows met again in any order, entries appended or
+// merged into the middle of a row.
+TEST(SumAccumulatorTest, BoundedFlushesGiveTheSameStores) {
+  EnvHandle env = Environment::create();
+  const uint64_t shape[] = {300};
+  const std::vector<uint32_t> v =
+      Environment::add_variables(env, "v", shape, ",", Vtype::Binary, std::nullopt, false).value();
+  std::vector<ExprSource> items;
+  for (uint32_t k = 0; k < 120'000; ++k) {
+    Expression e(env, 0.0);
+    const uint32_t i = v[(7 * k) % 300], j = v[(k * k + 3 * k) % 300];
+    if (i != j) e.quadratic.emplace().entry(i, j) = 0.25 * (k % 9) - 1.0;
+    e.linear.add_term(v[(11 * k) % 300], 0.5);
+    items.push_back(ExprSource::make(std::move(e)));
+  }
+  Expression expected(env);
+  SumAccumulator sum(ExprSource::make(Expression(env)), 4096);
+  for (size_t begin = 0; begin < items.size(); begin += 4096) {
+    std::vector<SumItem> block;
+    for (size_t k = begin; k < std::min(items.size(), begin + 4096); ++k) {
+      block.push_back(items[k]);
+      add_one(expected, items[k]);
+    }
+    ASSERT_TRUE(sum.add(block));
+    sum.flush_if_large();
+  }
+  sum.flush();
+  EXPECT_EQ(stores(sum.target().to_expression()), stores(expected));
 }
 
 TEST(SumAccumulatorTest, ANumberBatchGoesToTheOffsetInOrder) {
