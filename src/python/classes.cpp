@@ -10,6 +10,7 @@
 #include "python/model/model_metadata.hpp"
 #include "python/model/model_specs.hpp"
 #include "python/model/py_model.hpp"
+#include "python/translate/py_translators.hpp"
 #include "python/utilities/enums.hpp"
 
 namespace ov::py {
@@ -30,6 +31,11 @@ void define_classes() {
     define_class<PyModelSpecs>();
     define_class<PyConstraintCollection>();
     define_class<PyConstraintCollectionIterator>();
+    define_class<PyLpTranslator>();
+    define_class<PyMpsTranslator>();
+    define_class<PyBqmTranslator>();
+    define_class<PyQuboTranslator>();
+    define_class<PyQubo>();
   });
 }
 
