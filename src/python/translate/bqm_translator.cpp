@@ -1,6 +1,6 @@
 // `PyBqmTranslator`: a model as binary-quadratic-model arrays and such arrays as a model.
+#include <array>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,15 +16,51 @@ namespace ov::py {
 
 namespace {
 
-using BqmTuple = std::tuple<double, std::vector<double>, std::vector<double>, std::vector<int32_t>,
-                            std::vector<int32_t>, Vtype, std::vector<std::string>>;
+// A list of floats.
+PyResult<PyRef> float_list(std::span<const double> values) {
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
+  if (!list) return py_fail_fetched();
+  for (size_t k = 0; k < values.size(); ++k) {
+    PyObject* item = PyFloat_FromDouble(values[k]);
+    if (item == nullptr) return py_fail_fetched();
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
+  }
+  return list;
+}
 
-// The lists are made after the model's lock is released.
-Result<BqmTuple> from_ov(PyModelPayload model) {
-  BqmParts parts = OV_TRY(model_to_bqm(*model.model.read()));
-  return BqmTuple{parts.offset,          std::move(parts.linear), std::move(parts.quadratic),
-                  std::move(parts.rows), std::move(parts.cols),   parts.vtype,
-                  std::move(parts.names)};
+// A list of positions below `ints.size()`; each int is made once and shared by the items.
+PyResult<PyRef> position_list(std::span<const int32_t> positions, std::vector<PyRef>& ints) {
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(positions.size())));
+  if (!list) return py_fail_fetched();
+  for (size_t k = 0; k < positions.size(); ++k) {
+    PyRef& item = ints[static_cast<size_t>(positions[k])];
+    if (!item) {
+      item = PyRef::steal(PyLong_FromLong(positions[k]));
+      if (!item) return py_fail_fetched();
+    }
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), Py_NewRef(item.get()));
+  }
+  return list;
+}
+
+// The tuple is made after the model's lock is released.
+PyResult<PyRef> from_ov(PyModelPayload model) {
+  BqmParts parts = OV_TRY(as_py_result(model_to_bqm(*model.model.read())));
+  std::vector<PyRef> ints(parts.names.size());
+  std::array<PyRef, 7> items;
+  items[0] = OV_TRY(ToPy<double>::convert(parts.offset));
+  items[1] = OV_TRY(float_list(parts.linear));
+  items[2] = OV_TRY(float_list(parts.quadratic));
+  items[3] = OV_TRY(position_list(parts.rows, ints));
+  items[4] = OV_TRY(position_list(parts.cols, ints));
+  items[5] = OV_TRY(ToPy<Vtype>::convert(parts.vtype));
+  items[6] = OV_TRY(ToPy<std::vector<std::string>>::convert(std::move(parts.names)));
+  PyRef tuple = PyRef::steal(PyTuple_New(std::size(items)));
+  if (!tuple) return py_fail_fetched();
+  for (size_t k = 0; k < std::size(items); ++k) {
+    PyTuple_SET_ITEM(tuple.get(), static_cast<Py_ssize_t>(k), items[k].release());
+  }
+  return tuple;
 }
 
 // ValueError naming the arrays of one group when their lengths differ: the arrays are parallel,

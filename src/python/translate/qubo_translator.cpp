@@ -33,7 +33,8 @@ PyResult<PyModelPayload> to_ov(QuboMatrixArg qubo, Optional<double> offset,
 }
 
 PyResult<PyRef> get_matrix(const DenseQubo& self) {
-  return new_float64_matrix(self.matrix, self.size(), self.size());
+  return new_float64_matrix(self.size(), self.size(),
+                            [&](std::span<double> matrix) { self.fill(matrix); });
 }
 std::vector<std::string> get_variable_names(const DenseQubo& self) { return self.variable_names; }
 std::string get_name(const DenseQubo& self) { return self.name; }

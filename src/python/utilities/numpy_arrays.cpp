@@ -2,7 +2,6 @@
 #include "python/utilities/numpy_arrays.hpp"
 
 #include <bit>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -124,25 +123,37 @@ PendingPyError not_contiguous_error() {
   return LazyPyError::fixed(PyExc::TypeError, "The given array is not contiguous or is misaligned.");
 }
 
-PyResult<PyRef> new_float64_matrix(std::span<const double> values, size_t rows, size_t cols) {
+namespace numpy_detail {
+
+PyResult<PyRef> zeros(size_t count) {
   PyObject* numpy = numpy_module();
   if (numpy == nullptr) return py_fail_fetched();
-  PyRef flat = PyRef::steal(PyObject_CallMethod(numpy, "empty", "(ns)",
-                                                static_cast<Py_ssize_t>(values.size()), "float64"));
-  if (!flat) return py_fail_fetched();
-  if (!values.empty()) {
-    Py_buffer view;
-    if (PyObject_GetBuffer(flat.get(), &view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) < 0) {
-      return py_fail_fetched();
-    }
-    std::memcpy(view.buf, values.data(), values.size() * sizeof(double));
-    PyBuffer_Release(&view);
+  PyRef array = PyRef::steal(
+      PyObject_CallMethod(numpy, "zeros", "(ns)", static_cast<Py_ssize_t>(count), "float64"));
+  if (!array) return py_fail_fetched();
+  return array;
+}
+
+PyResult<void> write_data(PyObject* array, size_t count,
+                          void (*write)(std::span<double>, const void*), const void* context) {
+  if (count == 0) return {};
+  Py_buffer view;
+  if (PyObject_GetBuffer(array, &view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) < 0) {
+    return py_fail_fetched();
   }
-  PyRef shaped = PyRef::steal(PyObject_CallMethod(flat.get(), "reshape", "(nn)",
+  write(std::span<double>(static_cast<double*>(view.buf), count), context);
+  PyBuffer_Release(&view);
+  return {};
+}
+
+PyResult<PyRef> reshape(PyObject* array, size_t rows, size_t cols) {
+  PyRef shaped = PyRef::steal(PyObject_CallMethod(array, "reshape", "(nn)",
                                                   static_cast<Py_ssize_t>(rows),
                                                   static_cast<Py_ssize_t>(cols)));
   if (!shaped) return py_fail_fetched();
   return shaped;
 }
+
+}  // namespace numpy_detail
 
 }  // namespace ov::py

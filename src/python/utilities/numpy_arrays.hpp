@@ -55,8 +55,29 @@ class ArrayView {
 /// TypeError "The given array is not contiguous or is misaligned."
 PendingPyError not_contiguous_error();
 
-/// A new writable, C-ordered float64 array of shape (rows, cols) holding a copy of `values`
-/// (rows·cols of them, row-major), made one-dimensional, filled and reshaped.
-PyResult<PyRef> new_float64_matrix(std::span<const double> values, size_t rows, size_t cols);
+namespace numpy_detail {
+
+/// `numpy.zeros(count)`: float64, C order; NumPy's allocation hands out zero pages lazily.
+PyResult<PyRef> zeros(size_t count);
+/// The writable data of such an array, for `write(std::span<double>)`.
+PyResult<void> write_data(PyObject* array, size_t count, void (*write)(std::span<double>, const void*),
+                          const void* context);
+/// `array.reshape(rows, cols)`.
+PyResult<PyRef> reshape(PyObject* array, size_t rows, size_t cols);
+
+}  // namespace numpy_detail
+
+/// A new writable, C-ordered float64 array of shape (rows, cols): made one-dimensional of zeros,
+/// then `fill(std::span<double>)` writes over its rows·cols values (row-major), then reshaped.
+template <class Fill>
+PyResult<PyRef> new_float64_matrix(size_t rows, size_t cols, const Fill& fill) {
+  const size_t count = rows * cols;
+  PyRef flat = OV_TRY(numpy_detail::zeros(count));
+  OV_TRY(numpy_detail::write_data(
+      flat.get(), count,
+      [](std::span<double> data, const void* context) { (*static_cast<const Fill*>(context))(data); },
+      &fill));
+  return numpy_detail::reshape(flat.get(), rows, cols);
+}
 
 }  // namespace ov::py

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -9,15 +11,28 @@
 
 namespace ov {
 
-// One QUBO value: entry (i, j) of the n×n matrix at i·n + j, row i standing for the i-th name.
+// One QUBO value: an n×n matrix whose row and column i stand for the i-th name. The matrix is
+// kept as the assignments that make it, so that an export costs what the objective holds and
+// not n²; `fill` and `matrix` write it out densely.
 struct DenseQubo {
+  // Q[row][col] = Q[col][row] = value.
+  struct Entry {
+    uint32_t row;
+    uint32_t col;
+    double value;
+  };
+
   std::string name;
-  std::vector<double> matrix;
   std::vector<std::string> variable_names;
+  std::vector<Entry> entries;  // in the order they are assigned; any other entry is 0.0
   double offset = 0.0;
   Vtype vtype = Vtype::Binary;
 
   size_t size() const noexcept { return variable_names.size(); }
+  /// Writes the matrix over `matrix`, row-major: n·n values, all 0.0 beforehand.
+  void fill(std::span<double> matrix) const noexcept;
+  /// The matrix, row-major.
+  std::vector<double> matrix() const;
 };
 
 /// The QUBO of a model, after `check_quadratic_form` ("model's variables must be a single

@@ -15,23 +15,22 @@ constexpr std::string_view kOtherVtype = "vtype is not Vtype.BINARY or Vtype.SPI
 }  // namespace
 
 Result<BqmParts> model_to_bqm(const Model& model) {
-  const std::optional<Vtype> vtype =
+  const QuadraticForm form =
       OV_TRY(check_quadratic_form(model, {"variables have different vtypes", kOtherVtype}));
-  if (!vtype) return fail(Error::vtype("variables have different vtypes"));
-  const std::vector<VarRef> variables = OV_TRY(model.variables());
-  const size_t n = variables.size();
+  if (!form.vtype) return fail(Error::vtype("variables have different vtypes"));
+  const size_t n = form.variables.size();
 
   BqmParts parts;
-  parts.vtype = *vtype;
+  parts.vtype = *form.vtype;
   parts.names.reserve(n);
   // Positions by environment index; names are unique within an environment, so this finds what
   // a map from names finds.
   uint32_t bound = 0;
-  for (const VarRef& v : variables) bound = std::max(bound, v.idx() + 1);
+  for (const uint32_t idx : form.variables) bound = std::max(bound, idx + 1);
   std::vector<int32_t> position(bound, kNoPosition);
   for (size_t p = 0; p < n; ++p) {
-    parts.names.push_back(OV_TRY(variables[p].name()));
-    position[variables[p].idx()] = static_cast<int32_t>(p);
+    parts.names.push_back(OV_TRY(VarRef(model.environment, form.variables[p]).name()));
+    position[form.variables[p]] = static_cast<int32_t>(p);
   }
   const auto position_of = [&](uint32_t idx) -> Result<int32_t> {
     if (idx >= position.size() || position[idx] == kNoPosition) {

@@ -28,7 +28,7 @@ TEST(QuboExportTest, SplitsQuadraticCoefficientsOverASymmetricMatrix) {
   f.model.objective.quadratic.emplace().entry(x.idx(), y.idx()) = 3.0;
   f.model.objective.offset = 5.0;
   const DenseQubo q = model_to_qubo(f.model).value();
-  EXPECT_EQ(q.matrix, (std::vector<double>{-2.0, 1.5, 1.5, 0.0}));
+  EXPECT_EQ(q.matrix(), (std::vector<double>{-2.0, 1.5, 1.5, 0.0}));
   EXPECT_EQ(q.variable_names, (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(q.size(), 2u);
   EXPECT_EQ(q.offset, 5.0);
@@ -46,7 +46,7 @@ TEST(QuboExportTest, RowsAreEveryVariableOfTheEnvironment) {
   const DenseQubo q = model_to_qubo(f.model).value();
   EXPECT_EQ(q.vtype, Vtype::Spin);
   EXPECT_EQ(q.variable_names, (std::vector<std::string>{"a", "unused", "b"}));
-  EXPECT_EQ(q.matrix, (std::vector<double>{0, 0, -0.5, 0, 0, 0, -0.5, 0, 0}));
+  EXPECT_EQ(q.matrix(), (std::vector<double>{0, 0, -0.5, 0, 0, 0, -0.5, 0, 0}));
 
   // Inverted twins are rows of their own.
   Fixture g;
@@ -55,13 +55,13 @@ TEST(QuboExportTest, RowsAreEveryVariableOfTheEnvironment) {
   g.model.objective.linear.add_term(not_x.idx(), 4.0);
   const DenseQubo t = model_to_qubo(g.model).value();
   ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(t.matrix[3], 4.0);
+  EXPECT_EQ(t.matrix()[3], 4.0);
 }
 
 TEST(QuboExportTest, EmptyAndConstantModelsAreBinary) {
   const DenseQubo empty = model_to_qubo(Model::with_new_environment(std::nullopt)).value();
   EXPECT_EQ(empty.size(), 0u);
-  EXPECT_TRUE(empty.matrix.empty());
+  EXPECT_TRUE(empty.matrix().empty());
   EXPECT_EQ(empty.vtype, Vtype::Binary);
   EXPECT_EQ(empty.name, "unnamed");
 
@@ -70,7 +70,7 @@ TEST(QuboExportTest, EmptyAndConstantModelsAreBinary) {
   f.model.objective.offset = -0.0;
   const DenseQubo constant = model_to_qubo(f.model).value();
   EXPECT_EQ(constant.vtype, Vtype::Binary);
-  EXPECT_EQ(constant.matrix, std::vector<double>{0.0});
+  EXPECT_EQ(constant.matrix(), std::vector<double>{0.0});
   EXPECT_TRUE(std::signbit(constant.offset));  // the constant as stored
 }
 
@@ -80,7 +80,7 @@ TEST(QuboExportTest, EntriesAreAssignedInTermOrder) {
   const VarRef x = f.add("x");
   f.model.objective.linear.add_term(x.idx(), 7.0);
   f.model.objective.quadratic.emplace().entry(x.idx(), x.idx()) = 3.0;
-  EXPECT_EQ(model_to_qubo(f.model).value().matrix, std::vector<double>{1.5});
+  EXPECT_EQ(model_to_qubo(f.model).value().matrix(), std::vector<double>{1.5});
 }
 
 TEST(QuboExportTest, ChecksRunInOrder) {
