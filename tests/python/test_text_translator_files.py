@@ -150,3 +150,12 @@ def test_class_surface(cls):
         type("Sub", (cls,), {})
     assert cls.to_ov.__text_signature__ == "(file)"
     assert cls.from_ov.__text_signature__ == "(model, filepath=None)"
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+def test_a_str_that_is_no_utf8_is_a_path(in_tmp, cls, enum, text, empty):
+    # A lone surrogate stands for a byte of a file name that is not UTF-8.
+    (in_tmp / os.fsdecode(b"m\xff")).write_text(text)
+    assert variable_names(cls.to_ov("m\udcff")) == ["x"]
+    with pytest.raises(_ov.PyCompressionError):
+        cls.to_ov("missing\udcff")
