@@ -4,8 +4,10 @@ to a str and to a file. Items are the nonzeros (objective and constraints). When
 importable (never required), HiGHS (highspy), PuLP and dimod read and write the same files in
 the same run; each prints its time over ours (above 1: we are faster)."""
 
+import atexit
 import os
 import pathlib
+import shutil
 import sys
 import tempfile
 
@@ -50,6 +52,7 @@ def lp_text():
 
 
 FOLDER = pathlib.Path(tempfile.mkdtemp(prefix="ov_bench_"))
+atexit.register(shutil.rmtree, FOLDER, ignore_errors=True)
 MODEL = _ov.PyLpTranslator.to_ov(lp_text())
 TEXT = {"lp": _ov.PyLpTranslator.from_ov(MODEL), "mps": _ov.PyMpsTranslator.from_ov(MODEL)}
 FILES = {}
