@@ -11,9 +11,9 @@ namespace ov {
 
 namespace {
 
-// Rows and columns are walked in square tiles: the tile of Q[j][i] is first copied transposed
-// into a small buffer, so that both reads of the inner loop run along rows, and each row's
-// entries are still appended in ascending column order.
+// Rows and columns are walked in square tiles, so that the reads Q[j][i] of one tile, a column
+// of the matrix, stay in cache while its rows' entries are appended in ascending column order.
+// (Copying each tile transposed first, so that both reads run along rows, measured no faster.)
 constexpr size_t kTile = 64;
 
 template <class T>
@@ -22,21 +22,14 @@ void fill_objective(Expression& objective, const T* q, size_t n) {
     objective.linear.add_term(static_cast<uint32_t>(i), static_cast<double>(q[i * n + i]));
   }
   std::vector<Neighborhood> rows(std::min(n, kTile));
-  std::vector<double> transposed(kTile * kTile);
   for (size_t ib = 0; ib < n; ib += kTile) {
     const size_t iend = std::min(n, ib + kTile);
     for (size_t jb = ib; jb < n; jb += kTile) {
       const size_t jend = std::min(n, jb + kTile);
-      for (size_t j = jb; j < jend; ++j) {
-        const T* from = q + j * n;
-        for (size_t i = ib; i < iend; ++i) transposed[(i - ib) * kTile + (j - jb)] = static_cast<double>(from[i]);
-      }
       for (size_t i = ib; i < iend; ++i) {
         std::vector<OneVarTerm>& row = rows[i - ib].terms;
-        const T* upper = q + i * n;
-        const double* lower = transposed.data() + (i - ib) * kTile - jb;
         for (size_t j = std::max(jb, i + 1); j < jend; ++j) {
-          const double s = static_cast<double>(upper[j]) + lower[j];
+          const double s = static_cast<double>(q[i * n + j]) + static_cast<double>(q[j * n + i]);
           if (s != 0.0) [[unlikely]] row.push_back({s, static_cast<uint32_t>(j)});
         }
       }
