@@ -3,6 +3,7 @@
 // imported back from them.
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,8 +73,15 @@ const ov::Model& model() {
   return m;
 }
 
+// The matrix is written into zeroed memory as NumPy hands it out (pages mapped on first touch).
 bench::Register qubo_export("qubo_export_dense", [](std::string_view name) {
-  const double s = bench::time_best(5, [] { (void)ov::model_to_qubo(model()).value().matrix(); });
+  const double s = bench::time_best(5, [] {
+    const ov::DenseQubo qubo = ov::model_to_qubo(model()).value();
+    const size_t count = qubo.size() * qubo.size();
+    std::unique_ptr<double, decltype(&std::free)> matrix(
+        static_cast<double*>(std::calloc(count, sizeof(double))), &std::free);
+    qubo.fill(std::span<double>(matrix.get(), count));
+  });
   bench::report(name, kSize, s, 1);
 });
 
