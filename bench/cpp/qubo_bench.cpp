@@ -1,6 +1,8 @@
 // QUBO and BQM conversions below the Python layer: an unconstrained binary model of 2,500
 // variables and 1.2·10^5 quadratic terms exported to a dense matrix and to BQM arrays, and
 // imported back from them.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -73,13 +75,17 @@ const ov::Model& model() {
   return m;
 }
 
-// The matrix is written into zeroed memory as NumPy hands it out (pages mapped on first touch).
+// The matrix is written into zeroed memory as NumPy hands it out: pages mapped on first touch,
+// huge pages asked for.
 bench::Register qubo_export("qubo_export_dense", [](std::string_view name) {
   const double s = bench::time_best(5, [] {
     const ov::DenseQubo qubo = ov::model_to_qubo(model()).value();
     const size_t count = qubo.size() * qubo.size();
     std::unique_ptr<double, decltype(&std::free)> matrix(
         static_cast<double*>(std::calloc(count, sizeof(double))), &std::free);
+    const auto start = (reinterpret_cast<uintptr_t>(matrix.get()) + 4095) & ~uintptr_t(4095);
+    const auto end = reinterpret_cast<uintptr_t>(matrix.get() + count) & ~uintptr_t(4095);
+    if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     qubo.fill(std::span<double>(matrix.get(), count));
   });
   bench::report(name, kSize, s, 1);
