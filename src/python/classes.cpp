@@ -14,6 +14,7 @@
 #include "python/model/model_metadata.hpp"
 #include "python/model/model_specs.hpp"
 #include "python/model/py_model.hpp"
+#include "python/translate/py_translators.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -44,6 +45,11 @@ void define_classes() {
     define_class<PyLinear>();
     define_class<PyQuadratic>();
     define_class<PyHigherOrder>();
+    define_class<PyLpTranslator>();
+    define_class<PyMpsTranslator>();
+    define_class<PyBqmTranslator>();
+    define_class<PyQuboTranslator>();
+    define_class<PyQubo>();
   });
 }
 
