@@ -18,6 +18,7 @@
 #include "python/sol/solution_views.hpp"
 #include "python/timer/py_timer.hpp"
 #include "python/timer/py_timing.hpp"
+#include "python/translate/py_translators.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -52,6 +53,11 @@ void define_classes() {
     define_class<PyLinear>();
     define_class<PyQuadratic>();
     define_class<PyHigherOrder>();
+    define_class<PyLpTranslator>();
+    define_class<PyMpsTranslator>();
+    define_class<PyBqmTranslator>();
+    define_class<PyQuboTranslator>();
+    define_class<PyQubo>();
     define_class<PyResultView>();
     define_class<PySampleView>();
     define_class<PySamplesIterator>();
