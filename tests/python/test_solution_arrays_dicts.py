@@ -104,7 +104,7 @@ def test_arrays_refusals(env, xyz):
 @pytest.mark.parametrize(
     "data, message",
     [(np.zeros((2, 2), dtype=np.float32), "type mismatch"), (np.zeros(3), "dimensionality mismatch"),
-     ([[1.0, 0.0]], "'list' object is not an instance of 'ndarray'")],
+     ([[1.0, 0.0]], "'list' object cannot be converted to 'PyArray<T, D>'")],
 )
 def test_arrays_other_than_float64_matrices_are_refused(env, xyz, data, message):
     with pytest.raises(TypeError, match=message) as info:

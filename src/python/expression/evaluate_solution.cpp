@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/expression/evaluate_samples.hpp"
-#include "python/utilities/numpy_vectors.hpp"
+#include "python/utilities/numpy_arrays.hpp"
 
 namespace ov::py::expression_body {
 

@@ -11,11 +11,12 @@
 
 namespace ov::py {
 
-PyResult<VectorArg> VectorArg::extract(PyObject* object) {
-  if (object == Py_None) return VectorArg{};
-  auto array = Float64Array::borrow(object, 1);
+PyResult<ResultListArg> ResultListArg::extract(PyObject* object) {
+  if (object == Py_None) return ResultListArg{};
+  // Any refusal (not an array, another shape or dtype) is the one type-mismatch error.
+  auto array = ArrayView::extract(object, 1, ArrayDtype::Float64);
   if (!array) return py_fail(downcast_error(object, "ndarray"));
-  return VectorArg{std::move(*array)};
+  return ResultListArg{std::move(*array)};
 }
 
 namespace solution_members {
@@ -31,10 +32,10 @@ PyResult<PyRef> float_list(const SolutionHandle& self) {
 
 // The array's elements as a new list, or none for None; an array that is not one run of
 // aligned elements is refused.
-PyResult<std::optional<std::vector<double>>> list_of(const VectorArg& values) {
+PyResult<std::optional<std::vector<double>>> list_of(const ResultListArg& values) {
   if (!values.array) return std::optional<std::vector<double>>();
   if (!values.array->is_contiguous()) return py_fail(not_contiguous_error());
-  const std::span<const double> elements = values.array->elements();
+  const std::span<const double> elements = values.array->elements<double>();
   return std::optional<std::vector<double>>(std::in_place, elements.begin(), elements.end());
 }
 
@@ -72,12 +73,12 @@ PyResult<PyRef> get_best_sample_idx(const SolutionHandle&) {
 
 // A list of another length than the solution's rows is refused ("obj_values length does not
 // match number of samples."), so every reader by row finds an entry.
-PyResult<void> set_obj_values(ConvertFirst<SolutionHandle&> self, VectorArg values) {
+PyResult<void> set_obj_values(ConvertFirst<SolutionHandle&> self, ResultListArg values) {
   std::optional<std::vector<double>> list = OV_TRY(list_of(values));
   return from_build(ov::set_obj_values(*self.receiver.write(), std::move(list)));
 }
 
-PyResult<void> set_raw_energies(ConvertFirst<SolutionHandle&> self, VectorArg values) {
+PyResult<void> set_raw_energies(ConvertFirst<SolutionHandle&> self, ResultListArg values) {
   std::optional<std::vector<double>> list = OV_TRY(list_of(values));
   return from_build(ov::set_raw_energies(*self.receiver.write(), std::move(list)));
 }

@@ -15,10 +15,8 @@
 
 namespace ov::py {
 
-PyResult<MatrixArg> MatrixArg::extract(PyObject* object) {
-  auto array = Float64Array::borrow(object, 2);
-  if (!array) return py_fail(array_mismatch_error(object, array.error(), 2));
-  return MatrixArg{std::move(*array)};
+PyResult<SampleArrayArg> SampleArrayArg::extract(PyObject* object) {
+  return SampleArrayArg{OV_TRY(ArrayView::extract(object, 2, ArrayDtype::Float64))};
 }
 
 namespace solution_members {
@@ -104,14 +102,15 @@ PyResult<Solution> from_dicts(std::vector<SampleDict> data, Optional<EnvHandle> 
   return from_build(solution_from_dicts(context, data, items_of(counts), items_of(energies)));
 }
 
-PyResult<Solution> from_arrays(MatrixArg data, Optional<ListOf<SampleKey>> variables,
+PyResult<Solution> from_arrays(SampleArrayArg data, Optional<ListOf<SampleKey>> variables,
                                Optional<EnvHandle> env, Model model, Optional<Timing> timing,
                                Optional<ListOf<uint64_t>> counts, Optional<Sense> sense,
                                Optional<ListOf<double>> energies, Optional<double> tol) {
   const BuildContext context = OV_TRY(context_of(env, model, sense, timing, tol));
-  const Float64Array& array = data.array;
-  const ArrayView2D view{array.data(), array.extent(0), array.extent(1), array.stride(0),
-                         array.stride(1)};
+  const ArrayView& array = data.array;
+  const ArrayView2D view{static_cast<const std::byte*>(array.data()),
+                         static_cast<size_t>(array.dim(0)), static_cast<size_t>(array.dim(1)),
+                         array.stride(0), array.stride(1)};
   return from_build(
       solution_from_arrays(context, view, items_of(variables), items_of(counts), items_of(energies)));
 }

@@ -18,55 +18,55 @@
 #include "python/environment/py_environment.hpp"
 #include "python/frame/bind.hpp"
 #include "python/model/py_model.hpp"
-#include "python/sol/list_args.hpp"
+#include "python/utilities/list_args.hpp"
 #include "python/sol/py_solution.hpp"
 #include "python/sol/sample_args.hpp"
 #include "python/sol/solution_views.hpp"
 #include "python/timer/py_timing.hpp"
 #include "python/utilities/byte_args.hpp"
 #include "python/utilities/enums.hpp"
-#include "python/utilities/numpy_vectors.hpp"
+#include "python/utilities/numpy_arrays.hpp"
 
 namespace ov::py {
 
 /// The `data` of `from_arrays`: a two-dimensional float64 NumPy array, borrowed for the call.
-struct MatrixArg {
-  Float64Array array;
-  static PyResult<MatrixArg> extract(PyObject* object);
+struct SampleArrayArg {
+  ArrayView array;
+  static PyResult<SampleArrayArg> extract(PyObject* object);
 };
 template <>
-struct FromPy<MatrixArg> : ExtractVia<&MatrixArg::extract> {};
+struct FromPy<SampleArrayArg> : ExtractVia<&SampleArrayArg::extract> {};
 
 /// `print`'s layout and metadata texts; any other text is refused with its ValueError.
-struct LayoutArg {
+struct TableLayoutArg {
   TableLayout value;
-  static PyResult<LayoutArg> extract(PyObject* object);
+  static PyResult<TableLayoutArg> extract(PyObject* object);
 };
 template <>
-struct FromPy<LayoutArg> : ExtractVia<&LayoutArg::extract> {};
-struct MetadataArg {
+struct FromPy<TableLayoutArg> : ExtractVia<&TableLayoutArg::extract> {};
+struct ShowMetadataArg {
   ShowMetadata value;
-  static PyResult<MetadataArg> extract(PyObject* object);
+  static PyResult<ShowMetadataArg> extract(PyObject* object);
 };
 template <>
-struct FromPy<MetadataArg> : ExtractVia<&MetadataArg::extract> {};
+struct FromPy<ShowMetadataArg> : ExtractVia<&ShowMetadataArg::extract> {};
 /// A signed 64-bit integer that must not be negative (ValueError "Expected a non-negative
 /// number, received: {}").
-struct NonNegativeArg {
+struct PrintLimitArg {
   uint64_t value;
-  static PyResult<NonNegativeArg> extract(PyObject* object);
+  static PyResult<PrintLimitArg> extract(PyObject* object);
 };
 template <>
-struct FromPy<NonNegativeArg> : ExtractVia<&NonNegativeArg::extract> {};
+struct FromPy<PrintLimitArg> : ExtractVia<&PrintLimitArg::extract> {};
 
 /// The one-dimensional float64 array of the list setters, or None; the type check only (the
 /// contiguity check comes once the solution is borrowed).
-struct VectorArg {
-  std::optional<Float64Array> array;
-  static PyResult<VectorArg> extract(PyObject* object);
+struct ResultListArg {
+  std::optional<ArrayView> array;
+  static PyResult<ResultListArg> extract(PyObject* object);
 };
 template <>
-struct FromPy<VectorArg> : ExtractVia<&VectorArg::extract> {};
+struct FromPy<ResultListArg> : ExtractVia<&ResultListArg::extract> {};
 
 namespace solution_members {
 
@@ -90,7 +90,7 @@ PyResult<Solution> from_dicts(std::vector<SampleDict> data, Optional<EnvHandle> 
                               Optional<Timing> timing, Optional<ListOf<uint64_t>> counts,
                               Optional<Sense> sense, Optional<ListOf<double>> energies,
                               Optional<double> tol);
-PyResult<Solution> from_arrays(MatrixArg data, Optional<ListOf<SampleKey>> variables,
+PyResult<Solution> from_arrays(SampleArrayArg data, Optional<ListOf<SampleKey>> variables,
                                Optional<EnvHandle> env, Model model, Optional<Timing> timing,
                                Optional<ListOf<uint64_t>> counts, Optional<Sense> sense,
                                Optional<ListOf<double>> energies, Optional<double> tol);
@@ -124,10 +124,10 @@ Result<void> remove_vars(SolutionHandle& self, ListOf<SampleKey> vars);
 // text_bytes.cpp
 std::string text(const SolutionHandle& self);
 std::string repr(const SolutionHandle& self);
-PyResult<std::string> print(const SolutionHandle& self, LayoutArg layout,
-                            NonNegativeArg max_line_len, NonNegativeArg max_col_len,
-                            NonNegativeArg max_lines, NonNegativeArg max_var_name_len,
-                            MetadataArg show_metadata);
+PyResult<std::string> print(const SolutionHandle& self, TableLayoutArg layout,
+                            PrintLimitArg max_line_len, PrintLimitArg max_col_len,
+                            PrintLimitArg max_lines, PrintLimitArg max_var_name_len,
+                            ShowMetadataArg show_metadata);
 PyResult<PyRef> encode(const SolutionHandle& self, Given<CompressArg> compress,
                        Optional<int32_t> level);
 PyResult<Solution> decode(PyTypeObject*, BytesArg data);
@@ -142,8 +142,8 @@ ResultCursor get_results(const SolutionHandle& self);
 SamplesCursor get_samples(const SolutionHandle& self);
 std::vector<std::string> get_variable_names(const SolutionHandle& self);
 PyResult<PyRef> get_best_sample_idx(const SolutionHandle& self);
-PyResult<void> set_obj_values(ConvertFirst<SolutionHandle&> self, VectorArg values);
-PyResult<void> set_raw_energies(ConvertFirst<SolutionHandle&> self, VectorArg values);
+PyResult<void> set_obj_values(ConvertFirst<SolutionHandle&> self, ResultListArg values);
+PyResult<void> set_raw_energies(ConvertFirst<SolutionHandle&> self, ResultListArg values);
 void set_runtime(ConvertFirst<SolutionHandle&> self, Timing timing);
 void set_sense(ConvertFirst<SolutionHandle&> self, Sense sense);
 

@@ -12,19 +12,19 @@
 
 namespace ov::py {
 
-PyResult<LayoutArg> LayoutArg::extract(PyObject* object) {
+PyResult<TableLayoutArg> TableLayoutArg::extract(PyObject* object) {
   const std::string_view text = OV_TRY(extract_str(object));
-  return LayoutArg{OV_TRY(from_build(parse_table_layout(text)))};
+  return TableLayoutArg{OV_TRY(from_build(parse_table_layout(text)))};
 }
 
-PyResult<MetadataArg> MetadataArg::extract(PyObject* object) {
+PyResult<ShowMetadataArg> ShowMetadataArg::extract(PyObject* object) {
   const std::string_view text = OV_TRY(extract_str(object));
-  return MetadataArg{OV_TRY(from_build(parse_show_metadata(text)))};
+  return ShowMetadataArg{OV_TRY(from_build(parse_show_metadata(text)))};
 }
 
-PyResult<NonNegativeArg> NonNegativeArg::extract(PyObject* object) {
+PyResult<PrintLimitArg> PrintLimitArg::extract(PyObject* object) {
   const int64_t value = OV_TRY(extract_int64(object));
-  return NonNegativeArg{OV_TRY(extract_non_negative(value))};
+  return PrintLimitArg{OV_TRY(extract_non_negative(value))};
 }
 
 namespace solution_members {
@@ -41,10 +41,10 @@ std::string repr(const SolutionHandle& self) {
   return out;
 }
 
-PyResult<std::string> print(const SolutionHandle& self, LayoutArg layout,
-                            NonNegativeArg max_line_len, NonNegativeArg max_col_len,
-                            NonNegativeArg max_lines, NonNegativeArg max_var_name_len,
-                            MetadataArg show_metadata) {
+PyResult<std::string> print(const SolutionHandle& self, TableLayoutArg layout,
+                            PrintLimitArg max_line_len, PrintLimitArg max_col_len,
+                            PrintLimitArg max_lines, PrintLimitArg max_var_name_len,
+                            ShowMetadataArg show_metadata) {
   const PrintOptions options{layout.value,     max_line_len.value,     max_col_len.value,
                              max_lines.value,  max_var_name_len.value, show_metadata.value};
   OV_TRY(from_build(check_print_limits(options)));

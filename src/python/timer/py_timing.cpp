@@ -18,7 +18,7 @@
 #include "python/frame/class_builder.hpp"
 #include "python/frame/entry.hpp"
 #include "python/frame/extract_forms.hpp"
-#include "python/sol/list_args.hpp"
+#include "python/utilities/list_args.hpp"
 #include "python/utilities/extract_objects.hpp"
 
 namespace ov::py {

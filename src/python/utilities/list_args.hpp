@@ -1,5 +1,5 @@
-// List and dict arguments of the solution methods: sequences of items, dicts keyed by str, owned
-// names, each item converted by its own `FromPy` (through `Param`, so an optional item takes None).
+// List and dict arguments: sequences of items, dicts keyed by str, owned names, each item
+// converted by its own `FromPy` (through `Param`, so an optional item takes None).
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
