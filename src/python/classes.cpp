@@ -14,6 +14,10 @@
 #include "python/model/model_metadata.hpp"
 #include "python/model/model_specs.hpp"
 #include "python/model/py_model.hpp"
+#include "python/sol/py_solution.hpp"
+#include "python/sol/solution_views.hpp"
+#include "python/timer/py_timer.hpp"
+#include "python/timer/py_timing.hpp"
 #include "python/translate/py_translators.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/variable/py_variable.hpp"
@@ -39,6 +43,10 @@ void define_classes() {
     define_class<PyConstraint>();
     define_class<PyModelSpecs>();
     define_class<PyConstraintCollection>();
+    define_class<PySolution>();
+    define_class<PyTimer>();
+    define_class<PyTiming>();
+    define_class<PySubTimer>();
     define_class<PyConstraintCollectionIterator>();
     define_class<PyExpressionIterator>();
     define_class<PyConstant>();
@@ -50,6 +58,11 @@ void define_classes() {
     define_class<PyBqmTranslator>();
     define_class<PyQuboTranslator>();
     define_class<PyQubo>();
+    define_class<PyResultView>();
+    define_class<PySampleView>();
+    define_class<PySamplesIterator>();
+    define_class<PySampleIterator>();
+    define_class<PyResultIterator>();
   });
 }
 

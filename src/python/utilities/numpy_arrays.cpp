@@ -2,6 +2,7 @@
 #include "python/utilities/numpy_arrays.hpp"
 
 #include <bit>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,9 @@ namespace {
 
 constinit DetachedOnceCell g_ndarray;
 constinit DetachedOnceCell g_numpy;
+constinit DetachedOnceCell g_empty;
+constinit DetachedOnceCell g_float64;
+constinit DetachedOnceCell g_uint64;
 
 // `numpy.ndarray`, or null (no error) while NumPy is not imported.
 PyObject* ndarray_type() {
@@ -30,6 +34,36 @@ PyObject* ndarray_type() {
 
 PyObject* numpy_module() {
   return g_numpy.get_or_fill([] { return PyImport_ImportModule("numpy"); });
+}
+
+// `numpy.<name>`, looked up once into `cell`.
+PyObject* numpy_attribute(DetachedOnceCell& cell, const char* name) {
+  return cell.get_or_fill([&]() -> PyObject* {
+    PyObject* numpy = numpy_module();
+    return numpy == nullptr ? nullptr : PyObject_GetAttrString(numpy, name);
+  });
+}
+
+// `numpy.empty(count, dtype)` holding a copy of the `count` items of `item_size` bytes at `data`.
+PyResult<PyRef> new_vector(DetachedOnceCell& dtype_cell, const char* dtype_name, const void* data,
+                           size_t count, size_t item_size) {
+  PyObject* empty = numpy_attribute(g_empty, "empty");
+  if (empty == nullptr) return py_fail_fetched();
+  PyObject* dtype = numpy_attribute(dtype_cell, dtype_name);
+  if (dtype == nullptr) return py_fail_fetched();
+  PyRef length = PyRef::steal(PyLong_FromSize_t(count));
+  if (!length) return py_fail_fetched();
+  PyObject* args[] = {length.get(), dtype};
+  PyRef array = PyRef::steal(PyObject_Vectorcall(empty, args, 2, nullptr));
+  if (!array) return py_fail_fetched();
+  if (count == 0) return array;
+  Py_buffer view;
+  if (PyObject_GetBuffer(array.get(), &view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) < 0) {
+    return py_fail_fetched();
+  }
+  std::memcpy(view.buf, data, count * item_size);
+  PyBuffer_Release(&view);
+  return array;
 }
 
 constexpr std::string_view dtype_name(ArrayDtype dtype) {
@@ -117,6 +151,14 @@ bool ArrayView::is_contiguous() const noexcept {
   const auto address = reinterpret_cast<uintptr_t>(view_.buf);
   return address % alignof(double) == 0 &&
          PyBuffer_IsContiguous(const_cast<Py_buffer*>(&view_), 'A') != 0;
+}
+
+PyResult<PyRef> new_float64_vector(std::span<const double> values) {
+  return new_vector(g_float64, "float64", values.data(), values.size(), sizeof(double));
+}
+
+PyResult<PyRef> new_uint64_vector(std::span<const uint64_t> values) {
+  return new_vector(g_uint64, "uint64", values.data(), values.size(), sizeof(uint64_t));
 }
 
 PendingPyError not_contiguous_error() {

@@ -1,5 +1,5 @@
-// NumPy arrays: a caller's array read in place through the buffer protocol, and new float64
-// arrays made through NumPy itself.
+// NumPy arrays: a caller's array read in place through the buffer protocol, and new arrays made
+// through NumPy itself (float64 matrices, float64 and uint64 vectors).
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -35,6 +35,10 @@ class ArrayView {
   ~ArrayView();
 
   Py_ssize_t dim(int axis) const noexcept { return view_.shape[axis]; }
+  /// Bytes between neighbours along `axis` (negative for a reversed view).
+  Py_ssize_t stride(int axis) const noexcept { return view_.strides[axis]; }
+  /// The first element's address; aligned only when `is_contiguous`.
+  const void* data() const noexcept { return view_.buf; }
   /// The number of elements.
   size_t size() const noexcept { return static_cast<size_t>(view_.len / view_.itemsize); }
   /// Aligned and C- or Fortran-contiguous (NumPy's flags), or without elements: readable as
@@ -66,6 +70,11 @@ PyResult<void> write_data(PyObject* array, size_t count, void (*write)(std::span
 PyResult<PyRef> reshape(PyObject* array, size_t rows, size_t cols);
 
 }  // namespace numpy_detail
+
+/// A new one-dimensional, C-ordered, writable array owning a copy of `values` (dtype float64,
+/// or uint64).
+PyResult<PyRef> new_float64_vector(std::span<const double> values);
+PyResult<PyRef> new_uint64_vector(std::span<const uint64_t> values);
 
 /// A new writable, C-ordered float64 array of shape (rows, cols): made one-dimensional of zeros,
 /// then `fill(std::span<double>)` writes over its rows·cols values (row-major), then reshaped.
