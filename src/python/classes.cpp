@@ -14,6 +14,9 @@
 #include "python/model/model_metadata.hpp"
 #include "python/model/model_specs.hpp"
 #include "python/model/py_model.hpp"
+#include "python/transform/entry/py_erased_artifact.hpp"
+#include "python/transform/entry/py_pass_entry.hpp"
+#include "python/transform/entry/py_record.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -44,6 +47,15 @@ void define_classes() {
     define_class<PyLinear>();
     define_class<PyQuadratic>();
     define_class<PyHigherOrder>();
+    define_class<PyTransformationRecord>();
+    define_class<PyPassEntry>();
+    define_class<PyTransformEntry>();
+    define_class<PyAnalysisEntry>();
+    define_class<PyMetaAnalysisEntry>();
+    define_class<PyPipelineEntry>();
+    define_class<PyControlFlowEntry>();
+    define_class<PyCompositeEntry>();
+    define_class<PyErasedArtifact>();
   });
 }
 
