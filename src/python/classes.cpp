@@ -14,6 +14,8 @@
 #include "python/model/model_metadata.hpp"
 #include "python/model/model_specs.hpp"
 #include "python/model/py_model.hpp"
+#include "python/transform/artifact/adapter_artifact.hpp"
+#include "python/transform/artifact/artifact_classes.hpp"
 #include "python/transform/entry/py_erased_artifact.hpp"
 #include "python/transform/entry/py_pass_entry.hpp"
 #include "python/transform/entry/py_record.hpp"
@@ -55,6 +57,14 @@ void define_classes() {
     define_class<PyPipelineEntry>();
     define_class<PyControlFlowEntry>();
     define_class<PyCompositeEntry>();
+    define_class<PyGeToLeArtifact>();
+    define_class<PyLeToEqArtifact>();
+    define_class<PyIntegerToBinaryArtifact>();
+    define_class<PyBinarySpinPassArtifact>();
+    define_class<PyChangeSensePassArtifact>();
+    define_class<PyEqualityConstraintsToQuadraticPenaltyArtifact>();
+    define_class<PyReduceInvertedBinaryPassArtifact>();
+    define_class<PyTransformationPassAdapterArtifact>();
     define_class<PyErasedArtifact>();
   });
 }
