@@ -19,6 +19,8 @@
 #include "python/transform/entry/py_erased_artifact.hpp"
 #include "python/transform/entry/py_pass_entry.hpp"
 #include "python/transform/entry/py_record.hpp"
+#include "python/transform/pass/analysis_classes.hpp"
+#include "python/transform/pass/context.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -50,7 +52,15 @@ void define_classes() {
     define_class<PyQuadratic>();
     define_class<PyHigherOrder>();
     define_class<PyTransformationRecord>();
+    define_class<PyPassContext>();
     define_class<PyPassEntry>();
+    define_class<PyCheckModelSpecsAnalysis>();
+    define_class<PyMaxBiasAnalysis>();
+    define_class<PyMaxBias>();
+    define_class<PyMinValueForConstraintAnalysis>();
+    define_class<PyMinConstraintValues>();
+    define_class<PySpecsAnalysis>();
+    define_class<PyCheckInfeasibleConstraintsAnalysis>();
     define_class<PyTransformEntry>();
     define_class<PyAnalysisEntry>();
     define_class<PyMetaAnalysisEntry>();

@@ -43,18 +43,14 @@ PyResult<PyRef> deserialize_nothing(PyTypeObject*, BytesArg) {
   return C::wrap(NoArtifact{});
 }
 
-OrderedStringMap<std::string> spin_map(const BinarySpinArtifact& self) { return self.map; }
+PyResult<PyRef> spin_map(const BinarySpinArtifact& self) { return dict_of(self.map); }
 Vtype old_vtype(const BinarySpinArtifact& self) { return self.old_vtype; }
 Vtype new_vtype(const BinarySpinArtifact& self) { return self.new_vtype; }
 
 bool did_change(const ChangeSenseArtifact& self) { return self.did_change; }
 
-OrderedStringMap<OrderedStringMap<uint64_t>> varmap(const IntegerToBinaryArtifact& self) {
-  return self.varmap;
-}
-OrderedStringMap<int64_t> offsetmap(const IntegerToBinaryArtifact& self) {
-  return self.offsetmap;
-}
+PyResult<PyRef> varmap(const IntegerToBinaryArtifact& self) { return dict_of(self.varmap); }
+PyResult<PyRef> offsetmap(const IntegerToBinaryArtifact& self) { return dict_of(self.offsetmap); }
 
 std::vector<std::string> slackvars(const LeToEqConstraintsArtifact& self) { return self.slackvars; }
 
