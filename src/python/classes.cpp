@@ -21,6 +21,7 @@
 #include "python/transform/entry/py_record.hpp"
 #include "python/transform/pass/analysis_classes.hpp"
 #include "python/transform/pass/context.hpp"
+#include "python/transform/pass/transformation_classes.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -61,6 +62,13 @@ void define_classes() {
     define_class<PyMinConstraintValues>();
     define_class<PySpecsAnalysis>();
     define_class<PyCheckInfeasibleConstraintsAnalysis>();
+    define_class<PyIntegerToBinaryPass>();
+    define_class<PyBinarySpinPass>();
+    define_class<PyChangeSensePass>();
+    define_class<PyEqualityConstraintsToQuadraticPenaltyPass>();
+    define_class<PyGeToLeConstraintsPass>();
+    define_class<PyLeToEqConstraintsPass>();
+    define_class<PyReduceInvertedBinaryPass>();
     define_class<PyTransformEntry>();
     define_class<PyAnalysisEntry>();
     define_class<PyMetaAnalysisEntry>();
