@@ -21,6 +21,7 @@
 #include "python/transform/entry/py_record.hpp"
 #include "python/transform/pass/analysis_classes.hpp"
 #include "python/transform/pass/context.hpp"
+#include "python/transform/pass/manager.hpp"
 #include "python/transform/pass/transformation_classes.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/variable/py_variable.hpp"
@@ -52,6 +53,8 @@ void define_classes() {
     define_class<PyLinear>();
     define_class<PyQuadratic>();
     define_class<PyHigherOrder>();
+    define_class<PyPassManager>();
+    define_class<PyTransformationOutput>();
     define_class<PyTransformationRecord>();
     define_class<PyPassContext>();
     define_class<PyPassEntry>();
