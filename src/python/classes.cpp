@@ -22,6 +22,7 @@
 #include "python/transform/pass/analysis_classes.hpp"
 #include "python/transform/pass/context.hpp"
 #include "python/transform/pass/manager.hpp"
+#include "python/transform/pass/pipeline.hpp"
 #include "python/transform/pass/transformation_classes.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/variable/py_variable.hpp"
@@ -57,6 +58,7 @@ void define_classes() {
     define_class<PyTransformationOutput>();
     define_class<PyTransformationRecord>();
     define_class<PyPassContext>();
+    define_class<PyPipeline>();
     define_class<PyPassEntry>();
     define_class<PyCheckModelSpecsAnalysis>();
     define_class<PyMaxBiasAnalysis>();
@@ -72,6 +74,8 @@ void define_classes() {
     define_class<PyGeToLeConstraintsPass>();
     define_class<PyLeToEqConstraintsPass>();
     define_class<PyReduceInvertedBinaryPass>();
+    define_class<PyToUnconstrainedBinaryPipeline>();
+    define_class<PyToBinaryMinimizationPipeline>();
     define_class<PyTransformEntry>();
     define_class<PyAnalysisEntry>();
     define_class<PyMetaAnalysisEntry>();

@@ -9,6 +9,7 @@
 
 #include "base/panic.hpp"
 #include "python/transform/pass/analysis_classes.hpp"
+#include "python/transform/pass/pipeline.hpp"
 #include "python/transform/pass/transformation_classes.hpp"
 #include "python/transform/python_calls.hpp"
 
@@ -39,9 +40,9 @@ constexpr std::array<InstanceTest, static_cast<size_t>(PyPassKind::Other)> kTest
     &is_instance_of<PyLeToEqConstraintsPass>,
     &is_instance_of<PyReduceInvertedBinaryPass>,
     nullptr,  // if-else
-    nullptr,  // to-binary-minimization
-    nullptr,  // constrained-to-unconstrained
-    nullptr,  // pipeline
+    &is_instance_of<PyToBinaryMinimizationPipeline>,
+    &is_instance_of<PyToUnconstrainedBinaryPipeline>,
+    &is_instance_of<PyPipeline>,
     nullptr,  // Python-defined control flow
     nullptr,  // Python-defined transformation
     nullptr,  // Python-defined analysis
@@ -79,6 +80,13 @@ PendingPyError not_a_pass(PyObject* object) {
   return LazyPyError(PyExc::TypeError, "Invalid pass object of type '" + module + "." + type_name +
                                            "'. Expected \nPass/AnalysisPass/TransformationPass/"
                                            "ControlFlowPass.");
+}
+
+// A pipeline as one step: a copy of its name and step list (the steps themselves shared).
+template <class C>
+PyResult<PassStep> pipeline_step(PyObject* object) {
+  SharedBorrow held = OV_TRY(C::borrow(object));
+  return PassStep(std::make_shared<const PassPipeline>(C::payload(object)));
 }
 
 // ---- the way back ----
@@ -129,8 +137,11 @@ Result<PyRef> composite_object(const CompositePassInterface& pass) {
   return fail(cannot_convert("composite", pass.name()));
 }
 
-Result<PyRef> pipeline_object(const PassPipeline&) {
-  return fail(Error::internal("cannot convert a pipeline to a python pass."));
+// Whatever made it, a pipeline comes back as a plain `PyPipeline`.
+Result<PyRef> pipeline_object(const PassPipeline& pipeline) {
+  auto wrapped = PyPipeline::wrap(pipeline);
+  if (!wrapped) return fail(wrap_python_error(std::move(wrapped).error()));
+  return std::move(*wrapped);
 }
 
 }  // namespace
@@ -139,10 +150,17 @@ PyResult<PyPassArg> PyPassArg::extract(PyObject* object) {
   PyPassArg pass;
   pass.object = PyRef::borrow(object);
   for (size_t i = 0; i < kTests.size(); ++i) {
-    if (kTests[i] != nullptr && kTests[i](object)) {
-      pass.kind = static_cast<PyPassKind>(i);
-      return pass;
+    if (kTests[i] == nullptr || !kTests[i](object)) continue;
+    const auto kind = static_cast<PyPassKind>(i);
+    if (kind == PyPassKind::Pipeline) {
+      // Copied now; a pipeline being edited right now matches no kind here.
+      BorrowFlag& flag = PyPipeline::object(object)->borrow;
+      if (!flag.try_shared()) continue;
+      pass.pipeline.emplace(PyPipeline::payload(object));
+      flag.release_shared();
     }
+    pass.kind = kind;
+    return pass;
   }
   return pass;
 }
@@ -165,6 +183,9 @@ PyResult<PassStep> pass_to_dyn(const PyPassArg& pass) {
     case PyPassKind::IntegerToBinaryPass: return copied_step<PyIntegerToBinaryPass>(object);
     case PyPassKind::LeToEqConstraintsPass: return copied_step<PyLeToEqConstraintsPass>(object);
     case PyPassKind::ReduceInvertedBinaryPass: return copied_step<PyReduceInvertedBinaryPass>(object);
+    case PyPassKind::ToBinaryMin: return pipeline_step<PyToBinaryMinimizationPipeline>(object);
+    case PyPassKind::ToUnconsBin: return pipeline_step<PyToUnconstrainedBinaryPipeline>(object);
+    case PyPassKind::Pipeline: return PassStep(std::make_shared<const PassPipeline>(*pass.pipeline));
     default: return py_fail(not_a_pass(object));
   }
 }
