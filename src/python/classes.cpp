@@ -21,6 +21,7 @@
 #include "python/transform/entry/py_record.hpp"
 #include "python/transform/pass/analysis_classes.hpp"
 #include "python/transform/pass/context.hpp"
+#include "python/transform/pass/if_else.hpp"
 #include "python/transform/pass/manager.hpp"
 #include "python/transform/pass/pipeline.hpp"
 #include "python/transform/pass/transformation_classes.hpp"
@@ -58,6 +59,7 @@ void define_classes() {
     define_class<PyTransformationOutput>();
     define_class<PyTransformationRecord>();
     define_class<PyPassContext>();
+    define_class<PyControlFlowPlan>();
     define_class<PyPipeline>();
     define_class<PyPassEntry>();
     define_class<PyCheckModelSpecsAnalysis>();
@@ -74,6 +76,7 @@ void define_classes() {
     define_class<PyGeToLeConstraintsPass>();
     define_class<PyLeToEqConstraintsPass>();
     define_class<PyReduceInvertedBinaryPass>();
+    define_class<PyIfElsePass>();
     define_class<PyToUnconstrainedBinaryPipeline>();
     define_class<PyToBinaryMinimizationPipeline>();
     define_class<PyTransformEntry>();

@@ -9,6 +9,7 @@
 
 #include "base/panic.hpp"
 #include "python/transform/pass/analysis_classes.hpp"
+#include "python/transform/pass/if_else.hpp"
 #include "python/transform/pass/pipeline.hpp"
 #include "python/transform/pass/transformation_classes.hpp"
 #include "python/transform/python_calls.hpp"
@@ -39,7 +40,7 @@ constexpr std::array<InstanceTest, static_cast<size_t>(PyPassKind::Other)> kTest
     &is_instance_of<PyIntegerToBinaryPass>,
     &is_instance_of<PyLeToEqConstraintsPass>,
     &is_instance_of<PyReduceInvertedBinaryPass>,
-    nullptr,  // if-else
+    &is_instance_of<PyIfElsePass>,
     &is_instance_of<PyToBinaryMinimizationPipeline>,
     &is_instance_of<PyToUnconstrainedBinaryPipeline>,
     &is_instance_of<PyPipeline>,
@@ -130,6 +131,7 @@ Result<PyRef> meta_analysis_object(const MetaAnalysisPassInterface& pass) {
 }
 
 Result<PyRef> control_flow_object(const ControlFlowPassInterface& pass) {
+  if (auto o = builtin_object<PyIfElsePass>(pass)) return std::move(*o);
   return fail(cannot_convert("control-flow", pass.name()));
 }
 
@@ -183,6 +185,7 @@ PyResult<PassStep> pass_to_dyn(const PyPassArg& pass) {
     case PyPassKind::IntegerToBinaryPass: return copied_step<PyIntegerToBinaryPass>(object);
     case PyPassKind::LeToEqConstraintsPass: return copied_step<PyLeToEqConstraintsPass>(object);
     case PyPassKind::ReduceInvertedBinaryPass: return copied_step<PyReduceInvertedBinaryPass>(object);
+    case PyPassKind::IfElsePass: return copied_step<PyIfElsePass>(object);
     case PyPassKind::ToBinaryMin: return pipeline_step<PyToBinaryMinimizationPipeline>(object);
     case PyPassKind::ToUnconsBin: return pipeline_step<PyToUnconstrainedBinaryPipeline>(object);
     case PyPassKind::Pipeline: return PassStep(std::make_shared<const PassPipeline>(*pass.pipeline));
