@@ -24,6 +24,7 @@
 #include "python/transform/pass/if_else.hpp"
 #include "python/transform/pass/manager.hpp"
 #include "python/transform/pass/pipeline.hpp"
+#include "python/transform/pass/python_pass_classes.hpp"
 #include "python/transform/pass/transformation_classes.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/variable/py_variable.hpp"
@@ -59,9 +60,14 @@ void define_classes() {
     define_class<PyTransformationOutput>();
     define_class<PyTransformationRecord>();
     define_class<PyPassContext>();
+    define_class<PyTransformationPass>();
+    define_class<PyAnalysisPass>();
+    define_class<PyControlFlowPass>();
     define_class<PyControlFlowPlan>();
     define_class<PyPipeline>();
     define_class<PyPassEntry>();
+    define_class<PyCompositePass>();
+    define_class<PyMetaAnalysisPass>();
     define_class<PyCheckModelSpecsAnalysis>();
     define_class<PyMaxBiasAnalysis>();
     define_class<PyMaxBias>();

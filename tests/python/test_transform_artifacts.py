@@ -130,10 +130,14 @@ def field(data):
     return struct.pack(">I", len(data)) + data
 
 
-def envelope(module, qualname, data, pass_module="builtins", pass_qualname="object",
+def envelope(module, qualname, data, pass_module=__name__, pass_qualname="MinePass",
              version=1, pass_version=1, tail=b""):
     inner = b"PTB1" + bytes([pass_version]) + field(pass_module) + field(pass_qualname) + tail
     return b"PTA1" + bytes([version]) + field(module) + field(qualname) + field(data) + field(inner) + tail
+
+
+class MinePass(_ov.PyTransformationPass):
+    """The pass class an envelope names."""
 
 
 class Rebuilt:
@@ -186,6 +190,11 @@ def test_envelope_restores_python_artifact():
         envelope(__name__, "Outer.Inner", b""),  # nested classes are not found by name
         envelope("no_such_module_anywhere", "X", b""),
         envelope(__name__, "not_a_class", b""),  # only classes are called
+        # only for a pass class of a Python-defined transformation or composite pass
+        envelope(__name__, "Rebuilt", b"", pass_module="builtins", pass_qualname="object"),
+        envelope(__name__, "Rebuilt", b"", pass_qualname="Rebuilt"),
+        envelope(__name__, "Rebuilt", b"", pass_module="orvela._ov", pass_qualname="PyAnalysisPass"),
+        envelope(__name__, "Rebuilt", b"", pass_qualname="not_a_class"),
     ],
 )
 def test_envelope_refusals(data):

@@ -7,6 +7,7 @@
 #include "python/frame/attach.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/frame/extract.hpp"
+#include "python/transform/pass/python_pass_classes.hpp"
 #include "python/transform/python_calls.hpp"
 #include "transform/adapter_envelope.hpp"
 
@@ -31,7 +32,7 @@ TranspileError class_refused(std::string_view module, std::string_view qualname,
 
 // The artifact object's class names and serialized bytes, in the envelope with the pass's.
 PyResult<Result<Bytes>> write_envelope(const AdapterArtifact& artifact) {
-  PyObject* object = artifact.artifact.get();
+  PyObject* object = artifact.artifact->get();
   PyRef type = OV_TRY(attribute(object, "__class__"));
   PyRef module = OV_TRY(attribute(type.get(), "__module__"));
   const std::string_view module_text = OV_TRY(extract_str(module.get()));
@@ -47,10 +48,21 @@ PyResult<Result<Bytes>> write_envelope(const AdapterArtifact& artifact) {
        artifact.pass_module, artifact.pass_qualname});
 }
 
-// The artifact rebuilt by its class; `std::nullopt` inside when the name is no class.
-PyResult<std::optional<PyRef>> rebuild_artifact(const AdapterEnvelope& envelope) {
+// The artifact rebuilt by its class; `std::nullopt` inside when a name is not what it must be
+// (`refusal` says which). Nothing is called before both classes have passed.
+PyResult<std::optional<PyRef>> rebuild_artifact(const AdapterEnvelope& envelope,
+                                                std::optional<TranspileError>& refusal) {
+  PyRef pass = OV_TRY(module_attribute(envelope.pass_module, envelope.pass_qualname));
+  if (!is_artifact_pass_class(pass.get())) {
+    refusal = class_refused(envelope.pass_module, envelope.pass_qualname,
+                            "is not a subclass of PyTransformationPass or PyCompositePass");
+    return std::optional<PyRef>();
+  }
   PyRef type = OV_TRY(module_attribute(envelope.artifact_module, envelope.artifact_qualname));
-  if (!PyType_Check(type.get())) return std::optional<PyRef>();
+  if (!PyType_Check(type.get())) {
+    refusal = class_refused(envelope.artifact_module, envelope.artifact_qualname, "is not a class");
+    return std::optional<PyRef>();
+  }
   PyRef deserialize = OV_TRY(attribute(type.get(), "deserialize"));
   PyRef data = PyRef::steal(PyBytes_FromStringAndSize(
       reinterpret_cast<const char*>(envelope.artifact_data.data()),
@@ -80,13 +92,12 @@ PassResult<AdapterArtifact> PyTransformationPassAdapterArtifact::from_erased(
   }
   AdapterEnvelope envelope = OV_TRY_EXTERNAL(decode_adapter_envelope(erased.data));
   AttachInterpreter attach;
-  auto rebuilt = rebuild_artifact(envelope);
+  std::optional<TranspileError> refusal;
+  auto rebuilt = rebuild_artifact(envelope, refusal);
   if (!rebuilt) return fail(python_failure(std::move(rebuilt).error()));
-  if (!*rebuilt) {
-    return fail(class_refused(envelope.artifact_module, envelope.artifact_qualname, "is not a class"));
-  }
+  if (!*rebuilt) return fail(std::move(*refusal));
   return AdapterArtifact{std::move(envelope.pass_module), std::move(envelope.pass_qualname),
-                         PyObjectHolder(std::move(**rebuilt))};
+                         std::make_shared<const PyObjectHolder>(std::move(**rebuilt))};
 }
 
 void PyTransformationPassAdapterArtifact::define(ClassBuilder<PyTransformationPassAdapterArtifact>&) {}

@@ -5,6 +5,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <memory>
 #include <string>
 
 #include "python/frame/py_class.hpp"
@@ -16,7 +17,7 @@ namespace ov::py {
 struct AdapterArtifact {
   std::string pass_module;    // `__module__` of the pass object's class
   std::string pass_qualname;  // `__qualname__` of that class
-  PyObjectHolder artifact;    // what the pass returned as its artifact
+  std::shared_ptr<const PyObjectHolder> artifact;  // what the pass returned as its artifact
 };
 
 // Made only by `PyErasedArtifact.restore()`; it shows nothing to Python.

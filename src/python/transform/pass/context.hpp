@@ -34,9 +34,10 @@ struct ToPy<ContextHandle> : WrapAs<PyPassContext> {};
 // A Python-defined pass's result as the context holds it.
 using PyResultHolder = PyObjectHolder;
 
-/// Stores a Python object under `id`, replacing an older result.
-inline void insert_py_result(PassContext& context, std::string id, PyRef object) {
-  context.insert<PyResultHolder>(std::move(id), std::make_shared<const PyResultHolder>(std::move(object)));
+/// Stores a Python object's holder under `id`, replacing an older result; needs no attachment.
+inline void insert_py_result(PassContext& context, std::string id,
+                             std::shared_ptr<const PyResultHolder> object) {
+  context.insert<PyResultHolder>(std::move(id), std::move(object));
 }
 
 }  // namespace ov::py

@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "base/panic.hpp"
+#include "python/transform/pass/adapters.hpp"
 #include "python/transform/pass/analysis_classes.hpp"
 #include "python/transform/pass/if_else.hpp"
 #include "python/transform/pass/pipeline.hpp"
+#include "python/transform/pass/python_pass_classes.hpp"
 #include "python/transform/pass/transformation_classes.hpp"
 #include "python/transform/python_calls.hpp"
 
@@ -44,11 +46,11 @@ constexpr std::array<InstanceTest, static_cast<size_t>(PyPassKind::Other)> kTest
     &is_instance_of<PyToBinaryMinimizationPipeline>,
     &is_instance_of<PyToUnconstrainedBinaryPipeline>,
     &is_instance_of<PyPipeline>,
-    nullptr,  // Python-defined control flow
-    nullptr,  // Python-defined transformation
-    nullptr,  // Python-defined analysis
-    nullptr,  // Python-defined meta-analysis
-    nullptr,  // Python-defined composite
+    &is_instance_of<PyControlFlowPass>,
+    &is_instance_of<PyTransformationPass>,
+    &is_instance_of<PyAnalysisPass>,
+    &is_instance_of<PyMetaAnalysisPass>,
+    &is_instance_of<PyCompositePass>,
 }};
 
 // ---- conversion ----
@@ -92,6 +94,14 @@ PyResult<PassStep> pipeline_step(PyObject* object) {
 
 // ---- the way back ----
 
+// A Python-defined pass's step gives back the very object it was made from.
+template <class Adapter, class Interface>
+std::optional<Result<PyRef>> python_object(const Interface& pass) {
+  const auto* adapter = dynamic_cast<const Adapter*>(&pass);
+  if (adapter == nullptr) return std::nullopt;
+  return Result<PyRef>(adapter->object().ref());
+}
+
 template <class C, class Interface>
 std::optional<Result<PyRef>> builtin_object(const Interface& pass) {
   const auto* concrete = dynamic_cast<const typename C::PayloadType*>(&pass);
@@ -114,6 +124,7 @@ Result<PyRef> transformation_object(const TransformationPassInterface& pass) {
   if (auto o = builtin_object<PyIntegerToBinaryPass>(pass)) return std::move(*o);
   if (auto o = builtin_object<PyLeToEqConstraintsPass>(pass)) return std::move(*o);
   if (auto o = builtin_object<PyReduceInvertedBinaryPass>(pass)) return std::move(*o);
+  if (auto o = python_object<PyTransformationPassAdapter>(pass)) return std::move(*o);
   return fail(cannot_convert("transformation", pass.name()));
 }
 
@@ -123,19 +134,23 @@ Result<PyRef> analysis_object(const AnalysisPassInterface& pass) {
   if (auto o = builtin_object<PyMinValueForConstraintAnalysis>(pass)) return std::move(*o);
   if (auto o = builtin_object<PySpecsAnalysis>(pass)) return std::move(*o);
   if (auto o = builtin_object<PyCheckInfeasibleConstraintsAnalysis>(pass)) return std::move(*o);
+  if (auto o = python_object<PyAnalysisPassAdapter>(pass)) return std::move(*o);
   return fail(cannot_convert("analysis", pass.name()));
 }
 
 Result<PyRef> meta_analysis_object(const MetaAnalysisPassInterface& pass) {
+  if (auto o = python_object<PyMetaAnalysisPassAdapter>(pass)) return std::move(*o);
   return fail(cannot_convert("meta-analysis", pass.name()));
 }
 
 Result<PyRef> control_flow_object(const ControlFlowPassInterface& pass) {
   if (auto o = builtin_object<PyIfElsePass>(pass)) return std::move(*o);
+  if (auto o = python_object<PyControlFlowPassAdapter>(pass)) return std::move(*o);
   return fail(cannot_convert("control-flow", pass.name()));
 }
 
 Result<PyRef> composite_object(const CompositePassInterface& pass) {
+  if (auto o = python_object<PyCompositePassAdapter>(pass)) return std::move(*o);
   return fail(cannot_convert("composite", pass.name()));
 }
 
@@ -189,8 +204,14 @@ PyResult<PassStep> pass_to_dyn(const PyPassArg& pass) {
     case PyPassKind::ToBinaryMin: return pipeline_step<PyToBinaryMinimizationPipeline>(object);
     case PyPassKind::ToUnconsBin: return pipeline_step<PyToUnconstrainedBinaryPipeline>(object);
     case PyPassKind::Pipeline: return PassStep(std::make_shared<const PassPipeline>(*pass.pipeline));
-    default: return py_fail(not_a_pass(object));
+    case PyPassKind::CustomControlFlow: return control_flow_adapter_step(object);
+    case PyPassKind::CustomTransformation: return transformation_adapter_step(object);
+    case PyPassKind::CustomAnalysis: return analysis_adapter_step(object);
+    case PyPassKind::CustomMetaAnalysis: return meta_analysis_adapter_step(object);
+    case PyPassKind::CustomComposite: return composite_adapter_step(object);
+    case PyPassKind::Other: break;
   }
+  return py_fail(not_a_pass(object));
 }
 
 PyResult<std::vector<PassStep>> passes_to_dyn(std::span<const PyPassArg> passes) {
