@@ -26,6 +26,7 @@
 #include "python/transform/pass/pipeline.hpp"
 #include "python/transform/pass/python_pass_classes.hpp"
 #include "python/transform/pass/transformation_classes.hpp"
+#include "python/translate/py_translators.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -56,6 +57,11 @@ void define_classes() {
     define_class<PyLinear>();
     define_class<PyQuadratic>();
     define_class<PyHigherOrder>();
+    define_class<PyLpTranslator>();
+    define_class<PyMpsTranslator>();
+    define_class<PyBqmTranslator>();
+    define_class<PyQuboTranslator>();
+    define_class<PyQubo>();
     define_class<PyPassManager>();
     define_class<PyTransformationOutput>();
     define_class<PyTransformationRecord>();
