@@ -14,6 +14,10 @@
 #include "python/model/model_metadata.hpp"
 #include "python/model/model_specs.hpp"
 #include "python/model/py_model.hpp"
+#include "python/sol/py_solution.hpp"
+#include "python/sol/solution_views.hpp"
+#include "python/timer/py_timer.hpp"
+#include "python/timer/py_timing.hpp"
 #include "python/transform/artifact/adapter_artifact.hpp"
 #include "python/transform/artifact/artifact_classes.hpp"
 #include "python/transform/entry/py_erased_artifact.hpp"
@@ -51,6 +55,10 @@ void define_classes() {
     define_class<PyConstraint>();
     define_class<PyModelSpecs>();
     define_class<PyConstraintCollection>();
+    define_class<PySolution>();
+    define_class<PyTimer>();
+    define_class<PyTiming>();
+    define_class<PySubTimer>();
     define_class<PyConstraintCollectionIterator>();
     define_class<PyExpressionIterator>();
     define_class<PyConstant>();
@@ -106,6 +114,11 @@ void define_classes() {
     define_class<PyReduceInvertedBinaryPassArtifact>();
     define_class<PyTransformationPassAdapterArtifact>();
     define_class<PyErasedArtifact>();
+    define_class<PyResultView>();
+    define_class<PySampleView>();
+    define_class<PySamplesIterator>();
+    define_class<PySampleIterator>();
+    define_class<PyResultIterator>();
   });
 }
 

@@ -1,0 +1,80 @@
+// Sample keys, sample dicts and lists of them from Python objects; and the list and dict tests of
+// the solution methods' arguments.
+#include "python/sol/sample_args.hpp"
+
+#include <string>
+#include <utility>
+
+#include "python/frame/extract_forms.hpp"
+#include "python/frame/once_cell.hpp"
+#include "python/sol/list_args.hpp"
+#include "python/variable/py_variable.hpp"
+
+namespace ov::py {
+
+namespace {
+
+constinit DetachedOnceCell g_sequence_abc;
+
+PyObject* sequence_abc() {
+  return g_sequence_abc.get_or_fill([]() -> PyObject* {
+    PyRef module = PyRef::steal(PyImport_ImportModule("collections.abc"));
+    if (!module) return nullptr;
+    return PyObject_GetAttrString(module.get(), "Sequence");
+  });
+}
+
+}  // namespace
+
+PyResult<void> check_list_argument(PyObject* object) {
+  if (PyUnicode_Check(object)) return py_fail_fixed(PyExc::TypeError, "Can't extract `str` to `Vec`");
+  if (PyList_Check(object) || PyTuple_Check(object) || PySequence_Check(object)) return {};
+  PyObject* abc = sequence_abc();
+  if (abc == nullptr) return py_fail_fetched();
+  const int is_sequence = PyObject_IsInstance(object, abc);
+  if (is_sequence < 0) return py_fail_fetched();
+  if (is_sequence == 0) return py_fail(downcast_error(object, "Sequence"));
+  return {};
+}
+
+PyResult<void> check_dict_argument(PyObject* object) {
+  if (!PyDict_Check(object)) return py_fail(downcast_error(object, "dict"));
+  return {};
+}
+
+__attribute__((noinline, cold)) PendingPyError dict_changed_error() {
+  return LazyPyError::fixed(PyExc::RuntimeError, "dictionary changed size during iteration");
+}
+
+PyResult<SampleKey> extract_sample_key(PyObject* object) {
+  if (PyUnicode_Check(object)) return SampleKey(std::string(OV_TRY(extract_str(object))));
+  auto variable = PyVariable::extract(object);
+  if (variable) return SampleKey(std::move(*variable));
+  return py_fail_fixed(PyExc::TypeError, "keys have to be 'str' or 'Variable'");
+}
+
+PyResult<SampleDict> extract_sample_dict(PyObject* object) {
+  OV_TRY(check_dict_argument(object));
+  const Py_ssize_t size = PyDict_GET_SIZE(object);
+  SampleDict sample(static_cast<size_t>(size));
+  Py_ssize_t position = 0;
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  while (PyDict_Next(object, &position, &key, &value)) {
+    PyRef held_key = PyRef::borrow(key);
+    PyRef held_value = PyRef::borrow(value);
+    SampleKey sample_key = OV_TRY(extract_sample_key(key));
+    const double number = OV_TRY(extract_float(value));
+    // A key's `_v` lookup or a value's float conversion may run Python code on the dict.
+    if (PyDict_GET_SIZE(object) != size) return py_fail(dict_changed_error());
+    OV_TRY(as_py_result(sample.insert(std::move(sample_key), number)));
+  }
+  return sample;
+}
+
+PyResult<std::vector<SampleDict>> extract_sample_list(PyObject* object) {
+  OV_TRY(check_list_argument(object));
+  return read_list_items<SampleDict>(object, &extract_sample_dict);
+}
+
+}  // namespace ov::py
