@@ -210,3 +210,59 @@ def test_run_takes_a_model_object(model):
         PM(None).run(Holder(_m=m) if model == "holder" else model)
     assert info.value.__notes__ == ["while processing 'model'"]
     assert "is not an instance of 'PyModel'" in str(info.value)
+
+
+# ---- backwards ----
+
+def solution_of(model, *samples):
+    return _ov.PySolution.from_dicts(list(samples), None, model, None, None, None, None, None)
+
+
+def test_backwards_maps_through_the_whole_record():
+    m = tm.integers(Max)
+    pm = PM([_ov.PyToBinaryMinimizationPipeline(), _ov.PyMaxBiasAnalysis()])
+    out = pm.run(m)
+    sol = solution_of(out.model, {"b": 1, "b_z": 0, "i_b0": 1, "i_b1": 1})
+    assert list(sol.obj_values) == [-6.0]
+    before = sol.samples.tolist()
+    back = PM(None).backwards(sol, out)
+    assert type(back) is _ov.PySolution and back.sense is Max
+    assert dict(zip(back.variable_names, back.samples.tolist()[0])) == {"b": 1, "i": 4, "z": 1}
+    # The rewritten model's objective values come back as raw energies.
+    assert list(back.raw_energies) == [-6.0] and back.obj_values is None
+    assert sol.samples.tolist() == before and sol.sense is Min
+    assert pm.backwards(solution=sol, ir=out) == back
+    assert out.record.backward(sol) == back
+
+
+def test_backwards_arguments():
+    out = PM(None).run(tm.spins())
+    sol = solution_of(tm.spins(), {"s": 1, "t": 1})
+    with pytest.raises(TypeError) as info:
+        PM(None).backwards(sol, out.record)
+    assert str(info.value) == ("'PyTransformationRecord' object is not an instance of "
+                               "'PyTransformationOutput'")
+    assert info.value.__notes__ == ["while processing 'ir'"]
+    with pytest.raises(TypeError) as info:
+        PM(None).backwards(Holder(_s=sol), out)
+    assert info.value.__notes__ == ["while processing 'solution'"]
+    assert PM.backwards.__text_signature__ == "($self, solution, ir)"
+    back = PM(None).backwards(sol, out)
+    assert back.samples.tolist() == sol.samples.tolist()
+    assert list(back.raw_energies) == list(sol.obj_values)
+
+
+def test_backwards_failure_has_no_record():
+    out = PM(_ov.PyIntegerToBinaryPass()).run(tm.integers())
+    sol = solution_of(tm.integers(), {"i": 1, "b": 0, "z": 1})
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM(None).backwards(sol, out)
+    assert str(info.value) == ("transformation error: backward 'orvela::integer-to-binary' failed: "
+                               "No entry for variable 'i_b0' in solution.")
+    assert not hasattr(info.value, "record")
+
+
+def test_runs_twice_equal_content_other_environments():
+    pm = PM([_ov.PyChangeSensePass(Min), _ov.PyBinarySpinPass(V.Binary)])
+    a, b = pm.run(tm.spins()), pm.run(tm.spins())
+    assert str(a.model) == str(b.model) and a.model.environment != b.model.environment

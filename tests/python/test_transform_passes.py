@@ -199,3 +199,121 @@ def test_artifacts_round_trip_through_bytes():
         for name in ["map", "old_vtype", "new_vtype", "did_change", "varmap", "offsetmap"]:
             if hasattr(a, name):
                 assert getattr(back, name) == getattr(a, name)
+
+
+# ---- backward ----
+
+def solution_of(model, *samples):
+    return _ov.PySolution.from_dicts(list(samples), None, model, None, None, None, None, None)
+
+
+def test_backward_signatures():
+    for _, cls, *_ in PASSES:
+        assert cls.backward.__text_signature__ == "($cls, artifact, solution)"
+
+
+def test_binary_spin_backward():
+    out, a = _ov.PyBinarySpinPass(V.Binary).forward(tm.spins(), _ov.PyPassContext())
+    sol = solution_of(out, {"x_s": 1, "x_t": 0}, {"x_s": 0, "x_t": 0})
+    before = sol.samples.tolist()
+    back = _ov.PyBinarySpinPass.backward(a, sol)
+    assert type(back) is _ov.PySolution and back is not sol
+    assert back.variable_names == ["s", "t"]
+    assert sorted(back.samples.tolist()) == [[-1, 1], [1, 1]]
+    assert sol.samples.tolist() == before and sol.variable_names == ["x_s", "x_t"]
+
+
+@pytest.mark.parametrize("target, changed", [(Min, True), (Max, False)])
+def test_change_sense_backward(target, changed):
+    out, a = _ov.PyChangeSensePass(target).forward(tm.integers(Max), _ov.PyPassContext())
+    assert a.did_change is changed
+    sol = solution_of(out, {"i": 2, "b": 1, "z": -1})
+    back = _ov.PyChangeSensePass.backward(artifact=a, solution=sol)
+    assert back.sense is Max
+    if changed:
+        assert list(back.obj_values) == [-x for x in sol.obj_values]
+    else:
+        assert back == sol
+
+
+def test_integer_to_binary_backward():
+    out, a = _ov.PyIntegerToBinaryPass().forward(tm.integers(), _ov.PyPassContext())
+    sol = solution_of(out, {"i_b0": 1, "i_b1": 1, "b": 0, "z": 1})
+    back = _ov.PyIntegerToBinaryPass.backward(a, sol)
+    assert dict(zip(back.variable_names, back.samples.tolist()[0])) == {"i": 4, "b": 0, "z": 1}
+    partial = solution_of(tm.integers(), {"i": 1, "b": 0, "z": 1})
+    with pytest.raises(_ov.PyTransformError) as info:
+        _ov.PyIntegerToBinaryPass.backward(a, partial)
+    assert "No entry for variable 'i_b0' in solution." in str(info.value)
+
+
+def test_le_to_eq_backward():
+    m = tm.constrained()
+    ctx = _ov.PyPassManager(_ov.PyMinValueForConstraintAnalysis()).run(m).context
+    out, a = _ov.PyLeToEqConstraintsPass().forward(m, ctx)
+    assert a.slackvars == ["slack_le"]
+    sol = solution_of(out, {"x": 1, "y": 0, "z": 0, "slack_le": 0})
+    back = _ov.PyLeToEqConstraintsPass.backward(a, sol)
+    assert back.variable_names == ["x", "y", "z"]
+
+
+@pytest.mark.parametrize(
+    "cls, make",
+    [
+        (_ov.PyGeToLeConstraintsPass, lambda: _ov.PyGeToLeConstraintsPass()),
+        (_ov.PyReduceInvertedBinaryPass, lambda: _ov.PyReduceInvertedBinaryPass()),
+    ],
+)
+def test_backward_without_mapping(cls, make):
+    m = tm.constrained()
+    _, a = make().forward(m, _ov.PyPassContext())
+    sol = solution_of(m, {"x": 1, "y": 0, "z": 1})
+    back = cls.backward(a, sol)
+    assert back == sol and back is not sol
+    back.sense = Min
+    assert sol.sense is Max
+
+
+def test_equality_penalty_backward_copies():
+    pm = _ov.PyPassManager([_ov.PyMaxBiasAnalysis(), _ov.PyEqualityConstraintsToQuadraticPenaltyPass(1.0)])
+    restored = pm.run(tm.empty()).record.entries[1].artifact.restore()
+    m = tm.constrained()
+    sol = solution_of(m, {"x": 1, "y": 0, "z": 1})
+    assert _ov.PyEqualityConstraintsToQuadraticPenaltyPass.backward(restored, sol) == sol
+
+
+def test_backward_arguments():
+    _, spin = _ov.PyBinarySpinPass(V.Binary).forward(tm.spins(), _ov.PyPassContext())
+    _, ge = _ov.PyGeToLeConstraintsPass().forward(tm.spins(), _ov.PyPassContext())
+    sol = solution_of(tm.spins(), {"s": 1, "t": 1})
+    with pytest.raises(TypeError) as info:
+        _ov.PyGeToLeConstraintsPass.backward(spin, sol)
+    assert str(info.value) == "'PyBinarySpinPassArtifact' object is not an instance of 'PyArtifact'"
+    assert info.value.__notes__ == ["while processing 'artifact'"]
+    with pytest.raises(TypeError) as info:
+        _ov.PyBinarySpinPass.backward(ge, None)
+    assert info.value.__notes__ == ["while processing 'artifact'"]
+    with pytest.raises(TypeError) as info:
+        _ov.PyGeToLeConstraintsPass.backward(ge, Holder(_s=sol))
+    assert str(info.value) == "'Holder' object is not an instance of 'PySolution'"
+    assert info.value.__notes__ == ["while processing 'solution'"]
+
+
+def test_backward_refuses_artifacts_no_pass_makes():
+    import record_bytes as rb
+
+    _, spin = _ov.PyBinarySpinPass(V.Binary).forward(tm.spins(), _ov.PyPassContext())
+    odd = type(spin).deserialize(rb._field(1, "s") + rb._field(2, "x_s") + rb._field(3, "Integer")
+                                 + rb._field(4, "Binary"))
+    env = _ov.PyEnvironment()
+    _ov.PyVariable("x_s", V.Binary, env=env)
+    _ov.PyVariable("i_b0", V.Binary, env=env)
+    sol = _ov.PySolution.from_dicts([{"x_s": 1, "i_b0": 1}], env, None, None, None, None, None, None)
+    with pytest.raises(_ov.PyTransformError, match="unsupported old vtype 'Integer'"):
+        _ov.PyBinarySpinPass.backward(odd, sol)
+    _, ints = _ov.PyIntegerToBinaryPass().forward(tm.integers(), _ov.PyPassContext())
+    no_offset = type(ints).deserialize(rb._field(1, "i") + rb._field(2, rb._field(1, "i_b0")
+                                                                     + rb._field(2, b"\x01")))
+    assert no_offset.offsetmap == {}
+    with pytest.raises(_ov.PyTransformError, match="No offset for variable 'i' in artifact."):
+        _ov.PyIntegerToBinaryPass.backward(no_offset, sol)

@@ -377,3 +377,178 @@ def test_pass_defined_in_a_function_runs_forward():
     assert out.record.entries[0].pass_name == "local"
     with pytest.raises(_ov.PyOrvelaError, match="failed to restore artifact"):
         out.record.entries[0].artifact.restore()
+
+
+# ---- mapping back through Python-defined passes ----
+
+class Mapped(Transform):
+    """Maps back by renaming nothing: `_backward` gives the solution it gets."""
+
+    seen = []
+
+    @staticmethod
+    def _backward(artifact, solution):
+        Mapped.seen.append((artifact, type(solution)))
+        return solution
+
+
+class MappedByClass(Transform):
+    @classmethod
+    def _backward(cls, artifact, solution):
+        solution.sense = tm.Max
+        return solution
+
+
+class Leaking(Transform):
+    @staticmethod
+    def _backward(artifact, solution):
+        Leaking.kept = solution
+        return solution
+
+
+class NotASolution(Transform):
+    @staticmethod
+    def _backward(artifact, solution):
+        return 5
+
+
+class MappedComposite(Composite):
+    @staticmethod
+    def _backward(artifact, solution):
+        Mapped.seen.append((artifact, type(solution)))
+        return solution
+
+
+class Evil:
+    """Named by a crafted record: never to be called."""
+
+    calls = []
+
+    @staticmethod
+    def _backward(artifact, solution):
+        Evil.calls.append("backward")
+        return solution
+
+
+def solution_of(model, *samples):
+    return _ov.PySolution.from_dicts(list(samples), None, model, None, None, None, None, None)
+
+
+def test_backward_calls_the_pass_class():
+    Mapped.seen.clear()
+    out = PM([Mapped(lambda m, c: (m, Artifact(b"A1"))), MappedComposite()]).run(tm.spins())
+    sol = solution_of(out.model, {"s": 1, "t": -1})
+    back = out.record.backward(sol)
+    assert back.samples.tolist() == sol.samples.tolist()
+    # Last entry first; each artifact rebuilt by its class from the stored bytes.
+    assert [type(a).__name__ for a, _ in Mapped.seen] == ["Artifact", "Artifact"]
+    assert [a.data for a, _ in Mapped.seen] == [b"c", b"A1"]
+    assert all(t is _ov.PySolution for _, t in Mapped.seen)
+    back = PM(None).backwards(sol, PM(MappedByClass()).run(tm.spins()))
+    assert back.sense is tm.Max and sol.sense is tm.Min
+
+
+def test_backward_after_the_record_went_through_bytes():
+    Mapped.seen.clear()
+    out = PM([Mapped(lambda m, c: (m, Artifact(b"\x00bytes"))), _ov.PyChangeSensePass(tm.Max)]).run(
+        tm.spins())
+    record = _ov.PyTransformationRecord.decode(out.record.encode(compress=False))
+    sol = solution_of(out.model, {"s": -1, "t": -1})
+    assert record.backward(sol) == out.record.backward(sol)
+    assert [a.data for a, _ in Mapped.seen] == [b"\x00bytes", b"\x00bytes"]
+
+
+def test_backward_may_write_the_callers_solution():
+    def touches_caller(artifact, solution):
+        sol.sense = tm.Max  # the caller's solution is not locked while mapping back
+        return solution
+
+    Mapped._backward, saved = staticmethod(touches_caller), Mapped.__dict__["_backward"]
+    try:
+        out = PM(Mapped()).run(tm.spins())
+        sol = solution_of(out.model, {"s": 1, "t": 1})
+        assert out.record.backward(sol).sense is tm.Min
+        assert sol.sense is tm.Max
+        sol.sense = tm.Min
+        assert PM(None).backwards(sol, out).sense is tm.Min and sol.sense is tm.Max
+    finally:
+        Mapped._backward = saved
+
+
+@pytest.mark.parametrize(
+    "cls, message, cause",
+    [
+        (Leaking, "transformation error: internal Orvela error: 'Solution reference leaked out of "
+                  "backwards scope.'", None),
+        (NotASolution, None, "'int' object is not an instance of 'PySolution'"),
+        (Transform, None, "type object 'Transform' has no attribute '_backward'"),
+    ],
+)
+def test_backward_failures(cls, message, cause):
+    out = PM(cls()).run(tm.spins())
+    sol = solution_of(out.model, {"s": 1, "t": 1})
+    with pytest.raises(_ov.PyTransformError) as info:
+        out.record.backward(sol)
+    if message:
+        assert str(info.value) == message
+    else:
+        assert str(info.value.__cause__) == cause
+    assert not hasattr(info.value, "record")
+
+
+def test_backward_of_a_class_defined_in_a_function():
+    class Local(Transform):
+        @staticmethod
+        def _backward(artifact, solution):
+            return solution
+
+    out = PM(Local()).run(tm.spins())
+    with pytest.raises(_ov.PyTransformError) as info:
+        out.record.backward(solution_of(out.model, {"s": 1, "t": 1}))
+    assert type(info.value.__cause__) is AttributeError
+
+
+def test_records_name_only_python_defined_pass_classes():
+    """A record's bytes name the classes that mapping back imports and calls: a class that is
+    no Python-defined transformation or composite pass is refused before anything is called."""
+    import struct
+
+    import record_bytes as rb
+
+    def field(text):
+        data = text.encode() if isinstance(text, str) else text
+        return struct.pack(">I", len(data)) + data
+
+    out = PM(Mapped()).run(tm.spins())
+    pass_envelope = b"PTB1\x01" + field(__name__) + field("Evil")
+    forged = (b"PTA1\x01" + field(__name__) + field("CountingArtifact") + field(b"")
+              + field(pass_envelope))
+
+    record = rb.record(rb.transform("x", id="orvela::PyTransformationPassAdapter",
+                                    tag="orvela::PyTransformationPassAdapterArtifact", data=forged))
+    CountingArtifact.calls.clear()
+    Evil.calls.clear()
+    with pytest.raises(_ov.PyTransformError) as info:
+        record.backward(solution_of(out.model, {"s": 1, "t": 1}))
+    assert str(info.value) == (
+        "transformation error: backward 'orvela::PyTransformationPassAdapterArtifact' failed: "
+        f"'{__name__}.Evil' is not a subclass of PyTransformationPass or PyCompositePass")
+    assert Evil.calls == [] and CountingArtifact.calls == []
+    with pytest.raises(_ov.PyOrvelaError, match="failed to restore artifact"):
+        record.entries[0].artifact.restore()
+    assert CountingArtifact.calls == []
+    # The same bytes naming a pass class are read back and mapped.
+    honest = forged.replace(field(pass_envelope), field(b"PTB1\x01" + field(__name__) + field("Mapped")))
+    record = rb.record(rb.transform("x", id="orvela::PyTransformationPassAdapter",
+                                    tag="orvela::PyTransformationPassAdapterArtifact", data=honest))
+    record.backward(solution_of(out.model, {"s": 1, "t": 1}))
+    assert CountingArtifact.calls == [b""]
+
+
+class CountingArtifact(Artifact):
+    calls = []
+
+    @classmethod
+    def deserialize(cls, data):
+        cls.calls.append(data)
+        return cls(data)

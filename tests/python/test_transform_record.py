@@ -260,3 +260,35 @@ def test_erased_artifact_class():
     with pytest.raises(TypeError):
         type("Sub", (cls,), {})
     assert a.data is not a.data and a.data == b"dd"
+
+
+# ---- mapping solutions back ----
+
+def test_backward_through_analyses_only():
+    import transform_models as tm
+
+    m = tm.spins()
+    sol = _ov.PySolution.from_dicts([{"s": 1, "t": -1}], None, m, None, None, None, None, None)
+    record = rb.record(rb.analysis("a"), rb.meta_analysis("b"), rb.pipeline("p", [rb.analysis("c")]))
+    back = record.backward(sol)
+    assert back is not sol and back.samples.tolist() == sol.samples.tolist()
+    assert back.variable_names == sol.variable_names
+    assert R.backward.__text_signature__ == "($self, solution)"
+    with pytest.raises(TypeError) as info:
+        record.backward(solution=None)
+    assert info.value.__notes__ == ["while processing 'solution'"]
+
+
+def test_backward_failures():
+    import transform_models as tm
+
+    sol = _ov.PySolution.from_dicts([{"s": 1, "t": -1}], None, tm.spins(), None, None, None, None,
+                                    None)
+    with pytest.raises(_ov.PyTransformError) as info:
+        rb.record(rb.analysis("a"), rb.transform("x", id="orvela::nope")).backward(sol)
+    assert str(info.value) == "transformation error: unregistered pass for backwards 'orvela::nope'"
+    assert not hasattr(info.value, "record")
+    with pytest.raises(_ov.PyTransformError) as info:
+        rb.record(rb.transform("binary-spin", tag="orvela::change-sense")).backward(sol)
+    assert str(info.value) == ("transformation error: artifact type mismatch: expected "
+                               "'orvela::binary-spin', found 'orvela::change-sense'")

@@ -54,8 +54,7 @@ PyResult<std::optional<PyRef>> rebuild_artifact(const AdapterEnvelope& envelope,
                                                 std::optional<TranspileError>& refusal) {
   PyRef pass = OV_TRY(module_attribute(envelope.pass_module, envelope.pass_qualname));
   if (!is_artifact_pass_class(pass.get())) {
-    refusal = class_refused(envelope.pass_module, envelope.pass_qualname,
-                            "is not a subclass of PyTransformationPass or PyCompositePass");
+    refusal = not_an_artifact_pass(envelope.pass_module, envelope.pass_qualname);
     return std::optional<PyRef>();
   }
   PyRef type = OV_TRY(module_attribute(envelope.artifact_module, envelope.artifact_qualname));
@@ -74,6 +73,11 @@ PyResult<std::optional<PyRef>> rebuild_artifact(const AdapterEnvelope& envelope,
 }
 
 }  // namespace
+
+TranspileError not_an_artifact_pass(std::string_view module, std::string_view qualname) {
+  return class_refused(module, qualname,
+                       "is not a subclass of PyTransformationPass or PyCompositePass");
+}
 
 PassResult<ErasedArtifact> PyTransformationPassAdapterArtifact::to_erased(
     const AdapterArtifact& artifact) {

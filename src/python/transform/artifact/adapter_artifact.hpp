@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "python/frame/py_class.hpp"
 #include "python/transform/py_object_holder.hpp"
@@ -40,5 +41,9 @@ struct PyTransformationPassAdapterArtifact
 
   static void define(ClassBuilder<PyTransformationPassAdapterArtifact>& c);
 };
+
+/// The refusal of a pass class found again by name that is no Python-defined transformation or
+/// composite pass: `Backward` of the adapter artifact's tag, naming the class.
+TranspileError not_an_artifact_pass(std::string_view module, std::string_view qualname);
 
 }  // namespace ov::py

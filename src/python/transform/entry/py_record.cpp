@@ -10,6 +10,7 @@
 #include "python/error/into_py_err.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/transform/entry/py_pass_entry.hpp"
+#include "python/transform/pass/pass_args.hpp"
 #include "python/transform/payload_copy.hpp"
 #include "python/utilities/byte_args.hpp"
 #include "transpiler/record_message.hpp"
@@ -56,6 +57,10 @@ PyResult<PassEntry> find(const TransformationRecord& self, std::string_view quer
   return *found;
 }
 
+PyResult<Solution> backward(const TransformationRecord& self, SolutionArg solution) {
+  return pass_result(self.backward(solution.copy()));
+}
+
 PyResult<PyRef> encode(const TransformationRecord& self, Given<CompressArg> compress,
                        Optional<int32_t> level) {
   const Bytes blob =
@@ -73,6 +78,7 @@ PyResult<TransformationRecord> decode(PyTypeObject*, BytesArg data) {
 
 void PyTransformationRecord::define(ClassBuilder<PyTransformationRecord>& c) {
   c.getter<"entries", &entries>();
+  c.method<"backward(solution)", &backward>();
   c.method<"encode(compress=True, level=3)", &encode>();
   c.class_method<"decode(data)", &decode>();
   c.method<"find(query, exact)", &find>();

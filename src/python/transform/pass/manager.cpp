@@ -68,6 +68,28 @@ PyResult<TransformationOutput> run(const PassManager& self, ModelArg model) {
                               std::make_shared<const PassContext>(std::move(context))};
 }
 
+// Only the output's record is used: any manager maps back through any output.
+struct OutputArg {
+  SharedBorrow borrow;
+  const TransformationOutput* output;
+  static PyResult<OutputArg> extract(PyObject* object) {
+    OV_TRY(PyTransformationOutput::downcast(object));
+    SharedBorrow held = OV_TRY(PyTransformationOutput::borrow(object));
+    return OutputArg{std::move(held), &PyTransformationOutput::payload(object)};
+  }
+};
+
+}  // namespace
+
+template <>
+struct FromPy<OutputArg> : ExtractVia<&OutputArg::extract> {};
+
+namespace {
+
+PyResult<Solution> backwards(const PassManager&, SolutionArg solution, OutputArg ir) {
+  return pass_result(ir.output->record.backward(solution.copy()));
+}
+
 std::string describe(const PassManager& self) { return self.describe(); }
 
 // ---- output ----
@@ -90,6 +112,7 @@ void PyPassManager::define(ClassBuilder<PyPassManager>& c) {
   c.slot<Py_tp_repr, &describe>();
   c.method<"add(pass)", &add>();
   c.method<"run(model)", &run>();
+  c.method<"backwards(solution, ir)", &backwards>();
 }
 
 void PyTransformationOutput::define(ClassBuilder<PyTransformationOutput>& c) {

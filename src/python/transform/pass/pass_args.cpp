@@ -16,4 +16,10 @@ PyResult<ContextArg> ContextArg::extract(PyObject* object) {
   return ContextArg{std::move(held), std::move(context)};
 }
 
+PyResult<SolutionArg> SolutionArg::extract(PyObject* object) {
+  OV_TRY(PySolution::downcast(object));
+  SharedBorrow held = OV_TRY(PySolution::borrow(object));
+  return SolutionArg{PySolution::payload(object)};
+}
+
 }  // namespace ov::py

@@ -8,6 +8,7 @@
 #include "python/frame/borrow.hpp"
 #include "python/frame/convert.hpp"
 #include "python/model/py_model.hpp"
+#include "python/sol/py_solution.hpp"
 #include "python/transform/pass/context.hpp"
 
 namespace ov::py {
@@ -29,5 +30,18 @@ struct ContextArg {
 };
 template <>
 struct FromPy<ContextArg> : ExtractVia<&ContextArg::extract> {};
+
+/// A `PySolution` (class or subclass; a holder of one in `_s` is refused): another reference to
+/// its handle, taken under the object's borrow. Nothing is locked yet.
+struct SolutionArg {
+  SolutionHandle handle;
+  static PyResult<SolutionArg> extract(PyObject* object);
+
+  /// A copy of the solution. The read lock is held for the copy only: a mapping that runs after
+  /// it (Python code among it) never keeps a writer of the caller's solution waiting.
+  Solution copy() const { return handle.read()->clone(); }
+};
+template <>
+struct FromPy<SolutionArg> : ExtractVia<&SolutionArg::extract> {};
 
 }  // namespace ov::py

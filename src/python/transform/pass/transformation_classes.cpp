@@ -12,6 +12,7 @@
 #include "python/transform/artifact/artifact_classes.hpp"
 #include "python/transform/entry/py_record.hpp"
 #include "python/transform/pass/pass_args.hpp"
+#include "python/transform/payload_copy.hpp"
 #include "python/utilities/enums.hpp"
 
 namespace ov::py {
@@ -52,7 +53,32 @@ PyResult<std::tuple<PyModelPayload, PyRef>> forward(const P& self, ModelArg mode
   return std::tuple<PyModelPayload, PyRef>(PyModel::from_model(std::move(working)), std::move(artifact));
 }
 
-template <class C, auto Apply>
+// The pass's own artifact class only (the artifact classes are final), copied under its borrow.
+template <class A>
+struct ArtifactArg {
+  typename A::PayloadType value;
+};
+
+}  // namespace
+
+template <class A>
+struct FromPy<ArtifactArg<A>> {
+  static PyResult<ArtifactArg<A>> extract(PyObject* object) {
+    return ArtifactArg<A>{OV_TRY(copy_payload<A>(object))};
+  }
+};
+
+namespace {
+
+// Maps a copy of the solution; the caller's solution is locked for the copy only.
+template <class A, auto Map>
+PyResult<Solution> backward(PyTypeObject*, ArtifactArg<A> artifact, SolutionArg solution) {
+  return pass_result(Map(artifact.value, solution.copy()));
+}
+
+PassResult<Solution> unchanged(const NoArtifact&, Solution solution) { return solution; }
+
+template <class C, auto Apply, class A, auto Map>
 void add_pass_members(ClassBuilder<C>& c) {
   using P = typename C::PayloadType;
   c.subclassable();
@@ -60,6 +86,7 @@ void add_pass_members(ClassBuilder<C>& c) {
   c.template method<"requires()", &pass_requires<P>>();
   c.template method<"invalidates()", &pass_invalidates<P>>();
   c.template method<"forward(model, ctx)", &forward<P, Apply>>();
+  c.template class_method<"backward(artifact, solution)", &backward<A, Map>>();
   c.template slot<Py_tp_str, &pass_text<P>>();
 }
 
@@ -134,40 +161,46 @@ void PyBinarySpinPass::define(ClassBuilder<PyBinarySpinPass>& c) {
   c.constructor<"(vtype, prefix=None)", &new_binary_spin>();
   c.getter<"vtype", &binary_spin_vtype>();
   c.getter<"prefix", &binary_spin_prefix>();
-  add_pass_members<PyBinarySpinPass, &apply_binary_spin>(c);
+  add_pass_members<PyBinarySpinPass, &apply_binary_spin, PyBinarySpinPassArtifact,
+                   &BinarySpinPass::backward>(c);
 }
 
 void PyChangeSensePass::define(ClassBuilder<PyChangeSensePass>& c) {
   c.constructor<"(sense)", &new_change_sense>();
   c.getter<"sense", &change_sense_sense>();
-  add_pass_members<PyChangeSensePass, &apply_change_sense>(c);
+  add_pass_members<PyChangeSensePass, &apply_change_sense, PyChangeSensePassArtifact,
+                   &ChangeSensePass::backward>(c);
 }
 
 void PyEqualityConstraintsToQuadraticPenaltyPass::define(
     ClassBuilder<PyEqualityConstraintsToQuadraticPenaltyPass>& c) {
   c.constructor<"(penalty_scaling)", &new_equality_penalty>();
   c.getter<"penalty_scaling", &equality_penalty_scaling>();
-  add_pass_members<PyEqualityConstraintsToQuadraticPenaltyPass, &apply_equality_penalty>(c);
+  add_pass_members<PyEqualityConstraintsToQuadraticPenaltyPass, &apply_equality_penalty,
+                   PyEqualityConstraintsToQuadraticPenaltyArtifact, &unchanged>(c);
 }
 
 void PyGeToLeConstraintsPass::define(ClassBuilder<PyGeToLeConstraintsPass>& c) {
   c.constructor<"()", &new_pass<GeToLeConstraintsPass>>();
-  add_pass_members<PyGeToLeConstraintsPass, &apply_ge_to_le>(c);
+  add_pass_members<PyGeToLeConstraintsPass, &apply_ge_to_le, PyGeToLeArtifact, &unchanged>(c);
 }
 
 void PyIntegerToBinaryPass::define(ClassBuilder<PyIntegerToBinaryPass>& c) {
   c.constructor<"()", &new_pass<IntegerToBinaryPass>>();
-  add_pass_members<PyIntegerToBinaryPass, &apply_integer_to_binary>(c);
+  add_pass_members<PyIntegerToBinaryPass, &apply_integer_to_binary, PyIntegerToBinaryArtifact,
+                   &IntegerToBinaryPass::backward>(c);
 }
 
 void PyLeToEqConstraintsPass::define(ClassBuilder<PyLeToEqConstraintsPass>& c) {
   c.constructor<"()", &new_pass<LeToEqConstraintsPass>>();
-  add_pass_members<PyLeToEqConstraintsPass, &apply_le_to_eq>(c);
+  add_pass_members<PyLeToEqConstraintsPass, &apply_le_to_eq, PyLeToEqArtifact,
+                   &LeToEqConstraintsPass::backward>(c);
 }
 
 void PyReduceInvertedBinaryPass::define(ClassBuilder<PyReduceInvertedBinaryPass>& c) {
   c.constructor<"()", &new_pass<ReduceInvertedBinaryPass>>();
-  add_pass_members<PyReduceInvertedBinaryPass, &apply_reduce_inverted>(c);
+  add_pass_members<PyReduceInvertedBinaryPass, &apply_reduce_inverted,
+                   PyReduceInvertedBinaryPassArtifact, &unchanged>(c);
 }
 
 }  // namespace ov::py
