@@ -266,3 +266,29 @@ def test_runs_twice_equal_content_other_environments():
     pm = PM([_ov.PyChangeSensePass(Min), _ov.PyBinarySpinPass(V.Binary)])
     a, b = pm.run(tm.spins()), pm.run(tm.spins())
     assert str(a.model) == str(b.model) and a.model.environment != b.model.environment
+
+
+def test_manager_is_read_only_while_it_runs():
+    seen = []
+
+    class Touches(_ov.PyAnalysisPass):
+        def name(self):
+            return "touches"
+
+        def requires(self):
+            return []
+
+        def provides(self):
+            return "mine::touched"
+
+        def _run(self, model, ctx):
+            seen.append(str(pm))
+            pm.add(_ov.PySpecsAnalysis())
+
+    pm = PM(Touches())
+    with pytest.raises(_ov.PyTransformError) as info:
+        pm.run(tm.spins())
+    assert seen == ["PassManager\n\U0001F50E touches"]
+    assert type(info.value.__cause__) is RuntimeError
+    assert str(info.value.__cause__) == "Already borrowed"
+    assert str(pm) == "PassManager\n\U0001F50E touches"
