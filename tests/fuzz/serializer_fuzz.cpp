@@ -15,6 +15,7 @@
 #include "serializer/timing_message.hpp"
 #include "core/solution/from_arrays.hpp"
 #include "core/solution/from_counts.hpp"
+#include "transform/adapter_envelope.hpp"
 #include "transform/transformation/binary_spin/binary_spin_artifact.hpp"
 #include "transform/transformation/change_sense/change_sense_pass.hpp"
 #include "transform/transformation/integer_to_binary/integer_to_binary_artifact.hpp"
@@ -87,7 +88,7 @@ void reencode(const ov::Result<T>& value, Encode encode) {
 
 void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
   using namespace ov;
-  switch (selector % 24) {
+  switch (selector % 25) {
     case 0: (void)open_blob(in); break;
     case 1: (void)read_nested_versioned(in); break;
     case 2: reencode(decode_environment_v0(in), [](const Environment& e) { return encode_environment_v1(e); }); break;
@@ -112,6 +113,12 @@ void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
     case 21: (void)ChangeSenseArtifact::decode(in); break;
     case 22: reencode(IntegerToBinaryArtifact::decode(in), [](const IntegerToBinaryArtifact& a) { return a.encode(); }); break;
     case 23: reencode(LeToEqConstraintsArtifact::decode(in), [](const LeToEqConstraintsArtifact& a) { return a.encode(); }); break;
+    case 24:
+      reencode(decode_adapter_envelope(in), [](const AdapterEnvelope& e) {
+        return encode_adapter_envelope({e.artifact_module, e.artifact_qualname, e.artifact_data,
+                                        e.pass_module, e.pass_qualname});
+      });
+      break;
   }
 }
 

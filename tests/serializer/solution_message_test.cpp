@@ -108,6 +108,21 @@ TEST(SolutionMessageTest, AbsentListsAndFeasibility) {
   EXPECT_FALSE(zero->obj_values);
 }
 
+TEST(SolutionMessageTest, ResultsOfSamplesWithoutColumns) {
+  // Samples of no variables keep their counts and results; the flags size the matrices.
+  Solution s;
+  s.counts = {1, 1};
+  s.constraints["c"] = {1, 0};
+  s.variable_bounds["v"] = {0, 1};
+  auto back = decode_solution_v1(encode_solution_v1(s));
+  ASSERT_TRUE(back) << error_of(back);
+  EXPECT_TRUE(back->samples.empty());
+  EXPECT_EQ(back->counts, s.counts);
+  EXPECT_EQ(back->constraints, s.constraints);
+  EXPECT_EQ(back->variable_bounds, s.variable_bounds);
+  EXPECT_EQ(back->feasible, (FlagList{0, 0}));
+}
+
 TEST(SolutionMessageTest, MatrixNamesAndSense) {
   // two samples, one binary column "a"; constraint matrix of 2 unnamed columns: bits 1 0 / 1 1
   auto base = [](auto& o) {

@@ -116,25 +116,44 @@ namespace {
 
 constexpr size_t L = BlockEvaluator::kLanes;
 
-// Each lane's adds happen in the order of `evaluate`; lanes only run side by side.
+// Four lanes as one vector: every operation acts on each lane alone, in the order written.
+typedef double Lanes4 __attribute__((vector_size(32)));
+constexpr size_t kVectors = L / 4;
+static_assert(L % 4 == 0);
+
+#define OV_LANES4_AT(p) (Lanes4{(p)[0], (p)[1], (p)[2], (p)[3]})
+
+// Each lane's adds happen in the order of `evaluate`; lanes only run side by side. The sums
+// stay in registers, so each term costs a few vector operations.
 [[gnu::target_clones("avx2", "default")]]
-void block_kernel(const Expression& expr, const double* block, double* acc) {
-  for (size_t s = 0; s < L; ++s) acc[s] = expr.offset;
+void block_kernel(const Expression& expr, const double* block, double* out) {
+  Lanes4 acc[kVectors];
+  for (size_t r = 0; r < kVectors; ++r) acc[r] = Lanes4{} + expr.offset;
   for (const OneVarTerm& t : expr.linear.biases) {
-    if (t.bias == 0.0) continue;
+    const double bias = t.bias;
+    if (bias == 0.0) continue;
     const double* v = block + static_cast<size_t>(t.idx) * L;
-    for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + t.bias * v[s];
+    for (size_t r = 0; r < kVectors; ++r) acc[r] = acc[r] + bias * OV_LANES4_AT(v + 4 * r);
   }
-  if (!expr.quadratic) return;
-  for (const TwoVarTerm& row : expr.quadratic->adj) {
-    const double* vr = block + static_cast<size_t>(row.idx) * L;
-    for (const OneVarTerm& t : row.neighborhood) {
-      if (t.bias == 0.0) continue;
-      const double* vc = block + static_cast<size_t>(t.idx) * L;
-      for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + t.bias * (vr[s] * vc[s]);
+  if (expr.quadratic) {
+    for (const TwoVarTerm& row : expr.quadratic->adj) {
+      const double* vr = block + static_cast<size_t>(row.idx) * L;
+      Lanes4 left[kVectors];
+      for (size_t r = 0; r < kVectors; ++r) left[r] = OV_LANES4_AT(vr + 4 * r);
+      for (const OneVarTerm& t : row.neighborhood) {
+        const double bias = t.bias;
+        if (bias == 0.0) continue;
+        const double* vc = block + static_cast<size_t>(t.idx) * L;
+        for (size_t r = 0; r < kVectors; ++r) acc[r] = acc[r] + bias * (left[r] * OV_LANES4_AT(vc + 4 * r));
+      }
     }
   }
+  for (size_t r = 0; r < kVectors; ++r) {
+    for (size_t s = 0; s < 4; ++s) out[4 * r + s] = acc[r][s];
+  }
 }
+
+#undef OV_LANES4_AT
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "io/expression_text.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/environment/py_environment.hpp"
+#include "python/expression/evaluate_solution.hpp"
 #include "python/expression/expression_bodies.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
@@ -303,6 +304,7 @@ void PyExpression::define(ClassBuilder<PyExpression>& c) {
   c.method<"derivative(var)", &body::derivative>();
   c.method<"substitute(target, replacement)", &body::substitute>();
   c.method<"separate(variables)", &body::separate>();
+  c.method<"evaluate(sol)", &body::evaluate>();
   c.method<"evaluate_sample(sample)", &body::evaluate_sample>();
 
   // Byte form.

@@ -11,6 +11,7 @@
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/model/model_attributes.hpp"
+#include "python/model/model_evaluation.hpp"
 #include "python/model/model_members.hpp"
 #include "python/utilities/extract_objects.hpp"
 
@@ -141,6 +142,25 @@ void PyModel::define(ClassBuilder<PyModel>& c) {
   c.method<"add_constraints(constraints, name)", &m::add_constraints>();
   c.method<"set_objective(expression, sense=None)", &m::set_objective>();
   c.method<"add_objective(expression)", &m::add_objective>();
+
+  // Evaluation.
+  c.method<"evaluate(solution, tol=None)", &model_evaluation::evaluate>(
+      "Evaluate the model against a full solution and return the enriched result.\n"
+      "\n"
+      "`tol` is forwarded to constraint evaluation for floating-point\n"
+      "comparisons (`==`, `<=`, and `>=`).");
+  c.method<"evaluate_sample(sample, tol=None)", &model_evaluation::evaluate_sample>(
+      "Evaluate the model against a single sample view.\n"
+      "\n"
+      "The sample is first extracted into a one-row solution because the core\n"
+      "evaluation path works on full `Solution` objects. `tol` is forwarded to\n"
+      "constraint evaluation for floating-point comparisons (`==`, `<=`, and\n"
+      "`>=`).");
+  c.method<"violated_constraints(sample, tol=None)", &model_evaluation::violated_constraints>(
+      "Return the constraints violated by a specific sample.\n"
+      "\n"
+      "`tol` is forwarded to constraint evaluation for floating-point\n"
+      "comparisons (`==`, `<=`, and `>=`).");
 
   // The model as a whole.
   c.method<"substitute(target, replacement)", &m::substitute>(

@@ -1,4 +1,5 @@
 // Version-1 solution writer: bit-packed binary and spin columns, packed numbers, flag matrices.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -54,6 +55,16 @@ void flag_matrix(const FlagMap& map, size_t num_samples, std::vector<std::string
   for (const uint8_t c : cells) bits.push(c != 0);
 }
 
+// Rows of the flag matrices: the samples; without columns (samples of no variables still carry
+// counts and results) the longest flag list, which the reader takes as the number of rows.
+size_t matrix_rows(const Solution& s) {
+  if (!s.samples.empty()) return s.num_samples();
+  size_t longest = 0;
+  for (const auto& [name, flags] : s.constraints) longest = std::max(longest, flags.size());
+  for (const auto& [name, flags] : s.variable_bounds) longest = std::max(longest, flags.size());
+  return longest;
+}
+
 struct SolutionFields {
   uint64_t num_samples = 0;
   std::vector<std::string> variable_names;
@@ -98,7 +109,7 @@ void emit(const SolutionFields& m, Out& out) {
 
 Bytes encode_solution_v1(const Solution& s) {
   SolutionFields m;
-  const size_t n = s.num_samples();
+  const size_t n = matrix_rows(s);
   m.num_samples = n;
   m.variable_names = s.variable_names();
   m.sense = sense_text(s.sense);

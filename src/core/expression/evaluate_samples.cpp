@@ -1,0 +1,82 @@
+// An expression on every sample of a solution: one column plan, then the samples in blocks of
+// `BlockEvaluator::kLanes`, each lane keeping the add order of `evaluate`.
+#include "core/expression/evaluate_samples.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "core/expression/evaluate.hpp"
+#include "core/expression/iterators.hpp"
+#include "core/solution/sample_view.hpp"
+
+namespace ov {
+
+namespace {
+
+struct PlanEntry {
+  uint32_t idx;
+  std::string column;
+  bool inverted;
+};
+
+Result<std::vector<PlanEntry>> column_plan(const Expression& expr, uint32_t& next_idx) {
+  std::vector<PlanEntry> plan;
+  const auto env = expr.environment.read();
+  next_idx = env->next_idx();
+  ExprVariables walk(expr);
+  while (const std::optional<uint32_t> idx = walk.next_idx()) {
+    const Variable* var = OV_TRY(env->variable(*idx));
+    if (var->vtype != Vtype::InvertedBinary) {
+      plan.push_back({*idx, var->name, false});
+      continue;
+    }
+    if (!var->counterpart) return fail(Error::invalid_inversion(var->name));
+    const Variable* twin = OV_TRY(env->variable(*var->counterpart));
+    plan.push_back({*idx, twin->name, true});
+  }
+  return plan;
+}
+
+}  // namespace
+
+Result<std::vector<double>> evaluate_samples(const Expression& expr, const Solution& solution) {
+  uint32_t next_idx = 0;
+  const std::vector<PlanEntry> plan = OV_TRY(column_plan(expr, next_idx));
+  const size_t n = solution.num_samples();
+  std::vector<double> out(n);
+  if (n == 0) return out;
+
+  std::vector<const SampleColumn*> columns;
+  columns.reserve(plan.size());
+  for (const PlanEntry& entry : plan) {
+    const auto it = solution.samples.find(entry.column);
+    if (it == solution.samples.end()) return fail(Error::variable_not_existing(entry.column));
+    if (it->second.size() < n) [[unlikely]]
+      return fail(row_beyond_list(it->second.size(), "column '" + entry.column + "'", it->second.size()));
+    columns.push_back(&it->second);
+  }
+
+  constexpr size_t L = BlockEvaluator::kLanes;
+  const BlockEvaluator evaluator(expr);
+  // Values interleaved by variable; indices the plan does not name stay 0.0 and are never read.
+  std::vector<double> block(static_cast<size_t>(next_idx) * L, 0.0);
+  double values[L];
+  for (size_t k0 = 0; k0 < n; k0 += L) {
+    const size_t lanes = std::min(L, n - k0);
+    for (size_t p = 0; p < plan.size(); ++p) {
+      const std::span<const double> source = columns[p]->values();
+      double* dst = block.data() + static_cast<size_t>(plan[p].idx) * L;
+      if (plan[p].inverted) {
+        for (size_t s = 0; s < lanes; ++s) dst[s] = 1.0 - source[k0 + s];
+      } else {
+        for (size_t s = 0; s < lanes; ++s) dst[s] = source[k0 + s];
+      }
+    }
+    evaluator.evaluate(block.data(), values);
+    std::copy_n(values, lanes, out.begin() + static_cast<ptrdiff_t>(k0));
+  }
+  return out;
+}
+
+}  // namespace ov

@@ -1,0 +1,45 @@
+// Insertion-ordered string maps as Python dicts (new keys and values on every conversion).
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <string>
+#include <type_traits>
+
+#include "core/utils/ordered_map.hpp"
+#include "python/frame/convert.hpp"
+
+namespace ov::py {
+
+template <class V>
+PyResult<PyRef> dict_of(const OrderedStringMap<V>& map);
+
+namespace dict_detail {
+
+template <class V>
+struct IsStringMap : std::false_type {};
+template <class V>
+struct IsStringMap<OrderedStringMap<V>> : std::true_type {};
+
+}  // namespace dict_detail
+
+/// A new dict with the map's entries in the map's order; nested maps become nested dicts.
+template <class V>
+PyResult<PyRef> dict_of(const OrderedStringMap<V>& map) {
+  PyRef dict = PyRef::steal(PyDict_New());
+  if (!dict) return py_fail_fetched();
+  for (const auto& [key, value] : map) {
+    PyRef k = OV_TRY(ToPy<std::string_view>::convert(key));
+    PyRef v;
+    if constexpr (dict_detail::IsStringMap<V>::value) {
+      v = OV_TRY(dict_of(value));
+    } else {
+      v = OV_TRY(ToPy<V>::convert(value));
+    }
+    if (PyDict_SetItem(dict.get(), k.get(), v.get()) < 0) return py_fail_fetched();
+  }
+  return dict;
+}
+
+}  // namespace ov::py

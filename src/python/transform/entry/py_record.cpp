@@ -1,0 +1,87 @@
+// `PyTransformationRecord`: entries, search, byte form and the mapping of solutions back; and the
+// conversion of pass errors that attaches a failed run's record to its exception.
+#include "python/transform/entry/py_record.hpp"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "python/environment/byte_form.hpp"
+#include "python/error/into_py_err.hpp"
+#include "python/frame/class_builder.hpp"
+#include "python/transform/entry/py_pass_entry.hpp"
+#include "python/transform/pass/pass_args.hpp"
+#include "python/transform/payload_copy.hpp"
+#include "python/utilities/byte_args.hpp"
+#include "transpiler/record_message.hpp"
+
+namespace ov::py {
+
+PyResult<TransformationRecord> PyTransformationRecord::extract(PyObject* object) {
+  return copy_payload<PyTransformationRecord>(object);
+}
+
+namespace {
+
+// A failure to make the record object or to set the attribute is dropped: the exception is
+// raised without `record` rather than replaced by that failure.
+void attach_record(PyObject* exception, TransformationRecord record) {
+  auto wrapped = PyTransformationRecord::wrap(std::move(record));
+  if (!wrapped) {
+    PyRef discarded = PyRef::steal(std::move(wrapped).error().into_instance());
+    return;
+  }
+  if (PyObject_SetAttrString(exception, "record", wrapped->get()) < 0) PyErr_Clear();
+}
+
+}  // namespace
+
+PendingPyError error_to_pyerr_with_record(TranspileError error,
+                                          std::optional<TransformationRecord> record) {
+  const Error converted = std::move(error).into_error_with_record(std::move(record));
+  std::optional<TransformationRecord> carried;
+  if (const TransformationRecord* held = record_of(converted)) carried = *held;
+  PendingPyError raised = into_py_err(converted);
+  if (!carried) return raised;
+  PyObject* exception = std::move(raised).into_instance();
+  attach_record(exception, std::move(*carried));
+  return PendingPyError::made(exception);
+}
+
+namespace {
+
+std::vector<PassEntry> entries(const TransformationRecord& self) { return self.entries; }
+
+PyResult<PassEntry> find(const TransformationRecord& self, std::string_view query, bool exact) {
+  const PassEntry* found = OV_TRY(pass_result(self.find(query, exact)));
+  return *found;
+}
+
+PyResult<Solution> backward(const TransformationRecord& self, SolutionArg solution) {
+  return pass_result(self.backward(solution.copy()));
+}
+
+PyResult<PyRef> encode(const TransformationRecord& self, Given<CompressArg> compress,
+                       Optional<int32_t> level) {
+  const Bytes blob =
+      OV_TRY(as_py_result(encode_transformation_record(self, compress_of(compress), level)));
+  return make_bytes(blob);
+}
+
+PyResult<TransformationRecord> decode(PyTypeObject*, BytesArg data) {
+  auto decoded = decode_transformation_record(byte_view(data.data));
+  if (!decoded) return py_fail(read_error_to_py(decoded.error()));
+  return std::move(*decoded);
+}
+
+}  // namespace
+
+void PyTransformationRecord::define(ClassBuilder<PyTransformationRecord>& c) {
+  c.getter<"entries", &entries>();
+  c.method<"backward(solution)", &backward>();
+  c.method<"encode(compress=True, level=3)", &encode>();
+  c.class_method<"decode(data)", &decode>();
+  c.method<"find(query, exact)", &find>();
+}
+
+}  // namespace ov::py

@@ -1,0 +1,25 @@
+// The model and context arguments of direct pass runs.
+#include "python/transform/pass/pass_args.hpp"
+
+namespace ov::py {
+
+PyResult<ModelArg> ModelArg::extract(PyObject* object) {
+  OV_TRY(PyModel::downcast(object));
+  SharedBorrow held = OV_TRY(PyModel::borrow(object));
+  return ModelArg{PyModel::snapshot(PyModel::payload(object).model)};
+}
+
+PyResult<ContextArg> ContextArg::extract(PyObject* object) {
+  OV_TRY(PyPassContext::downcast(object));
+  SharedBorrow held = OV_TRY(PyPassContext::borrow(object));
+  ContextHandle context = PyPassContext::payload(object);
+  return ContextArg{std::move(held), std::move(context)};
+}
+
+PyResult<SolutionArg> SolutionArg::extract(PyObject* object) {
+  OV_TRY(PySolution::downcast(object));
+  SharedBorrow held = OV_TRY(PySolution::borrow(object));
+  return SolutionArg{PySolution::payload(object)};
+}
+
+}  // namespace ov::py

@@ -1,0 +1,47 @@
+// The model and context arguments of the methods that run a pass, an analysis or the if-else
+// directly.
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "python/frame/borrow.hpp"
+#include "python/frame/convert.hpp"
+#include "python/model/py_model.hpp"
+#include "python/sol/py_solution.hpp"
+#include "python/transform/pass/context.hpp"
+
+namespace ov::py {
+
+/// A `PyModel` itself (class or subclass; a holder of one in `_m` is refused): a copy of its
+/// model taken under the model's read lock (environment shared), with new metadata.
+struct ModelArg {
+  PyModelPayload snapshot;
+  static PyResult<ModelArg> extract(PyObject* object);
+};
+template <>
+struct FromPy<ModelArg> : ExtractVia<&ModelArg::extract> {};
+
+/// A `PyPassContext` (class or subclass), held under its shared borrow until the call ends.
+struct ContextArg {
+  SharedBorrow borrow;
+  ContextHandle context;
+  static PyResult<ContextArg> extract(PyObject* object);
+};
+template <>
+struct FromPy<ContextArg> : ExtractVia<&ContextArg::extract> {};
+
+/// A `PySolution` (class or subclass; a holder of one in `_s` is refused): another reference to
+/// its handle, taken under the object's borrow. Nothing is locked yet.
+struct SolutionArg {
+  SolutionHandle handle;
+  static PyResult<SolutionArg> extract(PyObject* object);
+
+  /// A copy of the solution. The read lock is held for the copy only: a mapping that runs after
+  /// it (Python code among it) never keeps a writer of the caller's solution waiting.
+  Solution copy() const { return handle.read()->clone(); }
+};
+template <>
+struct FromPy<SolutionArg> : ExtractVia<&SolutionArg::extract> {};
+
+}  // namespace ov::py

@@ -1,0 +1,117 @@
+// List and dict arguments: sequences of items, dicts keyed by str, owned names, each item
+// converted by its own `FromPy` (through `Param`, so an optional item takes None).
+#pragma once
+
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "python/frame/convert.hpp"
+#include "python/frame/extract.hpp"
+
+namespace ov::py {
+
+/// The sequence test of list arguments: a str is refused with TypeError "Can't extract `str` to
+/// `Vec`"; a list or tuple passes; any other object must pass CPython's sequence check or be a
+/// `collections.abc.Sequence` (so NumPy arrays pass), else the type-mismatch error naming
+/// "Sequence".
+PyResult<void> check_list_argument(PyObject* object);
+
+/// The items of `object` (which passed `check_list_argument`) through `read(item)`, in
+/// iteration order; the first failure ends it. A list is indexed while it is read, so a
+/// conversion that shrinks it ends the walk instead of reading past its end.
+template <class T, class Read>
+PyResult<std::vector<T>> read_list_items(PyObject* object, Read&& read) {
+  std::vector<T> items;
+  if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
+    const bool list = PyList_CheckExact(object);
+    items.reserve(static_cast<size_t>(Py_SIZE(object)));
+    for (Py_ssize_t i = 0; i < Py_SIZE(object); ++i) {
+      PyRef item = PyRef::borrow(list ? PyList_GET_ITEM(object, i) : PyTuple_GET_ITEM(object, i));
+      auto value = read(item.get());
+      if (!value) return py_fail(std::move(value).error());
+      items.push_back(std::move(*value));
+    }
+    return items;
+  }
+  // Any other sequence only claims a length: the reservation it gets is capped.
+  constexpr Py_ssize_t kClaimedLengthCap = 4096;
+  Py_ssize_t hint = PyObject_Length(object);
+  if (hint < 0) {
+    PyErr_Clear();
+  } else {
+    items.reserve(static_cast<size_t>(hint < kClaimedLengthCap ? hint : kClaimedLengthCap));
+  }
+  PyRef iterator = PyRef::steal(PyObject_GetIter(object));
+  if (!iterator) return py_fail_fetched();
+  while (PyObject* raw = PyIter_Next(iterator.get())) {
+    PyRef item = PyRef::steal(raw);
+    auto value = read(item.get());
+    if (!value) return py_fail(std::move(value).error());
+    items.push_back(std::move(*value));
+  }
+  if (PyErr_Occurred()) return py_fail_fetched();
+  return items;
+}
+
+/// A sequence argument (not a str) of items converted one by one.
+template <class T>
+struct ListOf {
+  std::vector<T> items;
+};
+template <class T>
+struct FromPy<ListOf<T>> {
+  static PyResult<ListOf<T>> extract(PyObject* object) {
+    OV_TRY(check_list_argument(object));
+    auto items = OV_TRY(read_list_items<T>(object, [](PyObject* item) { return Param<T>::read(item); }));
+    return ListOf<T>{std::move(items)};
+  }
+};
+
+/// A str argument or item, copied.
+struct OwnedName {
+  std::string text;
+};
+template <>
+struct FromPy<OwnedName> {
+  static PyResult<OwnedName> extract(PyObject* object) {
+    return OwnedName{std::string(OV_TRY(extract_str(object)))};
+  }
+};
+
+/// The entries of a dict (or subclass) with str keys, in the dict's order; anything else is the
+/// type-mismatch error naming "dict". A conversion that changes the dict's size ends the walk
+/// with RuntimeError "dictionary changed size during iteration".
+PyResult<void> check_dict_argument(PyObject* object);
+PendingPyError dict_changed_error();
+
+template <class V>
+struct DictOf {
+  std::vector<std::pair<std::string, V>> entries;
+};
+template <class V>
+struct FromPy<DictOf<V>> {
+  static PyResult<DictOf<V>> extract(PyObject* object) {
+    OV_TRY(check_dict_argument(object));
+    DictOf<V> out;
+    const Py_ssize_t size = PyDict_GET_SIZE(object);
+    out.entries.reserve(static_cast<size_t>(size));
+    Py_ssize_t position = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(object, &position, &key, &value)) {
+      PyRef held_key = PyRef::borrow(key);
+      PyRef held_value = PyRef::borrow(value);
+      std::string name(OV_TRY(extract_str(key)));
+      V item = OV_TRY(Param<V>::read(value));
+      if (PyDict_GET_SIZE(object) != size) return py_fail(dict_changed_error());
+      out.entries.emplace_back(std::move(name), std::move(item));
+    }
+    return out;
+  }
+};
+
+}  // namespace ov::py

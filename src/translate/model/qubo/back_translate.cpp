@@ -1,0 +1,86 @@
+// The dense QUBO export.
+#include "translate/model/qubo/back_translate.hpp"
+
+#include <limits>
+#include <new>
+
+#include "translate/model/qubo/quadratic_form.hpp"
+
+namespace ov {
+
+namespace {
+
+constexpr uint32_t kNoPosition = std::numeric_limits<uint32_t>::max();
+
+}  // namespace
+
+void DenseQubo::fill(std::span<double> matrix) const noexcept {
+  const size_t n = size();
+  double* q = matrix.data();
+  for (const Entry& e : entries) {
+    q[size_t(e.row) * n + e.col] = e.value;
+    q[size_t(e.col) * n + e.row] = e.value;
+  }
+}
+
+std::vector<double> DenseQubo::matrix() const {
+  const size_t n = size();
+  if (n != 0 && n > std::numeric_limits<size_t>::max() / sizeof(double) / n) throw std::bad_alloc();
+  std::vector<double> out(n * n, 0.0);
+  fill(out);
+  return out;
+}
+
+Result<DenseQubo> model_to_qubo(const Model& model) {
+  const QuadraticForm form =
+      OV_TRY(check_quadratic_form(model, {"model's variables must be a single vtype",
+                                          "model's vtype must be binary or spin"}));
+  const std::vector<VarRef> variables = Environment::variables(model.environment);
+  const size_t n = variables.size();
+
+  DenseQubo qubo;
+  qubo.name = model.name;
+  qubo.offset = model.objective.offset;
+  qubo.vtype = form.vtype.value_or(Vtype::Binary);
+  qubo.variable_names.reserve(n);
+  // Positions by environment index: indices are handed out in ascending order, so the last
+  // variable's index bounds them all.
+  std::vector<uint32_t> position(n == 0 ? 0 : size_t(variables.back().idx()) + 1, kNoPosition);
+  for (size_t p = 0; p < n; ++p) {
+    qubo.variable_names.push_back(OV_TRY(variables[p].name()));
+    position[variables[p].idx()] = static_cast<uint32_t>(p);
+  }
+  const auto position_of = [&](uint32_t idx) -> Result<uint32_t> {
+    if (idx >= position.size() || position[idx] == kNoPosition) {
+      return fail(Error::variable_not_existing(std::to_string(idx)));
+    }
+    return position[idx];
+  };
+
+  // One pass over the nonzero terms in the objective's order: linear, then quadratic (the
+  // higher-order ones are all zero by now).
+  const Expression& objective = model.objective;
+  size_t count = objective.linear.biases.size();
+  if (objective.quadratic) {
+    for (const auto& row : objective.quadratic->adj) count += row.neighborhood.size();
+  }
+  qubo.entries.reserve(count);
+  for (const auto& t : objective.linear.biases) {
+    if (t.bias == 0.0) continue;
+    const uint32_t p = OV_TRY(position_of(t.idx));
+    qubo.entries.push_back({p, p, t.bias});
+  }
+  if (objective.quadratic) {
+    for (const auto& row : objective.quadratic->adj) {
+      uint32_t i = kNoPosition;  // looked up at the row's first nonzero entry
+      for (const auto& t : row.neighborhood) {
+        if (t.bias == 0.0) continue;
+        if (i == kNoPosition) i = OV_TRY(position_of(row.idx));
+        qubo.entries.push_back({i, OV_TRY(position_of(t.idx)), t.bias * 0.5});
+      }
+    }
+  }
+  return qubo;
+}
+
+}  // namespace ov

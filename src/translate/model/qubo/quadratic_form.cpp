@@ -1,0 +1,49 @@
+// The checks shared by the QUBO and BQM exports.
+#include "translate/model/qubo/quadratic_form.hpp"
+
+#include <string>
+
+#include "translate/model/term_variables.hpp"
+
+namespace ov {
+
+Result<QuadraticForm> check_quadratic_form(const Model& model, const VtypeRefusals& refusals) {
+  const Expression& objective = model.objective;
+  if (objective.higher_order) {
+    for (const auto& [key, value] : objective.higher_order->entries) {
+      if (value != 0.0) return fail(Error::model_not_quadratic());
+    }
+  }
+  if (!model.constraints.empty()) return fail(Error::model_not_unconstrained());
+  if (model.sense == Sense::Max) return fail(Error::model_sense_not_minimize());
+
+  // The variables in order of first use, marked in a table by index instead of a hash set.
+  std::vector<uint32_t> first_use;
+  std::vector<uint8_t> seen;
+  for_each_term_variable(objective, [&](uint32_t idx) {
+    if (idx >= seen.size()) seen.resize(std::max<size_t>(size_t(idx) + 1, seen.size() * 2), 0);
+    if (seen[idx] != 0) return;
+    seen[idx] = 1;
+    first_use.push_back(idx);
+  });
+  QuadraticForm form;
+  form.variables.reserve(first_use.size());
+  bool several = false;
+  for (const uint32_t idx : first_use) {
+    const Vtype vtype = OV_TRY(VarRef(model.environment, idx).vtype());
+    if (vtype == Vtype::InvertedBinary) continue;
+    form.variables.push_back(idx);
+    if (!form.vtype) {
+      form.vtype = vtype;
+    } else if (*form.vtype != vtype) {
+      several = true;
+    }
+  }
+  if (several) return fail(Error::vtype(std::string(refusals.several)));
+  if (form.vtype && *form.vtype != Vtype::Binary && *form.vtype != Vtype::Spin) {
+    return fail(Error::vtype(std::string(refusals.other)));
+  }
+  return form;
+}
+
+}  // namespace ov

@@ -1,0 +1,112 @@
+"""PySolution's texts (str, repr, print) and byte form (encode, serialize, decode, deserialize)."""
+
+import pytest
+
+from orvela import _ov
+
+B, R = _ov.PyVtype.Binary, _ov.PyVtype.Real
+
+
+@pytest.fixture
+def solution(env):
+    x = _ov.PyVariable("x", B, env=env)
+    _ov.PyVariable("r", R, env=env)
+    model = _ov.PyModel("m", _ov.PySense.Min, env)
+    model.objective = 2 * x
+    model.add_constraint(x <= 0, "c")
+    rows = [{"x": 1, "r": 0.5}, {"x": 0, "r": 1.5}, {"x": 1, "r": -2.0}]
+    return _ov.PySolution.from_dicts(rows, None, model, _ov.PyTiming.from_dict({"qpu": 0.25}, 1.5),
+                                     [3, 1, 2], None, [1.0, 2.0, 3.0], None)
+
+
+def test_str_is_the_plain_column_table(solution):
+    assert str(solution) == solution.print("column", 80, 5, 10, 10, "after")
+    text = str(solution)
+    assert "Total samples: 6" in text and "Unique samples: 3" in text
+    assert solution.print("row", 5, 1, 1, 1, "hide") != text
+
+
+def test_repr(env):
+    _ov.PyVariable("x", B, env=env)
+    s = _ov.PySolution.from_dicts([{"x": 1}], env, None, None, None, None, [2.0], None)
+    assert repr(s) == (
+        "Solution(samples=[[1]], obj_values=None, raw_energies=[2], counts=[1], constraints=[], "
+        "variable_bounds=[], feasible=None, runtime=None, n_samples=1, variable_names=[x], "
+        "sense=Minimize)")
+
+
+@pytest.mark.parametrize(
+    "args, message",
+    [(("Row", 80, 5, 10, 10, "after"), "Invalid spec 'Row'. Expected one of 'row', 'column'."),
+     (("row", 80, 0, 1, 1, "later"),
+      "Invalid spec 'later'. Expected one of 'before', 'after', 'hide'."),
+     (("row", -1, 1, 1, 1, "after"), "Expected a non-negative number, received: -1"),
+     (("row", 4, 1, 1, 1, "after"), "`max_line_len needs` to be at least 5; actual value: 4"),
+     (("row", 5, 0, 1, 1, "after"), "`max_col_len` needs to be at least 1; actual value: 0"),
+     (("row", 5, 1, 0, 1, "after"), "`max_lines` needs to be at least 1; actual value: 0"),
+     (("row", 5, 1, 1, 0, "after"), "`max_var_name_len` needs to be at least 1; actual value: 0")],
+)
+def test_print_refusals(solution, args, message):
+    with pytest.raises(ValueError) as info:
+        solution.print(*args)
+    assert str(info.value) == message
+
+
+def test_print_argument_types(solution):
+    with pytest.raises(TypeError) as info:
+        solution.print(1, 80, 5, 10, 10, "after")
+    assert info.value.__notes__ == ["while processing 'layout'"]
+    with pytest.raises(OverflowError) as info:
+        solution.print("row", 2**64, 5, 10, 10, "after")
+    assert info.value.__notes__ == ["while processing 'max_line_len'"]
+    with pytest.raises(ValueError) as info:
+        solution.print("row", 80, 5, 10, 10, "Hide")
+    assert info.value.__notes__ == ["while processing 'show_metadata'"]
+    assert "Total samples" in solution.print(layout="row", max_line_len=80, max_col_len=5,
+                                             max_lines=10, max_var_name_len=10,
+                                             show_metadata="before")
+
+
+@pytest.mark.parametrize("method", ["decode", "deserialize"])
+@pytest.mark.parametrize("kwargs", [{}, {"compress": False}, {"compress": None}, {"level": 1},
+                                    {"level": None}])
+def test_round_trip(solution, method, kwargs):
+    back = getattr(_ov.PySolution, method)(solution.encode(**kwargs))
+    assert type(back) is _ov.PySolution and back == solution and back is not solution
+    assert back.runtime == solution.runtime and back.sense is solution.sense
+
+
+def test_encode_options(solution):
+    assert solution.serialize() == solution.encode() == solution.encode(level=None)
+    assert solution.encode(compress=False) == solution.encode(compress=None)
+    assert solution.encode(compress=False) != solution.encode()
+    assert solution.serialize(False, 5) == solution.encode(False, 5)
+
+
+@pytest.mark.parametrize("kwargs, error, note", [({"compress": 1}, TypeError, "compress"),
+                                                 ({"level": 2**31}, OverflowError, "level")])
+def test_encode_argument_errors(solution, kwargs, error, note):
+    with pytest.raises(error) as info:
+        solution.encode(**kwargs)
+    assert info.value.__notes__ == [f"while processing '{note}'"]
+
+
+@pytest.mark.parametrize("data", [bytearray(b"x"), memoryview(b"x"), "x", None])
+def test_decode_takes_only_bytes(data):
+    with pytest.raises(TypeError) as info:
+        _ov.PySolution.decode(data)
+    assert info.value.__notes__ == ["while processing 'data'"]
+
+
+def test_decode_refuses_broken_bytes():
+    with pytest.raises(_ov.PyDecodeError) as info:
+        _ov.PySolution.decode(b"\x0a\xff\xff")
+    assert str(info.value).startswith("decoding failed: ")
+
+
+def test_solutions_without_columns_write_their_rows(env):
+    blank = _ov.PySolution([{}, {}], None, None, None, [True, False], [{"c": True}, {"c": False}],
+                           None, None, None, env, None, None)
+    assert len(blank) == 0 and list(blank.counts) == [1, 1]
+    back = _ov.PySolution.decode(blank.encode())
+    assert back == blank and list(back.counts) == [1, 1]

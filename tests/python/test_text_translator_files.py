@@ -1,0 +1,161 @@
+"""The file rules shared by the LP and MPS translators: a str is a file when an entry of that
+name exists, a path object is always read, and written files are replaced whole."""
+
+import os
+import pathlib
+
+import pytest
+
+from orvela import _ov
+
+# (class, enum name, a text naming variable x, a text naming nothing)
+TRANSLATORS = [
+    pytest.param(_ov.PyLpTranslator, "PyLpTranslatorToOvInput", "Minimize\n obj: x\nEnd",
+                 "Minimize\n obj: 0\nEnd", id="lp"),
+    pytest.param(_ov.PyMpsTranslator, "PyMpsTranslatorToOvInput",
+                 "ROWS\n N  obj\nCOLUMNS\n    x  obj  1\nENDATA", "ROWS\n N  obj", id="mps"),
+]
+
+
+def variable_names(model):
+    return [v.name for v in model.environment.variables()]
+
+
+@pytest.fixture
+def in_tmp(tmp_path, monkeypatch):
+    monkeypatch.chdir(tmp_path)
+    return tmp_path
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+def test_str_is_a_file_when_an_entry_of_that_name_exists(in_tmp, cls, enum, text, empty):
+    assert variable_names(cls.to_ov(text)) == ["x"]
+    (in_tmp / text).write_text(empty)
+    assert variable_names(cls.to_ov(text)) == []
+    assert variable_names(cls.to_ov(file=str(in_tmp / text))) == []
+
+
+def test_a_str_with_nul_is_text_never_a_path(in_tmp):
+    # The operating system would read the name only up to the NUL, naming the file "model".
+    (in_tmp / "model").write_text("Minimize\n obj: x\nEnd")
+    assert variable_names(_ov.PyLpTranslator.to_ov("model")) == ["x"]
+    assert variable_names(_ov.PyLpTranslator.to_ov("model\0")) == []  # no header: ignored
+    (in_tmp / "model").write_text("ROWS\n N  obj")
+    assert _ov.PyMpsTranslator.to_ov("model").name == "unnamed"
+    with pytest.raises(_ov.PyTranslationError) as info:
+        _ov.PyMpsTranslator.to_ov("model\0")
+    assert str(info.value).startswith("translation error: Unexpected content before first section: ")
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+def test_read_failures(in_tmp, cls, enum, text, empty):
+    with pytest.raises(_ov.PyCompressionError) as info:
+        cls.to_ov(pathlib.Path("missing.model"))
+    assert str(info.value) == "compression failed: No such file or directory (os error 2)"
+    with pytest.raises(_ov.PyCompressionError) as info:
+        cls.to_ov(str(in_tmp))
+    assert str(info.value) == "compression failed: Is a directory (os error 21)"
+    (in_tmp / "latin1").write_bytes(text.encode() + b"\xe9")
+    for argument in ["latin1", pathlib.Path("latin1")]:
+        with pytest.raises(_ov.PyCompressionError) as info:
+            cls.to_ov(argument)
+        assert str(info.value) == "compression failed: stream did not contain valid UTF-8"
+
+
+class BytesPath:
+    def __fspath__(self):
+        return b"model"
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+@pytest.mark.parametrize("argument", [b"model", 3, BytesPath(), pathlib.Path("a\0b")])
+def test_to_ov_refuses_other_arguments(cls, enum, text, empty, argument):
+    with pytest.raises(TypeError) as info:
+        cls.to_ov(argument)
+    assert info.value.__notes__ == ["while processing 'file'"]
+    lines = str(info.value).split("\n")
+    assert lines[0] == f"failed to extract enum {enum} ('Str | Buf')"
+    assert lines[1].startswith(f"- variant Str (Str): TypeError: failed to extract field {enum}::Str.0")
+    assert lines[2].startswith(f"- variant Buf (Buf): TypeError: failed to extract field {enum}::Buf.0")
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+def test_path_objects_are_always_read(in_tmp, cls, enum, text, empty):
+    (in_tmp / "m.txt").write_text(text)
+    assert variable_names(cls.to_ov(pathlib.Path("m.txt"))) == ["x"]
+    assert variable_names(cls.to_ov(file=in_tmp / "m.txt")) == ["x"]
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+def test_from_ov_writes_the_text_and_replaces_a_file_whole(in_tmp, cls, enum, text, empty):
+    model = cls.to_ov(text)
+    written = cls.from_ov(model)
+    assert isinstance(written, str)
+    (in_tmp / "out").write_text("an older, longer file " * 100)
+    assert cls.from_ov(model, "out") is None
+    assert (in_tmp / "out").read_text() == written
+    os.remove("out")
+    assert cls.from_ov(model=model, filepath=in_tmp / "out") is None
+    assert (in_tmp / "out").read_text() == written
+    # Written beside the target and renamed into place: nothing else is left in the folder.
+    assert sorted(os.listdir(in_tmp)) == ["out"]
+    assert variable_names(cls.to_ov(pathlib.Path("out"))) == ["x"]
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+def test_a_refused_model_leaves_the_file_untouched(in_tmp, cls, enum, text, empty):
+    model = cls.to_ov(text)
+    (in_tmp / "out").write_text("old")
+    model.add_variable("s", _ov.PyVtype.Spin)
+    with pytest.raises(_ov.PyTranslationError):
+        cls.from_ov(model, "out")
+    assert (in_tmp / "out").read_text() == "old"
+    assert os.listdir(in_tmp) == ["out"]
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+def test_from_ov_argument_errors(in_tmp, cls, enum, text, empty):
+    model = cls.to_ov(text)
+    with pytest.raises(_ov.PyTranslationError) as info:
+        cls.from_ov(model, "no/such/dir/out")
+    assert str(info.value) == "translation error: No such file or directory (os error 2)"
+    with pytest.raises(TypeError) as info:
+        cls.from_ov("model")
+    assert str(info.value) == "Expected (Py)Model"
+    assert info.value.__notes__ == ["while processing 'model'"]
+    for filepath in [b"out", 3, BytesPath()]:
+        with pytest.raises(TypeError) as info:
+            cls.from_ov(model, filepath)
+        assert info.value.__notes__ == ["while processing 'filepath'"]
+    # A path stops at a NUL for the operating system, so it would name another file.
+    with pytest.raises(ValueError) as info:
+        cls.from_ov(model, "out\0.bak")
+    assert str(info.value) == "embedded null byte"
+    assert os.listdir(in_tmp) == []
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+def test_models_read_have_their_own_environment(cls, enum, text, empty):
+    first, second = cls.to_ov(text), cls.to_ov(text)
+    assert first.environment != second.environment
+    assert len(first._metadata) == 0
+
+
+@pytest.mark.parametrize("cls", [_ov.PyLpTranslator, _ov.PyMpsTranslator])
+def test_class_surface(cls):
+    assert cls.__doc__ is None or cls.__doc__ == ""
+    with pytest.raises(TypeError):
+        cls()
+    with pytest.raises(TypeError, match="is not an acceptable base type"):
+        type("Sub", (cls,), {})
+    assert cls.to_ov.__text_signature__ == "(file)"
+    assert cls.from_ov.__text_signature__ == "(model, filepath=None)"
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+def test_a_str_that_is_no_utf8_is_a_path(in_tmp, cls, enum, text, empty):
+    # A lone surrogate stands for a byte of a file name that is not UTF-8.
+    (in_tmp / os.fsdecode(b"m\xff")).write_text(text)
+    assert variable_names(cls.to_ov("m\udcff")) == ["x"]
+    with pytest.raises(_ov.PyCompressionError):
+        cls.to_ov("missing\udcff")

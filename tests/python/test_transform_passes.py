@@ -1,0 +1,319 @@
+"""The built-in transformation classes: identity, parameters, and direct runs on copies."""
+
+import pytest
+
+from orvela import _ov
+from helpers import Holder
+import transform_models as tm
+
+V = _ov.PyVtype
+Min, Max = tm.Min, tm.Max
+GEAR = "\u2699\ufe0f "
+
+PASSES = [
+    (lambda: _ov.PyBinarySpinPass(V.Binary), _ov.PyBinarySpinPass, "binary-spin",
+     "(vtype, prefix=None)", [], []),
+    (lambda: _ov.PyChangeSensePass(Min), _ov.PyChangeSensePass, "change-sense", "(sense)", [],
+     ["orvela::specs"]),
+    (lambda: _ov.PyEqualityConstraintsToQuadraticPenaltyPass(1.5),
+     _ov.PyEqualityConstraintsToQuadraticPenaltyPass, "equality-constraints-to-quadratic-penalty",
+     "(penalty_scaling)", ["orvela::max-bias"], []),
+    (_ov.PyGeToLeConstraintsPass, _ov.PyGeToLeConstraintsPass, "ge-to-le-constraints", "()", [], []),
+    (_ov.PyIntegerToBinaryPass, _ov.PyIntegerToBinaryPass, "integer-to-binary", "()", [], []),
+    (_ov.PyLeToEqConstraintsPass, _ov.PyLeToEqConstraintsPass, "le-to-eq-constraints", "()",
+     ["orvela::min-value-for-constraint"], []),
+    (_ov.PyReduceInvertedBinaryPass, _ov.PyReduceInvertedBinaryPass, "reduce-inverted-binary", "()",
+     [], []),
+]
+
+
+@pytest.mark.parametrize("make, cls, name, signature, requires, invalidates", PASSES)
+def test_identity(make, cls, name, signature, requires, invalidates):
+    p = make()
+    assert cls.__text_signature__ == signature
+    assert cls.forward.__text_signature__ == "($self, model, ctx)"
+    assert cls.name.__text_signature__ == "($self)"
+    assert p.name() == name and str(p) == GEAR + name
+    first = p.requires()
+    assert first == requires and p.invalidates() == invalidates
+    first.append("x")
+    assert p.requires() == requires and p.requires() is not p.requires()
+    assert not hasattr(p, "id")
+    if signature == "()":
+        with pytest.raises(TypeError):
+            cls(1)
+    # A Python subclass is the built-in pass: its overrides do not change the text.
+    sub = type("Sub", (cls,), {"name": lambda self: "mine"})
+    assert str(sub.__new__(sub, *{"(vtype, prefix=None)": (V.Spin,), "(sense)": (Max,),
+                                  "(penalty_scaling)": (1,)}.get(signature, ()))) == GEAR + name
+
+
+def test_parameters():
+    assert _ov.PyBinarySpinPass(V.Binary).prefix is None
+    p = _ov.PyBinarySpinPass(V.Spin, "z")
+    assert (p.prefix, p.vtype) == ("z", V.Spin) and p.vtype is V.Spin
+    assert _ov.PyBinarySpinPass(vtype=V.Integer, prefix="").prefix == ""
+    assert _ov.PyBinarySpinPass(V.Spin, None).prefix is None
+    assert _ov.PyChangeSensePass(Max).sense is Max
+    e = _ov.PyEqualityConstraintsToQuadraticPenaltyPass(2)
+    assert e.penalty_scaling == 2.0 and type(e.penalty_scaling) is float
+    nan = _ov.PyEqualityConstraintsToQuadraticPenaltyPass(float("nan")).penalty_scaling
+    assert nan != nan
+    assert _ov.PyEqualityConstraintsToQuadraticPenaltyPass(-1e300).penalty_scaling == -1e300
+
+
+@pytest.mark.parametrize(
+    "make, note, message",
+    [
+        (lambda: _ov.PyBinarySpinPass(3), "vtype", "'int' object is not an instance of 'PyVtype'"),
+        (lambda: _ov.PyBinarySpinPass(V.Spin, 5), "prefix", "'int' object is not an instance of 'str'"),
+        (lambda: _ov.PyChangeSensePass(0), "sense", "'int' object is not an instance of 'PySense'"),
+        (lambda: _ov.PyEqualityConstraintsToQuadraticPenaltyPass("2"), "penalty_scaling",
+         "must be real number, not str"),
+    ],
+)
+def test_constructor_errors(make, note, message):
+    with pytest.raises(TypeError) as info:
+        make()
+    assert str(info.value) == message and info.value.__notes__ == [f"while processing '{note}'"]
+    with pytest.raises(TypeError, match="missing 1 required positional argument"):
+        _ov.PyEqualityConstraintsToQuadraticPenaltyPass()
+
+
+def test_binary_spin_forward():
+    m = tm.spins()
+    before = str(m)
+    out, a = _ov.PyBinarySpinPass(V.Binary).forward(m, _ov.PyPassContext())
+    assert type(out) is _ov.PyModel and type(a).__name__ == "PyBinarySpinPassArtifact"
+    assert (a.old_vtype, a.new_vtype) == (V.Spin, V.Binary)
+    assert a.map == {"s": "x_s", "t": "x_t"}
+    assert {v.name for v in out.variables()} == set(a.map.values())
+    # s*t + 2s with s = 1 - 2x_s, t = 1 - 2x_t.
+    assert tm.objective_terms(out) == {("x_s", "x_t"): 4.0, ("x_s",): -6.0, ("x_t",): -2.0, (): 3.0}
+    assert str(m) == before
+    out, a = _ov.PyBinarySpinPass(V.Spin, "q").forward(out, _ov.PyPassContext())
+    assert a.map == {"x_s": "q_x_s", "x_t": "q_x_t"} and a.old_vtype is V.Binary
+
+
+def test_forward_leaves_the_caller_alone():
+    m = tm.spins()
+    env_before = [v.name for v in m.environment.variables()]
+    ctx = _ov.PyPassContext()
+    out, _ = _ov.PyBinarySpinPass(V.Binary).forward(m, ctx)
+    # The run had a copy of the environment: nothing was added to or removed from the caller's.
+    assert [v.name for v in m.environment.variables()] == env_before
+    assert out.environment != m.environment
+    with pytest.raises(_ov.PyDifferentEnvsError):
+        out.objective + m.get_variable("s")
+    with pytest.raises(_ov.PyTransformError):
+        ctx.require_analysis("orvela::specs")
+
+
+def test_failed_forward_changes_nothing():
+    m = tm.empty()
+    m.add_variable("i", V.Integer, 0, 3)
+    m.add_variable("j", V.Integer, 0, None)
+    m.set_objective(m.get_variable("i") + m.get_variable("j"))
+    before = str(m)
+    with pytest.raises(_ov.PyTransformError) as info:
+        _ov.PyIntegerToBinaryPass().forward(m, _ov.PyPassContext())
+    assert "Integer variable 'j' cannot be unbounded at upper for this pass." in str(info.value)
+    # The first variable was already replaced in the run's copy, never in the caller's model.
+    assert str(m) == before
+    assert [v.name for v in m.environment.variables()] == ["i", "j"]
+
+
+def test_change_sense_forward():
+    m = tm.integers(Max)
+    out, a = _ov.PyChangeSensePass(Min).forward(m, _ov.PyPassContext())
+    assert a.did_change is True and out.sense is Min and m.sense is Max
+    assert tm.objective_terms(out) == {("i",): -1.0, ("b",): -3.0, ("z",): 1.0}
+    out, a = _ov.PyChangeSensePass(Max).forward(m, _ov.PyPassContext())
+    assert a.did_change is False and tm.objective_terms(out) == tm.objective_terms(m)
+
+
+def test_integer_to_binary_forward():
+    out, a = _ov.PyIntegerToBinaryPass().forward(tm.integers(), _ov.PyPassContext())
+    assert type(a).__name__ == "PyArtifact"
+    assert a.varmap == {"i": {"i_b0": 1, "i_b1": 2}} and a.offsetmap == {"i": 1}
+    assert {v.name for v in out.variables()} == {"b", "z", "i_b0", "i_b1"}
+
+
+def test_constraint_passes_forward():
+    m = tm.constrained()
+    out, a = _ov.PyGeToLeConstraintsPass().forward(m, _ov.PyPassContext())
+    assert a.serialize() == b"" and type(a).__name__ == "PyArtifact"
+    assert str(out.constraints["ge"]) == str(-1 * m.constraints["ge"].lhs <= -1)
+    with pytest.raises(_ov.PyTransformError) as info:
+        _ov.PyLeToEqConstraintsPass().forward(out, _ov.PyPassContext())
+    assert str(info.value) == (
+        "transformation error: missing analysis pass 'orvela::min-value-for-constraint'")
+    with pytest.raises(_ov.PyTransformError) as info:
+        _ov.PyEqualityConstraintsToQuadraticPenaltyPass(1.0).forward(out, _ov.PyPassContext())
+    assert str(info.value) == "transformation error: missing analysis pass 'orvela::max-bias'"
+
+
+def test_reduce_inverted_forward():
+    m = tm.empty()
+    x = m.add_variable("x", V.Binary)
+    m.set_objective(3 * ~x + x)
+    out, a = _ov.PyReduceInvertedBinaryPass().forward(m, _ov.PyPassContext())
+    assert type(a).__name__ == "PyReduceInvertedBinaryPassArtifact"
+    assert tm.objective_terms(out) == {("x",): -2.0, (): 3.0}
+
+
+def test_binary_spin_target_checked_when_run():
+    p = _ov.PyBinarySpinPass(V.Integer)
+    with pytest.raises(_ov.PyTransformError) as info:
+        p.forward(tm.spins(), _ov.PyPassContext())
+    assert "BinarySpinPass: unsupported target vtype 'Integer'" in str(info.value)
+
+
+@pytest.mark.parametrize(
+    "model, ctx, note, message",
+    [
+        ("holder", "ctx", "model", "'Holder' object is not an instance of 'PyModel'"),
+        ("model", {}, "ctx", "'dict' object is not an instance of 'PyPassContext'"),
+        (None, None, "model", "'None' is not an instance of 'PyModel'"),
+    ],
+)
+def test_forward_arguments(model, ctx, note, message):
+    m = tm.spins()
+    args = {"model": m, "holder": Holder(_m=m), None: None}
+    with pytest.raises(TypeError) as info:
+        _ov.PyGeToLeConstraintsPass().forward(args[model], _ov.PyPassContext() if ctx == "ctx" else ctx)
+    assert str(info.value) == message and info.value.__notes__ == [f"while processing '{note}'"]
+
+
+def test_artifacts_round_trip_through_bytes():
+    ctx = _ov.PyPassContext()
+    artifacts = [
+        _ov.PyBinarySpinPass(V.Binary).forward(tm.spins(), ctx)[1],
+        _ov.PyChangeSensePass(Min).forward(tm.integers(), ctx)[1],
+        _ov.PyIntegerToBinaryPass().forward(tm.integers(), ctx)[1],
+        _ov.PyGeToLeConstraintsPass().forward(tm.constrained(), ctx)[1],
+        _ov.PyReduceInvertedBinaryPass().forward(tm.spins(), ctx)[1],
+    ]
+    for a in artifacts:
+        back = type(a).deserialize(a.serialize())
+        for name in ["map", "old_vtype", "new_vtype", "did_change", "varmap", "offsetmap"]:
+            if hasattr(a, name):
+                assert getattr(back, name) == getattr(a, name)
+
+
+# ---- backward ----
+
+def solution_of(model, *samples):
+    return _ov.PySolution.from_dicts(list(samples), None, model, None, None, None, None, None)
+
+
+def test_backward_signatures():
+    for _, cls, *_ in PASSES:
+        assert cls.backward.__text_signature__ == "($cls, artifact, solution)"
+
+
+def test_binary_spin_backward():
+    out, a = _ov.PyBinarySpinPass(V.Binary).forward(tm.spins(), _ov.PyPassContext())
+    sol = solution_of(out, {"x_s": 1, "x_t": 0}, {"x_s": 0, "x_t": 0})
+    before = sol.samples.tolist()
+    back = _ov.PyBinarySpinPass.backward(a, sol)
+    assert type(back) is _ov.PySolution and back is not sol
+    assert back.variable_names == ["s", "t"]
+    assert sorted(back.samples.tolist()) == [[-1, 1], [1, 1]]
+    assert sol.samples.tolist() == before and sol.variable_names == ["x_s", "x_t"]
+
+
+@pytest.mark.parametrize("target, changed", [(Min, True), (Max, False)])
+def test_change_sense_backward(target, changed):
+    out, a = _ov.PyChangeSensePass(target).forward(tm.integers(Max), _ov.PyPassContext())
+    assert a.did_change is changed
+    sol = solution_of(out, {"i": 2, "b": 1, "z": -1})
+    back = _ov.PyChangeSensePass.backward(artifact=a, solution=sol)
+    assert back.sense is Max
+    if changed:
+        assert list(back.obj_values) == [-x for x in sol.obj_values]
+    else:
+        assert back == sol
+
+
+def test_integer_to_binary_backward():
+    out, a = _ov.PyIntegerToBinaryPass().forward(tm.integers(), _ov.PyPassContext())
+    sol = solution_of(out, {"i_b0": 1, "i_b1": 1, "b": 0, "z": 1})
+    back = _ov.PyIntegerToBinaryPass.backward(a, sol)
+    assert dict(zip(back.variable_names, back.samples.tolist()[0])) == {"i": 4, "b": 0, "z": 1}
+    partial = solution_of(tm.integers(), {"i": 1, "b": 0, "z": 1})
+    with pytest.raises(_ov.PyTransformError) as info:
+        _ov.PyIntegerToBinaryPass.backward(a, partial)
+    assert "No entry for variable 'i_b0' in solution." in str(info.value)
+
+
+def test_le_to_eq_backward():
+    m = tm.constrained()
+    ctx = _ov.PyPassManager(_ov.PyMinValueForConstraintAnalysis()).run(m).context
+    out, a = _ov.PyLeToEqConstraintsPass().forward(m, ctx)
+    assert a.slackvars == ["slack_le"]
+    sol = solution_of(out, {"x": 1, "y": 0, "z": 0, "slack_le": 0})
+    back = _ov.PyLeToEqConstraintsPass.backward(a, sol)
+    assert back.variable_names == ["x", "y", "z"]
+
+
+@pytest.mark.parametrize(
+    "cls, make",
+    [
+        (_ov.PyGeToLeConstraintsPass, lambda: _ov.PyGeToLeConstraintsPass()),
+        (_ov.PyReduceInvertedBinaryPass, lambda: _ov.PyReduceInvertedBinaryPass()),
+    ],
+)
+def test_backward_without_mapping(cls, make):
+    m = tm.constrained()
+    _, a = make().forward(m, _ov.PyPassContext())
+    sol = solution_of(m, {"x": 1, "y": 0, "z": 1})
+    back = cls.backward(a, sol)
+    assert back == sol and back is not sol
+    back.sense = Min
+    assert sol.sense is Max
+
+
+def test_equality_penalty_backward_copies():
+    pm = _ov.PyPassManager([_ov.PyMaxBiasAnalysis(), _ov.PyEqualityConstraintsToQuadraticPenaltyPass(1.0)])
+    restored = pm.run(tm.empty()).record.entries[1].artifact.restore()
+    m = tm.constrained()
+    sol = solution_of(m, {"x": 1, "y": 0, "z": 1})
+    assert _ov.PyEqualityConstraintsToQuadraticPenaltyPass.backward(restored, sol) == sol
+
+
+def test_backward_arguments():
+    _, spin = _ov.PyBinarySpinPass(V.Binary).forward(tm.spins(), _ov.PyPassContext())
+    _, ge = _ov.PyGeToLeConstraintsPass().forward(tm.spins(), _ov.PyPassContext())
+    sol = solution_of(tm.spins(), {"s": 1, "t": 1})
+    with pytest.raises(TypeError) as info:
+        _ov.PyGeToLeConstraintsPass.backward(spin, sol)
+    assert str(info.value) == "'PyBinarySpinPassArtifact' object is not an instance of 'PyArtifact'"
+    assert info.value.__notes__ == ["while processing 'artifact'"]
+    with pytest.raises(TypeError) as info:
+        _ov.PyBinarySpinPass.backward(ge, None)
+    assert info.value.__notes__ == ["while processing 'artifact'"]
+    with pytest.raises(TypeError) as info:
+        _ov.PyGeToLeConstraintsPass.backward(ge, Holder(_s=sol))
+    assert str(info.value) == "'Holder' object is not an instance of 'PySolution'"
+    assert info.value.__notes__ == ["while processing 'solution'"]
+
+
+def test_backward_refuses_artifacts_no_pass_makes():
+    import record_bytes as rb
+
+    _, spin = _ov.PyBinarySpinPass(V.Binary).forward(tm.spins(), _ov.PyPassContext())
+    odd = type(spin).deserialize(rb._field(1, "s") + rb._field(2, "x_s") + rb._field(3, "Integer")
+                                 + rb._field(4, "Binary"))
+    env = _ov.PyEnvironment()
+    _ov.PyVariable("x_s", V.Binary, env=env)
+    _ov.PyVariable("i_b0", V.Binary, env=env)
+    sol = _ov.PySolution.from_dicts([{"x_s": 1, "i_b0": 1}], env, None, None, None, None, None, None)
+    with pytest.raises(_ov.PyTransformError, match="unsupported old vtype 'Integer'"):
+        _ov.PyBinarySpinPass.backward(odd, sol)
+    _, ints = _ov.PyIntegerToBinaryPass().forward(tm.integers(), _ov.PyPassContext())
+    no_offset = type(ints).deserialize(rb._field(1, "i") + rb._field(2, rb._field(1, "i_b0")
+                                                                     + rb._field(2, b"\x01")))
+    assert no_offset.offsetmap == {}
+    with pytest.raises(_ov.PyTransformError, match="No offset for variable 'i' in artifact."):
+        _ov.PyIntegerToBinaryPass.backward(no_offset, sol)

@@ -1,0 +1,156 @@
+"""Pipelines: composed and edited from Python, the two ready-made ones, and pipelines as steps."""
+
+import pytest
+
+from orvela import _ov
+import transform_models as tm
+
+V = _ov.PyVtype
+P = _ov.PyPipeline
+PM = _ov.PyPassManager
+GEAR, LENS, DRUM = "\u2699\ufe0f ", "\U0001F50E ", "\U0001F6E2\ufe0f "
+
+TO_BINARY = [DRUM + "to-binary-minimization  ", "  " + LENS + "check-specs",
+             "  " + GEAR + "change-sense", "  " + GEAR + "binary-spin",
+             "  " + GEAR + "integer-to-binary"]
+UNCONSTRAINED = [DRUM + "constrained-to-unconstrained  "] + ["  " + t for t in [
+    LENS + "check-specs", LENS + "check-infeasibile-constraints", GEAR + "binary-spin",
+    GEAR + "change-sense", LENS + "specs", GEAR + "ge-to-le-constraints",
+    LENS + "min-value-for-constraint", GEAR + "le-to-eq-constraints", GEAR + "integer-to-binary",
+    LENS + "max-bias", GEAR + "equality-constraints-to-quadratic-penalty"]]
+
+
+def test_class_surfaces():
+    assert P.__text_signature__ == "(name, steps)"
+    assert _ov.PyToBinaryMinimizationPipeline.__text_signature__ == "()"
+    assert _ov.PyToUnconstrainedBinaryPipeline.__text_signature__ == "(penalty_scaling)"
+    for cls in [P, _ov.PyToBinaryMinimizationPipeline, _ov.PyToUnconstrainedBinaryPipeline]:
+        assert cls.__base__ is object
+        type("Sub", (cls,), {})
+    for name in ["name", "requires", "invalidates", "provides", "clear", "passes"]:
+        assert getattr(P, name).__text_signature__ == "($self)"
+    assert P.add.__text_signature__ == "($self, pass)"
+    assert not hasattr(_ov.PyToBinaryMinimizationPipeline(), "name")
+
+
+def test_ready_made_texts():
+    assert str(_ov.PyToBinaryMinimizationPipeline()) == "\n".join(TO_BINARY)
+    assert str(_ov.PyToUnconstrainedBinaryPipeline(2)) == "\n".join(UNCONSTRAINED)
+    assert repr(_ov.PyToBinaryMinimizationPipeline()).startswith("<builtins.")
+
+
+@pytest.mark.parametrize("value", [2, 2.0, float("nan"), float("inf"), True])
+def test_penalty_scaling_conversions(value):
+    p = P("p", [_ov.PyToUnconstrainedBinaryPipeline(value)]).passes()[0]
+    assert p.passes()[-1].penalty_scaling == pytest.approx(float(value), nan_ok=True)
+
+
+def test_penalty_scaling_refused():
+    with pytest.raises(TypeError) as info:
+        _ov.PyToUnconstrainedBinaryPipeline("2")
+    assert info.value.__notes__ == ["while processing 'penalty_scaling'"]
+
+
+def test_pipeline_methods():
+    p = P("p", [_ov.PyMaxBiasAnalysis(), _ov.PyEqualityConstraintsToQuadraticPenaltyPass(1.0)])
+    assert p.name() == "p"
+    assert p.requires() == ["orvela::max-bias"] and p.provides() == ["orvela::max-bias"]
+    assert p.invalidates() == []
+    assert str(p) == repr(p) == "\n".join([DRUM + "p  ", "  " + LENS + "max-bias",
+                                           "  " + GEAR + "equality-constraints-to-quadratic-penalty"])
+    p.add(_ov.PyChangeSensePass(tm.Min))
+    p.add(P("inner", [_ov.PyMinValueForConstraintAnalysis(), _ov.PyLeToEqConstraintsPass()]))
+    assert p.requires() == ["orvela::max-bias", "orvela::min-value-for-constraint"]
+    assert p.provides() == ["orvela::max-bias", "orvela::min-value-for-constraint"]
+    assert p.invalidates() == ["orvela::specs"]
+    assert str(p).endswith("\n  " + DRUM + "inner  \n    " + LENS + "min-value-for-constraint\n    "
+                           + GEAR + "le-to-eq-constraints")
+    p.clear()
+    assert p.passes() == [] and p.requires() == [] and p.name() == "p"
+    assert str(P("", ())) == DRUM + "  \n"
+
+
+def test_passes_converts_back():
+    spin = _ov.PyBinarySpinPass(V.Spin, "q")
+    p = P("p", [spin, _ov.PyToBinaryMinimizationPipeline(), _ov.PyCheckModelSpecsAnalysis(
+        _ov.PyModelSpecs(None, None, None, 3, None, None))])
+    back = p.passes()
+    assert type(back[0]) is _ov.PyBinarySpinPass and back[0] is not spin
+    assert (back[0].vtype, back[0].prefix) == (V.Spin, "q")
+    assert type(back[1]) is P and back[1].name() == "to-binary-minimization"
+    assert [type(x).__name__ for x in back[1].passes()] == [
+        "PyCheckModelSpecsAnalysis", "PyChangeSensePass", "PyBinarySpinPass", "PyIntegerToBinaryPass"]
+    assert back[1].passes()[2].prefix == "b" and back[1].passes()[1].sense is tm.Min
+    assert str(back[1]) == "\n".join(TO_BINARY)
+    assert type(back[2]) is _ov.PyCheckModelSpecsAnalysis
+
+
+def test_pipeline_arguments():
+    with pytest.raises(TypeError) as info:
+        P(5, "abc")
+    assert info.value.__notes__ == ["while processing 'name'"]
+    with pytest.raises(TypeError) as info:
+        P("p", "abc")
+    assert str(info.value) == "Can't extract `str` to `Vec`"
+    assert info.value.__notes__ == ["while processing 'steps'"]
+    with pytest.raises(TypeError) as info:
+        P("p", _ov.PyMaxBiasAnalysis())
+    assert info.value.__notes__ == ["while processing 'steps'"]
+    with pytest.raises(TypeError, match="Invalid pass object of type 'builtins.int'") as info:
+        P("p", [_ov.PyMaxBiasAnalysis(), 1])
+    assert getattr(info.value, "__notes__", None) is None
+    p = P("p", [])
+    with pytest.raises(TypeError, match="'builtins.list'"):
+        p.add([_ov.PyMaxBiasAnalysis()])
+    assert p.passes() == []
+
+
+def test_pipelines_as_steps_are_copies():
+    p = P("p", [_ov.PyMaxBiasAnalysis()])
+    pm = PM(p)
+    outer = P("outer", [p])
+    p.add(_ov.PySpecsAnalysis())
+    assert str(pm) == "PassManager\n" + DRUM + "p  \n  " + LENS + "max-bias"
+    assert len(outer.passes()[0].passes()) == 1 and len(p.passes()) == 2
+    # A nested pipeline without steps ends its header line; the next step follows on a new line.
+    pm = PM([P("empty", []), _ov.PyMaxBiasAnalysis()])
+    assert str(pm) == "PassManager\n" + DRUM + "empty  \n\n" + LENS + "max-bias"
+
+
+def test_manager_text_with_ready_made_pipeline():
+    pm = PM([_ov.PyToBinaryMinimizationPipeline(), _ov.PyMaxBiasAnalysis()])
+    assert str(pm) == "PassManager\n" + "\n".join(TO_BINARY) + "\n" + LENS + "max-bias"
+
+
+def test_runs_record_pipelines_as_one_entry():
+    m = tm.integers()
+    out = PM([_ov.PyToBinaryMinimizationPipeline(), _ov.PyMaxBiasAnalysis()]).run(m)
+    entries = out.record.entries
+    assert [str(e) for e in entries] == ["PipelineEntry(to-binary-minimization)",
+                                         "AnalysisEntry(max-bias)"]
+    assert [str(e) for e in entries[0].record.entries] == [
+        "AnalysisEntry(check-specs)", "TransformEntry(change-sense)", "TransformEntry(binary-spin)",
+        "TransformEntry(integer-to-binary)"]
+    assert {v.name for v in out.model.variables()} == {"b", "b_z", "i_b0", "i_b1"}
+    assert out.model.sense is tm.Min
+
+
+def test_unconstrained_pipeline_run():
+    m = tm.constrained()
+    out = PM(_ov.PyToUnconstrainedBinaryPipeline(5.0)).run(m)
+    assert out.model.num_constraints == 0 and out.model.sense is tm.Min
+    assert all(v.vtype == V.Binary for v in out.model.variables())
+    inner = out.record.entries[0].record
+    assert len(inner.entries) == 11
+    slack = inner.find("le-to-eq-constraints", True).artifact.restore()
+    assert slack.slackvars == ["slack_le", "slack_ge"]
+
+
+def test_ready_made_checks_fail_the_run():
+    m = tm.empty()
+    m.set_objective(m.add_variable("r", V.Real, 0, 1) * 2)
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM(_ov.PyToBinaryMinimizationPipeline()).run(m)
+    assert "analysis 'check-specs' failed" in str(info.value)
+    assert [str(e) for e in info.value.record.entries] == ["PipelineEntry(to-binary-minimization)"]
+    assert info.value.record.entries[0].record.entries == []

@@ -1,0 +1,554 @@
+"""Python-defined passes: the five base classes, their declarations, and their runs inside pass
+managers, with artifacts kept in records."""
+
+import pytest
+
+from orvela import _ov
+import transform_models as tm
+
+V = _ov.PyVtype
+PM = _ov.PyPassManager
+BASES = [_ov.PyTransformationPass, _ov.PyAnalysisPass, _ov.PyMetaAnalysisPass,
+         _ov.PyControlFlowPass, _ov.PyCompositePass]
+
+
+class Artifact:
+    """An artifact object: bytes out, bytes in."""
+
+    def __init__(self, data=b"art"):
+        self.data = data
+
+    def serialize(self):
+        return self.data
+
+    @classmethod
+    def deserialize(cls, data):
+        return cls(data)
+
+
+class Declared:
+    """Declarations of every kind, counted."""
+
+    calls = []
+
+    def name(self):
+        Declared.calls.append("name")
+        return getattr(self, "pass_name", "mine")
+
+    def requires(self):
+        Declared.calls.append("requires")
+        return getattr(self, "needs", [])
+
+    def invalidates(self):
+        Declared.calls.append("invalidates")
+        return []
+
+
+class Transform(Declared, _ov.PyTransformationPass):
+    def __init__(self, forward=None):
+        self.forward = forward
+
+    def _forward(self, model, ctx):
+        if self.forward:
+            return self.forward(model, ctx)
+        return model, Artifact()
+
+
+class Analysis(Declared, _ov.PyAnalysisPass):
+    def __init__(self, result=42, key="mine::result"):
+        self.result, self.key, self.seen = result, key, []
+
+    def provides(self):
+        return self.key
+
+    def _run(self, model, ctx):
+        self.seen.append((model, ctx))
+        return self.result
+
+
+class Meta(Declared, _ov.PyMetaAnalysisPass):
+    def provides(self):
+        return "mine::meta"
+
+    def requires(self):
+        raise AssertionError("a meta-analysis declares no requirements")
+
+    def _run(self, passes):
+        self.passes = passes
+        return len(passes)
+
+
+class Flow(Declared, _ov.PyControlFlowPass):
+    def __init__(self, plan):
+        self.plan = plan
+
+    def provides(self):
+        return ["mine::flow"]
+
+    def _run(self, model, ctx):
+        return self.plan(model, ctx)
+
+
+class Composite(Declared, _ov.PyCompositePass):
+    def __init__(self, result=("r",), arity=3):
+        self.result, self.arity = result, arity
+
+    def provides(self):
+        return "mine::composite"
+
+    def _forward(self, model, ctx):
+        return (model, Artifact(b"c"), self.result)[: self.arity]
+
+
+def test_base_classes():
+    for base in BASES:
+        assert base.__text_signature__ == "(*args, **kwargs)"
+        assert type(base()) is base and type(base(1, 2, x=3)) is base
+        assert not hasattr(base(), "name")
+    t = Transform(forward=None)
+    assert t.forward is None
+
+
+def test_describe_texts():
+    pm = PM([Transform(), Analysis(), Meta(), Flow(None), Composite()])
+    assert str(pm) == ("PassManager\n\u2699\ufe0f mine\n\U0001F50E mine\n\U0001F52D mine\n"
+                       "\U0001F500 mine\n\U0001F9E9 mine")
+
+
+@pytest.mark.parametrize(
+    "make, calls",
+    [
+        (Transform, ["name", "requires", "invalidates"]),
+        (Analysis, ["name", "requires"]),
+        (Meta, ["name"]),
+        (lambda: Flow(lambda m, c: _ov.PyControlFlowPlan("x", [])),
+         ["name", "requires", "invalidates"]),
+        (Composite, ["name", "requires", "invalidates"]),
+    ],
+)
+def test_declarations_read_once(make, calls):
+    p = make()
+    Declared.calls.clear()
+    pipeline = _ov.PyPipeline("p", [p, p])
+    assert Declared.calls == calls * 2
+    Declared.calls.clear()
+    PM(pipeline).run(tm.spins())
+    assert Declared.calls == []
+    assert pipeline.passes()[0] is p
+
+
+class BadName(Transform):
+    def name(self):
+        return 5
+
+
+class StrRequires(Transform):
+    def requires(self):
+        return "orvela::max-bias"
+
+
+class TupleRequires(Transform):
+    def requires(self):
+        return ("a", "b")
+
+
+class NoSequence(Transform):
+    def invalidates(self):
+        return None
+
+
+class BadItem(Transform):
+    def requires(self):
+        return ["a", 1]
+
+
+class NotCallable(Transform):
+    name = 5
+
+
+class Raising(Transform):
+    def name(self):
+        raise ValueError("no name")
+
+
+class NoProvides(_ov.PyAnalysisPass):
+    def name(self):
+        return "x"
+
+    def requires(self):
+        return []
+
+
+class ListProvides(Analysis):
+    def provides(self):
+        return ["a"]
+
+
+@pytest.mark.parametrize(
+    "cls, cause_type, text",
+    [
+        (BadName, TypeError, "TypeError: 'int' object is not an instance of 'str'"),
+        (StrRequires, TypeError, "TypeError: Can't extract `str` to `Vec`"),
+        (NoSequence, TypeError, "TypeError: 'None' is not an instance of 'Sequence'"),
+        (BadItem, TypeError, "TypeError: 'int' object is not an instance of 'str'"),
+        (NotCallable, TypeError, "TypeError: 'int' object is not callable"),
+        (Raising, ValueError, "ValueError: no name"),
+        (NoProvides, AttributeError, "AttributeError: 'NoProvides' object has no attribute 'provides'"),
+        (ListProvides, TypeError, "TypeError: 'list' object is not an instance of 'str'"),
+    ],
+)
+def test_declaration_failures(cls, cause_type, text):
+    Declared.calls.clear()
+    with pytest.raises(_ov.PyOrvelaError) as info:
+        PM([cls()])
+    assert type(info.value) is _ov.PyOrvelaError
+    assert str(info.value) == f"internal Orvela error: '{text}'"
+    assert type(info.value.__cause__) is cause_type
+    if cls is BadName:
+        assert "requires" not in Declared.calls
+
+
+def test_sequence_declarations():
+    assert str(PM(TupleRequires())) == "PassManager\n\u2699\ufe0f mine"
+    assert PM(Meta()).run(tm.spins()).context.require_analysis("mine::meta") == 1
+
+
+def test_forward_runs_on_the_runs_model():
+    seen = []
+
+    def forward(model, ctx):
+        seen.append((model, ctx))
+        model.add_variable("extra", V.Binary)
+        model.set_objective(model.objective + model.get_variable("extra"))
+        return model, Artifact()
+
+    m = tm.spins()
+    out = PM([Transform(forward), _ov.PyMaxBiasAnalysis()]).run(m)
+    model, ctx = seen[0]
+    assert type(model) is _ov.PyModel and type(ctx) is _ov.PyPassContext
+    assert {v.name for v in out.model.variables()} == {"s", "t", "extra"}
+    assert [v.name for v in m.environment.variables()] == ["s", "t"]
+    entry = out.record.entries[0]
+    assert (type(entry), entry.pass_id, entry.pass_name) == (
+        _ov.PyPassEntry.Transform, "orvela::PyTransformationPassAdapter", "mine")
+    assert entry.artifact.type_tag == "orvela::PyTransformationPassAdapterArtifact"
+    # The kept model is the pass's own copy: editing it later changes nothing of the output.
+    model.name = "later"
+    assert out.model.name == "m"
+
+
+def test_forward_may_keep_its_model():
+    kept = []
+
+    def forward(model, ctx):
+        kept.append(model)
+        return model, Artifact(b"")
+
+    out = PM(Transform(forward)).run(tm.spins())
+    kept[0].set_objective(kept[0].objective * 3)
+    assert tm.objective_terms(out.model) == {("s", "t"): 1.0, ("s",): 2.0}
+
+
+@pytest.mark.parametrize(
+    "forward, message, cause",
+    [
+        (lambda m, c: [m, Artifact()], None, "'list' object is not an instance of 'tuple'"),
+        (lambda m, c: None, None, "'None' is not an instance of 'tuple'"),
+        (lambda m, c: (m,), "internal Orvela error: 'expected (_model, _artifact)'", None),
+        (lambda m, c: (m, Artifact(), 3), "internal Orvela error: 'expected (_model, _artifact)'",
+         None),
+        (lambda m, c: (3, Artifact()), None, "'int' object is not an instance of 'PyModel'"),
+        (lambda m, c: (m, None), None, "'NoneType' object has no attribute 'serialize'"),
+        (lambda m, c: (m, Artifact("text")), None, "'str' object is not an instance of 'bytes'"),
+    ],
+)
+def test_forward_failures(forward, message, cause):
+    m = tm.spins()
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM([_ov.PySpecsAnalysis(), Transform(forward)]).run(m)
+    if message:
+        assert str(info.value) == "transformation error: " + message
+        assert info.value.__cause__ is None
+    else:
+        assert str(info.value.__cause__) == cause
+    assert [str(e) for e in info.value.record.entries] == ["AnalysisEntry(specs)"]
+
+
+def test_forward_of_another_environment_is_refused():
+    m = tm.spins()
+
+    def elsewhere(model, ctx):
+        return m, Artifact()
+
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM([Transform(elsewhere), _ov.PyBinarySpinPass(V.Binary)]).run(m)
+    assert str(info.value) == "transformation error: different environments encountered"
+    assert [v.name for v in m.environment.variables()] == ["s", "t"]
+    with pytest.raises(_ov.PyTransformError, match="different environments"):
+        PM(Transform(lambda model, ctx: (model.deep_clone(), Artifact()))).run(m)
+
+
+def test_analysis_results():
+    result = object()
+    a = Analysis(result)
+    needs = Transform()
+    needs.needs = ["mine::result"]
+    out = PM([_ov.PyMaxBiasAnalysis(), a, needs]).run(tm.spins())
+    assert out.context.require_analysis("mine::result") is result
+    assert out.context.require_analysis("mine::result") is result
+    model, ctx = a.seen[0]
+    assert ctx.require_analysis("orvela::max-bias").val == 2.0
+    with pytest.raises(_ov.PyTransformError, match="requires 'mine::result'"):
+        PM([needs, a]).run(tm.spins())
+    assert PM(Analysis(42, "k")).run(tm.spins()).context.require_analysis("k") == 42
+
+
+def test_meta_analysis_gets_the_rest_of_its_list():
+    meta = Meta()
+    t = Transform()
+    out = PM([_ov.PySpecsAnalysis(), t, meta, _ov.PyMaxBiasAnalysis(),
+              _ov.PyPipeline("p", [])]).run(tm.spins())
+    assert len(meta.passes) == 3 and meta.passes[0] is meta
+    assert type(meta.passes[1]) is _ov.PyMaxBiasAnalysis and type(meta.passes[2]) is _ov.PyPipeline
+    assert out.context.require_analysis("mine::meta") == 3
+    assert str(out.record.entries[2]) == "MetaAnalysisEntry(mine)"
+
+
+def test_control_flow():
+    plan = lambda model, ctx: _ov.PyControlFlowPlan("chosen", [_ov.PyMaxBiasAnalysis()])
+    out = PM([Flow(plan)]).run(tm.spins())
+    entry = out.record.entries[0]
+    assert (type(entry), entry.pass_name, entry.name) == (_ov.PyPassEntry.ControlFlow, "mine", "chosen")
+    assert [str(e) for e in entry.record.entries] == ["AnalysisEntry(max-bias)"]
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM([Flow(lambda model, ctx: None)]).run(tm.spins())
+    assert str(info.value.__cause__) == "'None' is not an instance of 'PyControlFlowPlan'"
+
+
+def test_composite():
+    out = PM([Composite(result=("r",))]).run(tm.spins())
+    entry = out.record.entries[0]
+    assert (type(entry), entry.pass_id) == (_ov.PyPassEntry.Composite, "orvela::PyCompositePassAdapter")
+    assert out.context.require_analysis("mine::composite") == ("r",)
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM([Composite(arity=2)]).run(tm.spins())
+    assert str(info.value) == "transformation error: internal Orvela error: 'expected (model, artifact, result)'"
+
+
+def test_state_is_shared_between_steps():
+    class Counter(Analysis):
+        count = 0
+
+        def _run(self, model, ctx):
+            self.count += 1
+            return self.count
+
+    c = Counter()
+    pm = PM([c, _ov.PyPipeline("p", [c])])
+    assert pm.run(tm.spins()).context.require_analysis("mine::result") == 2
+    assert pm.run(tm.spins()).context.require_analysis("mine::result") == 4
+
+
+def test_artifact_restores():
+    out = PM(Transform(lambda m, c: (m, Artifact(b"\x00\x01")))).run(tm.spins())
+    restored = out.record.entries[0].artifact.restore()
+    assert type(restored).__name__ == "PyTransformationPassAdapterArtifact"
+    back = _ov.PyTransformationRecord.decode(out.record.encode())
+    assert back.entries[0].artifact.data == out.record.entries[0].artifact.data
+    data = out.record.entries[0].artifact.data
+    assert data.startswith(b"PTA1\x01") and b"Artifact" in data and b"PTB1\x01" in data
+
+
+def test_pass_defined_in_a_function_runs_forward():
+    class Local(_ov.PyTransformationPass):
+        def name(self):
+            return "local"
+
+        def requires(self):
+            return []
+
+        def invalidates(self):
+            return []
+
+        def _forward(self, model, ctx):
+            return model, Artifact()
+
+    out = PM(Local()).run(tm.spins())
+    assert out.record.entries[0].pass_name == "local"
+    with pytest.raises(_ov.PyOrvelaError, match="failed to restore artifact"):
+        out.record.entries[0].artifact.restore()
+
+
+# ---- mapping back through Python-defined passes ----
+
+class Mapped(Transform):
+    """Maps back by renaming nothing: `_backward` gives the solution it gets."""
+
+    seen = []
+
+    @staticmethod
+    def _backward(artifact, solution):
+        Mapped.seen.append((artifact, type(solution)))
+        return solution
+
+
+class MappedByClass(Transform):
+    @classmethod
+    def _backward(cls, artifact, solution):
+        solution.sense = tm.Max
+        return solution
+
+
+class Leaking(Transform):
+    @staticmethod
+    def _backward(artifact, solution):
+        Leaking.kept = solution
+        return solution
+
+
+class NotASolution(Transform):
+    @staticmethod
+    def _backward(artifact, solution):
+        return 5
+
+
+class MappedComposite(Composite):
+    @staticmethod
+    def _backward(artifact, solution):
+        Mapped.seen.append((artifact, type(solution)))
+        return solution
+
+
+class Evil:
+    """Named by a crafted record: never to be called."""
+
+    calls = []
+
+    @staticmethod
+    def _backward(artifact, solution):
+        Evil.calls.append("backward")
+        return solution
+
+
+def solution_of(model, *samples):
+    return _ov.PySolution.from_dicts(list(samples), None, model, None, None, None, None, None)
+
+
+def test_backward_calls_the_pass_class():
+    Mapped.seen.clear()
+    out = PM([Mapped(lambda m, c: (m, Artifact(b"A1"))), MappedComposite()]).run(tm.spins())
+    sol = solution_of(out.model, {"s": 1, "t": -1})
+    back = out.record.backward(sol)
+    assert back.samples.tolist() == sol.samples.tolist()
+    # Last entry first; each artifact rebuilt by its class from the stored bytes.
+    assert [type(a).__name__ for a, _ in Mapped.seen] == ["Artifact", "Artifact"]
+    assert [a.data for a, _ in Mapped.seen] == [b"c", b"A1"]
+    assert all(t is _ov.PySolution for _, t in Mapped.seen)
+    back = PM(None).backwards(sol, PM(MappedByClass()).run(tm.spins()))
+    assert back.sense is tm.Max and sol.sense is tm.Min
+
+
+def test_backward_after_the_record_went_through_bytes():
+    Mapped.seen.clear()
+    out = PM([Mapped(lambda m, c: (m, Artifact(b"\x00bytes"))), _ov.PyChangeSensePass(tm.Max)]).run(
+        tm.spins())
+    record = _ov.PyTransformationRecord.decode(out.record.encode(compress=False))
+    sol = solution_of(out.model, {"s": -1, "t": -1})
+    assert record.backward(sol) == out.record.backward(sol)
+    assert [a.data for a, _ in Mapped.seen] == [b"\x00bytes", b"\x00bytes"]
+
+
+def test_backward_may_write_the_callers_solution():
+    def touches_caller(artifact, solution):
+        sol.sense = tm.Max  # the caller's solution is not locked while mapping back
+        return solution
+
+    Mapped._backward, saved = staticmethod(touches_caller), Mapped.__dict__["_backward"]
+    try:
+        out = PM(Mapped()).run(tm.spins())
+        sol = solution_of(out.model, {"s": 1, "t": 1})
+        assert out.record.backward(sol).sense is tm.Min
+        assert sol.sense is tm.Max
+        sol.sense = tm.Min
+        assert PM(None).backwards(sol, out).sense is tm.Min and sol.sense is tm.Max
+    finally:
+        Mapped._backward = saved
+
+
+@pytest.mark.parametrize(
+    "cls, message, cause",
+    [
+        (Leaking, "transformation error: internal Orvela error: 'Solution reference leaked out of "
+                  "backwards scope.'", None),
+        (NotASolution, None, "'int' object is not an instance of 'PySolution'"),
+        (Transform, None, "type object 'Transform' has no attribute '_backward'"),
+    ],
+)
+def test_backward_failures(cls, message, cause):
+    out = PM(cls()).run(tm.spins())
+    sol = solution_of(out.model, {"s": 1, "t": 1})
+    with pytest.raises(_ov.PyTransformError) as info:
+        out.record.backward(sol)
+    if message:
+        assert str(info.value) == message
+    else:
+        assert str(info.value.__cause__) == cause
+    assert not hasattr(info.value, "record")
+
+
+def test_backward_of_a_class_defined_in_a_function():
+    class Local(Transform):
+        @staticmethod
+        def _backward(artifact, solution):
+            return solution
+
+    out = PM(Local()).run(tm.spins())
+    with pytest.raises(_ov.PyTransformError) as info:
+        out.record.backward(solution_of(out.model, {"s": 1, "t": 1}))
+    assert type(info.value.__cause__) is AttributeError
+
+
+def test_records_name_only_python_defined_pass_classes():
+    """A record's bytes name the classes that mapping back imports and calls: a class that is
+    no Python-defined transformation or composite pass is refused before anything is called."""
+    import struct
+
+    import record_bytes as rb
+
+    def field(text):
+        data = text.encode() if isinstance(text, str) else text
+        return struct.pack(">I", len(data)) + data
+
+    out = PM(Mapped()).run(tm.spins())
+    pass_envelope = b"PTB1\x01" + field(__name__) + field("Evil")
+    forged = (b"PTA1\x01" + field(__name__) + field("CountingArtifact") + field(b"")
+              + field(pass_envelope))
+
+    record = rb.record(rb.transform("x", id="orvela::PyTransformationPassAdapter",
+                                    tag="orvela::PyTransformationPassAdapterArtifact", data=forged))
+    CountingArtifact.calls.clear()
+    Evil.calls.clear()
+    with pytest.raises(_ov.PyTransformError) as info:
+        record.backward(solution_of(out.model, {"s": 1, "t": 1}))
+    assert str(info.value) == (
+        "transformation error: backward 'orvela::PyTransformationPassAdapterArtifact' failed: "
+        f"'{__name__}.Evil' is not a subclass of PyTransformationPass or PyCompositePass")
+    assert Evil.calls == [] and CountingArtifact.calls == []
+    with pytest.raises(_ov.PyOrvelaError, match="failed to restore artifact"):
+        record.entries[0].artifact.restore()
+    assert CountingArtifact.calls == []
+    # The same bytes naming a pass class are read back and mapped.
+    honest = forged.replace(field(pass_envelope), field(b"PTB1\x01" + field(__name__) + field("Mapped")))
+    record = rb.record(rb.transform("x", id="orvela::PyTransformationPassAdapter",
+                                    tag="orvela::PyTransformationPassAdapterArtifact", data=honest))
+    record.backward(solution_of(out.model, {"s": 1, "t": 1}))
+    assert CountingArtifact.calls == [b""]
+
+
+class CountingArtifact(Artifact):
+    calls = []
+
+    @classmethod
+    def deserialize(cls, data):
+        cls.calls.append(data)
+        return cls(data)
