@@ -15,7 +15,16 @@ namespace {
 class EvaluateSamplesTest : public ::testing::Test {
  protected:
   uint32_t add(const std::string& name, Vtype vtype) {
-    return Environment::add_variable(env_, name, vtype, std::nullopt)->idx();
+    if (vtype == Vtype::InvertedBinary) {
+      // A twinless inverted variable (as decoded data may hold) is only ever inserted raw.
+      auto guard = env_.write();
+      const uint32_t idx = guard->next_idx();
+      EXPECT_TRUE(guard->insert_variable(
+          idx, Variable{Bounds{Bound::finite(0.0), Bound::finite(1.0)}, name, std::nullopt, vtype}));
+      guard->set_next_idx(idx + 1);
+      return idx;
+    }
+    return Environment::add_variable(env_, name, vtype, std::nullopt).value().idx();
   }
   std::string error_of(const Expression& e, const Solution& s) {
     const auto r = evaluate_samples(e, s);

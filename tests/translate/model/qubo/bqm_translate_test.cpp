@@ -82,6 +82,13 @@ TEST(BqmImportTest, MatchesSmallExpressionsBitForBit) {
       a.cols.push_back(round % 3 == 0 ? a.rows.back() : position(random));
     }
     const double offset = round % 4 == 0 ? -0.0 : coefficient();
+    if (vtype == Vtype::InvertedBinary) {
+      // Such a variable exists only as a twin: the import refuses it as every adding route does.
+      EXPECT_EQ(imported(kNames, vtype, offset, a),
+                "error: unsupported operation: cannot create an inverted binary variable directly. "
+                "Use the '.inv` method or the '~' operator.");
+      continue;
+    }
     EXPECT_EQ(imported(kNames, vtype, offset, a), dump(reference(kNames, vtype, offset, a)))
         << "round " << round;
   }
