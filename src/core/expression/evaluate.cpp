@@ -1,6 +1,8 @@
 // Expression evaluation: the dense form, the named forms and the interleaved block form.
 #include "core/expression/evaluate.hpp"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "core/expression/iterators.hpp"
@@ -98,6 +100,30 @@ Result<double> evaluate_named(const Expression& expr, const OrderedStringMap<dou
     if (it == values.end()) return fail(Error::variable_not_existing(name));
     return it->second;
   });
+}
+
+Result<double> evaluate_values(const Expression& expr, std::span<const NamedValue> values) {
+  std::vector<double> dense;
+  {
+    const auto env = expr.environment.read();
+    dense.assign(env->next_idx(), std::numeric_limits<double>::quiet_NaN());
+    const Environment::VariableMap& variables = env->variable_map();
+    for (const NamedValue& named : values) {
+      const std::optional<uint32_t> idx = variables.index_of(named.name);
+      if (!idx || *idx >= dense.size()) continue;
+      const Variable* var = variables.find(*idx);
+      // An inverted variable's slot follows from its twin's value, never from its own name.
+      if (var->vtype == Vtype::InvertedBinary) continue;
+      dense[*idx] = named.value;
+      if (var->counterpart && *var->counterpart < dense.size()) dense[*var->counterpart] = 1.0 - named.value;
+    }
+  }
+  const double value = evaluate(expr, dense);
+  if (!std::isnan(value)) return value;
+  OrderedStringMap<double> by_name;
+  by_name.reserve(values.size());
+  for (const NamedValue& named : values) by_name[std::string(named.name)] = named.value;
+  return evaluate_named(expr, by_name);
 }
 
 BlockEvaluator::BlockEvaluator(const Expression& expr) : expr_(&expr) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/expression/expression.hpp"
@@ -33,6 +34,19 @@ double evaluate(const Expression& expr, std::span<const double> dense);
 /// The same, reading values from a map of names.
 [[nodiscard]] Result<double> evaluate_named(const Expression& expr,
                                             const OrderedStringMap<double>& values);
+
+// A value given for the variable of a name.
+struct NamedValue {
+  std::string_view name;
+  double value;
+};
+
+/// `evaluate_named` on values given in order (a name met again takes the later value), through
+/// one dense pass: each value goes to its variable's slot by the environment's name index (and
+/// one minus it to its inverted twin's), unnamed slots hold NaN, and the expression is
+/// evaluated once. Only a NaN result (a variable without a value, or a true NaN) takes the
+/// walk of `evaluate_named`, which gives the same value or the error.
+[[nodiscard]] Result<double> evaluate_values(const Expression& expr, std::span<const NamedValue> values);
 
 // Samples evaluated side by side: the values of kLanes samples are interleaved by variable
 // (block[idx * kLanes + lane]), so one pass over the terms serves every lane while each lane

@@ -74,15 +74,14 @@ Result<double> expression_body::evaluate_sample(const PyExprContent& source, Sam
     return source.read([&](const Expression& e) { return evaluate_view(e, SampleView{&*solution, view->row}); });
   }
   auto& entries = std::get<SampleArg::Entries>(sample.value);
-  OrderedStringMap<double> values;
-  values.reserve(entries.size());
+  // Variable keys become their names first: a removed one fails before anything is read.
   for (auto& [key, number] : entries) {
-    std::string name = std::holds_alternative<std::string>(key) ? std::move(std::get<std::string>(key))
-                                                                : OV_TRY(std::get<VarRef>(key).name());
-    // A name met again keeps its place and takes the later value.
-    values[std::move(name)] = number;
+    if (const VarRef* var = std::get_if<VarRef>(&key)) key = OV_TRY(var->name());
   }
-  return source.read([&](const Expression& e) { return evaluate_named(e, values); });
+  std::vector<NamedValue> values;
+  values.reserve(entries.size());
+  for (const auto& [key, number] : entries) values.push_back({std::get<std::string>(key), number});
+  return source.read([&](const Expression& e) { return evaluate_values(e, values); });
 }
 
 }  // namespace ov::py

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 #include <random>
 
 namespace ov {
@@ -92,6 +96,51 @@ TEST_F(EvaluateTest, TwinlessInvertedBinaryFailsBeforeReading) {
   const Result<double> r = evaluate_named(e, values({}));
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().display(), "invalid inversion: t");
+}
+
+// The dense pass over given values answers as the walk by names does: the same bits, the same
+// errors, later values winning, inverted twins from their counterparts, true NaN results.
+TEST_F(EvaluateTest, GivenValuesMatchTheNamedWalk) {
+  const uint32_t x = add("x", Vtype::Binary), y = add("y", Vtype::Real), z = add("z", Vtype::Integer);
+  const uint32_t nx = VarRef(env_, x).invert().value().idx();
+  Expression e = expr(0.125);
+  e.linear.add_term(y, 0.3);
+  e.linear.add_term(nx, 1.5);
+  e.quadratic.emplace().entry(x, y) = -2.0;
+  e.quadratic->entry(y, z) = 0.0;  // a stored zero reads no value
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, double>> given;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"all given", {{"x", 1.0}, {"y", 0.7}}},
+      {"later value wins", {{"y", 5.0}, {"x", 0.0}, {"y", 0.1}}},
+      {"the twin's own name is no value", {{"~x", 1.0}, {"y", 0.5}}},
+      {"extra names", {{"x", 1.0}, {"y", 0.7}, {"z", 3.0}, {"nobody", 9.0}}},
+      {"missing variable", {{"x", 1.0}}},
+      {"a true NaN", {{"x", 1.0}, {"y", nan}}},
+      {"nothing", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    OrderedStringMap<double> map;
+    std::vector<NamedValue> given;
+    for (const auto& [name, value] : c.given) {
+      map[name] = value;
+      given.push_back({name, value});
+    }
+    const Result<double> walked = evaluate_named(e, map);
+    const Result<double> dense = evaluate_values(e, given);
+    ASSERT_EQ(walked.has_value(), dense.has_value());
+    if (walked) {
+      EXPECT_EQ(std::bit_cast<uint64_t>(*walked), std::bit_cast<uint64_t>(*dense));
+    } else {
+      EXPECT_EQ(walked.error().display(), dense.error().display());
+    }
+  }
+  env_.write()->remove_variable(x);
+  EXPECT_EQ(evaluate_values(e, std::vector<NamedValue>{{"y", 1.0}}).error().display(), "variable does not exist: 0");
 }
 
 TEST_F(EvaluateTest, SampleView) {
