@@ -84,8 +84,15 @@ def binaries(peer, module, n, name="x"):
     if peer == "amplify":
         return list(module.VariableGenerator().array("Binary", n))
     if peer == "pulp":
-        return [module.LpVariable(f"{name}{i}", cat=module.LpBinary) for i in range(n)]
+        return pulp_binaries(module, module.LpProblem("bench", module.LpMinimize), n, name)
     raise ValueError(peer)
+
+
+def pulp_binaries(module, problem, n, name="x"):
+    # PuLP 4 makes variables through their problem; older releases construct them directly.
+    if hasattr(problem, "add_variable"):
+        return [problem.add_variable(f"{name}{i}", cat=module.LpBinary) for i in range(n)]
+    return [module.LpVariable(f"{name}{i}", cat=module.LpBinary) for i in range(n)]
 
 
 def summer(peer, module):
@@ -243,8 +250,7 @@ def assignment_peer(peer, module):
     if peer == "pulp":
         def run():
             problem = module.LpProblem("assign", module.LpMinimize)
-            x = [[module.LpVariable(f"x{a}_{t}", cat=module.LpBinary) for t in range(TASKS)]
-                 for a in range(AGENTS)]
+            x = grid(pulp_binaries(module, problem, AGENTS * TASKS), AGENTS, TASKS)
             for t in range(EQUAL_ROWS):
                 problem += total(x[a][t] for a in range(AGENTS)) == 1, f"task{t}"
             for a in range(AGENTS):

@@ -180,11 +180,7 @@ Result<Expression> variable_rsub(const VarRef& x, const Operand& operand) {
 Result<Expression> variable_mul(const VarRef& x, const Operand& operand) {
   if (const auto* e = operand.expr()) {
     OV_TRY(x.check_exists());
-    return e->read([&](const Expression& a) -> Result<Expression> {
-      Expression copy = a.clone();
-      OV_TRY(copy.mul_var(x));
-      return copy;
-    });
+    return e->read([&](const Expression& a) { return a.times_var(x); });
   }
   if (const auto* y = operand.var()) {
     OV_TRY(x.check_exists());

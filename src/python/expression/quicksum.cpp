@@ -30,11 +30,12 @@ namespace {
 // only while reading, and no core lock is held then.
 constexpr size_t kBlock = 4096;
 // An iterator is drawn this many items at a time, each batch added before the next is drawn,
-// so the items held at once (temporaries such as `c * x * y` taken over whole) stay bounded.
+// so the items held at once (the terms of temporaries such as `c * x * y`) stay bounded. An
+// item is read when its batch is added, after the items drawn with it.
 constexpr size_t kDrawBatch = 4096;
 
-// Every item drawn, then the exception that ended the drawing (if any) in the next place. The
-// items of a numeric array are drawn as their values.
+// The items of one batch, then the exception that ended the drawing (if any) in the next place.
+// The items of a numeric array are drawn as their values.
 struct DrawnItems {
   std::vector<PyRef> items;  // a null entry stands for the next of `taken`
   std::vector<Taken> taken;
