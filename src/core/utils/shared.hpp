@@ -52,6 +52,11 @@ class Shared {
   [[nodiscard]] ReadGuard<T> read() const { return ReadGuard<T>(cell_->lock, cell_->value); }
   [[nodiscard]] WriteGuard<T> write() const { return WriteGuard<T>(cell_->lock, cell_->value); }
 
+  /// The value without taking its lock, when this is the only handle to it (null otherwise): no
+  /// one else can reach the value, so no one can hold its lock. The caller must know that no
+  /// other thread can copy this handle meanwhile.
+  T* sole_value() const noexcept { return cell_.use_count() == 1 ? &cell_->value : nullptr; }
+
   /// True when both handles reach the same value.
   bool same(const Shared& other) const noexcept { return cell_ == other.cell_; }
   /// Address of the shared cell; a stable identity for ordering two handles.

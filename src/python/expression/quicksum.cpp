@@ -109,9 +109,10 @@ struct DrawnItems {
     if (Py_TYPE(item) != expression_type || Py_REFCNT(item) != 1) return false;
     if (PyExpression::object(item)->borrow.count() != 0) return false;
     const ExprHandle* handle = PyExpression::payload(item).expr_handle();
-    if (handle == nullptr || handle->use_count() != 1) return false;
-    auto guard = handle->write();
-    Expression& e = *guard;
+    // The only handle, in the only reference to the object: its lock is free and stays so.
+    Expression* sole = handle != nullptr ? handle->sole_value() : nullptr;
+    if (sole == nullptr) return false;
+    Expression& e = *sole;
     Taken entry{environment_slot(e.environment), 0, 0, false, e.offset, nullptr};
     if (e.higher_order || (e.quadratic && !take_pairs(*e.quadratic, entry))) {
       entry.whole = std::make_unique<Expression>(std::move(e));
