@@ -45,7 +45,7 @@ void define_classes() {
     define_class<PyCtype>();
     define_class<PyComparator>();
     define_class<PyTranslationTarget>();
-    define_class<PyUnbounded>(&define_unbounded);
+    define_class<PyUnbounded>();
     define_class<PyExpression>();
     define_class<PyVariable>();
     define_class<PyEnvironment>();

@@ -13,16 +13,14 @@
 #include "python/frame/class_registry.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/py_ref.hpp"
-#include "python/module_hooks.hpp"
+#include "python/expression/quicksum.hpp"
+#include "python/transform/pass/backward_registration.hpp"
 #include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 
 namespace {
 
-PyMethodDef g_quicksum_def{"quicksum", nullptr, METH_FASTCALL | METH_KEYWORDS | METH_STATIC,
-                           "quicksum(iterable, start=None)\n--\n\n"};
-void (*g_backward_registration)() = nullptr;
 
 // A fixed str or int fails only when memory is exhausted: that ends the import as a panic.
 PyRef fixed_object(PyObject* object) {
@@ -58,7 +56,7 @@ PyResult<void> add_to_module(PyObject* module, PyRef name, PyRef value) {
 PyResult<void> add_quicksum(PyObject* module) {
   PyObject* module_name = PyModule_GetNameObject(module);
   if (module_name == nullptr) return py_fail_fetched();
-  PyObject* function = PyCMethod_New(&g_quicksum_def, module, module_name, nullptr);
+  PyObject* function = PyCMethod_New(quicksum_definition(), module, module_name, nullptr);
   Py_DECREF(module_name);
   if (function == nullptr) return py_fail_fetched();
   PyRef function_ref = PyRef::steal(function);
@@ -80,13 +78,11 @@ PyResult<void> populate_module(PyObject* module) {
                        fixed_object(PyUnicode_FromString(OV_VERSION))));
   OV_TRY(add_to_module(module, fixed_object(PyUnicode_FromString("__capsule_abi__")),
                        fixed_object(PyLong_FromLong(1))));
-  if (g_quicksum_def.ml_meth != nullptr) OV_TRY(add_quicksum(module));
-  // Classes whose C++ side is linked in, in module order.
+  OV_TRY(add_quicksum(module));
   for (size_t i = 0; i < kExportedClassCount; ++i) {
-    auto id = static_cast<ClassId>(i);
-    if (class_is_defined(id)) OV_TRY(add_class_to_module(module, id));
+    OV_TRY(add_class_to_module(module, static_cast<ClassId>(i)));
   }
-  if (g_backward_registration != nullptr) g_backward_registration();
+  register_backward_mappings();
   for (int i = 0; i < kModuleExceptionCount; ++i) {
     PyObject* type = exception_type(static_cast<PyExc>(i));
     PyObject* name = PyType_GetName(reinterpret_cast<PyTypeObject*>(type));
@@ -118,14 +114,6 @@ PyModuleDef g_module = {
 };
 
 }  // namespace
-
-void set_quicksum_entry(PyCFunctionFastWithKeywords entry) noexcept {
-  g_quicksum_def.ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry));
-}
-
-void set_backward_registration(void (*register_backward_passes)()) noexcept {
-  g_backward_registration = register_backward_passes;
-}
 
 }  // namespace ov::py
 

@@ -11,7 +11,7 @@ import _ov_testing
 
 
 @pytest.mark.parametrize(
-    "call", [_ov_testing.out_of_memory_outside_scope, _ov_testing.out_of_memory_in_panic_scope]
+    "call", [_ov_testing.out_of_memory_outside_scope, _ov_testing.out_of_memory_in_scope]
 )
 def test_failed_allocation_is_memory_error_outside_the_guarded_region(call):
     with pytest.raises(MemoryError):

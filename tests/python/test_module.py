@@ -6,7 +6,7 @@ import pytest
 import orvela
 from orvela import _ov
 
-# The 102 names of a complete module, in order; classes not yet defined are skipped.
+# The sixty classes of the module, in order.
 CLASSES = """PyValueSource PyVtype PySense PyCtype PyComparator PyTranslationTarget PyUnbounded
 PyExpression PyVariable PyEnvironment PyBounds PyModel PyModelMetadata PyConstraint PyModelSpecs
 PyConstraintCollection PySolution PyTimer PyTiming PySubTimer PyConstraintCollectionIterator
@@ -28,14 +28,10 @@ def test_version_and_abi():
     assert _ov.__doc__ == ""
 
 
-def test_all_lists_module_attributes_in_order():
+def test_all_lists_the_102_module_attributes_in_order():
     assert len(CLASSES) == 60
-    assert _ov.__all__[:2] == ["__version__", "__capsule_abi__"]
-    head = ["quicksum"] if "quicksum" in _ov.__all__ else []
-    classes = [name for name in CLASSES if name in _ov.__all__]
-    assert _ov.__all__[2 : 2 + len(head) + len(classes)] == head + classes
-    assert len(_ov.__all__) == 2 + len(head) + len(classes) + 39
-    assert classes[:7] == CLASSES[:7]  # the frame's own classes always exist
+    assert _ov.__all__[:63] == ["__version__", "__capsule_abi__", "quicksum"] + CLASSES
+    assert len(_ov.__all__) == 102  # the last 39 are the exception types (test_exceptions.py)
     for name in _ov.__all__:
         assert hasattr(_ov, name)
     assert "_testing" not in _ov.__all__

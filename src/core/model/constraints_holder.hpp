@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "core/model/constraint_collection.hpp"
-#include "core/model/model_handle.hpp"
+#include "core/model/model.hpp"
 #include "core/utils/shared.hpp"
 
 namespace ov {

@@ -8,7 +8,7 @@
 
 #include "base/error.hpp"
 #include "core/model/constraint_collection.hpp"
-#include "core/model/model_handle.hpp"
+#include "core/model/model.hpp"
 
 namespace ov {
 

@@ -9,7 +9,7 @@
 
 #include "base/error.hpp"
 #include "core/environment/environment.hpp"
-#include "core/model/model_handle.hpp"
+#include "core/model/model.hpp"
 
 namespace ov {
 

@@ -1,6 +1,6 @@
 // Bound arguments and results: the `PyUnbounded` marker, None or a number.
 #include "python/bounds/py_bounds.hpp"
-#include "python/utilities/unbounded.hpp"
+#include "python/bounds/py_unbounded.hpp"
 
 namespace ov::py {
 

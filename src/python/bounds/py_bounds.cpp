@@ -8,7 +8,7 @@
 #include "io/environment_text.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/utilities/extract_objects.hpp"
 
 namespace ov::py {

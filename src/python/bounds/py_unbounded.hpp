@@ -1,12 +1,22 @@
-// The declaration of `PyUnbounded`, the marker class of an unbounded bound.
+// `PyUnbounded`: the marker class of an unbounded bound; its instances carry no data.
 #pragma once
 
-#include "python/frame/class_builder.hpp"
-#include "python/utilities/unbounded.hpp"
+#include <string_view>
+
+#include "python/frame/convert.hpp"
+#include "python/frame/py_class.hpp"
 
 namespace ov::py {
 
-/// `PyUnbounded`'s constructor (always refused) and the text of its instances.
-void define_unbounded(ClassBuilder<PyUnbounded>& c);
+struct UnboundedMarker {};
+
+struct PyUnbounded : PyClass<PyUnbounded, ClassId::PyUnbounded, UnboundedMarker> {
+  static constexpr std::string_view kCapsule = "builtins.capsule.unbounded";
+
+  static void define(ClassBuilder<PyUnbounded>& c);
+};
+
+template <>
+struct ToPy<UnboundedMarker> : WrapAs<PyUnbounded> {};
 
 }  // namespace ov::py

@@ -8,7 +8,7 @@
 #include "python/error/into_py_err.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/frame/extract.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
 
 namespace ov::py {

@@ -8,7 +8,7 @@
 #include "core/model/variables_exist.hpp"
 #include "io/constraint_text.hpp"
 #include "python/constraint/collection_members.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 
 namespace ov::py::collection_members {
 

@@ -3,7 +3,7 @@
 
 #include "core/model/constraint_from_operands.hpp"
 #include "python/constraint/py_constraint.hpp"
-#include "python/unwind/panic_bridge.hpp"
+#include "python/error/into_py_err.hpp"
 
 namespace ov::py {
 
@@ -26,13 +26,12 @@ PyResult<ConstraintHandle> constraint_from_operands(OpsOther left, OpsOther righ
     return py_fail_fixed(PyExc::OrvelaError,
                          "cannot create a constraint from two numerical values.");
   }
-  return PanicHookScope::run([&]() -> Result<ConstraintHandle> {
-    ComparisonOperand lhs = core_operand(left);
-    ComparisonOperand rhs = core_operand(right);
-    Constraint constraint = OV_TRY(
-        ov::constraint_from_operands(std::move(lhs), std::move(rhs), comparator, std::move(name)));
-    return ConstraintHandle::make(std::move(constraint));
-  });
+  ComparisonOperand lhs = core_operand(left);
+  ComparisonOperand rhs = core_operand(right);
+  auto constraint =
+      ov::constraint_from_operands(std::move(lhs), std::move(rhs), comparator, std::move(name));
+  if (!constraint) return py_fail(into_py_err(constraint.error()));
+  return ConstraintHandle::make(std::move(*constraint));
 }
 
 }  // namespace ov::py

@@ -10,7 +10,7 @@
 #include "python/environment/environment_bytes.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/utilities/extract_objects.hpp"
 #include "python/variable/py_variable.hpp"
 

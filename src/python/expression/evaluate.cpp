@@ -1,6 +1,5 @@
 // `PyExpression.evaluate_sample` on one sample of a solution or on a dict of values keyed by
 // variable name or variable.
-#include <atomic>
 #include <string>
 #include <utility>
 #include <variant>
@@ -10,6 +9,7 @@
 #include "python/expression/expression_bodies.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/sol/solution_views.hpp"
 #include "python/utilities/extract_objects.hpp"
 
 namespace ov::py {
@@ -40,23 +40,10 @@ PyResult<SampleArg::Entries> extract_sample_dict(PyObject* object) {
   return entries;
 }
 
-std::atomic<SampleViewExtractor> g_sample_view_extractor{nullptr};
-
-PyResult<SampleRef> extract_sample_view(PyObject* object) {
-  if (SampleViewExtractor extract = g_sample_view_extractor.load(std::memory_order_acquire)) {
-    return extract(object);
-  }
-  return py_fail(downcast_error(object, "PySampleView"));
-}
-
 }  // namespace
 
-void set_sample_view_extractor(SampleViewExtractor extractor) noexcept {
-  g_sample_view_extractor.store(extractor, std::memory_order_release);
-}
-
 PyResult<SampleArg> SampleArg::extract(PyObject* object) {
-  auto sample = extract_sample_view(object);
+  auto sample = PySampleView::extract(object);
   if (sample) return SampleArg{std::move(*sample)};
   auto dict = extract_sample_dict(object);
   if (dict) return SampleArg{std::move(*dict)};

@@ -10,7 +10,6 @@
 namespace ov::py {
 
 using ExprHandle = Shared<Expression>;
-using ModelHandle = Shared<Model>;
 using PyExprContent = ExprSource;
 
 }  // namespace ov::py

@@ -18,7 +18,7 @@
 #include "python/constraint/constraint_collection_decode_env.hpp"
 #include "python/expression/operand.hpp"
 #include "python/expression/py_expression.hpp"
-#include "python/expression/sample_view_hook.hpp"
+#include "python/sol/sample_ref.hpp"
 #include "python/expression/term_classes.hpp"
 #include "python/frame/bind.hpp"
 #include "python/utilities/byte_args.hpp"

@@ -18,7 +18,7 @@
 #include "python/expression/expression_bodies.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/utilities/extract_objects.hpp"

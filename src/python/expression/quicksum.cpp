@@ -15,10 +15,10 @@
 
 #include "core/ops/sum_accumulator.hpp"
 #include "python/expression/operand.hpp"
+#include "python/expression/quicksum.hpp"
 #include "python/expression/py_expression.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
-#include "python/module_hooks.hpp"
+#include "python/frame/results.hpp"
 #include "python/utilities/extract_objects.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -446,13 +446,12 @@ PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> sta
   return sum.target();
 }
 
-// The module keeps the function's definition (the same flags and docstring as this one's) and
-// takes its entry from here.
-const ModuleHook kHook{[] {
-  const PyMethodDef def = module_function<"quicksum(iterable, start=None)", &quicksum>("", METH_STATIC);
-  set_quicksum_entry(reinterpret_cast<PyCFunctionFastWithKeywords>(reinterpret_cast<void (*)()>(def.ml_meth)));
-}};
-
 }  // namespace
+
+PyMethodDef* quicksum_definition() {
+  static PyMethodDef definition =
+      module_function<"quicksum(iterable, start=None)", &quicksum>("", METH_STATIC);
+  return &definition;
+}
 
 }  // namespace ov::py

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/variable/py_variable.hpp"
 
 namespace ov::py {

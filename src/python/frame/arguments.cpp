@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "python/frame/py_ref.hpp"
+
 namespace ov::py {
 
 std::string ParameterDescription::full_name() const {
@@ -178,6 +180,28 @@ PyResult<void> parse_arguments(const ParameterDescription& d, PyObject* const* a
     PyErr_NoMemory();
     return py_fail_fetched();
   }
+}
+
+PyResult<void> parse_tuple_arguments(const ParameterDescription& desc, PyObject* args,
+                                     PyObject* kwargs, PyObject** out) {
+  Py_ssize_t nargs = args != nullptr ? PyTuple_GET_SIZE(args) : 0;
+  if (kwargs == nullptr || PyDict_GET_SIZE(kwargs) == 0) {
+    return parse_arguments(desc, args != nullptr ? &PyTuple_GET_ITEM(args, 0) : nullptr, nargs,
+                           nullptr, out);
+  }
+  // Keywords given: lay the call out as a vectorcall (rare path, allocates).
+  std::vector<PyObject*> flat;
+  flat.reserve(static_cast<size_t>(nargs + PyDict_GET_SIZE(kwargs)));
+  for (Py_ssize_t i = 0; i < nargs; ++i) flat.push_back(PyTuple_GET_ITEM(args, i));
+  PyRef names = PyRef::steal(PyTuple_New(PyDict_GET_SIZE(kwargs)));
+  if (!names) return py_fail_fetched();
+  Py_ssize_t pos = 0, k = 0;
+  PyObject *key, *value;
+  while (PyDict_Next(kwargs, &pos, &key, &value)) {
+    PyTuple_SET_ITEM(names.get(), k++, Py_NewRef(key));
+    flat.push_back(value);
+  }
+  return parse_arguments(desc, flat.data(), nargs, names.get(), out);
 }
 
 }  // namespace ov::py

@@ -42,4 +42,8 @@ struct ParameterDescription {
 PyResult<void> parse_arguments(const ParameterDescription& desc, PyObject* const* args,
                                Py_ssize_t nargs, PyObject* kwnames, PyObject** out) noexcept;
 
+/// As `parse_arguments`, for a call made with a tuple and a dict (`tp_new`).
+PyResult<void> parse_tuple_arguments(const ParameterDescription& desc, PyObject* args,
+                                     PyObject* kwargs, PyObject** out);
+
 }  // namespace ov::py

@@ -11,7 +11,6 @@
 
 #include "python/frame/class_builder.hpp"
 #include "python/frame/class_registry.hpp"
-#include "python/frame/entry.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
@@ -63,42 +62,6 @@ PyResult<std::variant<A, B>> read_capsule_either(PyObject* capsule, const char* 
   PyErr_Clear();
   return py_fail_fixed(PyExc::ValueError, "input is an unexpected capsule type.");
 }
-
-// `_to_capsule()` / static `_from_capsule(capsule)` for a class `Class` (a `PyClass`) whose
-// whole payload travels in one capsule named `Name`. Register with
-// `OV_PY_METHOD_BLOCK(ClassId::X, (PayloadCapsule<X, kXCapsuleName>::block()));`.
-template <class Class, const char* Name>
-struct PayloadCapsule {
-  using Payload = typename Class::PayloadType;
-
-  static PyResult<PyRef> to_capsule(PyObject* self) {
-    auto borrow = OV_TRY(Class::borrow(self));
-    return PanicHookScope::run([&] { return make_capsule(Class::payload(self), Name); });
-  }
-
-  static PyResult<PyRef> from_capsule(PyObject*, const Arguments& args) {
-    PyRef capsule = PyRef::borrow(OV_TRY(args.get(0, extract_capsule)));
-    Payload payload =
-        OV_TRY(PanicHookScope::run([&] { return read_capsule<Payload>(capsule.get(), Name); }));
-    capsule = nullptr;
-    return Class::wrap(std::move(payload));
-  }
-
-  static const MethodBlock& block() {
-    static const MethodDef defs[] = {
-        method_noargs("_to_capsule", &noargs_entry<&to_capsule>, "_to_capsule($self)\n--\n\n"),
-        method_fastcall("_from_capsule", &fastcall_entry<kFromCapsule, &from_capsule>,
-                        "_from_capsule(capsule)\n--\n\n", METH_STATIC),
-    };
-    static const MethodBlock block{defs, {}};
-    return block;
-  }
-
- private:
-  static constexpr const char* kCapsuleParam[] = {"capsule"};
-  static constexpr ParameterDescription kFromCapsule{
-      "_from_capsule", class_info(Class::kId).name, kCapsuleParam, 0, 1};
-};
 
 /// A capsule argument (borrowed): an object of exactly the capsule type.
 struct CapsuleArg {

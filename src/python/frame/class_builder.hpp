@@ -428,16 +428,11 @@ class ClassBuilder {
 
   /// Ends the declaration.
   void finish() {
-    if (!signature_.empty() || !doc_text_.empty()) {
-      std::string doc;
-      if (!signature_.empty()) {
-        doc += signature_;
-        doc += "\n--\n\n";
-      }
-      doc += doc_text_;
-      def_.doc = std::move(doc);
+    if (!signature_.empty()) {
+      def_.doc += signature_;
+      def_.doc += "\n--\n\n";
     }
-    def_.block = MethodBlock{def_.defs, def_.slots};
+    def_.doc += doc_text_;
   }
 
  private:
@@ -476,13 +471,12 @@ PyMethodDef module_function(const char* doc_text = "", int extra = 0) {
                      METH_FASTCALL | METH_KEYWORDS | extra, doc.c_str()};
 }
 
-/// Builds the class `C` from `define` (`C::define` unless given) and registers it; once, at module
-/// initialisation.
+/// Builds the class `C` from `C::define` and registers it; once, at module initialisation.
 template <class C>
-void define_class(void (*define)(ClassBuilder<C>&) = &C::define) {
+void define_class() {
   auto* definition = new ClassDefinition();  // lives as long as the process
   ClassBuilder<C> builder(*definition);
-  define(builder);
+  C::define(builder);
   builder.finish();
   register_class_definition(C::kId, definition);
 }

@@ -17,11 +17,8 @@ namespace ov::py {
 
 namespace {
 
-// Process-wide state of one class; constant-initialised so load-time pushes may reach it from
-// any translation unit, and never freed.
+// Process-wide state of one class; never freed.
 struct ClassRuntime {
-  std::atomic<MethodBlockNode*> blocks{nullptr};
-  std::atomic<const ClassLayout*> layout{nullptr};
   std::atomic<const ClassDefinition*> definition{nullptr};
   std::mutex once;                          // guards storing `type`
   std::atomic<PyTypeObject*> type{nullptr};  // the type-object cell
@@ -33,19 +30,6 @@ struct ClassRuntime {
 constinit std::array<ClassRuntime, kClassCount> g_classes{};
 
 ClassRuntime& runtime(ClassId id) { return g_classes[static_cast<size_t>(id)]; }
-
-// Visits the fixed items first, then the blocks in list order.
-template <class Visit>
-void visit_blocks(const ClassRuntime& rt, Visit&& visit) {
-  const ClassDefinition* def = rt.definition.load(std::memory_order_acquire);
-  const ClassLayout* layout = def != nullptr ? &def->layout : rt.layout.load(std::memory_order_acquire);
-  if (layout != nullptr && layout->fixed != nullptr) visit(*layout->fixed);
-  if (def != nullptr) visit(def->block);
-  for (MethodBlockNode* node = rt.blocks.load(std::memory_order_acquire); node != nullptr;
-       node = node->next) {
-    visit(*node->block);
-  }
-}
 
 PyObject* sq_item_via_mapping(PyObject* self, Py_ssize_t index) noexcept {
   PyObject* key = PyLong_FromSsize_t(index);
@@ -63,68 +47,54 @@ int sq_ass_item_via_mapping(PyObject* self, Py_ssize_t index, PyObject* value) n
   return rc;
 }
 
-std::string docstring_of(const ClassInfo& info) {
-  std::string doc;
-  if (info.signature != nullptr) {
-    doc += info.signature;
-    doc += "\n--\n\n";
-  }
-  if (info.text != nullptr) doc += info.text;
-  return doc;
-}
-
 PyResult<PyTypeObject*> build_type_object(ClassId id, ClassRuntime& rt) {
   const ClassInfo& info = class_info(id);
   const ClassDefinition* def = rt.definition.load(std::memory_order_acquire);
-  const ClassLayout* layout = def != nullptr ? &def->layout : rt.layout.load(std::memory_order_acquire);
-  if (layout == nullptr) {
+  if (def == nullptr) {
     return py_fail(PyExc::RuntimeError, std::string("class ") + info.name + " is not defined");
   }
   std::vector<PyType_Slot> slots;
   unsigned long flags = Py_TPFLAGS_DEFAULT;
-  std::string doc = def != nullptr && def->doc ? *def->doc : docstring_of(info);
-  if (!doc.empty()) slots.push_back({Py_tp_doc, const_cast<char*>(doc.c_str())});
-  if (def != nullptr ? def->subclassable : info.subclassable) flags |= Py_TPFLAGS_BASETYPE;
+  if (!def->doc.empty()) slots.push_back({Py_tp_doc, const_cast<char*>(def->doc.c_str())});
+  if (def->subclassable) flags |= Py_TPFLAGS_BASETYPE;
 
   bool has_new = false, has_subscript = false, has_ass_subscript = false;
   // Referred to by the type object for the life of the process.
   auto* methods = new std::vector<PyMethodDef>();
   auto* getsets = new std::vector<PyGetSetDef>();
-  visit_blocks(rt, [&](const MethodBlock& block) {
-    for (const PyType_Slot& slot : block.slots) {
-      slots.push_back(slot);
-      has_new |= slot.slot == Py_tp_new;
-      has_subscript |= slot.slot == Py_mp_subscript;
-      has_ass_subscript |= slot.slot == Py_mp_ass_subscript;
-      if (slot.slot == Py_tp_traverse) flags |= Py_TPFLAGS_HAVE_GC;
-    }
-    for (const MethodDef& def : block.defs) {
-      switch (def.kind) {
-        case MethodDef::Kind::Method:
-          methods->push_back({def.name, def.method, def.flags, def.doc});
-          break;
-        case MethodDef::Kind::Getter:
-        case MethodDef::Kind::Setter: {
-          auto same = std::find_if(getsets->begin(), getsets->end(), [&](const PyGetSetDef& g) {
-            return std::strcmp(g.name, def.name) == 0;
-          });
-          if (same == getsets->end()) {
-            getsets->push_back({def.name, nullptr, nullptr, nullptr, nullptr});
-            same = getsets->end() - 1;
-          }
-          if (def.kind == MethodDef::Kind::Getter) {
-            same->get = def.get;
-            same->doc = def.doc;
-          } else {
-            same->set = def.set;
-          }
-          break;
+  for (const PyType_Slot& slot : def->slots) {
+    slots.push_back(slot);
+    has_new |= slot.slot == Py_tp_new;
+    has_subscript |= slot.slot == Py_mp_subscript;
+    has_ass_subscript |= slot.slot == Py_mp_ass_subscript;
+    if (slot.slot == Py_tp_traverse) flags |= Py_TPFLAGS_HAVE_GC;
+  }
+  for (const MethodDef& item : def->defs) {
+    switch (item.kind) {
+      case MethodDef::Kind::Method:
+        methods->push_back({item.name, item.method, item.flags, item.doc});
+        break;
+      case MethodDef::Kind::Getter:
+      case MethodDef::Kind::Setter: {
+        auto same = std::find_if(getsets->begin(), getsets->end(), [&](const PyGetSetDef& g) {
+          return std::strcmp(g.name, item.name) == 0;
+        });
+        if (same == getsets->end()) {
+          getsets->push_back({item.name, nullptr, nullptr, nullptr, nullptr});
+          same = getsets->end() - 1;
         }
-        case MethodDef::Kind::ClassAttribute:
-          break;
+        if (item.kind == MethodDef::Kind::Getter) {
+          same->get = item.get;
+          same->doc = item.doc;
+        } else {
+          same->set = item.set;
+        }
+        break;
       }
+      case MethodDef::Kind::ClassAttribute:
+        break;
     }
-  });
+  }
   if (!methods->empty()) {
     methods->push_back({nullptr, nullptr, 0, nullptr});
     slots.push_back({Py_tp_methods, methods->data()});
@@ -149,11 +119,11 @@ PyResult<PyTypeObject*> build_type_object(ClassId id, ClassRuntime& rt) {
   }
   slots.push_back({Py_tp_base, base});
   if (!has_new) flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
-  slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(layout->dealloc)});
+  slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(def->layout.dealloc)});
   slots.push_back({0, nullptr});
 
   std::string name = std::string("builtins.") + info.name;
-  PyType_Spec spec{name.c_str(), static_cast<int>(layout->basic_size), 0,
+  PyType_Spec spec{name.c_str(), static_cast<int>(def->layout.basic_size), 0,
                    static_cast<unsigned int>(flags), slots.data()};
   PyObject* type = PyType_FromSpec(&spec);
   if (type == nullptr) {
@@ -219,21 +189,18 @@ __attribute__((noinline)) PyResult<PyTypeObject*> class_type_object_slow(ClassId
   FillingMark mark(rt);
   std::vector<std::pair<const char*, PyRef>> attributes;
   std::optional<PendingPyError> failure;
-  visit_blocks(rt, [&](const MethodBlock& block) {
-    if (failure) return;
-    for (const MethodDef& def : block.defs) {
-      if (def.kind != MethodDef::Kind::ClassAttribute) continue;
-      auto value = def.factory();
-      if (!value) {
-        std::string what = std::string("An error occurred while initializing `") + info.name +
-                           "." + def.name + "`";
-        failure.emplace(with_cause(LazyPyError(PyExc::RuntimeError, std::move(what)),
-                                   std::move(value).error()));
-        return;
-      }
-      attributes.emplace_back(def.name, std::move(*value));
+  for (const MethodDef& item : rt.definition.load(std::memory_order_acquire)->defs) {
+    if (item.kind != MethodDef::Kind::ClassAttribute) continue;
+    auto value = item.factory();
+    if (!value) {
+      std::string what = std::string("An error occurred while initializing `") + info.name +
+                         "." + item.name + "`";
+      failure.emplace(with_cause(LazyPyError(PyExc::RuntimeError, std::move(what)),
+                                 std::move(value).error()));
+      break;
     }
-  });
+    attributes.emplace_back(item.name, std::move(*value));
+  }
   if (failure) return py_fail(class_error(info, std::move(*failure)));
   if (PyTypeObject* filled = rt.filled.load(std::memory_order_acquire)) return filled;
   for (auto& [name, value] : attributes) {
@@ -257,26 +224,8 @@ __attribute__((noinline)) PyResult<PyTypeObject*> class_type_object_slow(ClassId
 
 }  // namespace
 
-void push_method_block(ClassId id, MethodBlockNode* node) noexcept {
-  std::atomic<MethodBlockNode*>& head = runtime(id).blocks;
-  MethodBlockNode* first = head.load(std::memory_order_relaxed);
-  do {
-    node->next = first;
-  } while (!head.compare_exchange_weak(first, node, std::memory_order_release,
-                                       std::memory_order_relaxed));
-}
-
-void register_class_layout(ClassId id, const ClassLayout* layout) noexcept {
-  runtime(id).layout.store(layout, std::memory_order_release);
-}
-
 void register_class_definition(ClassId id, const ClassDefinition* definition) noexcept {
   runtime(id).definition.store(definition, std::memory_order_release);
-}
-
-bool class_is_defined(ClassId id) noexcept {
-  return runtime(id).layout.load(std::memory_order_acquire) != nullptr ||
-         runtime(id).definition.load(std::memory_order_acquire) != nullptr;
 }
 
 PyResult<PyTypeObject*> class_type_object(ClassId id) {

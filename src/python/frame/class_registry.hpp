@@ -1,5 +1,5 @@
-// Class registration: method blocks pushed by static constructors onto per-class lock-free
-// lists, and the type objects built once from them.
+// Class registration: each class's declaration, recorded at module initialisation, and the type
+// object built once from it.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -11,7 +11,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-#include <span>
 
 #include "python/error/py_error.hpp"
 #include "python/frame/class_table.hpp"
@@ -60,46 +59,25 @@ inline MethodDef class_attribute(const char* name, ClassAttributeFactory factory
   return {MethodDef::Kind::ClassAttribute, name, nullptr, 0, nullptr, nullptr, nullptr, factory};
 }
 
-// Definitions and type slots; static, never changed.
-struct MethodBlock {
-  std::span<const MethodDef> defs;
-  std::span<const PyType_Slot> slots;
-};
-
-struct MethodBlockNode {
-  const MethodBlock* block;
-  void (*submit)(MethodBlockNode*);
-  MethodBlockNode* next;
-};
-
-// What the C++ side of a class fixes: instance size, release function, fixed items.
+// What the C++ side of a class fixes: instance size and release function.
 struct ClassLayout {
   Py_ssize_t basic_size;
   destructor dealloc;
-  const MethodBlock* fixed;  // may be null
 };
 
-// Everything a class declares; kept for the life of the process.
+// Everything a class declares (`ClassBuilder`); kept for the life of the process.
 struct ClassDefinition {
   ClassLayout layout{};
-  std::optional<std::string> doc;  // signature block and text; none: the class table's
+  std::string doc;  // signature block and text; empty: no docstring
   bool subclassable = false;
   std::vector<MethodDef> defs;
   std::vector<PyType_Slot> slots;
-  std::deque<std::string> texts;  // docstrings made from signatures
-  MethodBlock block{};
+  std::deque<std::string> texts;  // names and docstrings made from signatures
 };
 
 /// Records the class's declaration; once per class, at module initialisation, before its type
 /// object is first asked for.
 void register_class_definition(ClassId id, const ClassDefinition* definition) noexcept;
-
-/// Pushes a block onto its class's list (lock-free; runs at library load).
-void push_method_block(ClassId id, MethodBlockNode* node) noexcept;
-/// Records the class's layout (static constructor of the class's C++ type).
-void register_class_layout(ClassId id, const ClassLayout* layout) noexcept;
-/// True once the class's C++ type is linked in (its layout registered).
-bool class_is_defined(ClassId id) noexcept;
 
 /// The class's type object (borrowed, valid for the process), built on first request; or
 /// RuntimeError "An error occurred while initializing class {}" with the cause. The fast path
@@ -110,25 +88,4 @@ PyResult<PyTypeObject*> class_type_object(ClassId id);
 /// unraisable hook and panics "failed to create type object for `{}`".
 PyTypeObject* class_type_object_or_panic(ClassId id);
 
-template <ClassId Id>
-void submit_method_block(MethodBlockNode* node) noexcept {
-  push_method_block(Id, node);
-}
-
-// Registers one block when the library is loaded.
-struct MethodBlockRegistrar {
-  explicit MethodBlockRegistrar(MethodBlockNode& node) noexcept { node.submit(&node); }
-};
-
 }  // namespace ov::py
-
-#define OV_PY_CONCAT_INNER(a, b) a##b
-#define OV_PY_CONCAT(a, b) OV_PY_CONCAT_INNER(a, b)
-
-/// Registers `block` (a `MethodBlock`) with class `id` at load time. Use at namespace scope,
-/// after the block's definition in the same file.
-#define OV_PY_METHOD_BLOCK(id, block)                                                      \
-  static ::ov::py::MethodBlockNode OV_PY_CONCAT(ov_py_block_node_, __LINE__){              \
-      &(block), &::ov::py::submit_method_block<id>, nullptr};                               \
-  static const ::ov::py::MethodBlockRegistrar OV_PY_CONCAT(ov_py_block_registrar_, __LINE__){ \
-      OV_PY_CONCAT(ov_py_block_node_, __LINE__)}

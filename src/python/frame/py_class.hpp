@@ -22,28 +22,9 @@ namespace ov::py {
 template <class C>
 class ClassBuilder;
 
-// Derive `struct PyFoo : PyClass<PyFoo, ClassId::PyFoo, Payload> {...}` and put
-// `OV_PY_CLASS(PyFoo);` in its .cpp. A class with fixed items (class attributes, slots of its
-// declaration) defines `static const MethodBlock* fixed_items()`. Module initialisation adds
-// every defined exported class by itself; python/testing/test_hooks.cpp has a complete class.
-//
-//   struct PyEnvironment : PyClass<PyEnvironment, ClassId::PyEnvironment, Shared<Environment>> {};
-//
-//   constexpr const char* kGetNames[] = {"name"};
-//   constexpr ParameterDescription kGet{"get", "PyEnvironment", kGetNames, 0, 1};
-//   PyResult<PyRef> get(PyObject* self, const Arguments& args) {
-//     std::string_view name = OV_TRY(args.get(0, extract_str));  // convert first,
-//     auto borrow = OV_TRY(PyEnvironment::borrow(self));         // then borrow,
-//     VarRef var = OV_TRY(PanicHookScope::run([&] {              // then lock for one core call;
-//       return find_variable(PyEnvironment::payload(self), name);  // a Result<T> is converted
-//     }));
-//     return PyVariable::wrap(std::move(var));                   // wrap after the scope
-//   }
-//   const MethodDef kDefs[] = {
-//       method_fastcall("get", &fastcall_entry<kGet, &get>, "get($self, name)\n--\n\n")};
-//   const MethodBlock kBlock{kDefs, {}};
-//   OV_PY_CLASS(PyEnvironment);
-//   OV_PY_METHOD_BLOCK(ClassId::PyEnvironment, kBlock);
+// Derive `struct PyFoo : PyClass<PyFoo, ClassId::PyFoo, Payload> {...}`, give it
+// `static void define(ClassBuilder<PyFoo>& c)` listing its Python surface (class_builder.hpp),
+// and add `define_class<PyFoo>()` to python/classes.cpp.
 template <class Self, ClassId Id, class Payload>
 class PyClass {
  public:
@@ -112,30 +93,9 @@ class PyClass {
   }
 
   static const ClassLayout* layout() {
-    static const ClassLayout kLayout{static_cast<Py_ssize_t>(sizeof(Object)), &Self::dealloc,
-                                     fixed_items_of()};
+    static const ClassLayout kLayout{static_cast<Py_ssize_t>(sizeof(Object)), &Self::dealloc};
     return &kLayout;
-  }
-
- private:
-  static const MethodBlock* fixed_items_of() {
-    if constexpr (requires { Self::fixed_items(); }) {
-      return Self::fixed_items();
-    } else {
-      return nullptr;
-    }
-  }
-};
-
-// Registers a class's layout when the library is loaded.
-struct ClassLayoutRegistrar {
-  ClassLayoutRegistrar(ClassId id, const ClassLayout* layout) noexcept {
-    register_class_layout(id, layout);
   }
 };
 
 }  // namespace ov::py
-
-/// Defines the class `Type` (a `PyClass`) for the registry; once, in its .cpp.
-#define OV_PY_CLASS(Type) \
-  static const ::ov::py::ClassLayoutRegistrar ov_py_class_registrar_##Type{Type::kId, Type::layout()}

@@ -9,7 +9,7 @@
 
 #include "io/metadata_text.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
 
 namespace ov::py {

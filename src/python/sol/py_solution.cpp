@@ -8,7 +8,7 @@
 #include "core/utils/lock_pair.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/sol/solution_members.hpp"
 #include "python/utilities/extract_objects.hpp"
 

@@ -11,8 +11,7 @@
 #include "core/solution/sample_listing.hpp"
 #include "core/solution/sample_view.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
-#include "python/module_hooks.hpp"
+#include "python/frame/results.hpp"
 #include "python/variable/py_variable.hpp"
 
 namespace ov::py {
@@ -36,7 +35,6 @@ PyResult<SampleRef> PySampleView::extract(PyObject* object) {
 }
 
 // The extractor of the sample-view form of `PyExpression.evaluate_sample`.
-static const ModuleHook kSampleViewHook{[] { set_sample_view_extractor(&PySampleView::extract); }};
 
 namespace {
 

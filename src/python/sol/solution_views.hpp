@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "core/solution/solution.hpp"
-#include "python/expression/sample_view_hook.hpp"
+#include "python/sol/sample_ref.hpp"
 #include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/timer/py_timing.hpp"
 
 namespace ov::py {

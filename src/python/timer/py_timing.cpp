@@ -16,7 +16,7 @@
 #include "core/utils/lock_pair.hpp"
 #include "io/timing_text.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/utilities/list_args.hpp"
 #include "python/utilities/extract_objects.hpp"

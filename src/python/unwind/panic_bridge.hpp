@@ -1,6 +1,6 @@
-// The panic bridge: `PanicHookScope` turns an internal failure inside a binding body into
-// `PyInternalPanicError`; entry points turn one that escapes elsewhere into the generic panic
-// exception; release functions abort.
+// The panic bridge: the frame's guarded region (`guarded`, frame/bind.hpp) turns an internal
+// failure inside a binding body into `PyInternalPanicError`; an entry without one (module
+// initialisation) turns it into the generic panic exception; release functions abort.
 #pragma once
 
 #define PY_SSIZE_T_CLEAN
@@ -24,62 +24,15 @@ inline constexpr std::string_view kNonTextPanic = "rust panic occurred";
 
 namespace detail {
 
-template <class T>
-struct ScopeResult {
-  using type = PyResult<T>;
-};
-template <class T>
-struct ScopeResult<std::expected<T, Error>> {
-  using type = PyResult<T>;
-};
-template <class T>
-struct ScopeResult<std::expected<T, PendingPyError>> {
-  using type = PyResult<T>;
-};
-
 /// The lazy `PyInternalPanicError` of the exception being handled, MemoryError for a failed
 /// allocation (call inside a catch).
 PendingPyError caught_panic_error() noexcept;
 
 }  // namespace detail
 
-// The guarded region of a binding body. Every lock, handle and text taken inside is released
-// while a failure propagates; the failure is caught at the boundary. Keeps no shared state.
-struct PanicHookScope {
-  /// Runs `work`, which returns a value, a core `Result`/`Status` (errors converted here, still
-  /// inside the scope) or a `PyResult`. An internal failure becomes the lazy
-  /// `PyInternalPanicError` "internal panic: {message}".
-  template <class Work>
-  static auto run(Work&& work) noexcept ->
-      typename detail::ScopeResult<std::invoke_result_t<Work>>::type {
-    using R = std::invoke_result_t<Work>;
-    using Out = typename detail::ScopeResult<R>::type;
-    try {
-      if constexpr (std::is_same_v<R, Out>) {
-        return std::forward<Work>(work)();
-      } else if constexpr (std::is_same_v<R, std::expected<typename Out::value_type, Error>>) {
-        R result = std::forward<Work>(work)();
-        if (!result) [[unlikely]] return std::unexpected(into_py_err(result.error()));
-        if constexpr (std::is_void_v<typename Out::value_type>) {
-          return Out();
-        } else {
-          return Out(std::move(result).value());
-        }
-      } else if constexpr (std::is_void_v<R>) {
-        std::forward<Work>(work)();
-        return Out();
-      } else {
-        return Out(std::forward<Work>(work)());
-      }
-    } catch (...) {
-      return std::unexpected(detail::caught_panic_error());
-    }
-  }
-};
-
 /// Raises the generic panic exception (derived directly from BaseException) for the exception
-/// being handled, MemoryError for a failed allocation; aborts with "uncaught panic at ffi boundary" if even that fails. Call inside
-/// a catch.
+/// being handled, MemoryError for a failed allocation; aborts with "uncaught panic at ffi
+/// boundary" if even that fails. Call inside a catch.
 void raise_generic_panic() noexcept;
 
 /// The generic panic exception type (borrowed), created on first use; null with an error set

@@ -17,7 +17,7 @@
 
 #include "base/error.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/frame/once_cell.hpp"
 #include "python/frame/py_class.hpp"
 

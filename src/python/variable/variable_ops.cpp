@@ -6,7 +6,7 @@
 #include "io/environment_text.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/expression/py_expression.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/frame/extract.hpp"
 #include "python/utilities/extract_objects.hpp"
 #include "python/variable/variable_bodies.hpp"

@@ -13,13 +13,14 @@
 
 #include "base/error.hpp"
 #include "base/panic.hpp"
-#include "python/frame/lock_pair.hpp"
+#include "core/utils/lock_pair.hpp"
 #include "core/utils/shared.hpp"
 #include "python/error/exception_types.hpp"
 #include "python/error/into_py_err.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
+#include "python/unwind/release_queue.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/frame/py_class.hpp"
 
@@ -190,21 +191,42 @@ void panic_in_scope(Given<std::string_view> message) {
 constexpr const char* kMessageName[] = {"message"};
 constexpr ParameterDescription kPanicOutside{"panic_outside_scope", "", kMessageName, 0, 0};
 
-PyResult<PyRef> panic_outside_body(PyObject*, const Arguments& args) {
-  std::string_view message = OV_TRY(args.get_or(0, extract_str, std::string_view()));
-  if (!args.given(0)) throw 7;
-  panic(std::string(message));
+PyObject* panic_outside_scope(PyObject*, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) noexcept {
+  EntryScope entry;
+  try {
+    PyObject* message = nullptr;
+    auto parsed = parse_arguments(kPanicOutside, args, nargs, kwnames, &message);
+    if (!parsed) {
+      std::move(parsed).error().restore();
+      return nullptr;
+    }
+    if (message == nullptr) throw 7;
+    auto text = extract_str(message);
+    if (!text) {
+      std::move(text).error().restore();
+      return nullptr;
+    }
+    panic(std::string(*text));
+  } catch (...) {
+    raise_generic_panic();
+  }
+  return nullptr;
 }
 
-// A failed allocation escaping an entry point with no guarded region, and one inside a
-// `PanicHookScope`: MemoryError both, never a panic.
-constexpr ParameterDescription kOutOfMemoryOutside{"out_of_memory_outside_scope", ""};
-
-PyResult<PyRef> out_of_memory_outside_body(PyObject*, const Arguments&) { throw std::bad_alloc(); }
-
-PyResult<int64_t> out_of_memory_in_panic_scope() {
-  return PanicHookScope::run([]() -> int64_t { throw std::bad_alloc(); });
+// A failed allocation escaping an entry point with no guarded region, and one inside it:
+// MemoryError both, never a panic.
+PyObject* out_of_memory_outside_scope(PyObject*, PyObject* const*, Py_ssize_t, PyObject*) noexcept {
+  EntryScope entry;
+  try {
+    throw std::bad_alloc();
+  } catch (...) {
+    raise_generic_panic();
+  }
+  return nullptr;
 }
+
+int64_t out_of_memory_in_scope() { throw std::bad_alloc(); }
 
 // Drops an error cause holding `exception` on a thread that is not attached: its reference is
 // queued and released by the next entry point.
@@ -366,14 +388,12 @@ PyMethodDef g_functions[] = {
     module_function<"fail(kind, text, causes=())", &fail_with>(),
     module_function<"panic_in_scope(message=None)", &panic_in_scope>(),
     {"panic_outside_scope",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(
-         &fastcall_entry<kPanicOutside, &panic_outside_body>)),
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&panic_outside_scope)),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
     {"out_of_memory_outside_scope",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(
-         &fastcall_entry<kOutOfMemoryOutside, &out_of_memory_outside_body>)),
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&out_of_memory_outside_scope)),
      METH_FASTCALL | METH_KEYWORDS, nullptr},
-    module_function<"out_of_memory_in_panic_scope()", &out_of_memory_in_panic_scope>(),
+    module_function<"out_of_memory_in_scope()", &out_of_memory_in_scope>(),
     module_function<"drop_off_thread(exception)", &drop_off_thread>(),
     module_function<"read_either(capsule)", &read_either>(),
     module_function<"broken_class(fixed)", &broken_class>(),

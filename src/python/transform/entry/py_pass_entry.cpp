@@ -8,7 +8,7 @@
 
 #include "base/panic.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/transform/entry/py_erased_artifact.hpp"
 #include "python/transform/entry/py_record.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "python/bounds/py_bounds.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/model/model_specs.hpp"
 #include "python/transform/dict_result.hpp"
 #include "python/transform/entry/py_record.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/transform/pass/pass_conversion.hpp"
 #include "transform/analysis/check_infeasible/check_infeasible_analysis.hpp"

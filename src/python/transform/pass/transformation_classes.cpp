@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "python/frame/class_builder.hpp"
-#include "python/frame/entry.hpp"
+#include "python/frame/results.hpp"
 #include "python/transform/artifact/artifact_classes.hpp"
 #include "python/transform/entry/py_record.hpp"
 #include "python/transform/pass/pass_args.hpp"
