@@ -41,9 +41,16 @@ inline void report(std::string_view name, const std::string& size, double second
   const double per_item = seconds / items;
   const char* unit = "s";
   double shown = per_item;
-  if (per_item < 1e-6) { shown = per_item * 1e9; unit = "ns"; }
-  else if (per_item < 1e-3) { shown = per_item * 1e6; unit = "us"; }
-  else if (per_item < 1.0) { shown = per_item * 1e3; unit = "ms"; }
+  if (per_item < 1e-6) {
+    shown = per_item * 1e9;
+    unit = "ns";
+  } else if (per_item < 1e-3) {
+    shown = per_item * 1e6;
+    unit = "us";
+  } else if (per_item < 1.0) {
+    shown = per_item * 1e3;
+    unit = "ms";
+  }
   std::printf("%-44.*s %-16s %10.2f %s/item %10.1f MiB peak\n", static_cast<int>(name.size()),
               name.data(), size.c_str(), shown, unit, peak_kib() / 1024.0);
   std::fflush(stdout);

@@ -37,20 +37,25 @@ void add_one_by_one(std::string_view name, uint32_t n) {
   const double secs = bench::time_best(3, [&] {
     const size_t before = resident_bytes();
     ov::EnvHandle env = ov::Environment::create();
-    for (const std::string& v : names) (void)ov::Environment::add_variable(env, v, ov::Vtype::Binary, std::nullopt).value();
+    for (const std::string& v : names)
+      (void)ov::Environment::add_variable(env, v, ov::Vtype::Binary, std::nullopt).value();
     // The first run's growth: later runs reuse the memory the first one freed.
     if (grown == 0) grown = resident_bytes() - before;
     exact = table_bytes(env);
     g_sink = ov::Environment::len(env);
   });
   char size[64];
-  std::snprintf(size, sizeof size, "%u %.0fB/var(rss) %.0fB/var", n, static_cast<double>(grown) / n, exact);
+  std::snprintf(size, sizeof size, "%u %.0fB/var(rss) %.0fB/var", n, static_cast<double>(grown) / n,
+                exact);
   bench::report(name, size, secs, n);
 }
 
-bench::Register one_4("environment_add_variable_1e4", [](std::string_view n) { add_one_by_one(n, 10'000); });
-bench::Register one_5("environment_add_variable_1e5", [](std::string_view n) { add_one_by_one(n, 100'000); });
-bench::Register one_6("environment_add_variable_1e6", [](std::string_view n) { add_one_by_one(n, 1'000'000); });
+bench::Register one_4("environment_add_variable_1e4",
+                      [](std::string_view n) { add_one_by_one(n, 10'000); });
+bench::Register one_5("environment_add_variable_1e5",
+                      [](std::string_view n) { add_one_by_one(n, 100'000); });
+bench::Register one_6("environment_add_variable_1e6",
+                      [](std::string_view n) { add_one_by_one(n, 1'000'000); });
 
 bench::Register lookups("environment_lookup_by_name_1e6", [](std::string_view name) {
   const uint32_t n = 1'000'000;
@@ -58,7 +63,9 @@ bench::Register lookups("environment_lookup_by_name_1e6", [](std::string_view na
   std::vector<std::string> names;
   for (uint32_t i = 0; i < n; ++i) {
     names.push_back("x" + std::to_string((i * 7919u) % n));
-    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary, std::nullopt).value();
+    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary,
+                                        std::nullopt)
+        .value();
   }
   const double secs = bench::time_best(3, [&] {
     size_t found = 0;
@@ -81,7 +88,9 @@ void add_batch(std::string_view name, uint32_t n) {
   const double secs = bench::time_best(3, [&] {
     const size_t before = resident_bytes();
     ov::EnvHandle env = ov::Environment::create();
-    g_sink = ov::Environment::add_variables(env, "x", shape, ",", ov::Vtype::Binary, std::nullopt, false)->size();
+    g_sink =
+        ov::Environment::add_variables(env, "x", shape, ",", ov::Vtype::Binary, std::nullopt, false)
+            ->size();
     if (grown == 0) grown = resident_bytes() - before;
   });
   char size[64];
@@ -89,7 +98,9 @@ void add_batch(std::string_view name, uint32_t n) {
   bench::report(name, size, secs, n);
 }
 
-bench::Register batch_4("environment_add_variables_batch_1e4", [](std::string_view n) { add_batch(n, 10'000); });
-bench::Register batch_6("environment_add_variables_batch_1e6", [](std::string_view n) { add_batch(n, 1'000'000); });
+bench::Register batch_4("environment_add_variables_batch_1e4",
+                        [](std::string_view n) { add_batch(n, 10'000); });
+bench::Register batch_6("environment_add_variables_batch_1e6",
+                        [](std::string_view n) { add_batch(n, 1'000'000); });
 
 }  // namespace

@@ -23,7 +23,8 @@ void dense_quadratic(std::string_view name) {
   std::uniform_real_distribution<double> coef(-1.0, 1.0);
   const ov::EnvHandle env = ov::Environment::create();
   for (uint32_t i = 0; i < kVariables; ++i) {
-    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary, std::nullopt)
+    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary,
+                                        std::nullopt)
         .value();
   }
   ov::Model model = ov::Model::create(std::nullopt, ov::Sense::Min, env);
@@ -32,12 +33,14 @@ void dense_quadratic(std::string_view name) {
   model.objective.quadratic.emplace();
   for (uint32_t i = 0; i < kVariables; ++i) {
     model.objective.linear.add_term(i, coef(rng));
-    for (uint32_t j = i + 1; j < kVariables; ++j) model.objective.quadratic->entry(i, j) = coef(rng);
+    for (uint32_t j = i + 1; j < kVariables; ++j)
+      model.objective.quadratic->entry(i, j) = coef(rng);
     terms += kVariables - i;
   }
   for (size_t c = 0; c < kConstraints; ++c) {
     ov::Expression lhs(env);
-    for (size_t t = 0; t < kConstraintTerms; ++t) lhs.linear.add_term(rng() % kVariables, coef(rng));
+    for (size_t t = 0; t < kConstraintTerms; ++t)
+      lhs.linear.add_term(rng() % kVariables, coef(rng));
     terms += lhs.linear.biases.size();
     (void)model.constraints
         .add(ov::Constraint::create(std::move(lhs), ov::Comparator::Le, 1.0, std::nullopt).value())
@@ -58,7 +61,8 @@ void dense_quadratic(std::string_view name) {
   // The block evaluation must give the one-sample summation order's bits.
   std::vector<double> dense(kVariables);
   for (size_t k = 0; k < kSamples; k += 997) {
-    for (uint32_t i = 0; i < kVariables; ++i) dense[i] = samples.samples.at("x" + std::to_string(i))[k];
+    for (uint32_t i = 0; i < kVariables; ++i)
+      dense[i] = samples.samples.at("x" + std::to_string(i))[k];
     const double expected = ov::evaluate(model.objective, dense);
     if (std::bit_cast<uint64_t>((*result.obj_values)[k]) != std::bit_cast<uint64_t>(expected)) {
       std::fprintf(stderr, "objective of sample %zu differs from the one-sample order\n", k);
@@ -79,19 +83,25 @@ void single_sample(std::string_view name) {
   std::uniform_real_distribution<double> coef(-1.0, 1.0);
   const ov::EnvHandle env = ov::Environment::create();
   for (uint32_t i = 0; i < kVariables; ++i) {
-    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary, std::nullopt).value();
+    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary,
+                                        std::nullopt)
+        .value();
   }
   ov::Model model = ov::Model::create(std::nullopt, ov::Sense::Min, env);
   size_t terms = 0;
   model.objective.quadratic.emplace();
   for (uint32_t i = 0; i < kVariables; ++i) {
     model.objective.linear.add_term(i, coef(rng));
-    for (uint32_t j = i + 1; j < kVariables; ++j) model.objective.quadratic->entry(i, j) = coef(rng);
+    for (uint32_t j = i + 1; j < kVariables; ++j)
+      model.objective.quadratic->entry(i, j) = coef(rng);
     terms += kVariables - i;
   }
   ov::Solution one;
   for (uint32_t i = 0; i < kVariables; ++i) {
-    (void)one.add_binary_column("x" + std::to_string(i), std::vector<double>{static_cast<double>(rng() & 1)}, std::nullopt).value();
+    (void)one
+        .add_binary_column("x" + std::to_string(i),
+                           std::vector<double>{static_cast<double>(rng() & 1)}, std::nullopt)
+        .value();
   }
   one.counts.assign(1, 1);
   constexpr int kCalls = 50;
@@ -112,14 +122,17 @@ void single_dense(std::string_view name) {
   std::uniform_real_distribution<double> coef(-1.0, 1.0);
   const ov::EnvHandle env = ov::Environment::create();
   for (uint32_t i = 0; i < kVariables; ++i) {
-    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary, std::nullopt).value();
+    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary,
+                                        std::nullopt)
+        .value();
   }
   ov::Model model = ov::Model::create(std::nullopt, ov::Sense::Min, env);
   size_t terms = 0;
   model.objective.quadratic.emplace();
   for (uint32_t i = 0; i < kVariables; ++i) {
     model.objective.linear.add_term(i, coef(rng));
-    for (uint32_t j = i + 1; j < kVariables; ++j) model.objective.quadratic->entry(i, j) = coef(rng);
+    for (uint32_t j = i + 1; j < kVariables; ++j)
+      model.objective.quadratic->entry(i, j) = coef(rng);
     terms += kVariables - i;
   }
   std::vector<double> values(kVariables);
@@ -128,7 +141,8 @@ void single_dense(std::string_view name) {
   constexpr int kCalls = 200;
   double sink = 0.0;
   const double seconds = bench::time_best(3, [&] {
-    for (int k = 0; k < kCalls; ++k) sink += model.evaluate_dense(values, std::nullopt, flags).value().objective;
+    for (int k = 0; k < kCalls; ++k)
+      sink += model.evaluate_dense(values, std::nullopt, flags).value().objective;
   });
   const double items = static_cast<double>(terms) * kCalls;
   bench::report(name, std::to_string(terms) + " terms x1", seconds, items + 0.0 * sink);

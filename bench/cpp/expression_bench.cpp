@@ -65,7 +65,8 @@ bench::Register random_single_1e6("linear_add_term_random_1e6", [](std::string_v
     kept = std::move(l);
   });
   char size[64];
-  std::snprintf(size, sizeof size, "1e6 %.1fB/term", static_cast<double>(kept.biases.capacity_bytes()) / n);
+  std::snprintf(size, sizeof size, "1e6 %.1fB/term",
+                static_cast<double>(kept.biases.capacity_bytes()) / n);
   bench::report(name, size, secs, n);
 });
 
@@ -87,10 +88,14 @@ void expression_adds(std::string_view name, uint32_t n, bool random) {
   bench::report(name, std::to_string(n) + " adds", secs, n);
 }
 
-bench::Register adds_asc_5("expression_add_var_ascending_1e5", [](std::string_view n) { expression_adds(n, 100'000, false); });
-bench::Register adds_rnd_5("expression_add_var_random_1e5", [](std::string_view n) { expression_adds(n, 100'000, true); });
-bench::Register adds_asc_6("expression_add_var_ascending_1e6", [](std::string_view n) { expression_adds(n, 1'000'000, false); });
-bench::Register adds_rnd_6("expression_add_var_random_1e6", [](std::string_view n) { expression_adds(n, 1'000'000, true); });
+bench::Register adds_asc_5("expression_add_var_ascending_1e5",
+                           [](std::string_view n) { expression_adds(n, 100'000, false); });
+bench::Register adds_rnd_5("expression_add_var_random_1e5",
+                           [](std::string_view n) { expression_adds(n, 100'000, true); });
+bench::Register adds_asc_6("expression_add_var_ascending_1e6",
+                           [](std::string_view n) { expression_adds(n, 1'000'000, false); });
+bench::Register adds_rnd_6("expression_add_var_random_1e6",
+                           [](std::string_view n) { expression_adds(n, 1'000'000, true); });
 
 bench::Register random_batch_small("linear_add_terms_batch_random_1e5", [](std::string_view name) {
   const uint32_t n = 100'000;
@@ -124,7 +129,8 @@ bench::Register bytes("linear_bytes_per_term", [](std::string_view name) {
     return static_cast<double>(l.biases.capacity_bytes()) / l.biases.size();
   };
   std::printf("%-44.*s %-16s %10.2f B/term (batch) %6.2f B/term (ascending adds)\n",
-              static_cast<int>(name.size()), name.data(), "1e6 terms", per_term(batch), per_term(single));
+              static_cast<int>(name.size()), name.data(), "1e6 terms", per_term(batch),
+              per_term(single));
 });
 
 // Rows created in random order: each creation shifts only its chunk of rows, not the store.

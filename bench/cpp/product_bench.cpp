@@ -16,12 +16,15 @@ std::vector<ov::VarRef> binaries(const ov::EnvHandle& env, uint32_t n) {
   std::vector<ov::VarRef> out;
   out.reserve(n);
   for (uint32_t i = 0; i < n; ++i)
-    out.push_back(ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary, std::nullopt).value());
+    out.push_back(
+        ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary, std::nullopt)
+            .value());
   return out;
 }
 
 // One product term: c * x, times y, added to the objective.
-inline void add_product(ov::Expression& objective, const ov::VarRef& x, const ov::VarRef& y, double c) {
+inline void add_product(ov::Expression& objective, const ov::VarRef& x, const ov::VarRef& y,
+                        double c) {
   ov::Expression term = x.mul_scalar(c).value();
   (void)term.mul_var(y);
   (void)objective.add_assign(term);
@@ -35,7 +38,8 @@ bench::Register dense("quadratic_build_dense_1000", [](std::string_view name) {
     ov::Expression objective(env);
     products = 0;
     for (uint32_t i = 0; i < 1000; ++i) {
-      for (uint32_t j = i + 1; j < 1000; ++j, ++products) add_product(objective, x[i], x[j], 0.5 + (i * 31 + j) % 17);
+      for (uint32_t j = i + 1; j < 1000; ++j, ++products)
+        add_product(objective, x[i], x[j], 0.5 + (i * 31 + j) % 17);
     }
     for (uint32_t i = 0; i < 1000; ++i, ++products) add_product(objective, x[i], x[i], 1.0);
     g_sink = objective.quadratic->adj.size();

@@ -44,9 +44,10 @@ const ov::Model& many_constraints_model() {
     m.objective = ov::Expression(m.environment);
     for (uint32_t c = 0; c < kSmallConstraints; ++c) {
       ov::Expression lhs(m.environment);
-      for (uint32_t k = 0; k < 3; ++k) lhs.linear.add_term((c * 7 + k * 5003) % kVariables, 1.0 + k);
-      auto constraint = ov::Constraint::create(std::move(lhs), ov::Comparator::Le, 2.0,
-                                               "c" + std::to_string(c));
+      for (uint32_t k = 0; k < 3; ++k)
+        lhs.linear.add_term((c * 7 + k * 5003) % kVariables, 1.0 + k);
+      auto constraint =
+          ov::Constraint::create(std::move(lhs), ov::Comparator::Le, 2.0, "c" + std::to_string(c));
       (void)m.constraints.add(std::move(constraint).value()).value();
     }
     return m;
@@ -65,9 +66,8 @@ constexpr double kTerms = 1e6;
 void encode_workload(std::string_view name, bool compress) {
   const ov::Model& m = big_model();
   size_t size = 0;
-  const double secs = bench::time_best(3, [&] {
-    size = ov::encode_model(m, compress, std::nullopt).value().size();
-  });
+  const double secs = bench::time_best(
+      3, [&] { size = ov::encode_model(m, compress, std::nullopt).value().size(); });
   // Throughput over the uncompressed message, the amount of data the codec handles.
   const size_t plain = ov::encode_model_message(m).value().size();
   bench::report(name, throughput(plain, secs) + (compress ? " ->" + std::to_string(size) : ""),
@@ -85,15 +85,20 @@ void decode_workload(std::string_view name, bool compress) {
   bench::report(name, throughput(plain, secs), secs, kTerms);
 }
 
-bench::Register encode_plain("model_1e6_terms_encode", [](std::string_view n) { encode_workload(n, false); });
-bench::Register encode_zstd("model_1e6_terms_encode_zstd3", [](std::string_view n) { encode_workload(n, true); });
-bench::Register decode_plain("model_1e6_terms_decode", [](std::string_view n) { decode_workload(n, false); });
-bench::Register decode_zstd("model_1e6_terms_decode_zstd3", [](std::string_view n) { decode_workload(n, true); });
+bench::Register encode_plain("model_1e6_terms_encode",
+                             [](std::string_view n) { encode_workload(n, false); });
+bench::Register encode_zstd("model_1e6_terms_encode_zstd3",
+                            [](std::string_view n) { encode_workload(n, true); });
+bench::Register decode_plain("model_1e6_terms_decode",
+                             [](std::string_view n) { decode_workload(n, false); });
+bench::Register decode_zstd("model_1e6_terms_decode_zstd3",
+                            [](std::string_view n) { decode_workload(n, true); });
 
 bench::Register many_constraints("model_20k_small_constraints", [](std::string_view name) {
   const ov::Model& m = many_constraints_model();
   const ov::Bytes blob = ov::encode_model(m, false, std::nullopt).value();
-  const double w = bench::time_best(3, [&] { (void)ov::encode_model(m, false, std::nullopt).value(); });
+  const double w =
+      bench::time_best(3, [&] { (void)ov::encode_model(m, false, std::nullopt).value(); });
   bench::report(std::string(name) + "_encode", throughput(blob.size(), w), w, kSmallConstraints);
   const double r = bench::time_best(3, [&] {
     if (!ov::decode_model(blob)) std::abort();
@@ -122,12 +127,17 @@ bench::Register parts("model_parts_decode", [](std::string_view name) {
   const ov::Bytes obj_bytes = ov::encode_expression_v1(m.objective).value();
   const double e = bench::time_best(3, [&] { (void)ov::decode_environment_v1(env_bytes).value(); });
   bench::report(std::string(name) + "_environment", throughput(env_bytes.size(), e), e, kVariables);
-  const double o = bench::time_best(3, [&] { (void)ov::decode_expression_v1(obj_bytes, m.environment).value(); });
+  const double o = bench::time_best(
+      3, [&] { (void)ov::decode_expression_v1(obj_bytes, m.environment).value(); });
   bench::report(std::string(name) + "_objective", throughput(obj_bytes.size(), o), o, kTerms);
-  const double we = bench::time_best(3, [&] { (void)ov::encode_environment_v1(*m.environment.read()); });
-  bench::report(std::string(name) + "_environment_encode", throughput(env_bytes.size(), we), we, kVariables);
-  const double wo = bench::time_best(3, [&] { (void)ov::encode_expression_v1(m.objective).value(); });
-  bench::report(std::string(name) + "_objective_encode", throughput(obj_bytes.size(), wo), wo, kTerms);
+  const double we =
+      bench::time_best(3, [&] { (void)ov::encode_environment_v1(*m.environment.read()); });
+  bench::report(std::string(name) + "_environment_encode", throughput(env_bytes.size(), we), we,
+                kVariables);
+  const double wo =
+      bench::time_best(3, [&] { (void)ov::encode_expression_v1(m.objective).value(); });
+  bench::report(std::string(name) + "_objective_encode", throughput(obj_bytes.size(), wo), wo,
+                kTerms);
 });
 
 }  // namespace

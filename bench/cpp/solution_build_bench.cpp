@@ -16,13 +16,16 @@ constexpr size_t kSamples = 10000;
 struct Fixture {
   ov::EnvHandle env = ov::Environment::create();
   std::vector<double> values;  // row-major, kSamples x kVariables
-  ov::ModelHandle model = ov::ModelHandle::make(ov::Model::create(std::nullopt, ov::Sense::Min, env));
+  ov::ModelHandle model =
+      ov::ModelHandle::make(ov::Model::create(std::nullopt, ov::Sense::Min, env));
   size_t terms = 0;
 
   Fixture() {
     std::mt19937_64 rng(7);
     for (uint32_t i = 0; i < kVariables; ++i)
-      (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary, std::nullopt).value();
+      (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary,
+                                          std::nullopt)
+          .value();
     values.resize(kSamples * kVariables);
     for (double& v : values) v = static_cast<double>(rng() & 1);
     // A dense quadratic objective: every pair, about 5e5 terms.
@@ -64,19 +67,24 @@ void conversion(std::string_view name) {
   });
   ov::Solution built;
   const double seconds = bench::time_best(5, [&] {
-    built = ov::solution_from_arrays(f.context(false), f.c_order(), std::nullopt, std::nullopt, std::nullopt).value();
+    built = ov::solution_from_arrays(f.context(false), f.c_order(), std::nullopt, std::nullopt,
+                                     std::nullopt)
+                .value();
   });
   bench::report(name, kSize, seconds, static_cast<double>(kSamples * kVariables));
-  std::printf("%-44s %.1f ms build (merging included); %.1f ms unchecked copy into fresh columns, "
-              "%.1f ms one read of the array\n",
-              "", seconds * 1e3, transpose * 1e3, pass * 1e3);
+  std::printf(
+      "%-44s %.1f ms build (merging included); %.1f ms unchecked copy into fresh columns, "
+      "%.1f ms one read of the array\n",
+      "", seconds * 1e3, transpose * 1e3, pass * 1e3);
 }
 
 void with_evaluation(std::string_view name) {
   const Fixture f;
   ov::Solution built;
   const double seconds = bench::time_best(3, [&] {
-    built = ov::solution_from_arrays(f.context(true), f.c_order(), std::nullopt, std::nullopt, std::nullopt).value();
+    built = ov::solution_from_arrays(f.context(true), f.c_order(), std::nullopt, std::nullopt,
+                                     std::nullopt)
+                .value();
   });
   const double items = static_cast<double>(f.terms) * static_cast<double>(built.num_samples());
   bench::report(name, kSize, seconds, items);

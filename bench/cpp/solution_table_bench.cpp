@@ -16,19 +16,35 @@ ov::Solution large_solution() {
     for (size_t i = 0; i < kSamples; ++i) {
       const size_t bits = (i * 2654435761u + v * 40503u) >> 7;
       switch (v % 4) {
-        case 0: values[i] = static_cast<double>(bits & 1); break;
-        case 1: values[i] = (bits & 1) ? 1.0 : -1.0; break;
-        case 2: values[i] = static_cast<double>(bits % 2001) - 1000.0; break;
-        default: values[i] = static_cast<double>(bits % 100003) / 97.0; break;
+        case 0:
+          values[i] = static_cast<double>(bits & 1);
+          break;
+        case 1:
+          values[i] = (bits & 1) ? 1.0 : -1.0;
+          break;
+        case 2:
+          values[i] = static_cast<double>(bits % 2001) - 1000.0;
+          break;
+        default:
+          values[i] = static_cast<double>(bits % 100003) / 97.0;
+          break;
       }
     }
     const std::string name = "var" + std::to_string(v);
     ov::Status status;
     switch (v % 4) {
-      case 0: status = s.add_binary_column(name, values, {}); break;
-      case 1: status = s.add_spin_column(name, values, {}); break;
-      case 2: status = s.add_integer_column(name, values, {}); break;
-      default: s.add_real_column(name, values); break;
+      case 0:
+        status = s.add_binary_column(name, values, {});
+        break;
+      case 1:
+        status = s.add_spin_column(name, values, {});
+        break;
+      case 2:
+        status = s.add_integer_column(name, values, {});
+        break;
+      default:
+        s.add_real_column(name, values);
+        break;
     }
     if (!status) return {};
   }
@@ -62,9 +78,8 @@ void run(std::string_view name, const ov::PyFmtOpts& opts) {
   bench::report(name, "1e4x100", seconds, kRounds);
 }
 
-const bench::Register kColumn("solution_table_column_default", [](std::string_view name) {
-  run(name, ov::PyFmtOpts::display());
-});
+const bench::Register kColumn("solution_table_column_default",
+                              [](std::string_view name) { run(name, ov::PyFmtOpts::display()); });
 
 const bench::Register kRow("solution_table_row_default", [](std::string_view name) {
   ov::PrintOptions options;

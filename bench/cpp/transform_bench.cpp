@@ -73,15 +73,19 @@ Model tsp(int n) {
   std::vector<uint32_t> x(static_cast<size_t>(n) * n);
   for (int c = 0; c < n; ++c) {
     for (int t = 0; t < n; ++t) {
-      x[c * n + t] = add(m.environment, "x_" + std::to_string(c) + "_" + std::to_string(t), Vtype::Binary).idx();
+      x[c * n + t] =
+          add(m.environment, "x_" + std::to_string(c) + "_" + std::to_string(t), Vtype::Binary)
+              .idx();
     }
   }
   m.objective.quadratic.emplace();
   for (int a = 0; a < n; ++a) {
     for (int b = 0; b < n; ++b) {
       if (a == b) continue;
-      const double d = std::hypot(cities[a].first - cities[b].first, cities[a].second - cities[b].second);
-      for (int t = 0; t < n; ++t) m.objective.quadratic->entry(x[a * n + t], x[b * n + (t + 1) % n]) += d;
+      const double d =
+          std::hypot(cities[a].first - cities[b].first, cities[a].second - cities[b].second);
+      for (int t = 0; t < n; ++t)
+        m.objective.quadratic->entry(x[a * n + t], x[b * n + (t + 1) % n]) += d;
     }
   }
   for (int k = 0; k < n; ++k) {
@@ -90,8 +94,14 @@ Model tsp(int n) {
       city.linear.add_term(x[k * n + j], 1.0);
       step.linear.add_term(x[j * n + k], 1.0);
     }
-    (void)m.constraints.add(Constraint::create(std::move(city), Comparator::Eq, 1.0, "city_" + std::to_string(k)).value()).value();
-    (void)m.constraints.add(Constraint::create(std::move(step), Comparator::Eq, 1.0, "step_" + std::to_string(k)).value()).value();
+    (void)m.constraints
+        .add(Constraint::create(std::move(city), Comparator::Eq, 1.0, "city_" + std::to_string(k))
+                 .value())
+        .value();
+    (void)m.constraints
+        .add(Constraint::create(std::move(step), Comparator::Eq, 1.0, "step_" + std::to_string(k))
+                 .value())
+        .value();
   }
   return m;
 }
@@ -170,11 +180,15 @@ Model constrained(int n, int k, int variables, Comparator comparator, double rhs
   std::mt19937_64 rng(3);
   Model m = Model::with_new_environment("constrained");
   std::vector<uint32_t> v(variables);
-  for (int i = 0; i < variables; ++i) v[i] = add(m.environment, "v" + std::to_string(i), Vtype::Binary).idx();
+  for (int i = 0; i < variables; ++i)
+    v[i] = add(m.environment, "v" + std::to_string(i), Vtype::Binary).idx();
   for (int c = 0; c < n; ++c) {
     Expression lhs(m.environment);
-    for (int t = 0; t < k; ++t) lhs.linear.add_term(v[rng() % variables], 1.0 + static_cast<double>(rng() % 3));
-    (void)m.constraints.add(Constraint::create(std::move(lhs), comparator, rhs, "c" + std::to_string(c)).value()).value();
+    for (int t = 0; t < k; ++t)
+      lhs.linear.add_term(v[rng() % variables], 1.0 + static_cast<double>(rng() % 3));
+    (void)m.constraints
+        .add(Constraint::create(std::move(lhs), comparator, rhs, "c" + std::to_string(c)).value())
+        .value();
   }
   return m;
 }
@@ -219,7 +233,8 @@ Model integers(double upper) {
   std::vector<uint32_t> v(n);
   for (int i = 0; i < n; ++i) {
     v[i] = add(m.environment, "i" + std::to_string(i), Vtype::Integer,
-               LazyBounds{Bound::finite(0), Bound::finite(upper)}).idx();
+               LazyBounds{Bound::finite(0), Bound::finite(upper)})
+               .idx();
   }
   m.objective.quadratic.emplace();
   for (int i = 0; i < n; ++i) m.objective.linear.add_term(v[i], 1.0);
@@ -228,32 +243,36 @@ Model integers(double upper) {
 }
 
 // One binary per integer: the model keeps its size.
-const bench::Register kIntegerToBinary("transform/integer_to_binary_1e6", [](std::string_view name) {
-  time_pass(name, integers(1), IntegerToBinaryPass());
-});
+const bench::Register kIntegerToBinary("transform/integer_to_binary_1e6",
+                                       [](std::string_view name) {
+                                         time_pass(name, integers(1), IntegerToBinaryPass());
+                                       });
 
 // Two binaries per integer: the model grows about fourfold.
-const bench::Register kIntegerToTwoBinaries("transform/integer_to_binary_1e6_grows", [](std::string_view name) {
-  time_pass(name, integers(3), IntegerToBinaryPass());
-});
+const bench::Register kIntegerToTwoBinaries("transform/integer_to_binary_1e6_grows",
+                                            [](std::string_view name) {
+                                              time_pass(name, integers(3), IntegerToBinaryPass());
+                                            });
 
-const bench::Register kReduceInverted("transform/reduce_inverted_binary_dense_1e6", [](std::string_view name) {
-  // Every pair of a variable with the twin of another.
-  std::mt19937_64 rng(9);
-  std::uniform_real_distribution<double> coef(-1.0, 1.0);
-  Model m = Model::with_new_environment("inverted");
-  const int n = 1000;
-  std::vector<uint32_t> x(n), nx(n);
-  for (int i = 0; i < n; ++i) x[i] = add(m.environment, "x" + std::to_string(i), Vtype::Binary).idx();
-  for (int i = 0; i < n; ++i) nx[i] = VarRef(m.environment, x[i]).invert().value().idx();
-  m.objective.quadratic.emplace();
-  for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < n; ++j) {
-      if (i != j) m.objective.quadratic->entry(x[i], nx[j]) = coef(rng);
-    }
-  }
-  time_pass(name, m, ReduceInvertedBinaryPass());
-});
+const bench::Register kReduceInverted(
+    "transform/reduce_inverted_binary_dense_1e6", [](std::string_view name) {
+      // Every pair of a variable with the twin of another.
+      std::mt19937_64 rng(9);
+      std::uniform_real_distribution<double> coef(-1.0, 1.0);
+      Model m = Model::with_new_environment("inverted");
+      const int n = 1000;
+      std::vector<uint32_t> x(n), nx(n);
+      for (int i = 0; i < n; ++i)
+        x[i] = add(m.environment, "x" + std::to_string(i), Vtype::Binary).idx();
+      for (int i = 0; i < n; ++i) nx[i] = VarRef(m.environment, x[i]).invert().value().idx();
+      m.objective.quadratic.emplace();
+      for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+          if (i != j) m.objective.quadratic->entry(x[i], nx[j]) = coef(rng);
+        }
+      }
+      time_pass(name, m, ReduceInvertedBinaryPass());
+    });
 
 }  // namespace
 

@@ -50,8 +50,8 @@ const ov::Model& big_model() {
       const ov::Comparator comparator = c % 3 == 0   ? ov::Comparator::Le
                                         : c % 3 == 1 ? ov::Comparator::Ge
                                                      : ov::Comparator::Eq;
-      auto constraint =
-          ov::Constraint::create(std::move(lhs), comparator, double(c % 100) / 8.0, "c" + std::to_string(c));
+      auto constraint = ov::Constraint::create(std::move(lhs), comparator, double(c % 100) / 8.0,
+                                               "c" + std::to_string(c));
       (void)m.constraints.add(std::move(constraint).value()).value();
     }
     return m;

@@ -20,12 +20,12 @@ namespace {
 
 // How each variant is laid out: its message pattern and its Debug shape.
 enum class Shape : uint8_t {
-  Unit,         // no payload
-  Text,         // one ErrString
-  PlainText,    // plain text, then an ErrString
-  Record,       // Transformation { msg, record }
-  Infeasible,   // Infeasible { location, reason, record }
-  Cause,        // WithCause(inner, cause)
+  Unit,        // no payload
+  Text,        // one ErrString
+  PlainText,   // plain text, then an ErrString
+  Record,      // Transformation { msg, record }
+  Infeasible,  // Infeasible { location, reason, record }
+  Cause,       // WithCause(inner, cause)
 };
 
 struct KindInfo {
@@ -103,11 +103,10 @@ Error::Error(Error&&) noexcept = default;
 Error& Error::operator=(Error&&) noexcept = default;
 
 Error::Error(const Error& other)
-    : rep_(std::make_unique<Rep>(Rep{other.rep_->kind, other.rep_->a, other.rep_->b,
-                                     other.rep_->record,
-                                     other.rep_->inner ? std::make_unique<Error>(*other.rep_->inner)
-                                                       : nullptr,
-                                     other.rep_->cause})) {}
+    : rep_(std::make_unique<Rep>(
+          Rep{other.rep_->kind, other.rep_->a, other.rep_->b, other.rep_->record,
+              other.rep_->inner ? std::make_unique<Error>(*other.rep_->inner) : nullptr,
+              other.rep_->cause})) {}
 
 Error& Error::operator=(const Error& other) {
   if (this != &other) *this = Error(other);
@@ -115,11 +114,14 @@ Error& Error::operator=(const Error& other) {
 }
 
 Error Error::make(ErrorKind kind, std::string a, std::string b) {
-  return Error(std::make_unique<Rep>(Rep{kind, std::move(a), std::move(b), nullptr, nullptr, nullptr}));
+  return Error(
+      std::make_unique<Rep>(Rep{kind, std::move(a), std::move(b), nullptr, nullptr, nullptr}));
 }
 
 Error Error::different_environments() { return make(ErrorKind::DifferentEnvironments); }
-Error Error::variable_exists(std::string t) { return make(ErrorKind::VariableExists, std::move(t)); }
+Error Error::variable_exists(std::string t) {
+  return make(ErrorKind::VariableExists, std::move(t));
+}
 Error Error::variable_not_existing(std::string t) {
   return make(ErrorKind::VariableNotExisting, std::move(t));
 }

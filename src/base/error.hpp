@@ -177,10 +177,10 @@ inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(
 }  // namespace ov
 
 // Propagates an error, else yields the value (GNU statement expression).
-#define OV_TRY(...)                                                           \
-  ({                                                                          \
-    auto&& ov_try_result_ = (__VA_ARGS__);                                    \
-    if (!ov_try_result_) [[unlikely]]                                         \
-      return ::std::unexpected(::std::move(ov_try_result_).error());          \
-    ::std::move(ov_try_result_).value();                                      \
+#define OV_TRY(...)                                                  \
+  ({                                                                 \
+    auto&& ov_try_result_ = (__VA_ARGS__);                           \
+    if (!ov_try_result_) [[unlikely]]                                \
+      return ::std::unexpected(::std::move(ov_try_result_).error()); \
+    ::std::move(ov_try_result_).value();                             \
   })

@@ -25,7 +25,8 @@ extern std::atomic<InterruptHook> g_interrupt_hook;
 /// `Error::interrupted()` when the hook asks to stop; one atomic load when no hook is set.
 [[nodiscard]] inline Status check_interrupt() {
   const InterruptHook hook = detail::g_interrupt_hook.load(std::memory_order_relaxed);
-  if (hook == nullptr) [[likely]] return {};
+  if (hook == nullptr) [[likely]]
+    return {};
   return detail::run_interrupt_hook(hook);
 }
 

@@ -21,9 +21,9 @@ std::string current_thread_name() {
 
 [[noreturn]] __attribute__((noinline, cold)) void panic(std::string message,
                                                         std::source_location where) {
-  std::string report = "thread '" + current_thread_name() + "' panicked at " +
-                       where.file_name() + ":" + std::to_string(where.line()) + ":" +
-                       std::to_string(where.column()) + ":\n" + message + "\n";
+  std::string report = "thread '" + current_thread_name() + "' panicked at " + where.file_name() +
+                       ":" + std::to_string(where.line()) + ":" + std::to_string(where.column()) +
+                       ":\n" + message + "\n";
   std::fwrite(report.data(), 1, report.size(), stderr);
   std::fflush(stderr);
   throw InternalFailure(std::move(message));

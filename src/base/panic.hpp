@@ -24,9 +24,10 @@ class InternalFailure : public std::exception {
                         std::source_location where = std::source_location::current());
 
 /// `panic` with a message built only when the condition fails.
-#define OV_CHECK(cond, msg)                       \
-  do {                                            \
-    if (!(cond)) [[unlikely]] ::ov::panic((msg)); \
+#define OV_CHECK(cond, msg)   \
+  do {                        \
+    if (!(cond)) [[unlikely]] \
+      ::ov::panic((msg));     \
   } while (0)
 
 }  // namespace ov

@@ -21,20 +21,28 @@ uint64_t sense_word(Sense sense) { return sense == Sense::Min ? 0 : 1; }
 
 uint64_t comparator_word(Comparator c) {
   switch (c) {
-    case Comparator::Eq: return 1;
-    case Comparator::Le: return 0;
-    case Comparator::Ge: break;
+    case Comparator::Eq:
+      return 1;
+    case Comparator::Le:
+      return 0;
+    case Comparator::Ge:
+      break;
   }
   return 2;
 }
 
 uint64_t vtype_word(Vtype v) {
   switch (v) {
-    case Vtype::Binary: return 1;
-    case Vtype::InvertedBinary: return 0;
-    case Vtype::Spin: return 2;
-    case Vtype::Integer: return 3;
-    case Vtype::Real: break;
+    case Vtype::Binary:
+      return 1;
+    case Vtype::InvertedBinary:
+      return 0;
+    case Vtype::Spin:
+      return 2;
+    case Vtype::Integer:
+      return 3;
+    case Vtype::Real:
+      break;
   }
   return 4;
 }
@@ -78,7 +86,8 @@ void content_hash(const Expression& expr, ContentHasher& h) {
   if (expr.quadratic) {
     for (const TwoVarTerm& row : expr.quadratic->adj) {
       for (const OneVarTerm& t : row.neighborhood) {
-        if (t.bias != 0.0) quad.push_back({std::min(row.idx, t.idx), std::max(row.idx, t.idx), t.bias});
+        if (t.bias != 0.0)
+          quad.push_back({std::min(row.idx, t.idx), std::max(row.idx, t.idx), t.bias});
       }
     }
     // Rows and entries are stored ascending already; sorting guards the order all the same.
@@ -125,7 +134,8 @@ uint64_t content_hash(const Model& m) {
   cons.reserve(m.constraints.size());
   for (const auto& [key, c] : m.constraints.data) cons.emplace_back(key, &c);
   // string_view compares bytes as unsigned chars, a prefix first.
-  std::sort(cons.begin(), cons.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(cons.begin(), cons.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   h.write(cons.size());
   for (const auto& [key, c] : cons) {
     h.write_text(key);
@@ -139,7 +149,8 @@ uint64_t content_hash(const Model& m) {
   std::vector<std::pair<uint32_t, const Variable*>> vars;
   vars.reserve(env->size());
   for (const auto& [idx, var] : env->variable_map()) vars.emplace_back(idx, &var);
-  std::sort(vars.begin(), vars.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(vars.begin(), vars.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   h.write(vars.size());
   for (const auto& [idx, var] : vars) {
     h.write(idx);

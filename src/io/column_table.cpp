@@ -20,8 +20,8 @@ struct TableColumn {
 };
 
 // An energy column's cells ("?" without the list), aligned to max(3, longest cell).
-size_t energy_cells(const std::optional<std::vector<double>>& values,
-                    std::span<const size_t> shown, size_t col_len, std::vector<std::string>& out) {
+size_t energy_cells(const std::optional<std::vector<double>>& values, std::span<const size_t> shown,
+                    size_t col_len, std::vector<std::string>& out) {
   size_t width = 3;
   for (const size_t row : shown) {
     out.push_back(values ? float_cell_text(col_len, (*values)[row]) : std::string("?"));
@@ -35,19 +35,26 @@ TableColumn variable_column(const std::string& name, const SampleColumn& column,
                             std::span<const size_t> shown, size_t col_len, size_t& width) {
   const size_t name_len = count_chars(name);
   size_t w = std::min(col_len, name_len);
-  if (column.kind() == ColumnKind::Spin || column.kind() == ColumnKind::Integer) w = std::max<size_t>(w, 2);
+  if (column.kind() == ColumnKind::Spin || column.kind() == ColumnKind::Integer)
+    w = std::max<size_t>(w, 2);
   if (column.kind() == ColumnKind::Real) w = std::max<size_t>(w, 4);
   TableColumn out;
   out.cells.reserve(shown.size());
   for (const size_t row : shown) {
     const double value = column[row];
     switch (column.kind()) {
-      case ColumnKind::Binary: out.cells.push_back(binary_cell_text(value, w)); break;
-      case ColumnKind::Spin: out.cells.push_back(spin_cell_text(value, w)); break;
+      case ColumnKind::Binary:
+        out.cells.push_back(binary_cell_text(value, w));
+        break;
+      case ColumnKind::Spin:
+        out.cells.push_back(spin_cell_text(value, w));
+        break;
       case ColumnKind::Integer:
         out.cells.push_back(int_cell_text(static_cast<int64_t>(value), col_len));
         break;
-      case ColumnKind::Real: out.cells.push_back(float_cell_text(col_len, value)); break;
+      case ColumnKind::Real:
+        out.cells.push_back(float_cell_text(col_len, value));
+        break;
     }
     w = std::max(w, count_chars(out.cells.back()));
   }
@@ -81,7 +88,9 @@ void fmt_column_table(std::string& out, const Solution& solution, const PrintOpt
   uint64_t line_len = 0;
   if (!hide) {
     for (const size_t row : shown) {
-      meta[0].emplace_back(!solution.feasible ? "   ?" : (*solution.feasible)[row] ? "   t" : "   f");
+      meta[0].emplace_back(!solution.feasible          ? "   ?"
+                           : (*solution.feasible)[row] ? "   t"
+                                                       : "   f");
     }
     const size_t raw_w = energy_cells(solution.raw_energies, shown, col_len, meta[1]);
     const size_t obj_w = energy_cells(solution.obj_values, shown, col_len, meta[2]);

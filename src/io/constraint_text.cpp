@@ -36,7 +36,8 @@ Status fmt_display(std::string& out, const Constraint& constraint, const PyFmtOp
   return append_constraint(out, constraint);
 }
 
-Status fmt_display(std::string& out, const ConstraintCollection& collection, const PyFmtOpts& opts) {
+Status fmt_display(std::string& out, const ConstraintCollection& collection,
+                   const PyFmtOpts& opts) {
   if (!opts.is_display()) {
     panic(
         "internal error: entered unreachable code: cannot format ConstraintCollection for PySol "

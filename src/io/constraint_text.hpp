@@ -11,10 +11,12 @@ namespace ov {
 
 /// "x + 2 y <= 10"; a right side equal to zero prints "0". Panics for `PySol`. A variable removed
 /// since gives `VariableNotExisting`, and `out` is left as it was (also for collections).
-[[nodiscard]] Status fmt_display(std::string& out, const Constraint& constraint, const PyFmtOpts& opts);
+[[nodiscard]] Status fmt_display(std::string& out, const Constraint& constraint,
+                                 const PyFmtOpts& opts);
 
 /// "{}", "{c1: x + y <= 1}", or one "  name: constraint," line per entry between "{\n" and
 /// "\n}". Panics for `PySol`.
-[[nodiscard]] Status fmt_display(std::string& out, const ConstraintCollection& collection, const PyFmtOpts& opts);
+[[nodiscard]] Status fmt_display(std::string& out, const ConstraintCollection& collection,
+                                 const PyFmtOpts& opts);
 
 }  // namespace ov

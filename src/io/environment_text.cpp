@@ -131,6 +131,8 @@ void fmt_display(std::string& out, const Bounds& bounds) {
 
 void fmt_display(std::string& out, const LazyBounds& bounds) { append_lazy(out, "Bounds", bounds); }
 
-void fmt_repr(std::string& out, const LazyBounds& bounds) { append_lazy(out, "LazyBounds", bounds); }
+void fmt_repr(std::string& out, const LazyBounds& bounds) {
+  append_lazy(out, "LazyBounds", bounds);
+}
 
 }  // namespace ov

@@ -17,7 +17,8 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   std::string out;
   out.reserve(text.size() + text.size() / 4);
   size_t pos = 0;
-  for (size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size()) {
+  for (size_t hit; (hit = text.find(from, pos)) != std::string_view::npos;
+       pos = hit + from.size()) {
     out.append(text, pos, hit - pos);
     out += to;
   }
@@ -69,7 +70,6 @@ Result<std::string> higher_order_body(const EnvHandle& env, std::string_view key
   }
   return body;
 }
-
 
 Status append_expression(std::string& out, const Expression& expr) {
   const EnvHandle& env = expr.environment;

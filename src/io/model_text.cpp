@@ -129,7 +129,8 @@ Status expression_text(ModelTextWriter& w, const Expression& expr) {
     for (const TwoVarTerm& row : expr.quadratic->adj) {
       for (const OneVarTerm& entry : row.neighborhood) {
         if (entry.bias == 0.0) continue;
-        term(entry.bias, OV_TRY(variable_name(env, row.idx)) + " * " + OV_TRY(variable_name(env, entry.idx)));
+        term(entry.bias,
+             OV_TRY(variable_name(env, row.idx)) + " * " + OV_TRY(variable_name(env, entry.idx)));
       }
     }
   }

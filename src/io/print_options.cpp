@@ -41,8 +41,8 @@ BuildResult<ShowMetadata> parse_show_metadata(std::string_view text) {
 BuildResult<void> check_print_limits(const PrintOptions& o) {
   // The first text's closing backtick really stands after "needs".
   if (o.max_line_len < 5)
-    return too_small("max_line_len", "`max_line_len needs` to be at least 5; actual value: ",
-                     o.max_line_len);
+    return too_small("max_line_len",
+                     "`max_line_len needs` to be at least 5; actual value: ", o.max_line_len);
   if (o.max_col_len == 0)
     return too_small("max_col_len", "`max_col_len` needs to be at least 1; actual value: ", 0);
   if (o.max_lines == 0)

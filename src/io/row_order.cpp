@@ -49,7 +49,8 @@ constexpr size_t kInsertionSortMax = 20;
 
 void insertion_sort(std::span<size_t> order, const ComesBefore& before) {
   for (size_t i = 1; i < order.size(); ++i) {
-    for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j) std::swap(order[j], order[j - 1]);
+    for (size_t j = i; j > 0 && before(order[j], order[j - 1]); --j)
+      std::swap(order[j], order[j - 1]);
   }
 }
 

@@ -96,10 +96,14 @@ void fmt_row_table(std::string& out, const Solution& solution, const PrintOption
     layout.fill(line, n, col_len, [&](size_t j, size_t u) {
       const double value = column[order[j]];
       switch (column.kind()) {
-        case ColumnKind::Binary: return binary_cell_text(value, u);
-        case ColumnKind::Spin: return spin_cell_text(value, u);
-        case ColumnKind::Integer: return int_cell_text(static_cast<int64_t>(value), u);
-        case ColumnKind::Real: break;
+        case ColumnKind::Binary:
+          return binary_cell_text(value, u);
+        case ColumnKind::Spin:
+          return spin_cell_text(value, u);
+        case ColumnKind::Integer:
+          return int_cell_text(static_cast<int64_t>(value), u);
+        case ColumnKind::Real:
+          break;
       }
       return float_cell_text(u, value);
     });

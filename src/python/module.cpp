@@ -6,21 +6,20 @@
 #include <string>
 
 #include "base/panic.hpp"
+#include "python/classes.hpp"
 #include "python/error/exception_types.hpp"
 #include "python/error/interrupt_hook.hpp"
 #include "python/error/py_error.hpp"
-#include "python/classes.hpp"
+#include "python/expression/quicksum.hpp"
 #include "python/frame/class_registry.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/py_ref.hpp"
-#include "python/expression/quicksum.hpp"
 #include "python/transform/pass/backward_registration.hpp"
 #include "python/unwind/panic_bridge.hpp"
 
 namespace ov::py {
 
 namespace {
-
 
 // A fixed str or int fails only when memory is exhausted: that ends the import as a panic.
 PyRef fixed_object(PyObject* object) {

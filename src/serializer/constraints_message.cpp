@@ -12,18 +12,24 @@ namespace {
 
 int32_t wire_code(Comparator c) {
   switch (c) {
-    case Comparator::Le: return 0;
-    case Comparator::Eq: return 1;
-    case Comparator::Ge: return 2;
+    case Comparator::Le:
+      return 0;
+    case Comparator::Eq:
+      return 1;
+    case Comparator::Ge:
+      return 2;
   }
   return 0;
 }
 
 Comparator comparator_of(int32_t code) {
   switch (code) {
-    case 0: return Comparator::Le;
-    case 1: return Comparator::Eq;
-    case 2: return Comparator::Ge;
+    case 0:
+      return Comparator::Le;
+    case 1:
+      return Comparator::Eq;
+    case 2:
+      return Comparator::Ge;
     default:
       panic("internal error: entered unreachable code: undefined comparator '" +
             std::to_string(code) + "'");
@@ -32,12 +38,13 @@ Comparator comparator_of(int32_t code) {
 
 }  // namespace
 
-Result<std::vector<SerConstraint>> encode_constraint_elements(const ConstraintCollection& collection) {
+Result<std::vector<SerConstraint>> encode_constraint_elements(
+    const ConstraintCollection& collection) {
   std::vector<SerConstraint> elements;
   elements.reserve(collection.size());
   for (const auto& [key, c] : collection.data) {
-    elements.push_back(SerConstraint{write_nested_versioned(OV_TRY(encode_expression_v1(c.lhs))), c.rhs,
-                                     wire_code(c.comparator), c.name});
+    elements.push_back(SerConstraint{write_nested_versioned(OV_TRY(encode_expression_v1(c.lhs))),
+                                     c.rhs, wire_code(c.comparator), c.name});
   }
   return elements;
 }

@@ -20,7 +20,8 @@ struct SerConstraint {
 };
 
 /// One element per constraint, in collection order.
-[[nodiscard]] Result<std::vector<SerConstraint>> encode_constraint_elements(const ConstraintCollection& collection);
+[[nodiscard]] Result<std::vector<SerConstraint>> encode_constraint_elements(
+    const ConstraintCollection& collection);
 /// `SerConstraintCollection::encode_to_vec`: every element, also an empty one.
 Bytes encode_constraint_collection(const std::vector<SerConstraint>& elements);
 /// The two steps above.

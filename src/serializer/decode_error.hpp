@@ -42,17 +42,17 @@ using DecodeStatus = std::expected<void, DecodeError>;
 }  // namespace ov
 
 // Propagates a wire failure, recording the field being read.
-#define OV_WIRE_FIELD(expr, message, field)                                         \
-  do {                                                                              \
-    auto&& ov_wire_status_ = (expr);                                                \
-    if (!ov_wire_status_) [[unlikely]]                                              \
+#define OV_WIRE_FIELD(expr, message, field)                                            \
+  do {                                                                                 \
+    auto&& ov_wire_status_ = (expr);                                                   \
+    if (!ov_wire_status_) [[unlikely]]                                                 \
       return ::std::unexpected(std::move(ov_wire_status_).error().at(message, field)); \
   } while (0)
 
 // Propagates a wire failure unchanged.
-#define OV_WIRE(expr)                                                          \
-  do {                                                                         \
-    auto&& ov_wire_status_ = (expr);                                           \
-    if (!ov_wire_status_) [[unlikely]]                                         \
-      return ::std::unexpected(std::move(ov_wire_status_).error());            \
+#define OV_WIRE(expr)                                               \
+  do {                                                              \
+    auto&& ov_wire_status_ = (expr);                                \
+    if (!ov_wire_status_) [[unlikely]]                              \
+      return ::std::unexpected(std::move(ov_wire_status_).error()); \
   } while (0)

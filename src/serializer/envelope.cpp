@@ -64,7 +64,8 @@ Bytes write_versioned(ByteView payload, uint32_t version) {
 Result<Bytes> write_blob(ByteView message, std::optional<bool> compress,
                          std::optional<int32_t> level, uint32_t version) {
   if (compress.value_or(false))
-    return write_versioned(OV_TRY(compressed_frame(message, level.value_or(kDefaultLevel))), version);
+    return write_versioned(OV_TRY(compressed_frame(message, level.value_or(kDefaultLevel))),
+                           version);
   // An empty message leaves both data fields out.
   return encode_message([&](auto& out) {
     out.varint(1, version);
@@ -118,8 +119,8 @@ VersionedData read_versioned(ByteView input) {
 std::expected<VersionedData, IoError> read_compressed(VersionedData input) {
   auto parsed = parse_envelope(input.data);
   if (!parsed) return input;
-  if (parsed->first == 0) return VersionedData{Bytes(parsed->data.begin(), parsed->data.end()),
-                                               input.version};
+  if (parsed->first == 0)
+    return VersionedData{Bytes(parsed->data.begin(), parsed->data.end()), input.version};
   auto plain = decompress(parsed->data);
   if (!plain) return std::unexpected(std::move(plain.error()));
   return VersionedData{std::move(*plain), input.version};

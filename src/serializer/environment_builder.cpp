@@ -32,7 +32,8 @@ void EnvironmentBuilder::add_collected(uint32_t idx, Variable variable) {
     // Out of order or a repeated name: collect what went in so far and check it all at the end.
     direct_ = false;
     variables_.reserve(env_.size() + 1);
-    for (const auto& entry : env_.variable_map()) variables_.emplace_back(entry.first, entry.second);
+    for (const auto& entry : env_.variable_map())
+      variables_.emplace_back(entry.first, entry.second);
     env_ = Environment(env_.id());
   }
   variables_.emplace_back(idx, std::move(variable));
@@ -45,7 +46,8 @@ Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_ne
     if (env_.size() > 0) {
       // Index 2^32 - 1 leaves no index for the next variable.
       if (last_ == UINT32_MAX) [[unlikely]]
-        return fail(Error::decoding("variable index " + std::to_string(last_) + " leaves no next index"));
+        return fail(
+            Error::decoding("variable index " + std::to_string(last_) + " leaves no next index"));
       next = last_ + 1;
     }
     if (stored_next && *stored_next > next) next = *stored_next;
@@ -58,14 +60,15 @@ Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_ne
     std::stable_sort(variables_.begin(), variables_.end(), by_index);
   for (size_t i = 1; i < variables_.size(); ++i)
     if (variables_[i].first == variables_[i - 1].first) [[unlikely]]
-      return fail(Error::decoding("repeated variable index " + std::to_string(variables_[i].first)));
+      return fail(
+          Error::decoding("repeated variable index " + std::to_string(variables_[i].first)));
   uint32_t next = 0;
   if (!variables_.empty()) {
     const uint32_t largest = variables_.back().first;
     // Index 2^32 - 1 leaves no index for the next variable.
     if (largest == UINT32_MAX) [[unlikely]]
-      return fail(Error::decoding("variable index " + std::to_string(largest) +
-                                  " leaves no next index"));
+      return fail(
+          Error::decoding("variable index " + std::to_string(largest) + " leaves no next index"));
     next = largest + 1;
   }
   if (stored_next && *stored_next > next) next = *stored_next;
@@ -99,31 +102,34 @@ Bounds decoded_bounds(Vtype vtype, size_t i, const std::vector<bool>& has_lower,
   if (required_flag(has_upper, i, "the has-upper flags"))
     lazy.upper = Bound::finite(required_entry(upper, upper_at++, "the upper bounds"));
   auto bounds = Bounds::for_vtype(lazy, vtype);
-  if (!bounds) [[unlikely]] panic(bounds.error().display());
+  if (!bounds) [[unlikely]]
+    panic(bounds.error().display());
   return *bounds;
 }
 
 void add_spin_integer_real(EnvironmentBuilder& builder, const SerEnvironment& m) {
   constexpr Bounds kSpinBounds{Bound::finite(-1.0), Bound::finite(1.0)};
   for (size_t i = 0; i < m.spin.size(); ++i) {
-    builder.add(m.spin[i], Variable{kSpinBounds, std::string(required_entry(m.spin_names, i, "spin_names")),
-                                           std::nullopt, Vtype::Spin});
+    builder.add(m.spin[i],
+                Variable{kSpinBounds, std::string(required_entry(m.spin_names, i, "spin_names")),
+                         std::nullopt, Vtype::Spin});
   }
   size_t lower_at = 0, upper_at = 0;
   for (size_t i = 0; i < m.integer.size(); ++i) {
-    const Bounds b = decoded_bounds(Vtype::Integer, i, m.integer_bounds_has_lower,
-                                    m.integer_bounds_has_upper, m.integer_bounds_lower,
-                                    m.integer_bounds_upper, lower_at, upper_at);
-    builder.add(m.integer[i], Variable{b, std::string(required_entry(m.integer_names, i, "integer_names")),
-                                              std::nullopt, Vtype::Integer});
+    const Bounds b =
+        decoded_bounds(Vtype::Integer, i, m.integer_bounds_has_lower, m.integer_bounds_has_upper,
+                       m.integer_bounds_lower, m.integer_bounds_upper, lower_at, upper_at);
+    builder.add(m.integer[i],
+                Variable{b, std::string(required_entry(m.integer_names, i, "integer_names")),
+                         std::nullopt, Vtype::Integer});
   }
   lower_at = upper_at = 0;
   for (size_t i = 0; i < m.real.size(); ++i) {
-    const Bounds b = decoded_bounds(Vtype::Real, i, m.real_bounds_has_lower,
-                                    m.real_bounds_has_upper, m.real_bounds_lower,
-                                    m.real_bounds_upper, lower_at, upper_at);
+    const Bounds b =
+        decoded_bounds(Vtype::Real, i, m.real_bounds_has_lower, m.real_bounds_has_upper,
+                       m.real_bounds_lower, m.real_bounds_upper, lower_at, upper_at);
     builder.add(m.real[i], Variable{b, std::string(required_entry(m.real_names, i, "real_names")),
-                                           std::nullopt, Vtype::Real});
+                                    std::nullopt, Vtype::Real});
   }
 }
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/environment/environment.hpp"
 #include "base/panic.hpp"
+#include "core/environment/environment.hpp"
 
 namespace ov {
 
@@ -22,7 +22,8 @@ class EnvironmentBuilder {
 
   void add(uint32_t idx, Variable variable) {
     // A refused insert (the name is taken) leaves `variable` as it was.
-    if (direct_ && (env_.size() == 0 || idx > last_) && env_.insert_variable(idx, std::move(variable))) {
+    if (direct_ && (env_.size() == 0 || idx > last_) &&
+        env_.insert_variable(idx, std::move(variable))) {
       last_ = idx;
       return;
     }

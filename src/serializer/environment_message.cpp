@@ -90,8 +90,8 @@ SerEnvironment SerEnvironment::from_environment(const Environment& env) {
       case Vtype::Real:
         m.real.push_back(idx);
         m.real_names.push_back(v.name);
-        add_bounds(v.bounds, m.real_bounds_has_lower, m.real_bounds_has_upper,
-                   m.real_bounds_lower, m.real_bounds_upper);
+        add_bounds(v.bounds, m.real_bounds_has_lower, m.real_bounds_has_upper, m.real_bounds_lower,
+                   m.real_bounds_upper);
         break;
     }
   }
@@ -114,20 +114,34 @@ Decoded<SerEnvironment> SerEnvironment::parse(ByteView bytes, uint32_t version) 
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 2: OV_WIRE_FIELD(r.uint32(k, m.varcount), kMsg, "varcount"); break;
-      case 3: OV_WIRE_FIELD(r.repeated_uint32(k, m.binary), kMsg, "binary"); break;
-      case 4: OV_WIRE_FIELD(r.repeated_uint32(k, m.spin), kMsg, "spin"); break;
-      case 5: OV_WIRE_FIELD(r.repeated_uint32(k, m.integer), kMsg, "integer"); break;
-      case 6: OV_WIRE_FIELD(r.repeated_uint32(k, m.real), kMsg, "real"); break;
+      case 2:
+        OV_WIRE_FIELD(r.uint32(k, m.varcount), kMsg, "varcount");
+        break;
+      case 3:
+        OV_WIRE_FIELD(r.repeated_uint32(k, m.binary), kMsg, "binary");
+        break;
+      case 4:
+        OV_WIRE_FIELD(r.repeated_uint32(k, m.spin), kMsg, "spin");
+        break;
+      case 5:
+        OV_WIRE_FIELD(r.repeated_uint32(k, m.integer), kMsg, "integer");
+        break;
+      case 6:
+        OV_WIRE_FIELD(r.repeated_uint32(k, m.real), kMsg, "real");
+        break;
       case 7: {
         OV_WIRE_FIELD(r.strings(k, m.binary_names, m.binary.size()), kMsg, "binary_names");
         break;
       }
-      case 8: OV_WIRE_FIELD(r.strings(k, m.spin_names, m.spin.size()), kMsg, "spin_names"); break;
+      case 8:
+        OV_WIRE_FIELD(r.strings(k, m.spin_names, m.spin.size()), kMsg, "spin_names");
+        break;
       case 9:
         OV_WIRE_FIELD(r.strings(k, m.integer_names, m.integer.size()), kMsg, "integer_names");
         break;
-      case 10: OV_WIRE_FIELD(r.strings(k, m.real_names, m.real.size()), kMsg, "real_names"); break;
+      case 10:
+        OV_WIRE_FIELD(r.strings(k, m.real_names, m.real.size()), kMsg, "real_names");
+        break;
       case 11:
         OV_WIRE_FIELD(r.repeated_bool(k, m.integer_bounds_has_lower), kMsg,
                       "integer_bounds_has_lower");
@@ -137,12 +151,10 @@ Decoded<SerEnvironment> SerEnvironment::parse(ByteView bytes, uint32_t version) 
                       "integer_bounds_has_upper");
         break;
       case 13:
-        OV_WIRE_FIELD(r.repeated_float64(k, m.integer_bounds_lower), kMsg,
-                      "integer_bounds_lower");
+        OV_WIRE_FIELD(r.repeated_float64(k, m.integer_bounds_lower), kMsg, "integer_bounds_lower");
         break;
       case 14:
-        OV_WIRE_FIELD(r.repeated_float64(k, m.integer_bounds_upper), kMsg,
-                      "integer_bounds_upper");
+        OV_WIRE_FIELD(r.repeated_float64(k, m.integer_bounds_upper), kMsg, "integer_bounds_upper");
         break;
       case 15:
         OV_WIRE_FIELD(r.repeated_bool(k, m.real_bounds_has_lower), kMsg, "real_bounds_has_lower");
@@ -197,7 +209,8 @@ Decoded<SerEnvironment> SerEnvironment::parse(ByteView bytes, uint32_t version) 
           OV_WIRE(r.skip(k));
         }
         break;
-      default: OV_WIRE(r.skip(k));
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return m;

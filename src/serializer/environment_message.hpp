@@ -21,12 +21,12 @@ struct SerEnvironment {
   std::vector<double> integer_bounds_lower, integer_bounds_upper;
   std::vector<bool> real_bounds_has_lower, real_bounds_has_upper;
   std::vector<double> real_bounds_lower, real_bounds_upper;
-  uint64_t variables_len = 0;                    // version 0 only
-  std::vector<uint32_t> ghosts;                  // version 0 only
+  uint64_t variables_len = 0;    // version 0 only
+  std::vector<uint32_t> ghosts;  // version 0 only
   std::vector<uint32_t> inverted_binary;
   std::vector<std::string_view> inverted_binary_names;  // version 0 only
-  std::vector<bool> binary_is_inverted;          // version 1 only
-  std::optional<uint32_t> next_idx;              // version 1 only
+  std::vector<bool> binary_is_inverted;                 // version 1 only
+  std::optional<uint32_t> next_idx;                     // version 1 only
 
   /// The version-1 fields of an environment whose lock the caller holds.
   static SerEnvironment from_environment(const Environment& env);

@@ -132,14 +132,22 @@ Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.uint32(k, m.num_variables), kMsg, "num_variables"); break;
-      case 2: OV_WIRE_FIELD(r.repeated_bool(k, m.active), kMsg, "active"); break;
-      case 3: OV_WIRE_FIELD(r.float64(k, m.offset), kMsg, "offset"); break;
+      case 1:
+        OV_WIRE_FIELD(r.uint32(k, m.num_variables), kMsg, "num_variables");
+        break;
+      case 2:
+        OV_WIRE_FIELD(r.repeated_bool(k, m.active), kMsg, "active");
+        break;
+      case 3:
+        OV_WIRE_FIELD(r.float64(k, m.offset), kMsg, "offset");
+        break;
       case 4:
         OV_WIRE_FIELD(r.repeated_float64(k, m.linear_values), kMsg,
                       v1 ? "linear_values" : "linear");
         break;
-      case 5: OV_WIRE_FIELD(r.uint32(k, m.quad_size), kMsg, "quad_size"); break;
+      case 5:
+        OV_WIRE_FIELD(r.uint32(k, m.quad_size), kMsg, "quad_size");
+        break;
       case 6:
         OV_WIRE_FIELD(r.repeated_uint32(k, m.quad_neighborhood_indices), kMsg,
                       "quad_neighborhood_indices");
@@ -155,10 +163,18 @@ Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {
         OV_WIRE_FIELD(r.repeated_uint32(k, m.quad_neighborhoods_len), kMsg,
                       "quad_neighborhoods_len");
         break;
-      case 10: OV_WIRE_FIELD(r.uint32(k, m.ho_size), kMsg, "ho_size"); break;
-      case 11: OV_WIRE_FIELD(r.repeated_float64(k, m.ho_values), kMsg, "ho_values"); break;
-      case 12: OV_WIRE_FIELD(r.repeated_uint32(k, m.ho_indices), kMsg, "ho_indices"); break;
-      case 13: OV_WIRE_FIELD(r.repeated_uint32(k, m.ho_lens), kMsg, "ho_lens"); break;
+      case 10:
+        OV_WIRE_FIELD(r.uint32(k, m.ho_size), kMsg, "ho_size");
+        break;
+      case 11:
+        OV_WIRE_FIELD(r.repeated_float64(k, m.ho_values), kMsg, "ho_values");
+        break;
+      case 12:
+        OV_WIRE_FIELD(r.repeated_uint32(k, m.ho_indices), kMsg, "ho_indices");
+        break;
+      case 13:
+        OV_WIRE_FIELD(r.repeated_uint32(k, m.ho_lens), kMsg, "ho_lens");
+        break;
       case 14:
         if (v1) {
           OV_WIRE_FIELD(r.repeated_uint32(k, m.linear_indices), kMsg, "linear_indices");
@@ -173,7 +189,8 @@ Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {
           OV_WIRE(r.skip(k));
         }
         break;
-      default: OV_WIRE(r.skip(k));
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return m;
@@ -234,7 +251,8 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
         const double v = quad_neighborhoods_values[p];
         if (v != 0.0) entries.terms.push_back({0.0 + v, quad_neighborhoods[p]});
       }
-      if (!entries.empty()) q.adj.push_back(TwoVarTerm{quad_neighborhood_indices[r], std::move(entries)});
+      if (!entries.empty())
+        q.adj.push_back(TwoVarTerm{quad_neighborhood_indices[r], std::move(entries)});
       s = end;
     }
   } else if (quad_size != 0) {
@@ -262,7 +280,9 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
       }
       s = end;
     }
-    const auto before = [](const Pair& a, const Pair& b) { return a.i != b.i ? a.i < b.i : a.j < b.j; };
+    const auto before = [](const Pair& a, const Pair& b) {
+      return a.i != b.i ? a.i < b.i : a.j < b.j;
+    };
     if (!std::is_sorted(pairs.begin(), pairs.end(), before))
       std::stable_sort(pairs.begin(), pairs.end(), before);
     Quadratic& q = e.quadratic.emplace();

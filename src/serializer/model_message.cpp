@@ -26,12 +26,23 @@ Decoded<SerModel> parse(ByteView bytes) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.bytes(k, m.objective), kMsg, "objective"); break;
-      case 2: OV_WIRE_FIELD(r.bytes(k, m.constraints), kMsg, "constraints"); break;
-      case 3: OV_WIRE_FIELD(r.bytes(k, m.environment), kMsg, "environment"); break;
-      case 4: OV_WIRE_FIELD(r.string(k, m.name), kMsg, "name"); break;
-      case 5: OV_WIRE_FIELD(r.string(k, m.sense), kMsg, "sense"); break;
-      default: OV_WIRE(r.skip(k));
+      case 1:
+        OV_WIRE_FIELD(r.bytes(k, m.objective), kMsg, "objective");
+        break;
+      case 2:
+        OV_WIRE_FIELD(r.bytes(k, m.constraints), kMsg, "constraints");
+        break;
+      case 3:
+        OV_WIRE_FIELD(r.bytes(k, m.environment), kMsg, "environment");
+        break;
+      case 4:
+        OV_WIRE_FIELD(r.string(k, m.name), kMsg, "name");
+        break;
+      case 5:
+        OV_WIRE_FIELD(r.string(k, m.sense), kMsg, "sense");
+        break;
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return m;
@@ -87,18 +98,18 @@ Result<Model> decode_model_message(ByteView bytes) {
   const Sense sense = OV_TRY(parse_sense(m.sense));
 
   const VersionedView env_field = read_nested_versioned_view(m.environment);
-  EnvHandle env = EnvHandle::make(OV_TRY(env_field.version == 1
-                                             ? decode_environment_v1(env_field.data)
-                                             : decode_environment_v0(env_field.data)));
+  EnvHandle env =
+      EnvHandle::make(OV_TRY(env_field.version == 1 ? decode_environment_v1(env_field.data)
+                                                    : decode_environment_v0(env_field.data)));
   Model model = Model::create(m.name, sense, env);
 
   const VersionedView objective = read_nested_versioned_view(m.objective);
   model.objective = OV_TRY(objective.version == 1 ? decode_expression_v1(objective.data, env)
                                                   : decode_expression_v0(objective.data, env));
   const VersionedView constraints = read_nested_versioned_view(m.constraints);
-  model.constraints = OV_TRY(constraints.version == 1
-                                 ? decode_constraints_v1(constraints.data, env)
-                                 : decode_constraints_v0(constraints.data, env));
+  model.constraints =
+      OV_TRY(constraints.version == 1 ? decode_constraints_v1(constraints.data, env)
+                                      : decode_constraints_v0(constraints.data, env));
   return model;
 }
 

@@ -52,8 +52,8 @@ Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> comp
 ReadResult<Solution> decode_solution(ByteView blob) {
   auto payload = open_blob(blob);
   if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
-  auto solution = payload->version == 0 ? decode_solution_v0(payload->data)
-                                        : decode_solution_v1(payload->data);
+  auto solution =
+      payload->version == 0 ? decode_solution_v0(payload->data) : decode_solution_v1(payload->data);
   if (!solution) return std::unexpected(ReadError(std::move(solution.error())));
   return std::move(*solution);
 }

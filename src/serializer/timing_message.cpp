@@ -48,12 +48,15 @@ Decoded<Timing> parse_timing_v1(ByteView bytes) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.float64(k, t.total), kMsg, "total"); break;
+      case 1:
+        OV_WIRE_FIELD(r.float64(k, t.total), kMsg, "total");
+        break;
       case 2: {
         std::string name;
         std::vector<double> list;
-        OV_WIRE_FIELD(r.message(k, [&](WireReader& in) { return read_timing_entry(in, name, list); }),
-                      kMsg, "timings");
+        OV_WIRE_FIELD(
+            r.message(k, [&](WireReader& in) { return read_timing_entry(in, name, list); }), kMsg,
+            "timings");
         // A later entry of the same name replaces the earlier one in its place.
         t.timings.insert_or_assign(std::move(name), std::move(list));
         break;
@@ -70,7 +73,8 @@ Decoded<Timing> parse_timing_v1(ByteView bytes) {
         t.end = seconds_to_instant(s);
         break;
       }
-      default: OV_WIRE(r.skip(k));
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return t;
@@ -79,7 +83,8 @@ Decoded<Timing> parse_timing_v1(ByteView bytes) {
 }  // namespace
 
 double instant_to_seconds(const WallInstant& instant) {
-  if (instant.seconds < 0) [[unlikely]] panic("time instant is earlier than the UNIX epoch");
+  if (instant.seconds < 0) [[unlikely]]
+    panic("time instant is earlier than the UNIX epoch");
   return static_cast<double>(instant.seconds) + static_cast<double>(instant.nanos) / 1e9;
 }
 
@@ -124,8 +129,7 @@ Bytes encode_timing_v1(const Timing& timing) {
     for (const auto& [name, list] : timing.timings) {
       out.message(2, [&](auto& entry) {
         entry.string(1, name);
-        if (!list.empty())
-          entry.message(2, [&](auto& data) { data.packed_doubles(1, list); });
+        if (!list.empty()) entry.message(2, [&](auto& data) { data.packed_doubles(1, list); });
       });
     }
     if (timing.start) out.float64_present(3, start);

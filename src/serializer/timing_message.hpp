@@ -1,8 +1,8 @@
 // `SerTiming`: the timing message (current layout written and read, legacy layout read).
 #pragma once
 
-#include "core/solution/timing.hpp"
 #include "base/error.hpp"
+#include "core/solution/timing.hpp"
 #include "serializer/wire_reader.hpp"
 
 namespace ov {

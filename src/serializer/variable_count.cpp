@@ -3,7 +3,6 @@
 
 #include <string>
 
-
 namespace ov {
 
 size_t index_slots(const Expression& e) {

@@ -9,20 +9,30 @@ namespace {
 
 std::string_view wire_type_name(WireType type) {
   switch (type) {
-    case WireType::Varint: return "Varint";
-    case WireType::SixtyFourBit: return "SixtyFourBit";
-    case WireType::LengthDelimited: return "LengthDelimited";
-    case WireType::StartGroup: return "StartGroup";
-    case WireType::EndGroup: return "EndGroup";
-    case WireType::ThirtyTwoBit: return "ThirtyTwoBit";
+    case WireType::Varint:
+      return "Varint";
+    case WireType::SixtyFourBit:
+      return "SixtyFourBit";
+    case WireType::LengthDelimited:
+      return "LengthDelimited";
+    case WireType::StartGroup:
+      return "StartGroup";
+    case WireType::EndGroup:
+      return "EndGroup";
+    case WireType::ThirtyTwoBit:
+      return "ThirtyTwoBit";
   }
   return "?";
 }
 
 std::string decimal(uint64_t value) { return std::to_string(value); }
 
-[[gnu::cold]] std::unexpected<DecodeError> invalid_varint() { return decode_failure("invalid varint"); }
-[[gnu::cold]] std::unexpected<DecodeError> underflow() { return decode_failure("buffer underflow"); }
+[[gnu::cold]] std::unexpected<DecodeError> invalid_varint() {
+  return decode_failure("invalid varint");
+}
+[[gnu::cold]] std::unexpected<DecodeError> underflow() {
+  return decode_failure("buffer underflow");
+}
 
 // Decodes one varint from [p, end); on success advances p. Ten bytes at most, the tenth
 // carrying only the top bit of the value.
@@ -105,18 +115,21 @@ std::unexpected<DecodeError> WireReader::recursion_limit() {
 }
 
 DecodeStatus WireReader::expect(const WireKey& key, WireType type) const {
-  if (key.type == type) [[likely]] return {};
+  if (key.type == type) [[likely]]
+    return {};
   return decode_failure("invalid wire type: " + std::string(wire_type_name(key.type)) +
                         " (expected " + std::string(wire_type_name(type)) + ")");
 }
 
 DecodeStatus WireReader::read_varint(uint64_t& out) {
-  if (!decode_varint(pos_, end_, out)) [[unlikely]] return invalid_varint();
+  if (!decode_varint(pos_, end_, out)) [[unlikely]]
+    return invalid_varint();
   return {};
 }
 
 DecodeStatus WireReader::read_fixed64(uint64_t& out) {
-  if (remaining() < 8) [[unlikely]] return underflow();
+  if (remaining() < 8) [[unlikely]]
+    return underflow();
   std::memcpy(&out, pos_, 8);
   if constexpr (std::endian::native == std::endian::big) out = std::byteswap(out);
   pos_ += 8;
@@ -126,8 +139,10 @@ DecodeStatus WireReader::read_fixed64(uint64_t& out) {
 DecodeStatus WireReader::read_len(ByteView& out) {
   const uint8_t* p = pos_;
   uint64_t len;
-  if (!decode_varint(p, end_, len)) [[unlikely]] return invalid_varint();
-  if (len > static_cast<uint64_t>(end_ - p)) [[unlikely]] return underflow();
+  if (!decode_varint(p, end_, len)) [[unlikely]]
+    return invalid_varint();
+  if (len > static_cast<uint64_t>(end_ - p)) [[unlikely]]
+    return underflow();
   out = ByteView(p, static_cast<size_t>(len));
   pos_ = p + len;
   return {};
@@ -136,11 +151,15 @@ DecodeStatus WireReader::read_len(ByteView& out) {
 DecodeStatus WireReader::key(WireKey& out) {
   const uint8_t* p = pos_;
   uint64_t raw;
-  if (!decode_varint(p, end_, raw)) [[unlikely]] return invalid_varint();
-  if (raw > 0xffffffffu) [[unlikely]] return decode_failure("invalid key value: " + decimal(raw));
+  if (!decode_varint(p, end_, raw)) [[unlikely]]
+    return invalid_varint();
+  if (raw > 0xffffffffu) [[unlikely]]
+    return decode_failure("invalid key value: " + decimal(raw));
   const uint64_t type = raw & 7;
-  if (type > 5) [[unlikely]] return decode_failure("invalid wire type value: " + decimal(type));
-  if (raw < 8) [[unlikely]] return decode_failure("invalid tag value: 0");
+  if (type > 5) [[unlikely]]
+    return decode_failure("invalid wire type value: " + decimal(type));
+  if (raw < 8) [[unlikely]]
+    return decode_failure("invalid tag value: 0");
   out.field = static_cast<uint32_t>(raw >> 3);
   out.type = static_cast<WireType>(type);
   pos_ = p;
@@ -154,11 +173,13 @@ DecodeStatus WireReader::skip(const WireKey& key) {
       return read_varint(ignored);
     }
     case WireType::SixtyFourBit:
-      if (remaining() < 8) [[unlikely]] return underflow();
+      if (remaining() < 8) [[unlikely]]
+        return underflow();
       pos_ += 8;
       return {};
     case WireType::ThirtyTwoBit:
-      if (remaining() < 4) [[unlikely]] return underflow();
+      if (remaining() < 4) [[unlikely]]
+        return underflow();
       pos_ += 4;
       return {};
     case WireType::LengthDelimited: {
@@ -176,7 +197,8 @@ DecodeStatus WireReader::skip(const WireKey& key) {
 // Each group level costs one level of the nesting budget, so hostile input cannot exhaust
 // the stack.
 DecodeStatus WireReader::skip_group(uint32_t field) {
-  if (depth_ == 0) [[unlikely]] return recursion_limit();
+  if (depth_ == 0) [[unlikely]]
+    return recursion_limit();
   --depth_;
   for (;;) {
     WireKey inner;
@@ -186,7 +208,8 @@ DecodeStatus WireReader::skip_group(uint32_t field) {
     }
     if (inner.type == WireType::EndGroup) {
       ++depth_;
-      if (inner.field != field) [[unlikely]] return decode_failure("unexpected end group tag");
+      if (inner.field != field) [[unlikely]]
+        return decode_failure("unexpected end group tag");
       return {};
     }
     if (auto s = skip(inner); !s) {
@@ -289,8 +312,7 @@ DecodeStatus WireReader::string(const WireKey& key, std::string& out) {
 }
 
 template <class T, class Convert>
-DecodeStatus WireReader::repeated_varint(const WireKey& key, std::vector<T>& out,
-                                         Convert convert) {
+DecodeStatus WireReader::repeated_varint(const WireKey& key, std::vector<T>& out, Convert convert) {
   if (key.type != WireType::LengthDelimited) {
     uint64_t v;
     OV_WIRE(expect(key, WireType::Varint));
@@ -305,7 +327,8 @@ DecodeStatus WireReader::repeated_varint(const WireKey& key, std::vector<T>& out
   const uint8_t* const end = p + body.size();
   while (p != end) {
     uint64_t v;
-    if (!decode_varint(p, end, v)) [[unlikely]] return invalid_varint();
+    if (!decode_varint(p, end, v)) [[unlikely]]
+      return invalid_varint();
     out.push_back(convert(v));
   }
   return {};
@@ -324,8 +347,8 @@ DecodeStatus WireReader::repeated_int64(const WireKey& key, std::vector<int64_t>
 }
 
 DecodeStatus WireReader::repeated_int32(const WireKey& key, std::vector<int32_t>& out) {
-  return repeated_varint(
-      key, out, [](uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); });
+  return repeated_varint(key, out,
+                         [](uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); });
 }
 
 DecodeStatus WireReader::repeated_bool(const WireKey& key, std::vector<bool>& out) {
@@ -342,7 +365,8 @@ DecodeStatus WireReader::repeated_float64(const WireKey& key, std::vector<double
   }
   ByteView body;
   OV_WIRE(read_len(body));
-  if (body.size() % 8 != 0) [[unlikely]] return underflow();
+  if (body.size() % 8 != 0) [[unlikely]]
+    return underflow();
   const size_t n = body.size() / 8;
   const size_t start = out.size();
   out.resize(start + n);

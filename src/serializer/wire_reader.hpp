@@ -78,7 +78,8 @@ class WireReader {
   DecodeStatus message(const WireKey& key, Fn&& fn) {
     ByteView body;
     OV_WIRE(expect(key, WireType::LengthDelimited));
-    if (depth_ == 0) [[unlikely]] return recursion_limit();
+    if (depth_ == 0) [[unlikely]]
+      return recursion_limit();
     OV_WIRE(read_len(body));
     WireReader inner(body, depth_ - 1);
     return fn(inner);

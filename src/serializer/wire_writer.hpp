@@ -28,14 +28,24 @@ class SizeCounter {
  public:
   size_t size() const noexcept { return n_; }
 
-  void varint(uint32_t f, uint64_t v) { if (v != 0) varint_present(f, v); }
+  void varint(uint32_t f, uint64_t v) {
+    if (v != 0) varint_present(f, v);
+  }
   void varint_present(uint32_t f, uint64_t v) { n_ += key_size(f) + varint_size(v); }
-  void boolean(uint32_t f, bool v) { if (v) varint_present(f, 1); }
-  void float64(uint32_t f, double v) { if (v != 0.0) float64_present(f, v); }
+  void boolean(uint32_t f, bool v) {
+    if (v) varint_present(f, 1);
+  }
+  void float64(uint32_t f, double v) {
+    if (v != 0.0) float64_present(f, v);
+  }
   void float64_present(uint32_t f, double) { n_ += key_size(f) + 8; }
-  void bytes(uint32_t f, ByteView v) { if (!v.empty()) len_field(f, v.size()); }
+  void bytes(uint32_t f, ByteView v) {
+    if (!v.empty()) len_field(f, v.size());
+  }
   void bytes_present(uint32_t f, ByteView v) { len_field(f, v.size()); }
-  void string(uint32_t f, std::string_view v) { if (!v.empty()) len_field(f, v.size()); }
+  void string(uint32_t f, std::string_view v) {
+    if (!v.empty()) len_field(f, v.size());
+  }
   void string_present(uint32_t f, std::string_view v) { len_field(f, v.size()); }
 
   template <class Range>
@@ -73,24 +83,34 @@ class WireWriter {
   explicit WireWriter(uint8_t* out) noexcept : begin_(out), p_(out) {}
   size_t size() const noexcept { return static_cast<size_t>(p_ - begin_); }
 
-  void varint(uint32_t f, uint64_t v) { if (v != 0) varint_present(f, v); }
+  void varint(uint32_t f, uint64_t v) {
+    if (v != 0) varint_present(f, v);
+  }
   void varint_present(uint32_t f, uint64_t v) {
     put_key(f, WireType::Varint);
     put_varint(v);
   }
-  void boolean(uint32_t f, bool v) { if (v) varint_present(f, 1); }
-  void float64(uint32_t f, double v) { if (v != 0.0) float64_present(f, v); }
+  void boolean(uint32_t f, bool v) {
+    if (v) varint_present(f, 1);
+  }
+  void float64(uint32_t f, double v) {
+    if (v != 0.0) float64_present(f, v);
+  }
   void float64_present(uint32_t f, double v) {
     put_key(f, WireType::SixtyFourBit);
     put_double(v);
   }
-  void bytes(uint32_t f, ByteView v) { if (!v.empty()) bytes_present(f, v); }
+  void bytes(uint32_t f, ByteView v) {
+    if (!v.empty()) bytes_present(f, v);
+  }
   void bytes_present(uint32_t f, ByteView v) {
     put_key(f, WireType::LengthDelimited);
     put_varint(v.size());
     put_raw(v.data(), v.size());
   }
-  void string(uint32_t f, std::string_view v) { if (!v.empty()) string_present(f, v); }
+  void string(uint32_t f, std::string_view v) {
+    if (!v.empty()) string_present(f, v);
+  }
   void string_present(uint32_t f, std::string_view v) {
     put_key(f, WireType::LengthDelimited);
     put_varint(v.size());

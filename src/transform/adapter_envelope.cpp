@@ -87,13 +87,12 @@ class EnvelopeReader {
   EnvelopeReader(ByteView data, const std::array<uint8_t, 4>& magic) : data_(data), magic_(magic) {}
 
   Status header() {
-    if (data_.size() <= kLengthWord ||
-        !std::equal(magic_.begin(), magic_.end(), data_.begin())) {
+    if (data_.size() <= kLengthWord || !std::equal(magic_.begin(), magic_.end(), data_.begin())) {
       return fail(Error::decoding("invalid artifact header"));
     }
     if (data_[kLengthWord] != kVersion) {
-      return fail(Error::decoding("unsupported artifact version: " +
-                                  std::to_string(data_[kLengthWord])));
+      return fail(
+          Error::decoding("unsupported artifact version: " + std::to_string(data_[kLengthWord])));
     }
     at_ = kHeader;
     return {};
@@ -131,7 +130,8 @@ Result<Bytes> encode_adapter_envelope(const AdapterEnvelopeView& fields) {
                                       fields.artifact_qualname.size(), fields.artifact_data.size(),
                                       fields.pass_module.size(), fields.pass_qualname.size()};
   const size_t pass_envelope = kHeader + 2 * kLengthWord + lengths[3] + lengths[4];
-  for (const size_t n : {lengths[0], lengths[1], lengths[2], lengths[3], lengths[4], pass_envelope}) {
+  for (const size_t n :
+       {lengths[0], lengths[1], lengths[2], lengths[3], lengths[4], pass_envelope}) {
     if (n > kMaxEnvelopeField) {
       return fail(Error::internal("artifact field of " + std::to_string(n) +
                                   " bytes exceeds the envelope's length word"));

@@ -46,9 +46,9 @@ void register_backward_passes(const BackwardFn& python_pass_backward) {
                decoding_entry<ChangeSenseArtifact>(kChangeSenseId, &ChangeSensePass::backward));
   registry.add(std::string(kEqualityPenaltyId), unchanged_entry(kEqualityPenaltyId));
   registry.add(std::string(kGeToLeConstraintsId), unchanged_entry(kGeToLeConstraintsId));
-  registry.add(std::string(kIntegerToBinaryId),
-               decoding_entry<IntegerToBinaryArtifact>(kIntegerToBinaryId,
-                                                       &IntegerToBinaryPass::backward));
+  registry.add(
+      std::string(kIntegerToBinaryId),
+      decoding_entry<IntegerToBinaryArtifact>(kIntegerToBinaryId, &IntegerToBinaryPass::backward));
   registry.add(std::string(kLeToEqConstraintsId),
                decoding_entry<LeToEqConstraintsArtifact>(kEqualityPenaltyId,
                                                          &LeToEqConstraintsPass::backward));

@@ -58,7 +58,8 @@ IfElseControlFlowPass::IfElseControlFlowPass(std::shared_ptr<const IfElseConditi
       otherwise_(std::move(otherwise)),
       condition_(std::move(condition)) {
   KeySet required, provided, invalidated;
-  for (const auto& branch : {std::span<const PassStep>(then_), std::span<const PassStep>(otherwise_)}) {
+  for (const auto& branch :
+       {std::span<const PassStep>(then_), std::span<const PassStep>(otherwise_)}) {
     collect_step_requires(branch, required);
     collect_step_provides(branch, provided);
     collect_step_invalidates(branch, invalidated);

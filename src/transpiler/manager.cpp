@@ -138,10 +138,10 @@ struct Run {
                     std::span<const PassStep> steps) const {
     auto ran = PassManager::run_steps(model, steps, context);
     TransformationRecord inner = ran ? std::move(*ran) : std::move(ran.error().record);
-    record.entries.push_back(kind == PassEntryKind::Pipeline
-                                 ? PassEntry::pipeline(std::move(name), std::move(inner))
-                                 : PassEntry::control_flow(std::move(pass_name), std::move(name),
-                                                           std::move(inner)));
+    record.entries.push_back(
+        kind == PassEntryKind::Pipeline
+            ? PassEntry::pipeline(std::move(name), std::move(inner))
+            : PassEntry::control_flow(std::move(pass_name), std::move(name), std::move(inner)));
     if (!ran) return fail(std::move(ran.error().error));
     return {};
   }

@@ -14,9 +14,13 @@ std::string marked(std::string_view mark, std::string_view name) {
 
 }  // namespace
 
-std::string TransformationPassInterface::describe() const { return marked(kTransformationMark, name()); }
+std::string TransformationPassInterface::describe() const {
+  return marked(kTransformationMark, name());
+}
 std::string AnalysisPassInterface::describe() const { return marked(kAnalysisMark, name()); }
-std::string MetaAnalysisPassInterface::describe() const { return marked(kMetaAnalysisMark, name()); }
+std::string MetaAnalysisPassInterface::describe() const {
+  return marked(kMetaAnalysisMark, name());
+}
 std::string ControlFlowPassInterface::describe() const { return marked(kControlFlowMark, name()); }
 std::string CompositePassInterface::describe() const { return marked(kCompositeMark, name()); }
 

@@ -43,11 +43,16 @@ PassError PassError::infeasible(std::string location, std::string reason) {
 
 std::string PassError::display() const {
   switch (kind_) {
-    case Kind::Analysis: return "analysis '" + first_ + "' failed: " + second_;
-    case Kind::Transformation: return "transformation '" + first_ + "' failed: " + second_;
-    case Kind::Backward: return "backward '" + first_ + "' failed: " + second_;
-    case Kind::External: return "external: " + source_->chain_text();
-    case Kind::Infeasible: return "model is infeasible at " + first_ + ": " + second_;
+    case Kind::Analysis:
+      return "analysis '" + first_ + "' failed: " + second_;
+    case Kind::Transformation:
+      return "transformation '" + first_ + "' failed: " + second_;
+    case Kind::Backward:
+      return "backward '" + first_ + "' failed: " + second_;
+    case Kind::External:
+      return "external: " + source_->chain_text();
+    case Kind::Infeasible:
+      return "model is infeasible at " + first_ + ": " + second_;
   }
   return {};
 }
@@ -63,11 +68,21 @@ std::string PassError::debug() const {
     out += " }";
   };
   switch (kind_) {
-    case Kind::Analysis: two("Analysis", "name", "msg"); break;
-    case Kind::Transformation: two("Transformation", "name", "msg"); break;
-    case Kind::Backward: two("Backward", "id", "msg"); break;
-    case Kind::External: out = "External(" + source_->debug() + ")"; break;
-    case Kind::Infeasible: two("Infeasible", "location", "reason"); break;
+    case Kind::Analysis:
+      two("Analysis", "name", "msg");
+      break;
+    case Kind::Transformation:
+      two("Transformation", "name", "msg");
+      break;
+    case Kind::Backward:
+      two("Backward", "id", "msg");
+      break;
+    case Kind::External:
+      out = "External(" + source_->debug() + ")";
+      break;
+    case Kind::Infeasible:
+      two("Infeasible", "location", "reason");
+      break;
   }
   return out;
 }
@@ -149,19 +164,23 @@ TranspileError TranspileError::infeasible(std::string location, std::string reas
 
 std::string TranspileError::display() const {
   switch (kind_) {
-    case Kind::MissingAnalysis: return "missing analysis pass '" + first_ + "'";
+    case Kind::MissingAnalysis:
+      return "missing analysis pass '" + first_ + "'";
     case Kind::MismatchedAnalysisType:
       return "mismatched analysis pass type '" + first_ + "' for key '" + second_ + "'";
     case Kind::UnsatisfiedRequirement:
       return "pass '" + first_ + "' requires '" + second_ + "' to be satisfied first";
-    case Kind::UnregisteredBackward: return "unregistered pass for backwards '" + first_ + "'";
+    case Kind::UnregisteredBackward:
+      return "unregistered pass for backwards '" + first_ + "'";
     case Kind::ArtifactTypeMismatch:
       return "artifact type mismatch: expected '" + first_ + "', found '" + second_ + "'";
     case Kind::QueryFailed:
       return has_query_ ? "query failed: " + first_ + " for '" + second_ + "'"
                         : "query failed: " + first_;
-    case Kind::External: return "external: " + external_->chain_text();
-    case Kind::Infeasible: return "model is infeasible at " + first_ + ": " + second_;
+    case Kind::External:
+      return "external: " + external_->chain_text();
+    case Kind::Infeasible:
+      return "model is infeasible at " + first_ + ": " + second_;
   }
   return {};
 }
@@ -186,6 +205,8 @@ Error TranspileError::into_error_with_record(std::optional<TransformationRecord>
   }
 }
 
-Error TranspileError::into_error() && { return std::move(*this).into_error_with_record(std::nullopt); }
+Error TranspileError::into_error() && {
+  return std::move(*this).into_error_with_record(std::nullopt);
+}
 
 }  // namespace ov

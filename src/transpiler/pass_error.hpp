@@ -139,11 +139,11 @@ inline std::unexpected<TranspileError> fail(TranspileError error) {
 }  // namespace ov
 
 // Propagates a core error as `TranspileError::External`, else yields the value.
-#define OV_TRY_EXTERNAL(expr)                                                        \
-  ({                                                                                 \
-    auto&& ov_try_result_ = (expr);                                                  \
-    if (!ov_try_result_) [[unlikely]]                                                \
-      return ::std::unexpected(                                                      \
-          ::ov::TranspileError::external(::std::move(ov_try_result_).error()));      \
-    ::std::move(ov_try_result_).value();                                             \
+#define OV_TRY_EXTERNAL(expr)                                                   \
+  ({                                                                            \
+    auto&& ov_try_result_ = (expr);                                             \
+    if (!ov_try_result_) [[unlikely]]                                           \
+      return ::std::unexpected(                                                 \
+          ::ov::TranspileError::external(::std::move(ov_try_result_).error())); \
+    ::std::move(ov_try_result_).value();                                        \
   })

@@ -51,7 +51,8 @@ const PassEntry* depth_first(const TransformationRecord& record, const Match& ma
 
 }  // namespace
 
-PassEntry PassEntry::transform(std::string pass_id, std::string pass_name, ErasedArtifact artifact) {
+PassEntry PassEntry::transform(std::string pass_id, std::string pass_name,
+                               ErasedArtifact artifact) {
   PassEntry e;
   e.kind = PassEntryKind::Transform;
   e.pass_id = std::move(pass_id);
@@ -92,7 +93,8 @@ PassEntry PassEntry::control_flow(std::string pass_name, std::string name,
   return e;
 }
 
-PassEntry PassEntry::composite(std::string pass_id, std::string pass_name, ErasedArtifact artifact) {
+PassEntry PassEntry::composite(std::string pass_id, std::string pass_name,
+                               ErasedArtifact artifact) {
   PassEntry e = transform(std::move(pass_id), std::move(pass_name), std::move(artifact));
   e.kind = PassEntryKind::Composite;
   return e;

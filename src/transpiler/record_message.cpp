@@ -14,20 +14,26 @@ constexpr int kRecordDepthLimit = 100;
 
 std::string_view entry_type(PassEntryKind kind) {
   switch (kind) {
-    case PassEntryKind::Transform: return "PassEntry::Transform";
-    case PassEntryKind::Analysis: return "PassEntry::Analysis";
-    case PassEntryKind::MetaAnalysis: return "PassEntry::MetaAnalysis";
-    case PassEntryKind::Pipeline: return "PassEntry::Pipeline";
-    case PassEntryKind::ControlFlow: return "PassEntry::ControlFlow";
-    case PassEntryKind::Composite: return "PassEntry::Composite";
+    case PassEntryKind::Transform:
+      return "PassEntry::Transform";
+    case PassEntryKind::Analysis:
+      return "PassEntry::Analysis";
+    case PassEntryKind::MetaAnalysis:
+      return "PassEntry::MetaAnalysis";
+    case PassEntryKind::Pipeline:
+      return "PassEntry::Pipeline";
+    case PassEntryKind::ControlFlow:
+      return "PassEntry::ControlFlow";
+    case PassEntryKind::Composite:
+      return "PassEntry::Composite";
   }
   return "";
 }
 
 std::optional<PassEntryKind> kind_of(std::string_view text) {
-  for (const auto kind : {PassEntryKind::Transform, PassEntryKind::Analysis,
-                          PassEntryKind::MetaAnalysis, PassEntryKind::Pipeline,
-                          PassEntryKind::ControlFlow, PassEntryKind::Composite})
+  for (const auto kind :
+       {PassEntryKind::Transform, PassEntryKind::Analysis, PassEntryKind::MetaAnalysis,
+        PassEntryKind::Pipeline, PassEntryKind::ControlFlow, PassEntryKind::Composite})
     if (entry_type(kind) == text) return kind;
   return std::nullopt;
 }
@@ -80,11 +86,20 @@ Decoded<SerPassEntry> parse_entry(ByteView bytes) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.string(k, m.entry_type), kMsg, "entry_type"); break;
-      case 2: OV_WIRE_FIELD(r.string(k, m.id.emplace()), kMsg, "id"); break;
-      case 3: OV_WIRE_FIELD(r.string(k, m.name), kMsg, "name"); break;
-      case 4: OV_WIRE_FIELD(r.bytes(k, m.content.emplace()), kMsg, "content"); break;
-      default: OV_WIRE(r.skip(k));
+      case 1:
+        OV_WIRE_FIELD(r.string(k, m.entry_type), kMsg, "entry_type");
+        break;
+      case 2:
+        OV_WIRE_FIELD(r.string(k, m.id.emplace()), kMsg, "id");
+        break;
+      case 3:
+        OV_WIRE_FIELD(r.string(k, m.name), kMsg, "name");
+        break;
+      case 4:
+        OV_WIRE_FIELD(r.bytes(k, m.content.emplace()), kMsg, "content");
+        break;
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return m;
@@ -152,7 +167,8 @@ Result<TransformationRecord> decode_record(ByteView bytes, int depth) {
   if (!entries) return fail(entries.error().to_error());
   TransformationRecord record;
   record.entries.reserve(entries->size());
-  for (const ByteView entry : *entries) record.entries.push_back(OV_TRY(decode_entry(entry, depth)));
+  for (const ByteView entry : *entries)
+    record.entries.push_back(OV_TRY(decode_entry(entry, depth)));
   return record;
 }
 
@@ -198,9 +214,14 @@ Result<ErasedArtifact> decode_erased_artifact(ByteView bytes) {
       WireKey k;
       OV_WIRE(r.key(k));
       switch (k.field) {
-        case 1: OV_WIRE_FIELD(r.string(k, a.type_tag), kMsg, "type_tag"); break;
-        case 2: OV_WIRE_FIELD(r.bytes(k, a.data), kMsg, "data"); break;
-        default: OV_WIRE(r.skip(k));
+        case 1:
+          OV_WIRE_FIELD(r.string(k, a.type_tag), kMsg, "type_tag");
+          break;
+        case 2:
+          OV_WIRE_FIELD(r.bytes(k, a.data), kMsg, "data");
+          break;
+        default:
+          OV_WIRE(r.skip(k));
       }
     }
     return {};

@@ -87,8 +87,8 @@ std::vector<Case> cases() {
       "AnalysisPass(\"p\", ErrString(\"m\"))");
   add(Error::if_else_pass("t"), K::IfElsePass, "error in IfElse pass: t",
       "IfElsePass(ErrString(\"t\"))");
-  add(Error::meta_analysis_pass("p", "m"), K::MetaAnalysisPass,
-      "error in MetaAnalysis pass 'p': m", "MetaAnalysisPass(\"p\", ErrString(\"m\"))");
+  add(Error::meta_analysis_pass("p", "m"), K::MetaAnalysisPass, "error in MetaAnalysis pass 'p': m",
+      "MetaAnalysisPass(\"p\", ErrString(\"m\"))");
   add(Error::transformation("boom"), K::Transformation, "transformation error: boom",
       "Transformation { msg: ErrString(\"boom\"), record: None }");
   add(Error::transformation("boom", record), K::Transformation, "transformation error: boom",
@@ -104,8 +104,7 @@ std::vector<Case> cases() {
       K::WithCause, "variable exists: x - caused by: py",
       "WithCause(VariableExists(ErrString(\"x\")), Cause(py))");
   add(Error::with_cause(Error::internal("i"), std::make_shared<CauseStub>("")), K::WithCause,
-      "internal Orvela error: 'i' - caused by: ",
-      "WithCause(Internal(ErrString(\"i\")), Cause())");
+      "internal Orvela error: 'i' - caused by: ", "WithCause(Internal(ErrString(\"i\")), Cause())");
   add(Error::with_cause(
           Error::with_cause(Error::decoding("d"), std::make_shared<CauseStub>("inner")),
           std::make_shared<CauseStub>("outer")),

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "environment/fixture.hpp"
 #include "core/expression/expression.hpp"
+#include "environment/fixture.hpp"
 
 namespace {
 
@@ -35,7 +35,9 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return nullptr;
   }
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+  return operator new(size, tag);
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
@@ -70,15 +72,24 @@ int fail_each_allocation(Op&& op, Check&& unchanged) {
 
 TEST(AllocFailureTest, ExpressionAdditionIsAllOrNothing) {
   Fixture f;
-  const Expression start = Build(f.env, 1.0).lin(f.x, 1.0).lin(f.z, 2.0).quad(f.x, f.y, 3.0)
+  const Expression start = Build(f.env, 1.0)
+                               .lin(f.x, 1.0)
+                               .lin(f.z, 2.0)
+                               .quad(f.x, f.y, 3.0)
                                .higher({f.z, f.z, f.r}, 1.0);
-  const Expression other = Build(f.env, 2.0).lin(f.y, 1.0).lin(f.s, 1.0).lin(f.r, 1.0)
-                               .quad(f.x, f.y, 1.0).quad(f.s, f.t, 2.0).quad(f.r, f.r, 1.0)
-                               .higher({f.z, f.z, f.r}, 2.0).higher({f.z, f.r, f.r}, 4.0);
+  const Expression other = Build(f.env, 2.0)
+                               .lin(f.y, 1.0)
+                               .lin(f.s, 1.0)
+                               .lin(f.r, 1.0)
+                               .quad(f.x, f.y, 1.0)
+                               .quad(f.s, f.t, 2.0)
+                               .quad(f.r, f.r, 1.0)
+                               .higher({f.z, f.z, f.r}, 2.0)
+                               .higher({f.z, f.r, f.r}, 4.0);
   const std::string before = stores(start);
   Expression e = start;
-  const int failures = fail_each_allocation(
-      [&] { (void)e.add_assign(other); }, [&] { return stores(e) == before; });
+  const int failures =
+      fail_each_allocation([&] { (void)e.add_assign(other); }, [&] { return stores(e) == before; });
   EXPECT_GT(failures, 2);
   Expression expected = start;
   ASSERT_TRUE(expected.add_assign(other));
@@ -104,13 +115,16 @@ TEST(AllocFailureTest, AddingAndInvertingVariables) {
   Fixture f;
   const auto count = [&] { return std::pair(Environment::len(f.env), f.env.read()->next_idx()); };
   const auto before = count();
-  fail_each_allocation([&] { (void)Environment::add_variable(f.env, "a_rather_long_name_w", Vtype::Real, std::nullopt); },
-                       [&] { return count() == before && !Environment::get(f.env, "a_rather_long_name_w"); });
+  fail_each_allocation(
+      [&] {
+        (void)Environment::add_variable(f.env, "a_rather_long_name_w", Vtype::Real, std::nullopt);
+      },
+      [&] { return count() == before && !Environment::get(f.env, "a_rather_long_name_w"); });
   const VarRef y = f.y;
   const auto grown = count();
-  fail_each_allocation([&] { (void)y.invert(); }, [&] {
-    return count() == grown && !f.env.read()->variable(y.idx()).value()->counterpart;
-  });
+  fail_each_allocation(
+      [&] { (void)y.invert(); },
+      [&] { return count() == grown && !f.env.read()->variable(y.idx()).value()->counterpart; });
   EXPECT_EQ(y.invert().value().name().value(), "~y");
 }
 
@@ -123,7 +137,8 @@ TEST(AllocFailureTest, AddingVariableBatches) {
   const uint64_t shape[] = {3, 500};
   const int failures = fail_each_allocation(
       [&] {
-        (void)Environment::add_variables(f.env, "batch", shape, "_", Vtype::Binary, std::nullopt, false);
+        (void)Environment::add_variables(f.env, "batch", shape, "_", Vtype::Binary, std::nullopt,
+                                         false);
       },
       [&] { return count() == before && !Environment::get(f.env, "batch0_0"); });
   EXPECT_GT(failures, 5);

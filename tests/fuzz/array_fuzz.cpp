@@ -19,13 +19,20 @@ namespace {
 // Bytes to coefficients: mostly small values, with zeros of both signs, infinities and NaN.
 double coefficient(uint8_t byte) {
   switch (byte % 16) {
-    case 0: return 0.0;
-    case 1: return -0.0;
-    case 2: return std::numeric_limits<double>::infinity();
-    case 3: return -std::numeric_limits<double>::infinity();
-    case 4: return std::numeric_limits<double>::quiet_NaN();
-    case 5: return 1e300;
-    default: return (double(byte) - 128.0) / 8.0;
+    case 0:
+      return 0.0;
+    case 1:
+      return -0.0;
+    case 2:
+      return std::numeric_limits<double>::infinity();
+    case 3:
+      return -std::numeric_limits<double>::infinity();
+    case 4:
+      return std::numeric_limits<double>::quiet_NaN();
+    case 5:
+      return 1e300;
+    default:
+      return (double(byte) - 128.0) / 8.0;
   }
 }
 
@@ -60,12 +67,13 @@ void dense(Reader& in) {
     integers[k] = int64_t(byte) - 128;
   }
   std::vector<std::string> names;
-  for (size_t i = 0; i < n; ++i) names.push_back(in.next() % 4 == 0 ? "a" : "v" + std::to_string(i));
+  for (size_t i = 0; i < n; ++i)
+    names.push_back(in.next() % 4 == 0 ? "a" : "v" + std::to_string(i));
   ov::QuboImport options;
   if (in.next() % 2 == 0) options.names = names;
   options.vtype = static_cast<ov::Vtype>(in.next() % ov::kVtypeCount);
-  for (const ov::QuboEntries entries :
-       {ov::QuboEntries(std::span<const double>(values)), ov::QuboEntries(std::span<const int64_t>(integers))}) {
+  for (const ov::QuboEntries entries : {ov::QuboEntries(std::span<const double>(values)),
+                                        ov::QuboEntries(std::span<const int64_t>(integers))}) {
     if (const auto model = ov::qubo_to_model(entries, n, options)) export_again(*model);
   }
 }
@@ -90,14 +98,17 @@ void bqm(Reader& in) {
   const double offset = coefficient(in.next());
 
   auto builder = ov::BqmBuilder::create(names, vtype, offset, std::nullopt);
-  if (!builder || !builder->add_linear(linears, indices) || !builder->add_quadratic(quads, rows, cols)) return;
+  if (!builder || !builder->add_linear(linears, indices) ||
+      !builder->add_quadratic(quads, rows, cols))
+    return;
   const ov::Model model = std::move(*builder).finish();
 
   // The same entries added one by one as small expressions.
   ov::Model reference = ov::Model::with_new_environment(std::nullopt);
   std::vector<ov::VarRef> vars;
   for (const auto& name : names) {
-    vars.push_back(ov::Environment::add_variable(reference.environment, name, vtype, std::nullopt).value());
+    vars.push_back(
+        ov::Environment::add_variable(reference.environment, name, vtype, std::nullopt).value());
   }
   (void)reference.objective.add_assign(ov::Expression(reference.environment, offset)).value();
   for (size_t k = 0; k < linears.size(); ++k) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "base/panic.hpp"
+#include "core/solution/from_arrays.hpp"
+#include "core/solution/from_counts.hpp"
 #include "serializer/blobs.hpp"
 #include "serializer/constraints_message.hpp"
 #include "serializer/environment_message.hpp"
@@ -13,8 +15,6 @@
 #include "serializer/model_message.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
-#include "core/solution/from_arrays.hpp"
-#include "core/solution/from_counts.hpp"
 #include "transform/adapter_envelope.hpp"
 #include "transform/transformation/binary_spin/binary_spin_artifact.hpp"
 #include "transform/transformation/change_sense/change_sense_pass.hpp"
@@ -46,15 +46,18 @@ void arrays(ov::ByteView in, const ov::EnvHandle& env) {
   const bool fortran = (in[0] & 0x10) != 0;
   const std::vector<ov::VarRef> vars = ov::Environment::variables(env);
   std::vector<ov::SampleKey> names;
-  for (size_t k = 0; k < (in[1] & 0x0f); ++k) names.emplace_back(vars[(k + in[1] / 16) % vars.size()]);
+  for (size_t k = 0; k < (in[1] & 0x0f); ++k)
+    names.emplace_back(vars[(k + in[1] / 16) % vars.size()]);
   const ov::ByteView values = in.subspan(2);
   const size_t rows = cols == 0 ? 0 : values.size() / (8 * cols);
   const ptrdiff_t row_stride = static_cast<ptrdiff_t>(fortran ? 8 : 8 * cols);
   const ptrdiff_t col_stride = static_cast<ptrdiff_t>(fortran ? 8 * rows : 8);
-  const ov::ArrayView2D view{reinterpret_cast<const std::byte*>(values.data()), rows, cols, row_stride, col_stride};
-  const auto keys = (in[1] & 0x0f) == 0 ? std::nullopt : std::optional<std::vector<ov::SampleKey>>(names);
-  const auto solution = ov::solution_from_arrays(context_of(env, in[0] & 0x20 ? 0.5 : 1e-6), view, keys,
-                                                 std::nullopt, std::nullopt);
+  const ov::ArrayView2D view{reinterpret_cast<const std::byte*>(values.data()), rows, cols,
+                             row_stride, col_stride};
+  const auto keys =
+      (in[1] & 0x0f) == 0 ? std::nullopt : std::optional<std::vector<ov::SampleKey>>(names);
+  const auto solution = ov::solution_from_arrays(context_of(env, in[0] & 0x20 ? 0.5 : 1e-6), view,
+                                                 keys, std::nullopt, std::nullopt);
   if (solution) (void)ov::encode_solution_v1(*solution);
 }
 
@@ -75,8 +78,9 @@ void counts(ov::ByteView in, const ov::EnvHandle& env) {
     }
     first = false;
   }
-  const auto solution = ov::solution_from_counts(context_of(env, std::nullopt), data, order, std::nullopt,
-                                                 std::vector<std::string>{"a", "b", "c", "d", "s"});
+  const auto solution =
+      ov::solution_from_counts(context_of(env, std::nullopt), data, order, std::nullopt,
+                               std::vector<std::string>{"a", "b", "c", "d", "s"});
   if (solution) (void)ov::encode_solution_v1(*solution);
 }
 
@@ -89,30 +93,90 @@ void reencode(const ov::Result<T>& value, Encode encode) {
 void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
   using namespace ov;
   switch (selector % 25) {
-    case 0: (void)open_blob(in); break;
-    case 1: (void)read_nested_versioned(in); break;
-    case 2: reencode(decode_environment_v0(in), [](const Environment& e) { return encode_environment_v1(e); }); break;
-    case 3: reencode(decode_environment_v1(in), [](const Environment& e) { return encode_environment_v1(e); }); break;
-    case 4: reencode(decode_expression_v0(in, env), [](const Expression& e) { return encode_expression_v1(e).value(); }); break;
-    case 5: reencode(decode_expression_v1(in, env), [](const Expression& e) { return encode_expression_v1(e).value(); }); break;
-    case 6: reencode(decode_constraints_v0(in, env), [](const ConstraintCollection& c) { return encode_constraints_v1(c).value(); }); break;
-    case 7: reencode(decode_constraints_v1(in, env), [](const ConstraintCollection& c) { return encode_constraints_v1(c).value(); }); break;
-    case 8: reencode(decode_model_message(in), [](const Model& m) { return encode_model_message(m).value(); }); break;
-    case 9: reencode(decode_solution_v0(in), [](const Solution& s) { return encode_solution_v1(s); }); break;
-    case 10: reencode(decode_solution_v1(in), [](const Solution& s) { return encode_solution_v1(s); }); break;
-    case 11: (void)decode_timing_v1(in); break;
-    case 12: (void)decode_timing_legacy(in); break;
-    case 13: reencode(decode_transformation_record_message(in), [](const TransformationRecord& r) { return encode_transformation_record_message(r); }); break;
-    case 14: (void)decode_solution(in); break;
-    case 15: (void)decode_model(in); break;
-    case 16: (void)decode_environment(in); break;
-    case 17: (void)decode_transformation_record(in); break;
-    case 18: arrays(in, env); break;
-    case 19: counts(in, env); break;
-    case 20: reencode(BinarySpinArtifact::decode(in), [](const BinarySpinArtifact& a) { return a.encode(); }); break;
-    case 21: (void)ChangeSenseArtifact::decode(in); break;
-    case 22: reencode(IntegerToBinaryArtifact::decode(in), [](const IntegerToBinaryArtifact& a) { return a.encode(); }); break;
-    case 23: reencode(LeToEqConstraintsArtifact::decode(in), [](const LeToEqConstraintsArtifact& a) { return a.encode(); }); break;
+    case 0:
+      (void)open_blob(in);
+      break;
+    case 1:
+      (void)read_nested_versioned(in);
+      break;
+    case 2:
+      reencode(decode_environment_v0(in),
+               [](const Environment& e) { return encode_environment_v1(e); });
+      break;
+    case 3:
+      reencode(decode_environment_v1(in),
+               [](const Environment& e) { return encode_environment_v1(e); });
+      break;
+    case 4:
+      reencode(decode_expression_v0(in, env),
+               [](const Expression& e) { return encode_expression_v1(e).value(); });
+      break;
+    case 5:
+      reencode(decode_expression_v1(in, env),
+               [](const Expression& e) { return encode_expression_v1(e).value(); });
+      break;
+    case 6:
+      reencode(decode_constraints_v0(in, env),
+               [](const ConstraintCollection& c) { return encode_constraints_v1(c).value(); });
+      break;
+    case 7:
+      reencode(decode_constraints_v1(in, env),
+               [](const ConstraintCollection& c) { return encode_constraints_v1(c).value(); });
+      break;
+    case 8:
+      reencode(decode_model_message(in),
+               [](const Model& m) { return encode_model_message(m).value(); });
+      break;
+    case 9:
+      reencode(decode_solution_v0(in), [](const Solution& s) { return encode_solution_v1(s); });
+      break;
+    case 10:
+      reencode(decode_solution_v1(in), [](const Solution& s) { return encode_solution_v1(s); });
+      break;
+    case 11:
+      (void)decode_timing_v1(in);
+      break;
+    case 12:
+      (void)decode_timing_legacy(in);
+      break;
+    case 13:
+      reencode(decode_transformation_record_message(in), [](const TransformationRecord& r) {
+        return encode_transformation_record_message(r);
+      });
+      break;
+    case 14:
+      (void)decode_solution(in);
+      break;
+    case 15:
+      (void)decode_model(in);
+      break;
+    case 16:
+      (void)decode_environment(in);
+      break;
+    case 17:
+      (void)decode_transformation_record(in);
+      break;
+    case 18:
+      arrays(in, env);
+      break;
+    case 19:
+      counts(in, env);
+      break;
+    case 20:
+      reencode(BinarySpinArtifact::decode(in),
+               [](const BinarySpinArtifact& a) { return a.encode(); });
+      break;
+    case 21:
+      (void)ChangeSenseArtifact::decode(in);
+      break;
+    case 22:
+      reencode(IntegerToBinaryArtifact::decode(in),
+               [](const IntegerToBinaryArtifact& a) { return a.encode(); });
+      break;
+    case 23:
+      reencode(LeToEqConstraintsArtifact::decode(in),
+               [](const LeToEqConstraintsArtifact& a) { return a.encode(); });
+      break;
     case 24:
       reencode(decode_adapter_envelope(in), [](const AdapterEnvelope& e) {
         return encode_adapter_envelope({e.artifact_module, e.artifact_qualname, e.artifact_data,

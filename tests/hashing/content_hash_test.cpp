@@ -99,7 +99,8 @@ TEST(ContentHashTest, WhatEntersAndWhatDoesNot) {
   EXPECT_NE(content_hash(extra_variable.model), base);
 
   Worked integer_bounds;
-  integer_bounds.env.write()->variable_mut(integer_bounds.y).value()->bounds.upper = Bound::finite(11);
+  integer_bounds.env.write()->variable_mut(integer_bounds.y).value()->bounds.upper =
+      Bound::finite(11);
   EXPECT_NE(content_hash(integer_bounds.model), base);
 
   Worked a;

@@ -60,7 +60,8 @@ TEST(ExpressionTextTest, WorkedTexts) {
       {v.make().lin(v.x, 1152921504606846976.0), "1152921504606847000 x"},
       {v.make().lin(v.x, 1e-7), "0.0000001 x"},
       {v.make().quad(v.a, v.b, 1.0), "b a"},  // index 4 (b) before index 5 (a)
-      {v.make().quad(v.x, v.y, 1.0).quad(v.x, v.z, -1.0).quad(v.y, v.y, 2.5), "x y - x z + 2.5 y^2"},
+      {v.make().quad(v.x, v.y, 1.0).quad(v.x, v.z, -1.0).quad(v.y, v.y, 2.5),
+       "x y - x z + 2.5 y^2"},
       {v.make(1.0).higher({v.x, v.y, v.z}, 2.0).quad(v.x, v.y, 3.0).lin(v.y, -1.0),
        "2 x y z + 3 x y - y + 1"},
       {v.make(-0.5).higher({v.x, v.y, v.z}, -1.0).lin(v.x, 1.0), "-x y z + x - 0.5"},
@@ -77,7 +78,7 @@ TEST(ExpressionTextTest, WorkedTexts) {
   for (const auto& [expr, expected] : cases) EXPECT_EQ(text(expr), expected);
 }
 
-}
+}  // namespace
 
 Constraint constraint(Expression lhs, Comparator comparator, double rhs, std::string name = "c") {
   return Constraint{std::move(lhs), rhs, comparator, std::move(name), false};
@@ -111,9 +112,11 @@ TEST(ConstraintTextTest, Collections) {
   const Vars v;
   ConstraintCollection cc;
   EXPECT_EQ(text(cc), "{}");
-  cc.data.insert({"c1", constraint(v.make().lin(v.x, 1.0).lin(v.y, 1.0), Comparator::Le, 1.0, "c1")});
+  cc.data.insert(
+      {"c1", constraint(v.make().lin(v.x, 1.0).lin(v.y, 1.0), Comparator::Le, 1.0, "c1")});
   EXPECT_EQ(text(cc), "{c1: x + y <= 1}");
-  cc.data.insert({"c2", constraint(v.make().lin(v.x, 1.0).lin(v.y, -1.0), Comparator::Eq, 0.0, "c2")});
+  cc.data.insert(
+      {"c2", constraint(v.make().lin(v.x, 1.0).lin(v.y, -1.0), Comparator::Eq, 0.0, "c2")});
   EXPECT_EQ(text(cc), "{\n  c1: x + y <= 1,\n  c2: x - y == 0,\n}");
 }
 
@@ -151,9 +154,12 @@ TEST(ExpressionTextTest, RemovedVariableIsReported) {
   for (const uint32_t removed : {v.y.idx(), v.z.idx()}) {
     v.env.write()->remove_variable(removed);
     std::string out = "kept";
-    EXPECT_EQ(fmt_display(out, e).error().display(), "variable does not exist: " + std::to_string(removed));
-    EXPECT_EQ(fmt_display(out, c, PyFmtOpts::display()).error().kind(), ErrorKind::VariableNotExisting);
-    EXPECT_EQ(fmt_display(out, cc, PyFmtOpts::display()).error().kind(), ErrorKind::VariableNotExisting);
+    EXPECT_EQ(fmt_display(out, e).error().display(),
+              "variable does not exist: " + std::to_string(removed));
+    EXPECT_EQ(fmt_display(out, c, PyFmtOpts::display()).error().kind(),
+              ErrorKind::VariableNotExisting);
+    EXPECT_EQ(fmt_display(out, cc, PyFmtOpts::display()).error().kind(),
+              ErrorKind::VariableNotExisting);
     EXPECT_EQ(out, "kept");
   }
 

@@ -105,13 +105,13 @@ TEST(ModelTextTest, WrapsObjectiveConstraintsAndTypeSections) {
   m.objective = Expression(b.env);
   add_constraint(m, "c1", b.sum, Comparator::Le, 1.0);
   const std::string listing = text(m);
-  EXPECT_NE(listing.find(
-                "Subject To\n"
-                "  c1: x0 + x1 + x2 + x3 + x4 + x5 + x6 + x7 + x8 + x9 + x10 + x11 + x12 + x13\n"
-                "    + x14 + x15 + x16 + x17 + x18 + x19 + x20 + x21 + x22 + x23 + x24 + x25\n"
-                "    + x26 + x27 + x28 + x29 <= 1\n"
-                "Binary\n"),
-            std::string::npos)
+  EXPECT_NE(
+      listing.find("Subject To\n"
+                   "  c1: x0 + x1 + x2 + x3 + x4 + x5 + x6 + x7 + x8 + x9 + x10 + x11 + x12 + x13\n"
+                   "    + x14 + x15 + x16 + x17 + x18 + x19 + x20 + x21 + x22 + x23 + x24 + x25\n"
+                   "    + x26 + x27 + x28 + x29 <= 1\n"
+                   "Binary\n"),
+      std::string::npos)
       << listing;
   expect_lines_within_80(listing);
 }
@@ -135,10 +135,12 @@ TEST(ModelTextTest, SmallObjectivesAndSections) {
       {Expression(env, 5.0), "Model: m\nMinimize\n  5" + tail},
       {Build(env).lin(x, -1.0), "Model: m\nMinimize\n  -x" + tail},
       {Build(env, 2.0).lin(x, -1.0), "Model: m\nMinimize\n  -x + 2" + tail},
-      {Build(env, -4.0).lin(x, -2.5).lin(n, 3.0), "Model: m\nMinimize\n  -2.5 * x + 3 * n - 4" + tail},
+      {Build(env, -4.0).lin(x, -2.5).lin(n, 3.0),
+       "Model: m\nMinimize\n  -2.5 * x + 3 * n - 4" + tail},
       {Build(env).higher({x, x, n}, 2.0).lin(nx, -0.5).lin(n, -1.0),
        "Model: m\nMinimize\n  2 * x * x * n - n - 0.5 * ~x" + tail},
-      {Build(env, kNaN).lin(x, kNaN).lin(n, -kInf), "Model: m\nMinimize\n  NaN * x - inf * n + NaN" + tail},
+      {Build(env, kNaN).lin(x, kNaN).lin(n, -kInf),
+       "Model: m\nMinimize\n  NaN * x - inf * n + NaN" + tail},
   };
   for (const auto& [objective, expected] : cases) {
     m.objective = objective;
@@ -164,10 +166,12 @@ TEST(ModelTextTest, TermPrefixes) {
     double c;
     const char* prefix;
   } cases[] = {
-      {true, 1.0, ""},          {false, 1.0, "+ "},       {true, -1.0, "-"},
-      {false, -1.0, "- "},      {true, -2.5, "-2.5 * "},  {false, -2.5, "- 2.5 * "},
-      {true, 2.5, "2.5 * "},    {false, 2.5, "+ 2.5 * "}, {false, kNaN, "+ NaN * "},
-      {false, -kInf, "- inf * "}, {true, kInf, "inf * "},
+      {true, 1.0, ""},           {false, 1.0, "+ "},
+      {true, -1.0, "-"},         {false, -1.0, "- "},
+      {true, -2.5, "-2.5 * "},   {false, -2.5, "- 2.5 * "},
+      {true, 2.5, "2.5 * "},     {false, 2.5, "+ 2.5 * "},
+      {false, kNaN, "+ NaN * "}, {false, -kInf, "- inf * "},
+      {true, kInf, "inf * "},
   };
   for (const auto& c : cases) EXPECT_EQ(model_term_prefix(c.first, c.c), c.prefix) << c.c;
 }
@@ -209,11 +213,13 @@ TEST(ModelTextTest, Failures) {
   add_constraint(m, "k", Build(env).lin(x, 2.0), Comparator::Le, 1.0);
   env.write()->remove_variable(x.idx());
   out = "kept";
-  EXPECT_EQ(fmt_display(out, m, PyFmtOpts::display()).error().display(), "variable does not exist: 0");
+  EXPECT_EQ(fmt_display(out, m, PyFmtOpts::display()).error().display(),
+            "variable does not exist: 0");
   EXPECT_EQ(fmt_repr(out, m, PyFmtOpts::display()).error().display(), "variable does not exist: 0");
   EXPECT_EQ(out, "kept");
   m.objective = Build(env);
-  EXPECT_EQ(fmt_display(out, m, PyFmtOpts::display()).error().display(), "variable does not exist: 0");
+  EXPECT_EQ(fmt_display(out, m, PyFmtOpts::display()).error().display(),
+            "variable does not exist: 0");
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST(PrintOptionsTest, LimitsInOrder) {
       {{TableLayout::Row, 5, 1, 1, 0, ShowMetadata::After},
        "`max_var_name_len` needs to be at least 1; actual value: 0"},
   };
-  for (const Case& c : cases) EXPECT_EQ(message_of(check_print_limits(c.options).error()), c.message);
+  for (const Case& c : cases)
+    EXPECT_EQ(message_of(check_print_limits(c.options).error()), c.message);
   EXPECT_TRUE(check_print_limits({TableLayout::Row, 5, 1, 1, 1, ShowMetadata::After}));
 }
 

@@ -77,7 +77,8 @@ TEST(SolutionReprTest, SampleCountWraps) {
 }
 
 TEST(TimingTextTest, WorkedTexts) {
-  const auto text = [](double total, std::vector<std::pair<std::string, std::vector<double>>> named) {
+  const auto text = [](double total,
+                       std::vector<std::pair<std::string, std::vector<double>>> named) {
     Timing t;
     t.total = total;
     for (auto& [name, durations] : named) t.timings[name] = durations;

@@ -208,8 +208,8 @@ TEST(ColumnTableTest, FortyOneBinaryColumnsCutToThirtyNine) {
   std::string line;
   for (int i = 0; i < 39; ++i) line += "1 ";
   line += "...";
-  EXPECT_EQ(cut, header + "\n" + line +
-                     "\n\nTotal samples: 1\nUnique samples: 1\nTotal variables: 41");
+  EXPECT_EQ(cut,
+            header + "\n" + line + "\n\nTotal samples: 1\nUnique samples: 1\nTotal variables: 41");
   EXPECT_EQ(line.size(), 81u);
 }
 

@@ -20,7 +20,8 @@ Bytes message(auto emit) { return encode_message(emit); }
 EnvHandle env_of(int n) {
   EnvHandle env = Environment::create();
   for (int i = 0; i < n; ++i)
-    EXPECT_TRUE(Environment::add_variable(env, "x" + std::to_string(i), Vtype::Binary, std::nullopt));
+    EXPECT_TRUE(
+        Environment::add_variable(env, "x" + std::to_string(i), Vtype::Binary, std::nullopt));
   return env;
 }
 
@@ -49,7 +50,8 @@ TEST(ConstraintsMessageTest, GoldenBytesAndComparatorCodes) {
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
 
-  for (const auto& [c, code] : {std::pair{Comparator::Eq, "18 01"}, std::pair{Comparator::Ge, "18 02"}}) {
+  for (const auto& [c, code] :
+       {std::pair{Comparator::Eq, "18 01"}, std::pair{Comparator::Ge, "18 02"}}) {
     ConstraintCollection one;
     ASSERT_TRUE(one.add(named(linear(env, 0, 1.0), c, 0.0, "k")));
     const auto elements = encode_constraint_elements(one).value();
@@ -65,7 +67,8 @@ TEST(ConstraintsMessageTest, RoundTripMovesConstantsAndKeepsNames) {
   const EnvHandle env = env_of(3);
   ConstraintCollection coll;
   ASSERT_TRUE(coll.add(named(linear(env, 0, 2.0), Comparator::Ge, 1.0, "first")));
-  ASSERT_TRUE(coll.add(*Constraint::create(linear(env, 2, -1.0, 0.0), Comparator::Eq, 3.0, std::nullopt)));
+  ASSERT_TRUE(
+      coll.add(*Constraint::create(linear(env, 2, -1.0, 0.0), Comparator::Eq, 3.0, std::nullopt)));
   auto back = decode_constraints_v1(encode_constraints_v1(coll).value(), env);
   ASSERT_TRUE(back) << back.error().display();
   ASSERT_EQ(back->size(), 2u);
@@ -78,7 +81,8 @@ TEST(ConstraintsMessageTest, RoundTripMovesConstantsAndKeepsNames) {
   EXPECT_TRUE(it->second.lhs.environment.same(env));
 
   // A left side with a constant: the constant moves to the right side.
-  SerConstraint e{write_nested_versioned(encode_expression_v1(linear(env, 1, 1.0, 5.0)).value()), 7.0, 1, "k"};
+  SerConstraint e{write_nested_versioned(encode_expression_v1(linear(env, 1, 1.0, 5.0)).value()),
+                  7.0, 1, "k"};
   auto moved = decode_constraints_v1(encode_constraint_collection({e}), env);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->data.at("k").rhs, 2.0);
@@ -89,7 +93,8 @@ TEST(ConstraintsMessageTest, NamesRules) {
   const EnvHandle env = env_of(1);
   const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)).value());
   // "<NN>": an automatic name, the generated one as key
-  auto auto_named = decode_constraints_v1(encode_constraint_collection({{lhs, 1.0, 1, "<NN>"}}), env);
+  auto auto_named =
+      decode_constraints_v1(encode_constraint_collection({{lhs, 1.0, 1, "<NN>"}}), env);
   ASSERT_TRUE(auto_named);
   ASSERT_EQ(auto_named->size(), 1u);
   const auto& [key, c] = *auto_named->data.begin();
@@ -99,7 +104,8 @@ TEST(ConstraintsMessageTest, NamesRules) {
 
   // a repeated name: later content in the earlier position
   auto dup = decode_constraints_v1(
-      encode_constraint_collection({{lhs, 1.0, 1, "a"}, {lhs, 2.0, 1, "b"}, {lhs, 3.0, 1, "a"}}), env);
+      encode_constraint_collection({{lhs, 1.0, 1, "a"}, {lhs, 2.0, 1, "b"}, {lhs, 3.0, 1, "a"}}),
+      env);
   ASSERT_TRUE(dup);
   ASSERT_EQ(dup->size(), 2u);
   EXPECT_EQ(dup->data.begin()->first, "a");
@@ -121,15 +127,16 @@ TEST(ConstraintsMessageTest, VersionZeroParallelLists) {
   const EnvHandle env = env_of(1);
   const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)).value());
   auto coll = decode_constraints_v0(message([&](auto& o) {
-    o.bytes_present(1, lhs);
-    o.bytes_present(1, lhs);
-    o.bytes_present(1, lhs);
-    o.packed_doubles(2, std::vector<double>{1.0, 2.0});
-    o.packed_varints(3, std::vector<uint32_t>{2, 0, 1});
-    o.string_present(4, "p");
-    o.string_present(4, "q");
-    o.string_present(4, "r");
-  }), env);
+                                      o.bytes_present(1, lhs);
+                                      o.bytes_present(1, lhs);
+                                      o.bytes_present(1, lhs);
+                                      o.packed_doubles(2, std::vector<double>{1.0, 2.0});
+                                      o.packed_varints(3, std::vector<uint32_t>{2, 0, 1});
+                                      o.string_present(4, "p");
+                                      o.string_present(4, "q");
+                                      o.string_present(4, "r");
+                                    }),
+                                    env);
   ASSERT_TRUE(coll) << coll.error().display();
   ASSERT_EQ(coll->size(), 2u);
   EXPECT_EQ(coll->data.at("p").comparator, Comparator::Ge);
@@ -146,13 +153,17 @@ TEST(ConstraintsMessageTest, MalformedInput) {
             "SerConstraintCollection.elements: invalid wire type: Varint (expected SixtyFourBit)");
   auto v0 = decode_constraints_v0(hex("12 03 00"), env);
   ASSERT_FALSE(v0);
-  EXPECT_EQ(v0.error().display(), "decoding failed: failed to decode Protobuf message: "
-                                  "SerConstraintCollection.rhsides: buffer underflow");
+  EXPECT_EQ(v0.error().display(),
+            "decoding failed: failed to decode Protobuf message: "
+            "SerConstraintCollection.rhsides: buffer underflow");
   // the left side's own error
-  const Bytes bad_lhs = write_nested_versioned(encode_expression_v1(linear(env_of(5), 4, 1.0)).value());
-  auto lhs_error = decode_constraints_v1(encode_constraint_collection({{bad_lhs, 0.0, 1, "k"}}), env);
+  const Bytes bad_lhs =
+      write_nested_versioned(encode_expression_v1(linear(env_of(5), 4, 1.0)).value());
+  auto lhs_error =
+      decode_constraints_v1(encode_constraint_collection({{bad_lhs, 0.0, 1, "k"}}), env);
   ASSERT_FALSE(lhs_error);
-  EXPECT_EQ(lhs_error.error().display(), "decoding failed: variable index 4 is not in the environment");
+  EXPECT_EQ(lhs_error.error().display(),
+            "decoding failed: variable index 4 is not in the environment");
   // comparator code 3
   const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)).value());
   EXPECT_THROW((void)decode_constraints_v1(encode_constraint_collection({{lhs, 0.0, 3, "k"}}), env),
@@ -240,9 +251,9 @@ TEST(ModelMessageTest, EmptyModelAndFieldRules) {
   });
   const Bytes bare = message([&](auto& o) {
     o.bytes(1, message([](auto& e) {
-      e.packed_varints(2, std::vector<bool>{false, false, false, false, true});
-      e.packed_doubles(4, std::vector<double>{0, 0, 0, 0, 2.5});
-    }));
+              e.packed_varints(2, std::vector<bool>{false, false, false, false, true});
+              e.packed_doubles(4, std::vector<double>{0, 0, 0, 0, 2.5});
+            }));
     o.bytes(3, env_v0);
     o.string(5, "Min");
   });
@@ -257,9 +268,10 @@ TEST(ModelMessageTest, EmptyModelAndFieldRules) {
 TEST(ModelMessageTest, FailuresInOrder) {
   auto bad = decode_model_message(hex("22 01 FF"));
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().display(), "decoding failed: failed to decode Protobuf message: "
-                                   "SerModel.name: invalid string value: data is not UTF-8 "
-                                   "encoded");
+  EXPECT_EQ(bad.error().display(),
+            "decoding failed: failed to decode Protobuf message: "
+            "SerModel.name: invalid string value: data is not UTF-8 "
+            "encoded");
   // an objective on an index the stored environment lacks
   const Bytes m = message([](auto& o) {
     o.bytes(1, write_nested_versioned(hex("72 01 09 22 08 00 00 00 00 00 00 F0 3F 98 01 01")));

@@ -72,7 +72,8 @@ TEST(EnvelopeTest, RoundTripsAcrossLevelsAndSizes) {
     }
   }
   const Bytes payload = pattern(5000);
-  auto plain = read_compressed(read_versioned(write_versioned(*write_compressed(payload, false, {}), 0)));
+  auto plain =
+      read_compressed(read_versioned(write_versioned(*write_compressed(payload, false, {}), 0)));
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->version, 0u);
   EXPECT_EQ(plain->data, payload);
@@ -82,7 +83,8 @@ TEST(EnvelopeTest, BlobWriterMatchesTheTwoEnvelopes) {
   for (const size_t n : {size_t{0}, size_t{1}, size_t{200}, size_t{70000}}) {
     const Bytes message = pattern(n);
     for (const uint32_t version : {0u, 1u}) {
-      for (const std::optional<bool> compress : {std::optional<bool>{}, std::optional(false), std::optional(true)}) {
+      for (const std::optional<bool> compress :
+           {std::optional<bool>{}, std::optional(false), std::optional(true)}) {
         const Bytes two_steps = write_versioned(*write_compressed(message, compress, 5), version);
         EXPECT_EQ(*write_blob(message, compress, 5, version), two_steps)
             << "size " << n << " version " << version << " compress " << compress.value_or(false);
@@ -93,8 +95,14 @@ TEST(EnvelopeTest, BlobWriterMatchesTheTwoEnvelopes) {
 
 TEST(EnvelopeTest, OpenBlobMatchesTheTwoReaders) {
   const Bytes z = write_versioned(*write_compressed(pattern(3000), true, 3), 1);
-  const Bytes cases[] = {{}, hex("08 01"), hex("12 05 12 03 C0 01 00"), hex("08 01 12 02 08 00"),
-                         hex("FF 01"), hex("12 02 FF 01"), hex("12 01 08"), z};
+  const Bytes cases[] = {{},
+                         hex("08 01"),
+                         hex("12 05 12 03 C0 01 00"),
+                         hex("08 01 12 02 08 00"),
+                         hex("FF 01"),
+                         hex("12 02 FF 01"),
+                         hex("12 01 08"),
+                         z};
   for (const Bytes& blob : cases) {
     auto expected = read_compressed(read_versioned(blob));
     auto payload = open_blob(blob);
@@ -132,16 +140,16 @@ TEST(EnvelopeTest, ReadVersionedRules) {
   const Case cases[] = {
       {"", "", 0},
       {"08 01", "", 1},
-      {"12 01 AA 08 01", "AA", 1},                 // any order
-      {"08 01 08 00 12 01 AA", "AA", 0},           // later wins
-      {"08 81 80 80 80 10 12 01 AA", "AA", 1},     // low 32 bits
+      {"12 01 AA 08 01", "AA", 1},              // any order
+      {"08 01 08 00 12 01 AA", "AA", 0},        // later wins
+      {"08 81 80 80 80 10 12 01 AA", "AA", 1},  // low 32 bits
       {"08 05 12 01 AA", "08 05 12 01 AA", kLegacyVersion},
       {"FF", "FF", kLegacyVersion},
-      {"12 05 AA", "12 05 AA", kLegacyVersion},    // truncated
-      {"0A 01 AA", "0A 01 AA", kLegacyVersion},    // version with wrong wire type
-      {"18 01", "", 0},                            // unknown field skipped
-      {"10 01", "10 01", kLegacyVersion},          // data with wrong wire type
-      {"1B 1C 08 01", "", 1},                      // unknown group skipped
+      {"12 05 AA", "12 05 AA", kLegacyVersion},  // truncated
+      {"0A 01 AA", "0A 01 AA", kLegacyVersion},  // version with wrong wire type
+      {"18 01", "", 0},                          // unknown field skipped
+      {"10 01", "10 01", kLegacyVersion},        // data with wrong wire type
+      {"1B 1C 08 01", "", 1},                    // unknown group skipped
   };
   for (const auto& c : cases) {
     const VersionedData v = read_versioned(hex(c.input));
@@ -201,8 +209,7 @@ TEST(EnvelopeTest, DecompressionFailures) {
   stray = z;
   for (int i = 0; i < 8; ++i) stray.push_back(0x01);
   EXPECT_EQ(decompress_error(stray), "Unknown frame descriptor");
-  EXPECT_EQ(decompress_error(hex("00 01 02 03 04 05 06 07")),
-            "Unknown frame descriptor");
+  EXPECT_EQ(decompress_error(hex("00 01 02 03 04 05 06 07")), "Unknown frame descriptor");
 
   // Data that is no SerCompressed passes through unchanged.
   auto through = read_compressed({hex("FF 01"), kLegacyVersion});

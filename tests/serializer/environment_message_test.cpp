@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/environment/var_ref.hpp"
 #include "base/panic.hpp"
+#include "core/environment/var_ref.hpp"
 #include "hex.hpp"
 #include "serializer/envelope.hpp"
 #include "serializer/wire_writer.hpp"
@@ -42,8 +42,7 @@ TEST(EnvironmentMessageTest, GoldenBytes) {
   EXPECT_EQ(to_hex(encode(empty)), "C0 01 00");
   EXPECT_EQ(to_hex(write_versioned(*write_compressed(encode(empty), false, std::nullopt), 1)),
             "08 01 12 05 12 03 C0 01 00");
-  EXPECT_EQ(to_hex(encode(twin_env())),
-            "10 02 1A 01 00 3A 01 78 AA 01 01 01 BA 01 01 01 C0 01 02");
+  EXPECT_EQ(to_hex(encode(twin_env())), "10 02 1A 01 00 3A 01 78 AA 01 01 01 BA 01 01 01 C0 01 02");
 }
 
 TEST(EnvironmentMessageTest, TwinsReadBack) {
@@ -164,11 +163,13 @@ TEST(EnvironmentMessageTest, HostileInput) {
     const char* text;
   };
   const Case cases[] = {
-      {hex("12 00"), "decoding failed: failed to decode Protobuf message: SerEnvironment.varcount: "
-                     "invalid wire type: LengthDelimited (expected Varint)"},
-      {hex("3A 01 FF"), "decoding failed: failed to decode Protobuf message: "
-                        "SerEnvironment.binary_names: invalid string value: data is not UTF-8 "
-                        "encoded"},
+      {hex("12 00"),
+       "decoding failed: failed to decode Protobuf message: SerEnvironment.varcount: "
+       "invalid wire type: LengthDelimited (expected Varint)"},
+      {hex("3A 01 FF"),
+       "decoding failed: failed to decode Protobuf message: "
+       "SerEnvironment.binary_names: invalid string value: data is not UTF-8 "
+       "encoded"},
       {hex("1A 02 00 00 3A 01 78 3A 01 79"), "decoding failed: repeated variable index 0"},
       {hex("1A 02 00 01 3A 01 78 3A 01 78"), "decoding failed: repeated variable name \"x\""},
       // twin index equal to its binary variable's index

@@ -16,7 +16,8 @@ using test::to_hex;
 EnvHandle env_of(int n) {
   EnvHandle env = Environment::create();
   for (int i = 0; i < n; ++i)
-    EXPECT_TRUE(Environment::add_variable(env, "x" + std::to_string(i), Vtype::Binary, std::nullopt));
+    EXPECT_TRUE(
+        Environment::add_variable(env, "x" + std::to_string(i), Vtype::Binary, std::nullopt));
   return env;
 }
 
@@ -229,13 +230,16 @@ TEST(ExpressionMessageTest, HostileInput) {
          o.packed_varints(13, std::vector<uint32_t>{2});
        }),
        "decoding failed: higher-order term 0 has 2 factors, fewer than three"},
-      {hex("22 01 00"), "decoding failed: failed to decode Protobuf message: "
-                        "SerExpression.linear_values: buffer underflow"},
-      {hex("19 00"), "decoding failed: failed to decode Protobuf message: SerExpression.offset: "
-                     "buffer underflow"},
-      {hex("9A 01 00"), "decoding failed: failed to decode Protobuf message: "
-                           "SerExpression.is_new: invalid wire type: LengthDelimited (expected "
-                           "Varint)"},
+      {hex("22 01 00"),
+       "decoding failed: failed to decode Protobuf message: "
+       "SerExpression.linear_values: buffer underflow"},
+      {hex("19 00"),
+       "decoding failed: failed to decode Protobuf message: SerExpression.offset: "
+       "buffer underflow"},
+      {hex("9A 01 00"),
+       "decoding failed: failed to decode Protobuf message: "
+       "SerExpression.is_new: invalid wire type: LengthDelimited (expected "
+       "Varint)"},
   };
   for (const auto& c : cases) {
     auto r = decode_expression_v1(c.bytes, env);
@@ -243,8 +247,9 @@ TEST(ExpressionMessageTest, HostileInput) {
     EXPECT_EQ(r.error().display(), c.text) << to_hex(c.bytes);
   }
   auto v0 = decode_expression_v0(hex("22 01 00"), env);
-  EXPECT_EQ(v0.error().display(), "decoding failed: failed to decode Protobuf message: "
-                                  "SerExpression.linear: buffer underflow");
+  EXPECT_EQ(v0.error().display(),
+            "decoding failed: failed to decode Protobuf message: "
+            "SerExpression.linear: buffer underflow");
 
   // A huge `ho_size` with no terms behind it reserves nothing large.
   auto hint = decode_expression_v1(hex("50 FF FF FF FF 0F"), env);

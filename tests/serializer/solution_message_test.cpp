@@ -221,11 +221,13 @@ TEST(SolutionMessageTest, HostileInput) {
          o.varint(18, 1);
        }),
        "decoding failed: num_samples 4611686018427387904 exceeds the stored flag rows"},
-      {hex("1A 01 FF"), "decoding failed: failed to decode Protobuf message: SerSolution.sense: "
-                        "invalid string value: data is not UTF-8 encoded"},
-      {hex("0A 00"), "decoding failed: failed to decode Protobuf message: "
-                     "SerSolution.num_samples: invalid wire type: LengthDelimited (expected "
-                     "Varint)"},
+      {hex("1A 01 FF"),
+       "decoding failed: failed to decode Protobuf message: SerSolution.sense: "
+       "invalid string value: data is not UTF-8 encoded"},
+      {hex("0A 00"),
+       "decoding failed: failed to decode Protobuf message: "
+       "SerSolution.num_samples: invalid wire type: LengthDelimited (expected "
+       "Varint)"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(decode_solution_v1(c.bytes)), c.text);
 
@@ -376,9 +378,8 @@ TEST(SolutionMessageV0Test, TimingAndDispatch) {
   EXPECT_EQ(blob->timing->total, 4.0);
   EXPECT_EQ(blob->sense, Sense::Max);
 
-  auto legacy = decode_solution_v0(message([](auto& o) {
-    o.bytes_present(14, hex("11 00 00 00 00 00 00 00 40"));
-  }));
+  auto legacy = decode_solution_v0(
+      message([](auto& o) { o.bytes_present(14, hex("11 00 00 00 00 00 00 00 40")); }));
   ASSERT_TRUE(legacy);
   EXPECT_EQ(legacy->timing->total, 2.0);
 }

@@ -52,8 +52,9 @@ TEST(TimingMessageTest, CurrentLayoutRoundTrips) {
 
 TEST(TimingMessageTest, LaterEntryOfSameNameReplaces) {
   // entries: ("a", [1.0]), ("a", [2.0]), (no name, no list)
-  auto t = decode_timing_v1(hex("12 0F 0A 01 61 12 0A 0A 08 00 00 00 00 00 00 F0 3F "
-                                "12 0F 0A 01 61 12 0A 0A 08 00 00 00 00 00 00 00 40 12 00"));
+  auto t =
+      decode_timing_v1(hex("12 0F 0A 01 61 12 0A 0A 08 00 00 00 00 00 00 F0 3F "
+                           "12 0F 0A 01 61 12 0A 0A 08 00 00 00 00 00 00 00 40 12 00"));
   ASSERT_TRUE(t) << t.error().display();
   ASSERT_EQ(t->timings.size(), 2u);
   EXPECT_EQ(t->timings.at("a"), std::vector<double>{2.0});
@@ -62,8 +63,9 @@ TEST(TimingMessageTest, LaterEntryOfSameNameReplaces) {
 
 TEST(TimingMessageTest, LegacyLayout) {
   // start 10.0, end 12.5, qpu 0.75
-  auto t = decode_timing_legacy(hex("09 00 00 00 00 00 00 24 40 11 00 00 00 00 00 00 29 40 "
-                                    "19 00 00 00 00 00 00 E8 3F"));
+  auto t =
+      decode_timing_legacy(hex("09 00 00 00 00 00 00 24 40 11 00 00 00 00 00 00 29 40 "
+                               "19 00 00 00 00 00 00 E8 3F"));
   ASSERT_TRUE(t) << t.error().display();
   EXPECT_EQ(t->start, (WallInstant{10, 0}));
   EXPECT_EQ(t->end, (WallInstant{12, 500000000}));
@@ -82,7 +84,8 @@ TEST(TimingMessageTest, LegacyLayout) {
   EXPECT_EQ(empty->end, (WallInstant{0, 0}));
   EXPECT_EQ(empty->total, 0.0);
 
-  auto backwards = decode_timing_legacy(hex("09 00 00 00 00 00 00 29 40 11 00 00 00 00 00 00 24 40"));
+  auto backwards =
+      decode_timing_legacy(hex("09 00 00 00 00 00 00 29 40 11 00 00 00 00 00 00 24 40"));
   ASSERT_FALSE(backwards);
   EXPECT_EQ(backwards.error().kind(), ErrorKind::Internal);
   EXPECT_EQ(backwards.error().display(),
@@ -99,9 +102,11 @@ TEST(TimingMessageTest, MalformedTexts) {
       {"08 01", false, "SerTiming.total: invalid wire type: Varint (expected SixtyFourBit)"},
       {"12 03 12 01 08", false,
        "DoubleList.data: SerTiming.timings: invalid wire type: Varint (expected SixtyFourBit)"},
-      {"12 03 0A 01 FF", false, "SerTiming.timings: invalid string value: data is not UTF-8 encoded"},
+      {"12 03 0A 01 FF", false,
+       "SerTiming.timings: invalid string value: data is not UTF-8 encoded"},
       {"19 00", false, "SerTiming.maybe_start: buffer underflow"},
-      {"22 00", false, "SerTiming.maybe_end: invalid wire type: LengthDelimited (expected SixtyFourBit)"},
+      {"22 00", false,
+       "SerTiming.maybe_end: invalid wire type: LengthDelimited (expected SixtyFourBit)"},
       {"18 00", true, "SerTiming.qpu: invalid wire type: Varint (expected SixtyFourBit)"},
   };
   for (const auto& c : cases) {
@@ -121,18 +126,18 @@ TEST(TimingMessageTest, SecondsToInstantRounding) {
   const Case cases[] = {
       {0.0, 0, 0},
       {1.5, 1, 500000000},
-      {std::ldexp(1.0, -30), 0, 1},           // 0.93 ns
-      {std::ldexp(1.0, -10), 0, 976562},      // 976562.5 ns: tie to even
-      {std::ldexp(3.0, -10), 0, 2929688},     // 2929687.5 ns: tie to even
-      {1.0 - std::ldexp(1.0, -40), 1, 0},     // rounds up into the next second
+      {std::ldexp(1.0, -30), 0, 1},        // 0.93 ns
+      {std::ldexp(1.0, -10), 0, 976562},   // 976562.5 ns: tie to even
+      {std::ldexp(3.0, -10), 0, 2929688},  // 2929687.5 ns: tie to even
+      {1.0 - std::ldexp(1.0, -40), 1, 0},  // rounds up into the next second
       {1e-300, 0, 0},
       {1700000000.25, 1700000000, 250000000},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(seconds_to_instant(c.seconds), (WallInstant{c.secs, c.nanos})) << c.seconds;
   }
-  for (const double bad : {-1.0, -1e-300, std::nan(""), 1e19,
-                           std::numeric_limits<double>::infinity()}) {
+  for (const double bad :
+       {-1.0, -1e-300, std::nan(""), 1e19, std::numeric_limits<double>::infinity()}) {
     EXPECT_THROW((void)seconds_to_instant(bad), InternalFailure) << bad;
   }
   EXPECT_THROW((void)instant_to_seconds(WallInstant{-1, 0}), InternalFailure);

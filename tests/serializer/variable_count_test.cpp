@@ -20,7 +20,11 @@ TEST(VariableCountTest, AgreesWithTheGeneralCount) {
       Build(f.env, 2.0).lin(f.x, 0.0).empty_quad().e,  // stored zeros only
       Build(f.env).lin(f.x, 1.0).lin(f.nx, 2.0).lin(f.z, -1.0).e,
       Build(f.env).lin(f.y, 1.0).quad(f.x, f.s, 3.0).quad(f.r, f.r, 1.0).quad(f.t, f.y, 0.0).e,
-      Build(f.env).quad(f.nx, f.y, 1.0).higher({f.s, f.t, f.z, f.s}, 2.0).higher({f.x, f.y, f.r}, 0.0).e,
+      Build(f.env)
+          .quad(f.nx, f.y, 1.0)
+          .higher({f.s, f.t, f.z, f.s}, 2.0)
+          .higher({f.x, f.y, f.r}, 0.0)
+          .e,
   };
   for (const Expression& e : cases) {
     EXPECT_EQ(count_expression_variables(e).value(), e.num_variables().value()) << e.fmt_debug();

@@ -3,9 +3,9 @@
 
 #include <limits>
 
+#include "hex.hpp"
 #include "serializer/wire_reader.hpp"
 #include "serializer/wire_writer.hpp"
-#include "hex.hpp"
 
 namespace ov {
 namespace {
@@ -29,19 +29,34 @@ DecodeStatus read_probe(WireReader& r, Probe& p) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.uint64(k, p.u64), "Probe", "u64"); break;
-      case 2: OV_WIRE_FIELD(r.repeated_uint32(k, p.u32s), "Probe", "u32s"); break;
-      case 3: OV_WIRE_FIELD(r.float64(k, p.d), "Probe", "d"); break;
-      case 4: OV_WIRE_FIELD(r.string(k, p.s), "Probe", "s"); break;
-      case 5: OV_WIRE_FIELD(r.repeated_float64(k, p.ds), "Probe", "ds"); break;
+      case 1:
+        OV_WIRE_FIELD(r.uint64(k, p.u64), "Probe", "u64");
+        break;
+      case 2:
+        OV_WIRE_FIELD(r.repeated_uint32(k, p.u32s), "Probe", "u32s");
+        break;
+      case 3:
+        OV_WIRE_FIELD(r.float64(k, p.d), "Probe", "d");
+        break;
+      case 4:
+        OV_WIRE_FIELD(r.string(k, p.s), "Probe", "s");
+        break;
+      case 5:
+        OV_WIRE_FIELD(r.repeated_float64(k, p.ds), "Probe", "ds");
+        break;
       case 6:
         ++p.inner_depth;
         OV_WIRE_FIELD(r.message(k, [&](WireReader& in) { return read_probe(in, p); }), "Probe",
                       "inner");
         break;
-      case 7: OV_WIRE_FIELD(r.repeated_int64(k, p.i64s), "Probe", "i64s"); break;
-      case 8: OV_WIRE_FIELD(r.repeated_bool(k, p.flags), "Probe", "flags"); break;
-      default: OV_WIRE(r.skip(k));
+      case 7:
+        OV_WIRE_FIELD(r.repeated_int64(k, p.i64s), "Probe", "i64s");
+        break;
+      case 8:
+        OV_WIRE_FIELD(r.repeated_bool(k, p.flags), "Probe", "flags");
+        break;
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return {};
@@ -76,11 +91,15 @@ TEST(WireWriterTest, GoldenBytes) {
   EXPECT_EQ(encode([](auto& o) { o.string(7, "x"); }), "3A 01 78");
   EXPECT_EQ(encode([](auto& o) { o.string(7, ""); }), "");
   EXPECT_EQ(encode([](auto& o) { o.string_present(7, ""); }), "3A 00");
-  EXPECT_EQ(encode([](auto& o) { o.packed_varints(3, std::vector<uint32_t>{0, 300}); }),
+  EXPECT_EQ(encode([](auto& o) {
+              o.packed_varints(3, std::vector<uint32_t>{0, 300});
+            }),
             "1A 03 00 AC 02");
   EXPECT_EQ(encode([](auto& o) { o.packed_varints(10, std::vector<int64_t>{-1}); }),
             "52 0A FF FF FF FF FF FF FF FF FF 01");
-  EXPECT_EQ(encode([](auto& o) { o.packed_varints(23, std::vector<bool>{true, false}); }),
+  EXPECT_EQ(encode([](auto& o) {
+              o.packed_varints(23, std::vector<bool>{true, false});
+            }),
             "BA 01 02 01 00");
   EXPECT_EQ(encode([](auto& o) { o.packed_varints(3, std::vector<uint32_t>{}); }), "");
   EXPECT_EQ(encode([](auto& o) { o.packed_doubles(13, std::vector<double>{2.0}); }),
@@ -93,9 +112,10 @@ TEST(WireWriterTest, GoldenBytes) {
 }
 
 TEST(WireReaderTest, ReadsScalarsPackedAndUnpacked) {
-  auto p = parse(hex("08 AC 02 12 03 00 AC 02 10 07 19 00 00 00 00 00 00 E0 3F 22 02 C3 A9"
-                     "2A 08 00 00 00 00 00 00 00 40 29 00 00 00 00 00 00 08 40"
-                     "38 FF FF FF FF FF FF FF FF FF 01 42 02 01 00 40 05"));
+  auto p =
+      parse(hex("08 AC 02 12 03 00 AC 02 10 07 19 00 00 00 00 00 00 E0 3F 22 02 C3 A9"
+                "2A 08 00 00 00 00 00 00 00 40 29 00 00 00 00 00 00 08 40"
+                "38 FF FF FF FF FF FF FF FF FF 01 42 02 01 00 40 05"));
   ASSERT_TRUE(p) << p.error().description();
   EXPECT_EQ(p->u64, 300u);
   EXPECT_EQ(p->u32s, (std::vector<uint32_t>{0, 300, 7}));
@@ -115,8 +135,9 @@ TEST(WireReaderTest, LaterScalarWinsAndUint32KeepsLowBits) {
 
 TEST(WireReaderTest, SkipsUnknownFieldsOfEveryWireType) {
   // field 9 as varint, 64-bit, length-delimited, 32-bit and a group holding a nested group.
-  auto p = parse(hex("48 96 01 49 01 02 03 04 05 06 07 08 4A 02 AA BB 4D 01 02 03 04"
-                     "4B 50 01 5B 08 01 5C 4C 08 05"));
+  auto p =
+      parse(hex("48 96 01 49 01 02 03 04 05 06 07 08 4A 02 AA BB 4D 01 02 03 04"
+                "4B 50 01 5B 08 01 5C 4C 08 05"));
   ASSERT_TRUE(p) << p.error().description();
   EXPECT_EQ(p->u64, 5u);
 }
@@ -190,10 +211,12 @@ TEST(WireReaderTest, Utf8Validation) {
     bool valid;
   };
   const Case cases[] = {
-      {"", true},          {"61 62", true},       {"C3 A9", true},       {"E2 82 AC", true},
-      {"F0 9F 98 80", true}, {"F4 8F BF BF", true}, {"C0 80", false},      {"C1 BF", false},
-      {"E0 80 80", false}, {"ED A0 80", false},   {"F4 90 80 80", false}, {"F5 80 80 80", false},
-      {"C3", false},       {"E2 82", false},      {"80", false},         {"E2 28 A1", false},
+      {"", true},          {"61 62", true},        {"C3 A9", true},
+      {"E2 82 AC", true},  {"F0 9F 98 80", true},  {"F4 8F BF BF", true},
+      {"C0 80", false},    {"C1 BF", false},       {"E0 80 80", false},
+      {"ED A0 80", false}, {"F4 90 80 80", false}, {"F5 80 80 80", false},
+      {"C3", false},       {"E2 82", false},       {"80", false},
+      {"E2 28 A1", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(hex(c.hex)), c.valid) << c.hex;
 }
@@ -201,7 +224,8 @@ TEST(WireReaderTest, Utf8Validation) {
 // A run of string records read at once stops at the first record of another form, which the
 // checked reading then takes: the same values and the same errors as one by one.
 TEST(WireReaderTest, StringRunsMatchRecordByRecord) {
-  const auto read_all = [](const Bytes& bytes) -> std::pair<std::vector<std::string_view>, std::string> {
+  const auto read_all =
+      [](const Bytes& bytes) -> std::pair<std::vector<std::string_view>, std::string> {
     WireReader r(bytes);
     std::vector<std::string_view> out;
     while (!r.done()) {
@@ -219,7 +243,9 @@ TEST(WireReaderTest, StringRunsMatchRecordByRecord) {
   const Bytes mixed = hex("3A 01 61 3A 02 C3 A9 3A 01 62 3A 01 FF 3A 01 63");
   const auto [values, error] = read_all(mixed);
   EXPECT_EQ(values, (std::vector<std::string_view>{"a", "\xC3\xA9", "b"}));
-  EXPECT_EQ(error, "decoding failed: failed to decode Protobuf message: invalid string value: data is not UTF-8 encoded");
+  EXPECT_EQ(error,
+            "decoding failed: failed to decode Protobuf message: invalid string value: data is not "
+            "UTF-8 encoded");
 }
 
 }  // namespace

@@ -22,9 +22,7 @@ Bytes concat(std::initializer_list<Bytes> parts) {
 
 const Bytes kData = hex("01 02");
 
-Bytes sample() {
-  return encode_adapter_envelope({"m", "A", kData, "pm", "P"}).value();
-}
+Bytes sample() { return encode_adapter_envelope({"m", "A", kData, "pm", "P"}).value(); }
 
 TEST(AdapterEnvelopeTest, GoldenBytesAndRoundTrip) {
   EXPECT_EQ(to_hex(sample()),
@@ -37,8 +35,10 @@ TEST(AdapterEnvelopeTest, GoldenBytesAndRoundTrip) {
   EXPECT_EQ(back.pass_module, "pm");
   EXPECT_EQ(back.pass_qualname, "P");
   // Empty fields and trailing bytes after either envelope's last field.
-  const AdapterEnvelope empty = decode_adapter_envelope(encode_adapter_envelope({}).value()).value();
-  EXPECT_TRUE(empty.artifact_module.empty() && empty.artifact_data.empty() && empty.pass_qualname.empty());
+  const AdapterEnvelope empty =
+      decode_adapter_envelope(encode_adapter_envelope({}).value()).value();
+  EXPECT_TRUE(empty.artifact_module.empty() && empty.artifact_data.empty() &&
+              empty.pass_qualname.empty());
   const Bytes inner_trailing = concat({hex("50 54 42 31 01 00 00 00 00 00 00 00 00 FF FF")});
   const Bytes outer = concat({hex("50 54 41 31 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0F"),
                               inner_trailing, hex("AA BB")});
@@ -62,8 +62,7 @@ TEST_P(AdapterEnvelopeRefusalTest, FailsWithDecoding) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AdapterEnvelopeRefusalTest,
     testing::Values(
-        Refusal{"", "invalid artifact header"},
-        Refusal{"50 54 41 31", "invalid artifact header"},
+        Refusal{"", "invalid artifact header"}, Refusal{"50 54 41 31", "invalid artifact header"},
         Refusal{"50 54 41 32 01", "invalid artifact header"},
         Refusal{"50 54 41 31 02", "unsupported artifact version: 2"},
         Refusal{"50 54 41 31 FF", "unsupported artifact version: 255"},
@@ -71,12 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"50 54 41 31 01 00 00 00", "truncated artifact field length"},
         Refusal{"50 54 41 31 01 00 00 00 03 41 42", "truncated artifact field content"},
         Refusal{"50 54 41 31 01 FF FF FF FF", "truncated artifact field content"},
-        Refusal{"50 54 41 31 01 00 00 00 02 C3 28", "invalid utf-8 sequence of 1 bytes from index 0"},
-        Refusal{"50 54 41 31 01 00 00 00 03 41 E2 82", "incomplete utf-8 byte sequence from index 1"},
-        Refusal{"50 54 41 31 01 00 00 00 03 E2 82 41", "invalid utf-8 sequence of 2 bytes from index 0"},
-        Refusal{"50 54 41 31 01 00 00 00 02 ED A0", "invalid utf-8 sequence of 1 bytes from index 0"},
+        Refusal{"50 54 41 31 01 00 00 00 02 C3 28",
+                "invalid utf-8 sequence of 1 bytes from index 0"},
+        Refusal{"50 54 41 31 01 00 00 00 03 41 E2 82",
+                "incomplete utf-8 byte sequence from index 1"},
+        Refusal{"50 54 41 31 01 00 00 00 03 E2 82 41",
+                "invalid utf-8 sequence of 2 bytes from index 0"},
+        Refusal{"50 54 41 31 01 00 00 00 02 ED A0",
+                "invalid utf-8 sequence of 1 bytes from index 0"},
         Refusal{"50 54 41 31 01 00 00 00 01 80", "invalid utf-8 sequence of 1 bytes from index 0"},
-        Refusal{"50 54 41 31 01 00 00 00 00 00 00 00 01 FF", "invalid utf-8 sequence of 1 bytes from index 0"},
+        Refusal{"50 54 41 31 01 00 00 00 00 00 00 00 01 FF",
+                "invalid utf-8 sequence of 1 bytes from index 0"},
         // The third field is bytes, not text; the fourth must be a pass envelope.
         Refusal{"50 54 41 31 01 00 00 00 00 00 00 00 00 00 00 00 01 FF 00 00 00 00",
                 "invalid artifact header"},
@@ -84,11 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "unsupported artifact version: 7"},
         Refusal{"50 54 41 31 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 05 50 54 41 31 01",
                 "invalid artifact header"},
-        Refusal{"50 54 41 31 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 09 50 54 42 31 01 00 00 00 00",
+        Refusal{"50 54 41 31 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 09 50 54 42 31 01 00 "
+                "00 00 00",
                 "truncated artifact field length"},
-        Refusal{"50 54 41 31 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0B 50 54 42 31 01 00 00 00 01 41 00",
+        Refusal{"50 54 41 31 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0B 50 54 42 31 01 00 "
+                "00 00 01 41 00",
                 "truncated artifact field length"},
-        Refusal{"50 54 41 31 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0A 50 54 42 31 01 00 00 00 01 F0",
+        Refusal{"50 54 41 31 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 0A 50 54 42 31 01 00 "
+                "00 00 01 F0",
                 "incomplete utf-8 byte sequence from index 0"}));
 
 TEST(AdapterEnvelopeTest, RefusesFieldsBeyondTheLengthWord) {

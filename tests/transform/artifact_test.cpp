@@ -33,8 +33,10 @@ TEST(ArtifactTest, TagsAndTypeTexts) {
   EXPECT_TRUE(check_artifact_tag({"orvela::a", {}}, "orvela::a"));
   auto mismatch = check_artifact_tag({"orvela::b", {}}, "orvela::a");
   ASSERT_FALSE(mismatch);
-  EXPECT_EQ(mismatch.error().display(), "artifact type mismatch: expected 'orvela::a', found 'orvela::b'");
-  for (const Vtype v : {Vtype::Binary, Vtype::InvertedBinary, Vtype::Spin, Vtype::Integer, Vtype::Real}) {
+  EXPECT_EQ(mismatch.error().display(),
+            "artifact type mismatch: expected 'orvela::a', found 'orvela::b'");
+  for (const Vtype v :
+       {Vtype::Binary, Vtype::InvertedBinary, Vtype::Spin, Vtype::Integer, Vtype::Real}) {
     EXPECT_EQ(parse_vtype(vtype_name(v)).value(), v);
   }
   for (const char* bad : {"", "binary", "Bin"}) {

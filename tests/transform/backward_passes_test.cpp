@@ -64,7 +64,8 @@ TEST_F(BackwardPassesTest, WalkThroughBuiltInEntries) {
                          "orvela::ge-to-le-constraints", "orvela::reduce-inverted-binary"}) {
     Solution plain;
     plain.counts = {3};
-    auto same = TransformationRecord{{PassEntry::transform(id, "p", {id, {}})}}.backward(std::move(plain));
+    auto same =
+        TransformationRecord{{PassEntry::transform(id, "p", {id, {}})}}.backward(std::move(plain));
     ASSERT_TRUE(same) << id;
     EXPECT_EQ(same->counts, (std::vector<uint64_t>{3}));
   }
@@ -72,7 +73,9 @@ TEST_F(BackwardPassesTest, WalkThroughBuiltInEntries) {
 
 TEST_F(BackwardPassesTest, TagsAndDecodingFailures) {
   const auto error = [](std::string id, ErasedArtifact artifact) {
-    auto back = TransformationRecord{{PassEntry::transform(std::move(id), "p", std::move(artifact))}}.backward(Solution{});
+    auto back =
+        TransformationRecord{{PassEntry::transform(std::move(id), "p", std::move(artifact))}}
+            .backward(Solution{});
     return back ? std::string("ok") : back.error().display();
   };
   ErasedArtifact wrong = binary_spin_artifact();
@@ -81,7 +84,8 @@ TEST_F(BackwardPassesTest, TagsAndDecodingFailures) {
             "artifact type mismatch: expected 'orvela::binary-spin', found 'orvela::change-sense'");
   // le-to-eq's artifacts carry the equality-penalty id; its own id is refused.
   const Bytes slacks = LeToEqConstraintsArtifact{{"slack_c"}}.encode().value();
-  EXPECT_EQ(error("orvela::le-to-eq-constraints", {"orvela::equality-constraints-to-quadratic-penalty", slacks}),
+  EXPECT_EQ(error("orvela::le-to-eq-constraints",
+                  {"orvela::equality-constraints-to-quadratic-penalty", slacks}),
             "ok");
   EXPECT_EQ(error("orvela::le-to-eq-constraints", {"orvela::le-to-eq-constraints", slacks}),
             "artifact type mismatch: expected 'orvela::equality-constraints-to-quadratic-penalty', "
@@ -93,10 +97,11 @@ TEST_F(BackwardPassesTest, TagsAndDecodingFailures) {
             "external: decoding failed: Matching variant not found");
   // The Python layer's mapping under both adapter ids.
   Solution counted;
-  auto python = TransformationRecord{{
-      PassEntry::transform("orvela::PyTransformationPassAdapter", "mine", {"t", {1, 2}}),
-      PassEntry::composite("orvela::PyCompositePassAdapter", "both", {"t", {1}}),
-  }}.backward(std::move(counted));
+  auto python = TransformationRecord{
+      {
+          PassEntry::transform("orvela::PyTransformationPassAdapter", "mine", {"t", {1, 2}}),
+          PassEntry::composite("orvela::PyCompositePassAdapter", "both", {"t", {1}}),
+      }}.backward(std::move(counted));
   ASSERT_TRUE(python);
   EXPECT_EQ(python->counts, (std::vector<uint64_t>{1, 2}));
 }
@@ -120,10 +125,11 @@ TEST_F(BackwardPassesTest, UnconstrainedBinaryRoadAndBack) {
       "constrained-to-unconstrained",
       {std::make_shared<CheckModelSpecsAnalysis>(required),
        std::make_shared<CheckInfeasibleConstraintsAnalysis>(),
-       std::make_shared<BinarySpinPass>(Vtype::Binary, "b"), std::make_shared<ChangeSensePass>(Sense::Min),
-       std::make_shared<SpecsAnalysis>(), std::make_shared<GeToLeConstraintsPass>(),
-       std::make_shared<MinValueForConstraintAnalysis>(), std::make_shared<LeToEqConstraintsPass>(),
-       std::make_shared<IntegerToBinaryPass>(), std::make_shared<MaxBiasAnalysis>(),
+       std::make_shared<BinarySpinPass>(Vtype::Binary, "b"),
+       std::make_shared<ChangeSensePass>(Sense::Min), std::make_shared<SpecsAnalysis>(),
+       std::make_shared<GeToLeConstraintsPass>(), std::make_shared<MinValueForConstraintAnalysis>(),
+       std::make_shared<LeToEqConstraintsPass>(), std::make_shared<IntegerToBinaryPass>(),
+       std::make_shared<MaxBiasAnalysis>(),
        std::make_shared<EqualityConstraintsToQuadraticPenaltyPass>(10.0)}});
   const std::vector<PassStep> steps{pipeline};
   KeySet available;
@@ -144,7 +150,9 @@ TEST_F(BackwardPassesTest, UnconstrainedBinaryRoadAndBack) {
 
   // Through bytes and back.
   const TransformationRecord decoded =
-      decode_transformation_record(encode_transformation_record(*record, true, std::nullopt).value()).value();
+      decode_transformation_record(
+          encode_transformation_record(*record, true, std::nullopt).value())
+          .value();
   EXPECT_EQ(decoded, *record);
 
   // A sample of the rewritten model: i = 3 (weights 1, 2), b = 0, s = −1 (b_s = 1), slack = 2.

@@ -18,7 +18,8 @@ struct ModelFixture {
   Model model = Model::with_new_environment(std::nullopt);
   const EnvHandle& env = model.environment;
 
-  VarRef var(const std::string& name, Vtype vtype, std::optional<LazyBounds> bounds = std::nullopt) {
+  VarRef var(const std::string& name, Vtype vtype,
+             std::optional<LazyBounds> bounds = std::nullopt) {
     return Environment::add_variable(env, name, vtype, bounds).value();
   }
   VarRef integer(const std::string& name, double lower, double upper) {
@@ -48,9 +49,12 @@ struct ModelFixture {
   Expr expr(double offset = 0.0) { return Expr{Expression(env, offset)}; }
 
   void constrain(const std::string& name, Expression lhs, Comparator comparator, double rhs) {
-    (void)model.constraints.add(Constraint::create(std::move(lhs), comparator, rhs, name).value()).value();
+    (void)model.constraints.add(Constraint::create(std::move(lhs), comparator, rhs, name).value())
+        .value();
   }
-  const Constraint& constraint(const std::string& name) const { return model.constraints.data.at(name); }
+  const Constraint& constraint(const std::string& name) const {
+    return model.constraints.data.at(name);
+  }
 };
 
 inline std::string text(const Expression& e) {

@@ -8,10 +8,11 @@ namespace {
 
 // Registers "test::{name}" to append the name to the solution's counts trail.
 void register_marker(const std::string& name, std::vector<std::string>& trail) {
-  BackwardRegistry::instance().add("test::" + name, [&trail, name](const ErasedArtifact& a, Solution s) {
-    trail.push_back(name + (a.type_tag.empty() ? "" : ":" + a.type_tag));
-    return PassResult<Solution>(std::move(s));
-  });
+  BackwardRegistry::instance().add(
+      "test::" + name, [&trail, name](const ErasedArtifact& a, Solution s) {
+        trail.push_back(name + (a.type_tag.empty() ? "" : ":" + a.type_tag));
+        return PassResult<Solution>(std::move(s));
+      });
 }
 
 PassEntry undo(const std::string& name) {
@@ -23,7 +24,8 @@ TEST(BackwardTest, UndoesEntriesLastFirstThroughNesting) {
   for (const char* name : {"a", "b", "c", "d"}) register_marker(name, trail);
   const TransformationRecord record{{
       undo("a"),
-      PassEntry::pipeline("p", TransformationRecord{{undo("b"), PassEntry::analysis("skipped"), undo("c")}}),
+      PassEntry::pipeline(
+          "p", TransformationRecord{{undo("b"), PassEntry::analysis("skipped"), undo("c")}}),
       PassEntry::control_flow("f", "f-then", TransformationRecord{{PassEntry::meta_analysis("m")}}),
       PassEntry::composite("test::d", "d", ErasedArtifact{"tag", {}}),
   }};
@@ -62,16 +64,20 @@ TEST(BackwardTest, MappingsRunWithoutTheRegistryLock) {
     return PassResult<Solution>(std::move(s));
   });
   BackwardRegistry::instance().add("test::outer", [](const ErasedArtifact&, Solution s) {
-    return TransformationRecord{{PassEntry::transform("test::inner", "inner", {})}}.backward(std::move(s));
+    return TransformationRecord{{PassEntry::transform("test::inner", "inner", {})}}.backward(
+        std::move(s));
   });
-  auto back = TransformationRecord{{PassEntry::transform("test::outer", "outer", {})}}.backward(Solution{});
+  auto back =
+      TransformationRecord{{PassEntry::transform("test::outer", "outer", {})}}.backward(Solution{});
   ASSERT_TRUE(back);
   EXPECT_EQ(back->counts, (std::vector<uint64_t>{1}));
   // A failing mapping leaves the registry usable.
-  BackwardRegistry::instance().add("test::failing", [](const ErasedArtifact&, Solution) -> PassResult<Solution> {
-    return fail(TranspileError::external(PassError::backward("test::failing", "no")));
-  });
-  auto failed = TransformationRecord{{PassEntry::transform("test::failing", "f", {})}}.backward(Solution{});
+  BackwardRegistry::instance().add(
+      "test::failing", [](const ErasedArtifact&, Solution) -> PassResult<Solution> {
+        return fail(TranspileError::external(PassError::backward("test::failing", "no")));
+      });
+  auto failed =
+      TransformationRecord{{PassEntry::transform("test::failing", "f", {})}}.backward(Solution{});
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().display(), "external: backward 'test::failing' failed: no");
   EXPECT_NE(BackwardRegistry::instance().find("test::inner"), nullptr);

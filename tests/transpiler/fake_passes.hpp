@@ -41,7 +41,8 @@ struct FakeAnalysis final : AnalysisPassInterface {
   std::string_view name() const override { return name_; }
   std::string_view provides() const override { return provides_; }
   std::span<const std::string> required() const override { return requires_; }
-  PassStatus run(const Model& model, const PassContext& snapshot, PassContext& context) const override {
+  PassStatus run(const Model& model, const PassContext& snapshot,
+                 PassContext& context) const override {
     if (log) log->push_back(name_);
     if (body) return body(model, snapshot, context);
     context.insert_value(provides_, AnalysisMarker{});

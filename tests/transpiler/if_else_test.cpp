@@ -20,9 +20,11 @@ std::shared_ptr<const IfElseCondition> constant(Result<bool> value) {
 TEST(IfElseTest, IdListsAreUnionsOfBothBranches) {
   const auto specs = analysis("specs", "orvela::specs");
   const auto change_sense = transformation("change-sense", {}, {"orvela::specs"});
-  const IfElseControlFlowPass pass(constant(true), {specs}, {change_sense, analysis("b", "orvela::b", {"orvela::x"})}, "ie");
+  const IfElseControlFlowPass pass(constant(true), {specs},
+                                   {change_sense, analysis("b", "orvela::b", {"orvela::x"})}, "ie");
   EXPECT_EQ(Ids(pass.required().begin(), pass.required().end()), (Ids{"orvela::x"}));
-  EXPECT_EQ(Ids(pass.provides().begin(), pass.provides().end()), (Ids{"orvela::b", "orvela::specs"}));
+  EXPECT_EQ(Ids(pass.provides().begin(), pass.provides().end()),
+            (Ids{"orvela::b", "orvela::specs"}));
   EXPECT_EQ(Ids(pass.invalidates().begin(), pass.invalidates().end()), (Ids{"orvela::specs"}));
   EXPECT_EQ(pass.branches().size(), 2u);
 }
@@ -50,9 +52,11 @@ TEST(IfElseTest, RunChoosesABranch) {
     EXPECT_EQ(plan->name, holds ? "ie-then" : "ie-else");
     ASSERT_EQ(plan->steps.size(), 1u);
     // The plan holds the branch's passes themselves.
-    const void* chosen = holds ? static_cast<const void*>(t.get()) : static_cast<const void*>(a.get());
-    const void* held = holds ? static_cast<const void*>(std::get<TransformationPassPtr>(plan->steps[0].pass).get())
-                             : static_cast<const void*>(std::get<AnalysisPassPtr>(plan->steps[0].pass).get());
+    const void* chosen =
+        holds ? static_cast<const void*>(t.get()) : static_cast<const void*>(a.get());
+    const void* held =
+        holds ? static_cast<const void*>(std::get<TransformationPassPtr>(plan->steps[0].pass).get())
+              : static_cast<const void*>(std::get<AnalysisPassPtr>(plan->steps[0].pass).get());
     EXPECT_EQ(held, chosen);
   }
   const IfElseControlFlowPass failing(constant(fail(Error::internal("no"))), {t}, {a}, "ie");
@@ -66,7 +70,8 @@ TEST(IfElseTest, TreeText) {
   const auto change_sense = transformation("change-sense");
   const auto describe = [](std::vector<PassStep> then, std::vector<PassStep> otherwise,
                            std::string name = "ie") {
-    return IfElseControlFlowPass(constant(true), std::move(then), std::move(otherwise), name).describe();
+    return IfElseControlFlowPass(constant(true), std::move(then), std::move(otherwise), name)
+        .describe();
   };
   EXPECT_EQ(describe({}, {}), "❔ ie (empty)");
   // W = 10 bytes ("🔎 specs"), padded to 10 columns.

@@ -120,7 +120,8 @@ TEST_F(RunFixture, RecordsEveryKind) {
       PassEntry::transform("orvela::t", "t", {"orvela::t", {}}),
       PassEntry::analysis("a"),
       PassEntry::meta_analysis("m"),
-      PassEntry::control_flow("flow", "plan", TransformationRecord{{PassEntry::analysis("inside")}}),
+      PassEntry::control_flow("flow", "plan",
+                              TransformationRecord{{PassEntry::analysis("inside")}}),
       PassEntry::composite("orvela::composite", "c", {"orvela::composite", {1, 2}}),
       PassEntry::pipeline("p", TransformationRecord{{PassEntry::transform("orvela::pt", "pt",
                                                                           {"orvela::pt", {}})}}),
@@ -133,7 +134,9 @@ TEST_F(RunFixture, RecordsEveryKind) {
 
 TEST_F(RunFixture, FailuresKeepTheRecordSoFar) {
   auto at_third = PassManager::run_steps(
-      model, std::vector<PassStep>{transformation("one"), analysis("two", "orvela::two"), failing("three"), transformation("four")},
+      model,
+      std::vector<PassStep>{transformation("one"), analysis("two", "orvela::two"), failing("three"),
+                            transformation("four")},
       context);
   ASSERT_FALSE(at_third);
   EXPECT_EQ(at_third.error().record.entries.size(), 2u);
@@ -141,7 +144,10 @@ TEST_F(RunFixture, FailuresKeepTheRecordSoFar) {
 
   // Inside a pipeline: the pipeline's entry holds its finished steps.
   auto in_pipeline = PassManager::run_steps(
-      model, std::vector<PassStep>{transformation("one"), pipeline("p", {analysis("a", "orvela::a"), failing("x"), transformation("never")})},
+      model,
+      std::vector<PassStep>{
+          transformation("one"),
+          pipeline("p", {analysis("a", "orvela::a"), failing("x"), transformation("never")})},
       context);
   ASSERT_FALSE(in_pipeline);
   const TransformationRecord expected{{
@@ -151,17 +157,21 @@ TEST_F(RunFixture, FailuresKeepTheRecordSoFar) {
   EXPECT_EQ(in_pipeline.error().record, expected);
 
   // A failing condition leaves no entry; a failure inside the branch leaves one.
-  auto condition = std::make_shared<const IfElseCondition>(
-      [](const Model&, const PassContext&) -> Result<bool> { return fail(Error::internal("cond")); });
+  auto condition =
+      std::make_shared<const IfElseCondition>([](const Model&, const PassContext&) -> Result<bool> {
+        return fail(Error::internal("cond"));
+      });
   auto broken = std::make_shared<IfElseControlFlowPass>(condition, std::vector<PassStep>{},
                                                         std::vector<PassStep>{}, "broken");
-  auto no_entry = PassManager::run_steps(model, std::vector<PassStep>{transformation("one"), broken}, context);
+  auto no_entry =
+      PassManager::run_steps(model, std::vector<PassStep>{transformation("one"), broken}, context);
   ASSERT_FALSE(no_entry);
   EXPECT_EQ(no_entry.error().record.entries.size(), 1u);
   EXPECT_EQ(no_entry.error().error.display(), "external: internal Orvela error: 'cond'");
 
   auto in_branch = PassManager::run_steps(
-      model, std::vector<PassStep>{if_else({analysis("a", "orvela::a"), failing("x")}, {})}, context);
+      model, std::vector<PassStep>{if_else({analysis("a", "orvela::a"), failing("x")}, {})},
+      context);
   ASSERT_FALSE(in_branch);
   const TransformationRecord branch{
       {PassEntry::control_flow("ie", "ie-then", TransformationRecord{{PassEntry::analysis("a")}})}};
@@ -202,9 +212,11 @@ TEST_F(RunFixture, MetaAnalysisSeesTheRestOfItsList) {
     EXPECT_EQ(std::get<MetaAnalysisPassPtr>(steps[0].pass).get(), meta.get());
     return {};
   };
-  ASSERT_TRUE(PassManager::run_steps(
-      model, std::vector<PassStep>{transformation("a"), transformation("b"), meta, analysis("c", "orvela::c"), pipeline("d", {})},
-      context));
+  ASSERT_TRUE(
+      PassManager::run_steps(model,
+                             std::vector<PassStep>{transformation("a"), transformation("b"), meta,
+                                                   analysis("c", "orvela::c"), pipeline("d", {})},
+                             context));
   EXPECT_EQ(seen, (Ids{"2", "1", "5"}));
 }
 

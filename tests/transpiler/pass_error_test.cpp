@@ -22,9 +22,12 @@ TEST(PassErrorTest, TranspileErrorTexts) {
        "mismatched analysis pass type 'f64' for key 'k'"},
       {TranspileError::unsatisfied_requirement("p", "orvela::max-bias"),
        "pass 'p' requires 'orvela::max-bias' to be satisfied first"},
-      {TranspileError::unregistered_backward("orvela::x"), "unregistered pass for backwards 'orvela::x'"},
-      {TranspileError::artifact_type_mismatch("a", "b"), "artifact type mismatch: expected 'a', found 'b'"},
-      {TranspileError::query_failed("must not be empty", std::nullopt), "query failed: must not be empty"},
+      {TranspileError::unregistered_backward("orvela::x"),
+       "unregistered pass for backwards 'orvela::x'"},
+      {TranspileError::artifact_type_mismatch("a", "b"),
+       "artifact type mismatch: expected 'a', found 'b'"},
+      {TranspileError::query_failed("must not be empty", std::nullopt),
+       "query failed: must not be empty"},
       {TranspileError::query_failed("no exact entry match found", "abc"),
        "query failed: no exact entry match found for 'abc'"},
       {TranspileError::query_failed("r", ""), "query failed: r for ''"},
@@ -37,7 +40,8 @@ TEST(PassErrorTest, TranspileErrorTexts) {
 TEST(PassErrorTest, PassErrorTextsAndDebug) {
   const PassError external = PassError::external(ErrorValue(Error::vtype("t")));
   const std::tuple<PassError, std::string, std::string> cases[] = {
-      {PassError::analysis("a", "m"), "analysis 'a' failed: m", "Analysis { name: \"a\", msg: \"m\" }"},
+      {PassError::analysis("a", "m"), "analysis 'a' failed: m",
+       "Analysis { name: \"a\", msg: \"m\" }"},
       {PassError::transformation("t", "m\n"), "transformation 't' failed: m\n",
        "Transformation { name: \"t\", msg: \"m\\n\" }"},
       {PassError::backward("orvela::i", "m"), "backward 'orvela::i' failed: m",
@@ -63,7 +67,8 @@ TEST(PassErrorTest, ChainTextJoinsEveryCause) {
   EXPECT_EQ(outer.chain_text(),
             "external: transformation 't' failed: b - caused by: transformation 't' failed: b");
   // A core WithCause error reports its cause as the next link.
-  const ErrorValue with_cause(Error::with_cause(Error::internal("a"), std::make_shared<CauseStub>("b")));
+  const ErrorValue with_cause(
+      Error::with_cause(Error::internal("a"), std::make_shared<CauseStub>("b")));
   EXPECT_EQ(with_cause.chain_text(), "internal Orvela error: 'a' - caused by: b - caused by: b");
   EXPECT_EQ(ErrorValue(Error::internal("a")).chain_text(), "internal Orvela error: 'a'");
 }
@@ -73,8 +78,9 @@ TEST(PassErrorTest, ConversionWithoutExternalError) {
   EXPECT_EQ(e.kind(), ErrorKind::Transformation);
   EXPECT_EQ(e.text(), "unregistered pass for backwards 'orvela::x'");
   EXPECT_EQ(e.record(), nullptr);
-  EXPECT_EQ(e.debug(), "Transformation { msg: ErrString(\"unregistered pass for backwards "
-                       "'orvela::x'\"), record: None }");
+  EXPECT_EQ(e.debug(),
+            "Transformation { msg: ErrString(\"unregistered pass for backwards "
+            "'orvela::x'\"), record: None }");
 
   TransformationRecord record{{PassEntry::analysis("a"), PassEntry::analysis("b")}};
   Error infeasible = TranspileError::infeasible("c1", "empty range").into_error_with_record(record);
@@ -93,7 +99,8 @@ TEST(PassErrorTest, ExternalConvertsToItsChainText) {
   const ErrorValue a(PassError::external(ErrorValue(Error::internal("b"))));
   Error e = TranspileError::external(a).into_error_with_record(TransformationRecord{});
   EXPECT_EQ(e.kind(), ErrorKind::Transformation);
-  EXPECT_EQ(e.text(), "external: internal Orvela error: 'b' - caused by: internal Orvela error: 'b'");
+  EXPECT_EQ(e.text(),
+            "external: internal Orvela error: 'b' - caused by: internal Orvela error: 'b'");
   ASSERT_NE(record_of(e), nullptr);
   EXPECT_TRUE(record_of(e)->entries.empty());
 
@@ -109,7 +116,8 @@ TEST(PassErrorTest, ExternalConvertsToItsChainText) {
 TEST(PassErrorTest, ExternalWithCauseKeepsTheCauseObject) {
   const auto cause = std::make_shared<CauseStub>("ValueError: boom");
   const Error core = Error::with_cause(Error::internal("ValueError: boom"), cause);
-  for (const ErrorValue& carried : {ErrorValue(core), ErrorValue(PassError::external(ErrorValue(core)))}) {
+  for (const ErrorValue& carried :
+       {ErrorValue(core), ErrorValue(PassError::external(ErrorValue(core)))}) {
     TransformationRecord record{{PassEntry::analysis("a")}};
     Error e = TranspileError::external(carried).into_error_with_record(record);
     ASSERT_EQ(e.kind(), ErrorKind::WithCause);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/panic.hpp"
 #include "../serializer/hex.hpp"
+#include "base/panic.hpp"
 #include "serializer/wire_writer.hpp"
 
 namespace ov {
@@ -39,7 +39,8 @@ TEST(TransformationRecordMessageTest, RoundTripsEveryKindAndNesting) {
   TransformationRecord record{{
       PassEntry::transform("id1", "t", {"id1", hex("00 FF")}),
       PassEntry::composite("", "c", {}),
-      PassEntry::pipeline("outer", TransformationRecord{{PassEntry::control_flow("cf-pass", "cf", control)}}),
+      PassEntry::pipeline(
+          "outer", TransformationRecord{{PassEntry::control_flow("cf-pass", "cf", control)}}),
   }};
   for (const auto compress : {false, true}) {
     auto blob = encode_transformation_record(record, compress, std::nullopt);
@@ -67,8 +68,9 @@ TEST(TransformationRecordMessageTest, UnknownFieldsSkipped) {
   auto a = decode_erased_artifact(hex("18 05 0A 01 74"));
   ASSERT_TRUE(a);
   EXPECT_EQ(a->type_tag, "t");
-  auto r = decode_transformation_record_message(hex("10 01 0A 15 0A 13 50 61 73 73 45 6E 74 72 79 "
-                                                    "3A 3A 41 6E 61 6C 79 73 69 73"));
+  auto r =
+      decode_transformation_record_message(hex("10 01 0A 15 0A 13 50 61 73 73 45 6E 74 72 79 "
+                                               "3A 3A 41 6E 61 6C 79 73 69 73"));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->entries.size(), 1u);
 }
@@ -84,9 +86,10 @@ TEST(TransformationRecordMessageTest, Failures) {
 
   auto bad = decode_pass_entry(hex("0A 01 C0"));
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().display(), "decoding failed: failed to decode Protobuf message: "
-                                   "SerPassEntry.entry_type: invalid string value: data is not "
-                                   "UTF-8 encoded");
+  EXPECT_EQ(bad.error().display(),
+            "decoding failed: failed to decode Protobuf message: "
+            "SerPassEntry.entry_type: invalid string value: data is not "
+            "UTF-8 encoded");
 
   auto missing = [](const char* type, bool id, bool content) {
     return message([&](auto& o) {
@@ -95,11 +98,11 @@ TEST(TransformationRecordMessageTest, Failures) {
       if (content) o.bytes_present(4, {});
     });
   };
-  for (const auto& bytes : {missing("PassEntry::Transform", true, false),
-                            missing("PassEntry::Composite", false, true),
-                            missing("PassEntry::Pipeline", false, false),
-                            missing("PassEntry::ControlFlow", false, true),
-                            missing("PassEntry::ControlFlow", true, false)}) {
+  for (const auto& bytes :
+       {missing("PassEntry::Transform", true, false), missing("PassEntry::Composite", false, true),
+        missing("PassEntry::Pipeline", false, false),
+        missing("PassEntry::ControlFlow", false, true),
+        missing("PassEntry::ControlFlow", true, false)}) {
     EXPECT_THROW((void)decode_pass_entry(bytes), InternalFailure) << to_hex(bytes);
   }
   try {

@@ -8,10 +8,11 @@ namespace {
 
 ErasedArtifact tagged(std::string tag) { return ErasedArtifact{std::move(tag), {}}; }
 
-// [Pipeline p [Transform binary-spin #1], Transform binary-spin #2, ControlFlow if-x/plan [Analysis Größe]]
+// [Pipeline p [Transform binary-spin #1], Transform binary-spin #2, ControlFlow if-x/plan [Analysis
+// Größe]]
 TransformationRecord sample() {
-  TransformationRecord inner{{PassEntry::transform("orvela::binary-spin", "binary-spin",
-                                                   tagged("first"))}};
+  TransformationRecord inner{
+      {PassEntry::transform("orvela::binary-spin", "binary-spin", tagged("first"))}};
   TransformationRecord branch{{PassEntry::analysis("Größe")}};
   return TransformationRecord{{
       PassEntry::pipeline("p", inner),
@@ -62,8 +63,8 @@ TEST(RecordTest, RecordOfLooksBeneathCauses) {
   EXPECT_EQ(record_of(Error::internal("x")), nullptr);
   EXPECT_EQ(record_of(Error::transformation("x")), nullptr);
   auto holder = std::make_shared<const RecordHolder>(sample());
-  Error wrapped = Error::with_cause(
-      Error::with_cause(Error::transformation("x", holder), nullptr), nullptr);
+  Error wrapped =
+      Error::with_cause(Error::with_cause(Error::transformation("x", holder), nullptr), nullptr);
   ASSERT_NE(record_of(wrapped), nullptr);
   EXPECT_EQ(record_of(wrapped)->entries.size(), 3u);
 }

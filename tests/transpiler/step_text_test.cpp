@@ -18,10 +18,12 @@ TEST(StepTextTest, DescribesEveryKindAndNestedPipelines) {
   auto flow = std::make_shared<FakeControlFlow>();
   flow->name_ = "f";
   const std::vector<PassStep> kinds{transformation("t"), analysis("a", "orvela::a"),
-                                    meta_analysis("m", "orvela::m"), flow, composite("c", "orvela::c")};
+                                    meta_analysis("m", "orvela::m"), flow,
+                                    composite("c", "orvela::c")};
   EXPECT_EQ(describe_steps(kinds, 1), " ⚙️ t\n 🔎 a\n 🔭 m\n 🔀 f\n 🧩 c");
 
-  const auto outer = pipeline("outer", {transformation("t"), pipeline("inner", {analysis("a", "x")})});
+  const auto outer =
+      pipeline("outer", {transformation("t"), pipeline("inner", {analysis("a", "x")})});
   EXPECT_EQ(describe_pipeline(*outer, 0), "🛢️ outer  \n  ⚙️ t\n  🛢️ inner  \n    🔎 a");
   // An empty nested pipeline still ends its header with a line break.
   const std::vector<PassStep> manager{pipeline("e", {}), analysis("a", "x")};
@@ -32,9 +34,9 @@ TEST(StepTextTest, DescribesEveryKindAndNestedPipelines) {
 
 TEST(StepTextTest, DisplayWidths) {
   const std::pair<std::string_view, size_t> cases[] = {
-      {"", 0},        {"abc", 3},          {"⚙️", 2},  {"🔎", 2}, {"🔭", 2}, {"🔀", 2},
-      {"🧩", 2},      {"🛢️", 2},           {"❔", 2},  {"❌", 2}, {"✔", 1},  {"└ ✔", 3},
-      {"─┐├", 3},     {"e\u0301", 1},      {"日本", 4}, {"a\u200Bb", 2}, {"⚙️ t", 4},
+      {"", 0},    {"abc", 3},     {"⚙️", 2},    {"🔎", 2},       {"🔭", 2},  {"🔀", 2},
+      {"🧩", 2},  {"🛢️", 2},       {"❔", 2},   {"❌", 2},       {"✔", 1},   {"└ ✔", 3},
+      {"─┐├", 3}, {"e\u0301", 1}, {"日本", 4}, {"a\u200Bb", 2}, {"⚙️ t", 4},
   };
   for (const auto& [text, width] : cases) EXPECT_EQ(display_width(text), width) << text;
 }

@@ -29,7 +29,8 @@ Result<Bounds> Bounds::for_vtype(const std::optional<LazyBounds>& lazy, Vtype vt
     }
   }
   if (vtype == Vtype::Binary || vtype == Vtype::Spin) {
-    return fail(Error::invalid_bounds("cannot set bounds for vtype " + std::string(vtype_name(vtype))));
+    return fail(
+        Error::invalid_bounds("cannot set bounds for vtype " + std::string(vtype_name(vtype))));
   }
   const Bound lower = lazy->lower.value_or(Bound::finite(0.0));
   const Bound upper = lazy->upper.value_or(vtype == Vtype::InvertedBinary ? Bound::finite(1.0)
@@ -39,7 +40,8 @@ Result<Bounds> Bounds::for_vtype(const std::optional<LazyBounds>& lazy, Vtype vt
     const bool upper_ok = is_integral(upper);
     if (!lower_ok || !upper_ok) {
       const char* side = !lower_ok && !upper_ok ? "lower and upper" : !lower_ok ? "lower" : "upper";
-      return fail(Error::invalid_bounds(std::string("Invalid ") + side + " bound for integer variable."));
+      return fail(
+          Error::invalid_bounds(std::string("Invalid ") + side + " bound for integer variable."));
     }
   }
   return Bounds{lower, upper};

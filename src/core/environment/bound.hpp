@@ -1,10 +1,11 @@
-// Variable bounds: one side (`Bound`), the pair (`Bounds`) and the bounds a user gave (`LazyBounds`).
+// Variable bounds: one side (`Bound`), the pair (`Bounds`) and the bounds a user gave
+// (`LazyBounds`).
 #pragma once
 
 #include <optional>
 
-#include "core/environment/vtype.hpp"
 #include "base/error.hpp"
+#include "core/environment/vtype.hpp"
 
 namespace ov {
 

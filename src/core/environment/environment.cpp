@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/environment/var_ref.hpp"
 #include "base/panic.hpp"
+#include "core/environment/var_ref.hpp"
 
 namespace ov {
 
@@ -79,7 +79,8 @@ bool Environment::equal_contents(const EnvHandle& a, const EnvHandle& b) {
     const std::optional<uint32_t> idx = guard->variables_.index_of(name);
     if (!idx) return false;
     const Variable* other = guard->find(*idx);
-    if (other == nullptr || other->vtype != rest.first || !(other->bounds == rest.second)) return false;
+    if (other == nullptr || other->vtype != rest.first || !(other->bounds == rest.second))
+      return false;
   }
   return true;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/environment/bound.hpp"
 #include "core/environment/variable.hpp"
 #include "core/environment/variable_table.hpp"
@@ -16,7 +17,6 @@
 #include "core/utils/ordered_map.hpp"
 #include "core/utils/shared.hpp"
 #include "core/utils/uuid.hpp"
-#include "base/error.hpp"
 
 namespace ov {
 
@@ -85,7 +85,9 @@ class Environment {
   size_t size() const noexcept { return variables_.size(); }
   const VariableMap& variable_map() const noexcept { return variables_; }
   /// Whether a variable has the name.
-  bool contains_name(std::string_view name) const noexcept { return variables_.contains_name(name); }
+  bool contains_name(std::string_view name) const noexcept {
+    return variables_.contains_name(name);
+  }
 
   /// The record of an index, or null.
   const Variable* find(uint32_t idx) const noexcept;

@@ -5,10 +5,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/environment/environment.hpp"
-#include "core/environment/var_ref.hpp"
 #include "base/interrupt.hpp"
 #include "base/panic.hpp"
+#include "core/environment/environment.hpp"
+#include "core/environment/var_ref.hpp"
 #include "core/utils/sqids.hpp"
 
 namespace ov {
@@ -18,8 +18,9 @@ constexpr std::string_view kFirstCharacterReason = "must start with an alphabeti
 
 const std::string& invalid_name_message() {
   static const std::string message = [] {
-    constexpr std::string_view kAllowed[] = {"_", ".", ",", ";", "(", ")", "{", "}", "\"", "\u2018",
-                                             "\u2019", "'", "@", "#", "!", "$", "%", "&", "?"};
+    constexpr std::string_view kAllowed[] = {"_", ".",  ",",      ";",      "(", ")", "{",
+                                             "}", "\"", "\u2018", "\u2019", "'", "@", "#",
+                                             "!", "$",  "%",      "&",      "?"};
     std::string text = "must only contain alphanumeric characters or one of:\n  ";
     for (size_t i = 0; i < std::size(kAllowed); ++i) {
       if (i != 0) text += ", ";
@@ -37,8 +38,23 @@ bool is_ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= '
 bool is_allowed_ascii(unsigned char c) {
   if (is_ascii_letter(c) || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '_': case '.': case ',': case ';': case '(': case ')': case '{': case '}': case '"':
-    case '\'': case '@': case '#': case '!': case '$': case '%': case '&': case '?':
+    case '_':
+    case '.':
+    case ',':
+    case ';':
+    case '(':
+    case ')':
+    case '{':
+    case '}':
+    case '"':
+    case '\'':
+    case '@':
+    case '#':
+    case '!':
+    case '$':
+    case '%':
+    case '&':
+    case '?':
       return true;
     default:
       return false;
@@ -49,7 +65,8 @@ bool is_allowed_ascii(unsigned char c) {
 // allowed are U+2018 and U+2019 (E2 80 98 and E2 80 99 in UTF-8).
 Status check_name(std::string_view name) {
   if (name.empty() || !is_ascii_letter(static_cast<unsigned char>(name[0]))) {
-    return fail(Error::variable_name_invalid(std::string(name), std::string(kFirstCharacterReason)));
+    return fail(
+        Error::variable_name_invalid(std::string(name), std::string(kFirstCharacterReason)));
   }
   for (size_t i = 0; i < name.size();) {
     const auto c = static_cast<unsigned char>(name[i]);
@@ -111,18 +128,22 @@ Result<uint32_t> Environment::add_variable_with_fallback_unlocked(
 Result<VarRef> Environment::add_variable_with_fallback(const EnvHandle& env, std::string_view name,
                                                        Vtype vtype,
                                                        const std::optional<LazyBounds>& bounds) {
-  const uint32_t idx = OV_TRY(env.write()->add_variable_with_fallback_unlocked(name, vtype, bounds));
+  const uint32_t idx =
+      OV_TRY(env.write()->add_variable_with_fallback_unlocked(name, vtype, bounds));
   return VarRef(env, idx);
 }
 
-Result<std::vector<uint32_t>> Environment::add_variables(
-    const EnvHandle& env, std::string_view prefix, std::span<const uint64_t> shape,
-    std::string_view delimiter, Vtype vtype, const std::optional<LazyBounds>& bounds,
-    bool with_fallback) {
+Result<std::vector<uint32_t>> Environment::add_variables(const EnvHandle& env,
+                                                         std::string_view prefix,
+                                                         std::span<const uint64_t> shape,
+                                                         std::string_view delimiter, Vtype vtype,
+                                                         const std::optional<LazyBounds>& bounds,
+                                                         bool with_fallback) {
   // Refused even for an empty shape, as the single adds refuse it.
   if (vtype == Vtype::InvertedBinary) return fail(Error::inverted_binary_not_addable());
   uint64_t count = 1;
-  for (const uint64_t axis : shape) count = axis == 0 || count == 0 ? 0 : (axis > UINT64_MAX / count ? UINT64_MAX : count * axis);
+  for (const uint64_t axis : shape)
+    count = axis == 0 || count == 0 ? 0 : (axis > UINT64_MAX / count ? UINT64_MAX : count * axis);
   std::vector<uint32_t> added;
   // The count comes from the caller: reserve no more than a bounded amount up front.
   added.reserve(static_cast<size_t>(std::min<uint64_t>(count, uint64_t{1} << 20)));
@@ -150,8 +171,9 @@ Result<std::vector<uint32_t>> Environment::add_variables(
         if (axis > 0) name += delimiter;
         name.append(digits, std::to_chars(digits, digits + sizeof digits, index[axis]).ptr);
       }
-      added.push_back(OV_TRY(with_fallback ? guard->add_variable_with_fallback_unlocked(name, vtype, bounds)
-                                           : guard->add_variable_unlocked(name, vtype, bounds)));
+      added.push_back(OV_TRY(with_fallback
+                                 ? guard->add_variable_with_fallback_unlocked(name, vtype, bounds)
+                                 : guard->add_variable_unlocked(name, vtype, bounds)));
       for (size_t axis = index.size(); axis-- > 0;) {
         if (++index[axis] < shape[axis]) break;
         index[axis] = 0;

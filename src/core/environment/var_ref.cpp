@@ -60,7 +60,8 @@ Result<VarRef> VarRef::invert() const {
   const uint32_t twin = guard->next_idx();
   // The link is made last: a failed allocation leaves neither twin nor link behind. The name
   // was found free above.
-  (void)guard->insert_variable(twin, Variable{bounds, std::move(twin_name), idx_, Vtype::InvertedBinary});
+  (void)guard->insert_variable(twin,
+                               Variable{bounds, std::move(twin_name), idx_, Vtype::InvertedBinary});
   guard->set_next_idx(twin + 1);
   OV_TRY(guard->variable_mut(idx_))->counterpart = twin;
   return VarRef(env_, twin);

@@ -68,7 +68,8 @@ void VariableTable::reserve(size_t count) {
 
 void VariableTable::grow_blocks() {
   if (blocks_.empty() || blocks_.back().size() == kBlock) {
-    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<size_t>(4, 2 * blocks_.size()));
+    if (blocks_.size() == blocks_.capacity())
+      blocks_.reserve(std::max<size_t>(4, 2 * blocks_.size()));
     std::vector<Variable> block;
     block.reserve(blocks_.empty() ? 8 : kBlock);
     blocks_.push_back(std::move(block));
@@ -94,7 +95,8 @@ void VariableTable::rebuild_positions() {
   const uint64_t range = uint64_t{indices_.back()} + 1;
   if (range > 4 * static_cast<uint64_t>(size_) + 64) return;
   std::vector<uint32_t> positions(range, 0);
-  for (size_t pos = 0; pos < size_; ++pos) positions[indices_[pos]] = static_cast<uint32_t>(pos + 1);
+  for (size_t pos = 0; pos < size_; ++pos)
+    positions[indices_[pos]] = static_cast<uint32_t>(pos + 1);
   positions_ = std::move(positions);
 }
 
@@ -132,7 +134,8 @@ bool VariableTable::insert(uint32_t idx, Variable&& variable) {
     blocks_.back().push_back(std::move(variable));
     if (!dense) indices_.push_back(idx);
   } else {
-    const size_t pos = static_cast<size_t>(std::lower_bound(indices_.begin(), indices_.end(), idx) - indices_.begin());
+    const size_t pos = static_cast<size_t>(std::lower_bound(indices_.begin(), indices_.end(), idx) -
+                                           indices_.begin());
     // Shift the records after `pos` up by one, across blocks.
     blocks_.back().push_back(std::move(variable));
     for (size_t k = size_; k > pos; --k) std::swap(at(k), at(k - 1));
@@ -180,7 +183,7 @@ void VariableTable::unlink_name(size_t slot) noexcept {
 void VariableTable::erase(uint32_t idx) {
   const size_t pos = position_of(idx);
   if (pos == size_) return;
-  const bool last = pos + 1 == size_;  // removing the last record leaves no gap
+  const bool last = pos + 1 == size_;            // removing the last record leaves no gap
   if (indices_.empty() && !last) make_sparse();  // before any change: it allocates
   unlink_name(probe(at(pos).name, name_hash(at(pos).name)));
   for (size_t k = pos; k + 1 < size_; ++k) std::swap(at(k), at(k + 1));
@@ -249,7 +252,8 @@ size_t VariableTable::memory_bytes() const noexcept {
       if (v.name.capacity() > 15) bytes += v.name.capacity() + 1;
     }
   }
-  return bytes + (indices_.capacity() + positions_.capacity() + slots_.capacity()) * sizeof(uint32_t) +
+  return bytes +
+         (indices_.capacity() + positions_.capacity() + slots_.capacity()) * sizeof(uint32_t) +
          tags_.capacity();
 }
 

@@ -97,7 +97,9 @@ class VariableTable {
   static constexpr size_t kBlockShift = 10;
   static constexpr size_t kBlock = size_t{1} << kBlockShift;
 
-  const Variable& at(size_t pos) const noexcept { return blocks_[pos >> kBlockShift][pos & (kBlock - 1)]; }
+  const Variable& at(size_t pos) const noexcept {
+    return blocks_[pos >> kBlockShift][pos & (kBlock - 1)];
+  }
   Variable& at(size_t pos) noexcept { return blocks_[pos >> kBlockShift][pos & (kBlock - 1)]; }
   uint32_t index_at(size_t pos) const noexcept {
     return indices_.empty() ? static_cast<uint32_t>(pos) : indices_[pos];
@@ -120,10 +122,11 @@ class VariableTable {
   // it is full, later ones are reserved whole.
   std::vector<std::vector<Variable>> blocks_;
   size_t size_ = 0;
-  std::vector<uint32_t> indices_;    // empty while position == index
-  std::vector<uint32_t> positions_;  // sparse mode: index -> position + 1 (0: absent), if dense enough
-  std::vector<uint32_t> slots_;      // variable indices by name hash
-  std::vector<uint8_t> tags_;        // per slot: 0 when free, else the name's hash tag
+  std::vector<uint32_t> indices_;  // empty while position == index
+  std::vector<uint32_t>
+      positions_;                // sparse mode: index -> position + 1 (0: absent), if dense enough
+  std::vector<uint32_t> slots_;  // variable indices by name hash
+  std::vector<uint8_t> tags_;    // per slot: 0 when free, else the name's hash tag
 };
 
 }  // namespace ov

@@ -37,7 +37,8 @@ double evaluate(const Expression& expr, std::span<const double> v) {
 
 [[gnu::cold]] Error dense_length_error(size_t expected, size_t got) {
   return Error::sample_incorrect_length("expected " + std::to_string(expected) +
-                                        " values, one per variable index, got " + std::to_string(got));
+                                        " values, one per variable index, got " +
+                                        std::to_string(got));
 }
 
 Result<double> evaluate_dense(const Expression& expr, std::span<const double> values) {
@@ -115,7 +116,8 @@ Result<double> evaluate_values(const Expression& expr, std::span<const NamedValu
       // An inverted variable's slot follows from its twin's value, never from its own name.
       if (var->vtype == Vtype::InvertedBinary) continue;
       dense[*idx] = named.value;
-      if (var->counterpart && *var->counterpart < dense.size()) dense[*var->counterpart] = 1.0 - named.value;
+      if (var->counterpart && *var->counterpart < dense.size())
+        dense[*var->counterpart] = 1.0 - named.value;
     }
   }
   const double value = evaluate(expr, dense);
@@ -151,8 +153,8 @@ static_assert(L % 4 == 0);
 
 // Each lane's adds happen in the order of `evaluate`; lanes only run side by side. The sums
 // stay in registers, so each term costs a few vector operations.
-[[gnu::target_clones("avx2", "default")]]
-void block_kernel(const Expression& expr, const double* block, double* out) {
+[[gnu::target_clones("avx2", "default")]] void block_kernel(const Expression& expr,
+                                                            const double* block, double* out) {
   Lanes4 acc[kVectors];
   for (size_t r = 0; r < kVectors; ++r) acc[r] = Lanes4{} + expr.offset;
   for (const OneVarTerm& t : expr.linear.biases) {
@@ -170,7 +172,8 @@ void block_kernel(const Expression& expr, const double* block, double* out) {
         const double bias = t.bias;
         if (bias == 0.0) continue;
         const double* vc = block + static_cast<size_t>(t.idx) * L;
-        for (size_t r = 0; r < kVectors; ++r) acc[r] = acc[r] + bias * (left[r] * OV_LANES4_AT(vc + 4 * r));
+        for (size_t r = 0; r < kVectors; ++r)
+          acc[r] = acc[r] + bias * (left[r] * OV_LANES4_AT(vc + 4 * r));
       }
     }
   }

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/expression/expression.hpp"
 #include "core/solution/sample_view.hpp"
 #include "core/utils/ordered_map.hpp"
-#include "base/error.hpp"
 
 namespace ov {
 
@@ -46,7 +46,8 @@ struct NamedValue {
 /// one minus it to its inverted twin's), unnamed slots hold NaN, and the expression is
 /// evaluated once. Only a NaN result (a variable without a value, or a true NaN) takes the
 /// walk of `evaluate_named`, which gives the same value or the error.
-[[nodiscard]] Result<double> evaluate_values(const Expression& expr, std::span<const NamedValue> values);
+[[nodiscard]] Result<double> evaluate_values(const Expression& expr,
+                                             std::span<const NamedValue> values);
 
 // Samples evaluated side by side: the values of kLanes samples are interleaved by variable
 // (block[idx * kLanes + lane]), so one pass over the terms serves every lane while each lane

@@ -53,7 +53,8 @@ Result<std::vector<double>> evaluate_samples(const Expression& expr, const Solut
     const auto it = solution.samples.find(entry.column);
     if (it == solution.samples.end()) return fail(Error::variable_not_existing(entry.column));
     if (it->second.size() < n) [[unlikely]]
-      return fail(row_beyond_list(it->second.size(), "column '" + entry.column + "'", it->second.size()));
+      return fail(
+          row_beyond_list(it->second.size(), "column '" + entry.column + "'", it->second.size()));
     columns.push_back(&it->second);
   }
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/expression/expression.hpp"
 #include "core/solution/solution.hpp"
-#include "base/error.hpp"
 
 namespace ov {
 

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
+#include "base/panic.hpp"
 #include "core/expression/debug_writer.hpp"
 #include "core/expression/iterators.hpp"
-#include "base/panic.hpp"
 
 namespace ov {
 
@@ -82,10 +82,18 @@ Result<bool> Expression::contents_within(const Expression& b) const {
     }
     double other = 0.0;
     switch (mapped.size()) {
-      case 0: other = b.offset; break;
-      case 1: other = b.linear.get(mapped[0]); break;
-      case 2: other = b.quadratic ? b.quadratic->get(mapped[0], mapped[1]) : 0.0; break;
-      default: other = b.higher_order ? b.higher_order->get(mapped) : 0.0; break;
+      case 0:
+        other = b.offset;
+        break;
+      case 1:
+        other = b.linear.get(mapped[0]);
+        break;
+      case 2:
+        other = b.quadratic ? b.quadratic->get(mapped[0], mapped[1]) : 0.0;
+        break;
+      default:
+        other = b.higher_order ? b.higher_order->get(mapped) : 0.0;
+        break;
     }
     if (term->coefficient != other) return false;
   }

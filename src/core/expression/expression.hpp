@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
 #include "core/expression/term/higher_order.hpp"
 #include "core/expression/term/linear.hpp"
 #include "core/expression/term/quadratic.hpp"
 #include "core/expression/term/term.hpp"
-#include "base/error.hpp"
 
 namespace ov {
 
@@ -100,7 +100,8 @@ struct Expression {
 
   // ---- rewrites (ops/substitute.cpp) ----
   /// Every occurrence of `target` replaced by `replacement`, multiplied out with reduction.
-  [[nodiscard]] Result<Expression> substitute(const VarRef& target, const Expression& replacement) const;
+  [[nodiscard]] Result<Expression> substitute(const VarRef& target,
+                                              const Expression& replacement) const;
   /// The derivative by the variable of index `idx`: each term holding it loses one occurrence
   /// and is multiplied by the number of occurrences. Never fails; the index is not looked up.
   Expression derivative(uint32_t idx) const;

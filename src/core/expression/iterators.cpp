@@ -134,7 +134,8 @@ std::optional<QuadraticTermIter::Item> QuadraticTermIter::next() {
     const auto& row = row_->neighborhood.terms;
     while (entry_ < row.size()) {
       const OneVarTerm& t = row[entry_++];
-      if (t.bias != 0.0) return Item{VarRef(e.environment, row_->idx), VarRef(e.environment, t.idx), t.bias};
+      if (t.bias != 0.0)
+        return Item{VarRef(e.environment, row_->idx), VarRef(e.environment, t.idx), t.bias};
     }
   }
   return std::nullopt;

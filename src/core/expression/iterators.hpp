@@ -132,7 +132,8 @@ class QuadraticTermIter {
     double coefficient;
   };
   explicit QuadraticTermIter(const Expression& expr)
-      : expr_(&expr), row_(expr.quadratic ? expr.quadratic->adj.begin() : QuadraticRows::const_iterator{}) {}
+      : expr_(&expr),
+        row_(expr.quadratic ? expr.quadratic->adj.begin() : QuadraticRows::const_iterator{}) {}
   QuadraticTermIter(const Expression&&) = delete;  // would outlive the expression
   std::optional<Item> next();
 

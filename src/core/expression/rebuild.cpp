@@ -36,8 +36,8 @@ Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> 
   const EnvHandle first = exprs.front().environment;
   const EnvHandle fresh = Environment::deep_copy(first);
   for (Expression& expr : exprs) {
-    const bool equal = with_read_read(first, expr.environment,
-                                      [](const Environment& a, const Environment& b) { return a == b; });
+    const bool equal = with_read_read(
+        first, expr.environment, [](const Environment& a, const Environment& b) { return a == b; });
     if (!equal) return fail(Error::different_environments());
     expr.environment = fresh;
   }

@@ -18,6 +18,7 @@ namespace ov {
 /// The expressions moved onto one new deep copy of the first one's environment (new identifier,
 /// same variables and indices). `DifferentEnvironments` unless every environment equals the
 /// first's (same identifier and contents); nothing is returned then.
-[[nodiscard]] Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> exprs);
+[[nodiscard]] Result<std::vector<Expression>> move_to_new_environment(
+    std::vector<Expression> exprs);
 
 }  // namespace ov

@@ -2,10 +2,10 @@
 // variable still registered.
 #pragma once
 
+#include "base/error.hpp"
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
 #include "core/expression/expression.hpp"
-#include "base/error.hpp"
 
 namespace ov {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "base/error.hpp"
 #include "core/expression/expression.hpp"
 #include "core/model/comparator.hpp"
-#include "base/error.hpp"
 
 namespace ov {
 
@@ -23,8 +23,8 @@ struct Constraint {
   /// Checks a given name, moves the left side's offset o to the right side (rhs - o, leaving
   /// o - o on the left), and without a name takes "c{n}" from the process-wide counter of
   /// automatic names. Fails with `ConstraintNameInvalid`.
-  [[nodiscard]] static Result<Constraint> create(Expression lhs, Comparator comparator,
-                                                 double rhs, std::optional<std::string> name);
+  [[nodiscard]] static Result<Constraint> create(Expression lhs, Comparator comparator, double rhs,
+                                                 std::optional<std::string> name);
 
   /// `Constraint { lhs: .., rhs: .., comparator: .., name: "..", auto_name: .. }`.
   std::string fmt_debug(bool pretty = false) const;

@@ -38,8 +38,7 @@ struct BatchNames {
 /// Element `index` with its own optional name: "{prefix}_{own}", "{prefix}_{index}" without
 /// one, or the own name when there is no prefix.
 [[nodiscard]] std::optional<std::string> element_name(const BatchNames& names,
-                                                      std::optional<std::string> own,
-                                                      size_t index);
+                                                      std::optional<std::string> own, size_t index);
 
 /// A constraint entering a model's collection (`model_env` set) must be of its environment
 /// (`DifferentEnvironments`); a standalone collection (`model_env` null) takes any.

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/model/constraint.hpp"
 #include "core/utils/ordered_map.hpp"
-#include "base/error.hpp"
 
 namespace ov {
 

@@ -71,8 +71,7 @@ class ConstraintsHolder {
 /// `fn(a, b)` with both read-locked: one lock when they are one core object, else both in
 /// address order, so two threads comparing the same pair never wait on each other.
 template <class Fn>
-decltype(auto) read_both(const ConstraintsHolder& a,
-                         const ConstraintsHolder& b, Fn&& fn) {
+decltype(auto) read_both(const ConstraintsHolder& a, const ConstraintsHolder& b, Fn&& fn) {
   if (a.same(b)) {
     return a.read([&](const ConstraintCollection& c) -> decltype(auto) { return fn(c, c); });
   }

@@ -8,7 +8,8 @@ namespace {
 // Equal counts, then every entry of `a` found by key in `b` and passing `same` (a `bool` or a
 // `Result<bool>`, whose error ends the walk); the first mismatch ends the walk.
 template <class Same>
-Result<bool> entries_match(const ConstraintCollection& a, const ConstraintCollection& b, Same&& same) {
+Result<bool> entries_match(const ConstraintCollection& a, const ConstraintCollection& b,
+                           Same&& same) {
   if (a.size() != b.size()) return false;
   for (const auto& [key, constraint] : a.data) {
     auto it = b.data.find(key);
@@ -32,13 +33,16 @@ Result<bool> constraints_equal_in_content(const Constraint& a, const Constraint&
 
 bool collections_equal(const ConstraintCollection& a, const ConstraintCollection& b) {
   // The exact comparison reads no variable record, so it cannot fail.
-  return entries_match(a, b, [](const Constraint& x, const Constraint& y) {
-           return x.lhs.is_equal(y.lhs) && x.rhs == y.rhs && x.comparator == y.comparator &&
-                  x.name == y.name;
-         }).value();
+  return entries_match(a, b,
+                       [](const Constraint& x, const Constraint& y) {
+                         return x.lhs.is_equal(y.lhs) && x.rhs == y.rhs &&
+                                x.comparator == y.comparator && x.name == y.name;
+                       })
+      .value();
 }
 
-Result<bool> collections_equal_in_content(const ConstraintCollection& a, const ConstraintCollection& b) {
+Result<bool> collections_equal_in_content(const ConstraintCollection& a,
+                                          const ConstraintCollection& b) {
   return entries_match(a, b, [](const Constraint& x, const Constraint& y) -> Result<bool> {
     if (!OV_TRY(x.lhs.equal_contents(y.lhs))) return false;
     return x.rhs == y.rhs && x.comparator == y.comparator;

@@ -22,7 +22,7 @@ namespace ov {
 /// As `collections_equal`, with the left sides by `Expression::equal_contents` and the names
 /// compared only through the key lookup; fails as `constraints_equal_in_content` does.
 [[nodiscard]] Result<bool> collections_equal_in_content(const ConstraintCollection& a,
-                                                const ConstraintCollection& b);
+                                                        const ConstraintCollection& b);
 
 /// Environments by content, then the objectives by `Expression::equal_contents`, then the
 /// constraints as `collections_equal_in_content`, then the senses; fails as those do.

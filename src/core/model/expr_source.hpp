@@ -23,7 +23,9 @@ class ExprSource {
   explicit ExprSource(Shared<Expression> expr) noexcept : handle_(std::move(expr)) {}
   explicit ExprSource(Shared<Model> model) noexcept : handle_(std::move(model)) {}
   /// A new core object holding `expr` (the `Expr` source of every newly built expression).
-  static ExprSource make(Expression expr) { return ExprSource(Shared<Expression>::make(std::move(expr))); }
+  static ExprSource make(Expression expr) {
+    return ExprSource(Shared<Expression>::make(std::move(expr)));
+  }
 
   Kind kind() const noexcept { return static_cast<Kind>(handle_.index()); }
   const Shared<Expression>* expr_handle() const noexcept { return std::get_if<0>(&handle_); }
@@ -93,7 +95,8 @@ template <class Fn>
 decltype(auto) write_with_read(const ExprSource& target, const ExprSource& operand, Fn&& fn) {
   if (target.same(operand)) {
     Expression copy = operand.to_expression();
-    return target.write([&](Expression& t) -> decltype(auto) { return fn(t, std::as_const(copy)); });
+    return target.write(
+        [&](Expression& t) -> decltype(auto) { return fn(t, std::as_const(copy)); });
   }
   if (std::less<const void*>{}(target.identity(), operand.identity())) {
     return target.write([&](Expression& t) -> decltype(auto) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
 #include "core/expression/expression.hpp"
@@ -14,7 +15,6 @@
 #include "core/model/model_specs.hpp"
 #include "core/model/sense.hpp"
 #include "core/solution/solution.hpp"
-#include "base/error.hpp"
 
 namespace ov {
 

@@ -10,8 +10,8 @@
 #include "core/expression/evaluate.hpp"
 #include "core/expression/iterators.hpp"
 #include "core/model/model.hpp"
-#include "core/model/variable_walk.hpp"
 #include "core/model/tolerance.hpp"
+#include "core/model/variable_walk.hpp"
 
 namespace ov {
 
@@ -180,36 +180,35 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
     }
     clear();
   } else {
-  
-  // Values interleaved by variable, kLanes samples at a time; indices no column sets stay 0.0.
-  std::vector<double> block(static_cast<size_t>(next_idx) * L, 0.0);
-  double lhs[L];
-  for (size_t k0 = 0; k0 < n; k0 += L) {
-    OV_TRY(poll.step(work * L));
-    const size_t lanes = std::min(L, n - k0);
-    for (const Placement& p : placements) {
-      const std::span<const double> values = p.column->values();
-      double* dst = block.data() + static_cast<size_t>(p.idx) * L;
-      for (size_t s = 0; s < lanes; ++s) dst[s] = values[k0 + s];
-    }
-    // Twins after all columns, as in the one-sample order.
-    for (const Placement& p : placements) {
-      if (!p.twin || *p.twin >= next_idx) continue;
-      const double* src = block.data() + static_cast<size_t>(p.idx) * L;
-      double* dst = block.data() + static_cast<size_t>(*p.twin) * L;
-      for (size_t s = 0; s < lanes; ++s) dst[s] = 1.0 - src[s];
-    }
-    objective_eval->evaluate(block.data(), lhs);
-    std::copy_n(lhs, lanes, obj_values.begin() + static_cast<ptrdiff_t>(k0));
-    for (size_t c = 0; c < cons.size(); ++c) {
-      lhs_evals[c].evaluate(block.data(), lhs);
-      for (size_t s = 0; s < lanes; ++s) {
-        const bool holds = holds_with_tolerance(cons[c]->comparator, tol, lhs[s], cons[c]->rhs);
-        cons_flags[c]->push_back(holds);
-        feasible[k0 + s] &= holds;
+    // Values interleaved by variable, kLanes samples at a time; indices no column sets stay 0.0.
+    std::vector<double> block(static_cast<size_t>(next_idx) * L, 0.0);
+    double lhs[L];
+    for (size_t k0 = 0; k0 < n; k0 += L) {
+      OV_TRY(poll.step(work * L));
+      const size_t lanes = std::min(L, n - k0);
+      for (const Placement& p : placements) {
+        const std::span<const double> values = p.column->values();
+        double* dst = block.data() + static_cast<size_t>(p.idx) * L;
+        for (size_t s = 0; s < lanes; ++s) dst[s] = values[k0 + s];
+      }
+      // Twins after all columns, as in the one-sample order.
+      for (const Placement& p : placements) {
+        if (!p.twin || *p.twin >= next_idx) continue;
+        const double* src = block.data() + static_cast<size_t>(p.idx) * L;
+        double* dst = block.data() + static_cast<size_t>(*p.twin) * L;
+        for (size_t s = 0; s < lanes; ++s) dst[s] = 1.0 - src[s];
+      }
+      objective_eval->evaluate(block.data(), lhs);
+      std::copy_n(lhs, lanes, obj_values.begin() + static_cast<ptrdiff_t>(k0));
+      for (size_t c = 0; c < cons.size(); ++c) {
+        lhs_evals[c].evaluate(block.data(), lhs);
+        for (size_t s = 0; s < lanes; ++s) {
+          const bool holds = holds_with_tolerance(cons[c]->comparator, tol, lhs[s], cons[c]->rhs);
+          cons_flags[c]->push_back(holds);
+          feasible[k0 + s] &= holds;
+        }
       }
     }
-  }
   }
   out.obj_values = std::move(obj_values);
   out.feasible = std::move(feasible);

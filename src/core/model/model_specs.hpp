@@ -29,9 +29,12 @@ using CtypeSet = EnumSet<Ctype>;
 /// The kind of a constraint's comparator: Eq Equality, Le LessEqual, Ge GreaterEqual.
 constexpr Ctype ctype_of(Comparator comparator) noexcept {
   switch (comparator) {
-    case Comparator::Eq: return Ctype::Equality;
-    case Comparator::Le: return Ctype::LessEqual;
-    case Comparator::Ge: break;
+    case Comparator::Eq:
+      return Ctype::Equality;
+    case Comparator::Le:
+      return Ctype::LessEqual;
+    case Comparator::Ge:
+      break;
   }
   return Ctype::GreaterEqual;
 }

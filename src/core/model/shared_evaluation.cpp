@@ -18,17 +18,21 @@ Result<Solution> row_solution(const Solution& s, size_t row) {
   Solution out;
   out.samples.reserve(s.samples.size());
   for (const auto& [name, column] : s.samples) {
-    if (row >= column.size()) return fail(row_beyond_list(row, "column '" + name + "'", column.size()));
+    if (row >= column.size())
+      return fail(row_beyond_list(row, "column '" + name + "'", column.size()));
     out.samples.insert({name, SampleColumn(column.kind(), {column[row]})});
   }
   const ResultView view{&s, row};
   out.counts = {OV_TRY(view.count())};
-  if (const std::optional<double> raw = OV_TRY(view.raw_energy())) out.raw_energies = std::vector<double>{*raw};
-  if (const std::optional<double> obj = OV_TRY(view.obj_value())) out.obj_values = std::vector<double>{*obj};
+  if (const std::optional<double> raw = OV_TRY(view.raw_energy()))
+    out.raw_energies = std::vector<double>{*raw};
+  if (const std::optional<double> obj = OV_TRY(view.obj_value()))
+    out.obj_values = std::vector<double>{*obj};
   if (const std::optional<bool> f = OV_TRY(view.feasible())) out.feasible = FlagList{*f};
   const auto one_row = [&](const FlagMap& from, FlagMap& into) -> Status {
     for (const auto& [name, flags] : from) {
-      if (row >= flags.size()) return fail(row_beyond_list(row, "'" + name + "' flags", flags.size()));
+      if (row >= flags.size())
+        return fail(row_beyond_list(row, "'" + name + "' flags", flags.size()));
       into.emplace(name, FlagList{flags[row]});
     }
     return {};

@@ -37,6 +37,7 @@ namespace ov {
 /// `VariableNotExisting`, `InvalidInversion`, `IndexOutOfBounds`), then compared with the
 /// tolerance (`InvalidTolerance`).
 [[nodiscard]] Result<ConstraintCollection> violated_constraints_shared(
-    const ModelHandle& model, const SolutionHandle& solution, size_t row, std::optional<double> tol);
+    const ModelHandle& model, const SolutionHandle& solution, size_t row,
+    std::optional<double> tol);
 
 }  // namespace ov

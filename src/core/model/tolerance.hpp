@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "core/model/comparator.hpp"
 #include "base/error.hpp"
+#include "core/model/comparator.hpp"
 
 namespace ov {
 

@@ -119,7 +119,8 @@ Status Expression::add_assign(const Expression& other) {
         for (const auto& t : row.neighborhood) {
           if (t.bias == 0.0) continue;
           bool new_row = false;
-          Neighborhood& entries = quadratic->adj.find_or_insert(std::min(row.idx, t.idx), &new_row).neighborhood;
+          Neighborhood& entries =
+              quadratic->adj.find_or_insert(std::min(row.idx, t.idx), &new_row).neighborhood;
           const size_t before = entries.size();
           // A new row has room for its first entry, so this allocates only for an old row.
           double& slot = entries.entry(std::max(row.idx, t.idx));
@@ -143,7 +144,8 @@ Status Expression::add_assign(const Expression& other) {
     if (other.linear.biases.empty()) {
     } else if (other.linear.biases.chunk_count() == 1) {
       // One chunk is one contiguous run.
-      linear.add_sorted_terms(std::span<const OneVarTerm>(&*other.linear.biases.begin(), other.linear.biases.size()));
+      linear.add_sorted_terms(
+          std::span<const OneVarTerm>(&*other.linear.biases.begin(), other.linear.biases.size()));
     } else {
       linear.add_sorted_terms(other.linear.biases.to_vector());
     }

@@ -24,13 +24,15 @@ Result<Expression> add_to_new(Expression left, const Operand& operand) {
 
 Result<Expression> source_add(const ExprSource& source, const Operand& operand) {
   if (const auto* f = operand.expr()) {
-    return read_both(source, *f, [](const Expression& a, const Expression& b) -> Result<Expression> {
-      Expression copy = a.clone();
-      OV_TRY(copy.add_assign(b));
-      return copy;
-    });
+    return read_both(source, *f,
+                     [](const Expression& a, const Expression& b) -> Result<Expression> {
+                       Expression copy = a.clone();
+                       OV_TRY(copy.add_assign(b));
+                       return copy;
+                     });
   }
-  if (const auto* v = operand.var()) return source.read([&](const Expression& a) { return a.add_var(*v); });
+  if (const auto* v = operand.var())
+    return source.read([&](const Expression& a) { return a.add_var(*v); });
   const double c = *operand.num();
   return source.read([&](const Expression& a) -> Result<Expression> {
     Expression copy = a.clone();
@@ -43,7 +45,8 @@ Result<Expression> source_sub(const ExprSource& source, const Operand& operand) 
   if (const auto* f = operand.expr()) {
     return read_both(source, *f, [](const Expression& a, const Expression& b) { return a.sub(b); });
   }
-  if (const auto* v = operand.var()) return source.read([&](const Expression& a) { return a.sub_var(*v); });
+  if (const auto* v = operand.var())
+    return source.read([&](const Expression& a) { return a.sub_var(*v); });
   const double c = *operand.num();
   return source.read([&](const Expression& a) -> Result<Expression> {
     Expression copy = a.clone();
@@ -58,11 +61,12 @@ Result<Expression> source_rsub(const ExprSource& source, const Operand& operand)
 
 Result<Expression> source_mul(const ExprSource& source, const Operand& operand) {
   if (const auto* f = operand.expr()) {
-    return read_both(source, *f, [](const Expression& a, const Expression& b) -> Result<Expression> {
-      Expression copy = a.clone();
-      OV_TRY(copy.mul_assign(b));
-      return copy;
-    });
+    return read_both(source, *f,
+                     [](const Expression& a, const Expression& b) -> Result<Expression> {
+                       Expression copy = a.clone();
+                       OV_TRY(copy.mul_assign(b));
+                       return copy;
+                     });
   }
   if (const auto* v = operand.var()) {
     // Built straight from the source: no copy of it is made to be multiplied.
@@ -95,7 +99,8 @@ Status add_into(const ExprSource& target, const Operand& operand, double sign) {
       Expression negated = f->to_expression().neg();
       return target.write([&](Expression& t) { return t.add_assign(negated); });
     }
-    return write_with_read(target, *f, [](Expression& t, const Expression& o) { return t.add_assign(o); });
+    return write_with_read(target, *f,
+                           [](Expression& t, const Expression& o) { return t.add_assign(o); });
   }
   if (const auto* v = operand.var()) return source_add_variable(target, *v, sign);
   const double c = *operand.num();
@@ -125,7 +130,8 @@ Status source_add_variable(const ExprSource& target, const VarRef& v, double sig
 
 Status source_mul_assign(const ExprSource& target, const Operand& operand) {
   if (const auto* f = operand.expr()) {
-    return write_with_read(target, *f, [](Expression& t, const Expression& o) { return t.mul_assign(o); });
+    return write_with_read(target, *f,
+                           [](Expression& t, const Expression& o) { return t.mul_assign(o); });
   }
   if (const auto* v = operand.var()) {
     return target.write([&](Expression& t) { return t.mul_var(*v); });

@@ -3,8 +3,8 @@
 #include <bit>
 #include <optional>
 
-#include "core/expression/expression.hpp"
 #include "base/interrupt.hpp"
+#include "core/expression/expression.hpp"
 #include "core/ops/reduction.hpp"
 
 namespace ov {
@@ -87,9 +87,10 @@ bool same_value(const Expression& a, const Expression& b) {
     return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
   };
   const auto same_terms = [&](const auto& x, const auto& y) {
-    return std::equal(x.begin(), x.end(), y.begin(), y.end(), [&](const OneVarTerm& p, const OneVarTerm& q) {
-      return p.idx == q.idx && same_bits(p.bias, q.bias);
-    });
+    return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                      [&](const OneVarTerm& p, const OneVarTerm& q) {
+                        return p.idx == q.idx && same_bits(p.bias, q.bias);
+                      });
   };
   if (a.higher_order || b.higher_order || !same_bits(a.offset, b.offset)) return false;
   if (!same_terms(a.linear.biases, b.linear.biases)) return false;
@@ -295,7 +296,8 @@ Result<Expression> VarRef::mul_var(const VarRef& other) const {
     const auto env = env_.read();
     const Factor a = OV_TRY(factor_of(*env, idx_));
     const Factor b = OV_TRY(factor_of(*env, other.idx_));
-    ProductSink(result).add_product(std::span<const Factor>(&a, 1), std::span<const Factor>(&b, 1), 1.0);
+    ProductSink(result).add_product(std::span<const Factor>(&a, 1), std::span<const Factor>(&b, 1),
+                                    1.0);
   }
   return result;
 }

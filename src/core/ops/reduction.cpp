@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/environment/var_ref.hpp"
 #include "base/panic.hpp"
+#include "core/environment/var_ref.hpp"
 
 namespace ov {
 
@@ -25,7 +25,8 @@ Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env) {
   flat.factors.reserve(2 * terms);
   flat.starts.push_back(0);
   const auto push = [&](uint32_t idx) -> Status {
-    flat.factors.push_back(env != nullptr ? OV_TRY(factor_of(*env, idx)) : Factor{idx, 0, Vtype::Binary, false});
+    flat.factors.push_back(env != nullptr ? OV_TRY(factor_of(*env, idx))
+                                          : Factor{idx, 0, Vtype::Binary, false});
     return {};
   };
   const auto close = [&](double c) {
@@ -190,7 +191,8 @@ Term Reducer::mul_monomial(uint32_t v, std::vector<uint32_t> monomial, double c)
   for (const uint32_t idx : monomial) {
     const Variable& var = lookup(idx);
     const auto counted = [&](uint32_t i) {
-      return std::find_if(counts_.begin(), counts_.end(), [&](const Count& k) { return k.idx == i; });
+      return std::find_if(counts_.begin(), counts_.end(),
+                          [&](const Count& k) { return k.idx == i; });
     };
     if (var.counterpart && counted(*var.counterpart) != counts_.end()) return Term::constant(0.0);
     const auto it = counted(idx);
@@ -219,10 +221,14 @@ Term Reducer::mul_monomial(uint32_t v, std::vector<uint32_t> monomial, double c)
     }
   }
   switch (reduced.size()) {
-    case 0: return Term::constant(c);
-    case 1: return Term::linear(reduced[0], c);
-    case 2: return Term::quadratic(reduced[0], reduced[1], c);
-    default: return Term::higher_order(std::move(reduced), c);
+    case 0:
+      return Term::constant(c);
+    case 1:
+      return Term::linear(reduced[0], c);
+    case 2:
+      return Term::quadratic(reduced[0], reduced[1], c);
+    default:
+      return Term::higher_order(std::move(reduced), c);
   }
 }
 

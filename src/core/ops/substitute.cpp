@@ -2,12 +2,13 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "core/expression/expression.hpp"
 #include "base/interrupt.hpp"
+#include "core/expression/expression.hpp"
 
 namespace ov {
 
-Result<Expression> Expression::substitute(const VarRef& target, const Expression& replacement) const {
+Result<Expression> Expression::substitute(const VarRef& target,
+                                          const Expression& replacement) const {
   OV_TRY(check_same_environment(environment, target.env()));
   OV_TRY(check_same_environment(environment, replacement.environment));
   OV_TRY(target.check_exists());
@@ -116,10 +117,11 @@ Expression Expression::derivative(uint32_t k) const {
       }
     }
   }
-  const auto any_nonzero_quad = std::any_of(quad.adj.begin(), quad.adj.end(), [](const TwoVarTerm& row) {
-    return std::any_of(row.neighborhood.begin(), row.neighborhood.end(),
-                       [](const OneVarTerm& t) { return t.bias != 0.0; });
-  });
+  const auto any_nonzero_quad =
+      std::any_of(quad.adj.begin(), quad.adj.end(), [](const TwoVarTerm& row) {
+        return std::any_of(row.neighborhood.begin(), row.neighborhood.end(),
+                           [](const OneVarTerm& t) { return t.bias != 0.0; });
+      });
   if (any_nonzero_quad) result.quadratic = std::move(quad);
   const auto any_nonzero_higher = std::any_of(higher.entries.begin(), higher.entries.end(),
                                               [](const auto& e) { return e.second != 0.0; });
@@ -127,7 +129,8 @@ Expression Expression::derivative(uint32_t k) const {
   return result;
 }
 
-Result<std::pair<Expression, Expression>> Expression::separate(std::span<const VarRef> variables) const {
+Result<std::pair<Expression, Expression>> Expression::separate(
+    std::span<const VarRef> variables) const {
   for (const VarRef& v : variables) OV_TRY(check_same_environment(environment, v.env()));
   for (const VarRef& v : variables) OV_TRY(v.check_exists());
   std::unordered_set<uint32_t> chosen;

@@ -140,12 +140,13 @@ void SumAccumulator::flush() {
   const auto by_index = [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; };
   const bool ascending = std::is_sorted(linear_.begin(), linear_.end(), by_index);
   // Distinct nonzero terms in index order are the store itself.
-  const bool distinct =
-      ascending &&
-      std::adjacent_find(linear_.begin(), linear_.end(),
-                         [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx == b.idx; }) ==
-          linear_.end() &&
-      std::none_of(linear_.begin(), linear_.end(), [](const OneVarTerm& t) { return t.bias == 0.0; });
+  const bool distinct = ascending &&
+                        std::adjacent_find(linear_.begin(), linear_.end(),
+                                           [](const OneVarTerm& a, const OneVarTerm& b) {
+                                             return a.idx == b.idx;
+                                           }) == linear_.end() &&
+                        std::none_of(linear_.begin(), linear_.end(),
+                                     [](const OneVarTerm& t) { return t.bias == 0.0; });
   const auto by_pair = [](const QuadraticTerm& a, const QuadraticTerm& b) {
     return a.row != b.row ? a.row < b.row : a.column < b.column;
   };

@@ -24,12 +24,9 @@ struct BuildContext {
 /// has to be `None`", "either `sense` or `model` has to be `None`"); then the environment: the
 /// model's (under its read lock), `env`, else the thread's `active` one, else
 /// `NoEnvironmentFault`; then the sense: `sense`, the model's, else Min.
-[[nodiscard]] BuildResult<BuildContext> resolve_context(std::optional<EnvHandle> env,
-                                                        std::optional<ModelHandle> model,
-                                                        std::optional<Sense> sense,
-                                                        std::optional<Timing> timing,
-                                                        std::optional<double> tol,
-                                                        std::optional<EnvHandle> active);
+[[nodiscard]] BuildResult<BuildContext> resolve_context(
+    std::optional<EnvHandle> env, std::optional<ModelHandle> model, std::optional<Sense> sense,
+    std::optional<Timing> timing, std::optional<double> tol, std::optional<EnvHandle> active);
 
 /// A new solution with the context's sense and timing.
 [[nodiscard]] Solution start_solution(const BuildContext& context);

@@ -27,7 +27,7 @@ template <class T>
 using BuildResult = std::expected<T, BuildError>;
 
 [[gnu::cold]] inline std::unexpected<BuildError> value_fault(std::string_view parameter,
-                                                            std::string message) {
+                                                             std::string message) {
   return std::unexpected<BuildError>(ValueFault{parameter, std::move(message)});
 }
 

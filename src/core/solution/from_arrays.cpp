@@ -159,7 +159,8 @@ BuildResult<Solution> solution_from_arrays(const BuildContext& context, const Ar
   } else {
     OV_TRY(fill_rows(data, targets));
   }
-  if (targets.size() < used) return std::unexpected(Error::sample_unexpected_variable(names[targets.size()]));
+  if (targets.size() < used)
+    return std::unexpected(Error::sample_unexpected_variable(names[targets.size()]));
 
   // Columns that no data column filled hold no values while the others hold one per row.
   if (data.rows > 0) {

@@ -23,8 +23,9 @@ struct ArrayView2D {
 
   double at(size_t i, size_t j) const noexcept {
     double v;
-    std::memcpy(&v, data + static_cast<ptrdiff_t>(i) * row_stride + static_cast<ptrdiff_t>(j) * col_stride,
-                sizeof v);
+    std::memcpy(
+        &v, data + static_cast<ptrdiff_t>(i) * row_stride + static_cast<ptrdiff_t>(j) * col_stride,
+        sizeof v);
     return v;
   }
 };

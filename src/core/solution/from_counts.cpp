@@ -8,15 +8,16 @@ namespace ov {
 
 namespace {
 
-[[gnu::cold]] Error translation(std::string_view text) { return Error::translation(std::string(text)); }
+[[gnu::cold]] Error translation(std::string_view text) {
+  return Error::translation(std::string(text));
+}
 
 }  // namespace
 
-BuildResult<Solution> solution_from_counts(const BuildContext& context,
-                                           const std::vector<std::pair<std::string, uint64_t>>& data,
-                                           std::string_view bit_order,
-                                           std::optional<std::vector<double>> energies,
-                                           std::optional<std::vector<std::string>> var_order) {
+BuildResult<Solution> solution_from_counts(
+    const BuildContext& context, const std::vector<std::pair<std::string, uint64_t>>& data,
+    std::string_view bit_order, std::optional<std::vector<double>> energies,
+    std::optional<std::vector<std::string>> var_order) {
   Solution solution = start_solution(context);
   std::vector<std::string> names;
   if (var_order) {
@@ -39,25 +40,29 @@ BuildResult<Solution> solution_from_counts(const BuildContext& context,
     for (const std::string& name : sorted) {
       const Variable* variable = OV_TRY(env->variable(OV_TRY(env->index_of(name))));
       if (variable->vtype != Vtype::Binary && variable->vtype != Vtype::Spin)
-        return std::unexpected(translation("solution contains reference to non-binary or non-spin variables."));
+        return std::unexpected(
+            translation("solution contains reference to non-binary or non-spin variables."));
       SampleColumn column(variable->vtype == Vtype::Binary ? ColumnKind::Binary : ColumnKind::Spin);
       column.reserve(data.size());
       samples_insert_full(solution.samples, name, std::move(column));
     }
-    for (size_t k = 0; k < names.size(); ++k) by_position[k] = &solution.samples.find(names[k]).value();
+    for (size_t k = 0; k < names.size(); ++k)
+      by_position[k] = &solution.samples.find(names[k]).value();
   }
   const bool ltr = bit_order == "LTR";
-  if (!ltr && bit_order != "RTL") return std::unexpected(translation("`bit_order` must be 'RTL' or 'LTR'."));
+  if (!ltr && bit_order != "RTL")
+    return std::unexpected(translation("`bit_order` must be 'RTL' or 'LTR'."));
 
   solution.counts.reserve(data.size());
   for (size_t i = 0; i < data.size(); ++i) {
     const std::string& key = data[i].first;
     if (key.size() != names.size())
-      return std::unexpected(Error::sample_incorrect_length("sample at index '" + std::to_string(i) +
-                                                            "' has an unexpected length"));
+      return std::unexpected(Error::sample_incorrect_length(
+          "sample at index '" + std::to_string(i) + "' has an unexpected length"));
     for (size_t k = 0; k < key.size(); ++k) {
       const char c = ltr ? key[k] : key[key.size() - 1 - k];
-      if (c != '0' && c != '1') return std::unexpected(translation("unexpected char in bitstring."));
+      if (c != '0' && c != '1')
+        return std::unexpected(translation("unexpected char in bitstring."));
       SampleColumn& column = *by_position[k];
       const bool one = c == '1';
       if (column.kind() == ColumnKind::Binary) {

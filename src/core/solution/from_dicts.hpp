@@ -19,10 +19,9 @@ namespace ov {
 /// through the checked append with the context's tolerance. Then refused as `ValueFault`: a
 /// dictionary naming one variable twice (by name and by handle), and counts or energies whose
 /// length is not the number of dictionaries. Counts default to ones. Finished by the context.
-[[nodiscard]] BuildResult<Solution> solution_from_dicts(const BuildContext& context,
-                                                        std::span<const SampleDict> data,
-                                                        std::optional<std::vector<uint64_t>> counts,
-                                                        std::optional<std::vector<double>> energies);
+[[nodiscard]] BuildResult<Solution> solution_from_dicts(
+    const BuildContext& context, std::span<const SampleDict> data,
+    std::optional<std::vector<uint64_t>> counts, std::optional<std::vector<double>> energies);
 
 /// `from_dict`: one sample by the same rules, its count (default 1) and optional raw energy.
 [[nodiscard]] BuildResult<Solution> solution_from_dict(const BuildContext& context,

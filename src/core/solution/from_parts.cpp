@@ -16,7 +16,7 @@ struct Anomaly {
 };
 
 [[gnu::cold]] std::unexpected<BuildError> length_fault(std::string_view parameter,
-                                                      std::string_view what) {
+                                                       std::string_view what) {
   return value_fault(parameter, std::string(what) + " length does not match number of samples.");
 }
 
@@ -37,7 +37,7 @@ std::vector<std::string> variable_list(const std::optional<EnvHandle>& env,
 }
 
 Result<std::unordered_map<std::string, Vtype>> env_types(const EnvHandle& env,
-                                                        const ValueLists& lists) {
+                                                         const ValueLists& lists) {
   std::unordered_map<std::string, Vtype> types;
   const auto e = env.read();
   for (const auto& [name, values] : lists) {
@@ -50,11 +50,17 @@ Result<std::unordered_map<std::string, Vtype>> env_types(const EnvHandle& env,
 Status add_typed_column(Solution& solution, const std::string& name, Vtype vtype,
                         const std::vector<double>& values, std::optional<double> tol) {
   switch (vtype) {
-    case Vtype::Binary: return solution.add_binary_column(name, values, tol);
-    case Vtype::Spin: return solution.add_spin_column(name, values, tol);
-    case Vtype::Integer: return solution.add_integer_column(name, values, tol);
-    case Vtype::Real: solution.add_real_column(name, values); return {};
-    case Vtype::InvertedBinary: return {};  // its value follows its twin
+    case Vtype::Binary:
+      return solution.add_binary_column(name, values, tol);
+    case Vtype::Spin:
+      return solution.add_spin_column(name, values, tol);
+    case Vtype::Integer:
+      return solution.add_integer_column(name, values, tol);
+    case Vtype::Real:
+      solution.add_real_column(name, values);
+      return {};
+    case Vtype::InvertedBinary:
+      return {};  // its value follows its twin
   }
   return {};
 }
@@ -71,7 +77,8 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
   const size_t width = samples.front().size();
 
   if (parts.vtypes && parts.vtypes->size() != width)
-    return value_fault("vtypes", "The number of variables does not match the number of variable types.");
+    return value_fault("vtypes",
+                       "The number of variables does not match the number of variable types.");
   if (parts.counts && parts.counts->size() != n) return length_fault("counts", "counts");
   if (parts.raw_energies && parts.raw_energies->size() != n)
     return length_fault("raw_energies", "energies");
@@ -85,7 +92,8 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
 
   std::optional<Anomaly> twice;
   for (size_t i = 0; i < n; ++i) {
-    if (samples[i].size() != width) return value_fault("samples", "samples have different lengths.");
+    if (samples[i].size() != width)
+      return value_fault("samples", "samples have different lengths.");
     for (const SampleDict::Entry& entry : samples[i].entries()) {
       auto list = lists.find(entry.name);
       if (list == lists.end()) return std::unexpected(Error::variable_not_existing(entry.name));
@@ -143,12 +151,14 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
                                       "' gives variable '" + twice->name + "' twice.");
   if (missing)
     return value_fault("samples", "variable '" + missing->name + "' is not given in every sample.");
-  if (solution.feasible && solution.feasible->size() != n) return length_fault("feasible", "feasible");
+  if (solution.feasible && solution.feasible->size() != n)
+    return length_fault("feasible", "feasible");
   if (parts.constraints) {
     for (const auto& row : *parts.constraints) {
       for (const auto& [name, flag] : row) {
         if (solution.constraints.at(name).size() != n)
-          return value_fault("constraints", "constraint '" + name + "' is not given for every sample.");
+          return value_fault("constraints",
+                             "constraint '" + name + "' is not given for every sample.");
       }
     }
   }

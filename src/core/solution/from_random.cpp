@@ -43,7 +43,8 @@ Status draw_integer(ChaCha12& rng, size_t n, const Bounds& bounds, std::vector<d
   if (upper < lower) return fail(Error::from_uniform(UniformError::EmptyRange));
   const uint64_t range = static_cast<uint64_t>(upper) - static_cast<uint64_t>(lower) + 1;
   if (range == 0) {
-    for (size_t i = 0; i < n; ++i) out.push_back(integer_float(static_cast<int64_t>(rng.next_u64())));
+    for (size_t i = 0; i < n; ++i)
+      out.push_back(integer_float(static_cast<int64_t>(rng.next_u64())));
     return {};
   }
   const uint64_t threshold = (0 - range) % range;  // (2^64 - range) mod range
@@ -100,12 +101,21 @@ BuildResult<Solution> solution_from_random(const BuildContext& context, uint64_t
     std::vector<double> values;
     values.reserve(n);
     switch (*kind) {
-      case ColumnKind::Binary: draw_binary(rng, n, false, values); break;
-      case ColumnKind::Spin: draw_binary(rng, n, true, values); break;
-      case ColumnKind::Integer: OV_TRY(draw_integer(rng, n, variable.bounds, values)); break;
-      case ColumnKind::Real: OV_TRY(draw_real(rng, n, variable.bounds, values)); break;
+      case ColumnKind::Binary:
+        draw_binary(rng, n, false, values);
+        break;
+      case ColumnKind::Spin:
+        draw_binary(rng, n, true, values);
+        break;
+      case ColumnKind::Integer:
+        OV_TRY(draw_integer(rng, n, variable.bounds, values));
+        break;
+      case ColumnKind::Real:
+        OV_TRY(draw_real(rng, n, variable.bounds, values));
+        break;
     }
-    samples_insert_full(solution.samples, std::move(variable.name), SampleColumn(*kind, std::move(values)));
+    samples_insert_full(solution.samples, std::move(variable.name),
+                        SampleColumn(*kind, std::move(values)));
   }
   solution.counts.assign(n, 1);
   solution.timing = timer.stop();

@@ -9,7 +9,8 @@ namespace ov {
 namespace {
 
 template <class T>
-void append_optional(std::optional<std::vector<T>>& into, const std::optional<std::vector<T>>& from) {
+void append_optional(std::optional<std::vector<T>>& into,
+                     const std::optional<std::vector<T>>& from) {
   if (!into) return;
   if (!from) {
     into.reset();
@@ -43,7 +44,8 @@ std::vector<std::string> sorted_names(const Solution& s) {
 
 }  // namespace
 
-Result<Solution> merge_solutions(std::vector<Solution> inputs, const std::optional<ModelHandle>& model,
+Result<Solution> merge_solutions(std::vector<Solution> inputs,
+                                 const std::optional<ModelHandle>& model,
                                  std::optional<double> tol) {
   if (inputs.empty()) return Solution{};
   Solution result = std::move(inputs.front());
@@ -53,7 +55,8 @@ Result<Solution> merge_solutions(std::vector<Solution> inputs, const std::option
     if (next.sense != result.sense)
       return fail(Error::unsupported_operation("solutions with different sense cannot be merged."));
     if (sorted_names(next) != names)
-      return fail(Error::unsupported_operation("solutions with different variables cannot be merged."));
+      return fail(
+          Error::unsupported_operation("solutions with different variables cannot be merged."));
     for (const auto& [name, column] : next.samples) {
       SampleColumn& into = result.samples.find(name).value();
       if (column.empty()) continue;

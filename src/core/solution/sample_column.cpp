@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/model/tolerance.hpp"
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
+#include "core/model/tolerance.hpp"
 
 namespace ov {
 
@@ -34,11 +34,14 @@ void append_integer(std::string& out, int64_t value) {
 
 bool in_column_domain(ColumnKind kind, double value) noexcept {
   switch (kind) {
-    case ColumnKind::Binary: return value == 0.0 || value == 1.0;
-    case ColumnKind::Spin: return value == -1.0 || value == 1.0;
+    case ColumnKind::Binary:
+      return value == 0.0 || value == 1.0;
+    case ColumnKind::Spin:
+      return value == -1.0 || value == 1.0;
     case ColumnKind::Integer:
       return value >= -kTwo63 && value < kTwo63 && std::trunc(value) == value;
-    case ColumnKind::Real: return true;
+    case ColumnKind::Real:
+      return true;
   }
   return false;
 }
@@ -89,20 +92,26 @@ bool round_into_domain(ColumnKind kind, double tol, double value, double& stored
 }
 
 void SampleColumn::push_unchecked(double value) {
-  if (!in_column_domain(kind_, value)) [[unlikely]] out_of_domain(kind_, value);
+  if (!in_column_domain(kind_, value)) [[unlikely]]
+    out_of_domain(kind_, value);
   values_.push_back(value);
 }
 
 SampleValue SampleColumn::get(size_t row) const {
-  OV_CHECK(row < values_.size(), "sample row " + std::to_string(row) + " out of range " +
-                                     std::to_string(values_.size()));
+  OV_CHECK(row < values_.size(),
+           "sample row " + std::to_string(row) + " out of range " + std::to_string(values_.size()));
   const double v = values_[row];
-  if (!in_column_domain(kind_, v)) [[unlikely]] out_of_domain(kind_, v);
+  if (!in_column_domain(kind_, v)) [[unlikely]]
+    out_of_domain(kind_, v);
   switch (kind_) {
-    case ColumnKind::Binary: return SampleValue::of_binary(static_cast<uint8_t>(v));
-    case ColumnKind::Spin: return SampleValue::of_spin(static_cast<int8_t>(v));
-    case ColumnKind::Integer: return SampleValue::of_integer(static_cast<int64_t>(v));
-    case ColumnKind::Real: break;
+    case ColumnKind::Binary:
+      return SampleValue::of_binary(static_cast<uint8_t>(v));
+    case ColumnKind::Spin:
+      return SampleValue::of_spin(static_cast<int8_t>(v));
+    case ColumnKind::Integer:
+      return SampleValue::of_integer(static_cast<int64_t>(v));
+    case ColumnKind::Real:
+      break;
   }
   return SampleValue::of_real(v);
 }
@@ -116,20 +125,31 @@ std::vector<SampleValue> SampleColumn::to_values() const {
 
 double SampleValue::as_double() const noexcept {
   switch (kind) {
-    case ColumnKind::Binary: return binary;
-    case ColumnKind::Spin: return spin;
-    case ColumnKind::Integer: return static_cast<double>(integer);
-    case ColumnKind::Real: break;
+    case ColumnKind::Binary:
+      return binary;
+    case ColumnKind::Spin:
+      return spin;
+    case ColumnKind::Integer:
+      return static_cast<double>(integer);
+    case ColumnKind::Real:
+      break;
   }
   return real;
 }
 
 void SampleValue::fmt(std::string& out) const {
   switch (kind) {
-    case ColumnKind::Binary: append_integer(out, binary); return;
-    case ColumnKind::Spin: append_integer(out, spin); return;
-    case ColumnKind::Integer: append_integer(out, integer); return;
-    case ColumnKind::Real: break;
+    case ColumnKind::Binary:
+      append_integer(out, binary);
+      return;
+    case ColumnKind::Spin:
+      append_integer(out, spin);
+      return;
+    case ColumnKind::Integer:
+      append_integer(out, integer);
+      return;
+    case ColumnKind::Real:
+      break;
   }
   const size_t start = out.size();
   append_number_text(out, real);
@@ -145,10 +165,14 @@ std::string SampleValue::text() const {
 bool operator==(const SampleValue& a, const SampleValue& b) noexcept {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
-    case ColumnKind::Binary: return a.binary == b.binary;
-    case ColumnKind::Spin: return a.spin == b.spin;
-    case ColumnKind::Integer: return a.integer == b.integer;
-    case ColumnKind::Real: break;
+    case ColumnKind::Binary:
+      return a.binary == b.binary;
+    case ColumnKind::Spin:
+      return a.spin == b.spin;
+    case ColumnKind::Integer:
+      return a.integer == b.integer;
+    case ColumnKind::Real:
+      break;
   }
   return a.real == b.real;
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/environment/vtype.hpp"
 #include "base/error.hpp"
+#include "core/environment/vtype.hpp"
 
 namespace ov {
 
@@ -25,11 +25,16 @@ constexpr std::string_view column_kind_name(ColumnKind kind) noexcept {
 /// The column kind of a variable type; none for InvertedBinary.
 constexpr std::optional<ColumnKind> column_kind_of(Vtype vtype) noexcept {
   switch (vtype) {
-    case Vtype::Binary: return ColumnKind::Binary;
-    case Vtype::Spin: return ColumnKind::Spin;
-    case Vtype::Integer: return ColumnKind::Integer;
-    case Vtype::Real: return ColumnKind::Real;
-    case Vtype::InvertedBinary: break;
+    case Vtype::Binary:
+      return ColumnKind::Binary;
+    case Vtype::Spin:
+      return ColumnKind::Spin;
+    case Vtype::Integer:
+      return ColumnKind::Integer;
+    case Vtype::Real:
+      return ColumnKind::Real;
+    case Vtype::InvertedBinary:
+      break;
   }
   return std::nullopt;
 }

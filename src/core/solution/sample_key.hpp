@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "core/environment/var_ref.hpp"
 #include "base/error.hpp"
+#include "core/environment/var_ref.hpp"
 
 namespace ov {
 

@@ -32,7 +32,8 @@ template <class T>
 Result<std::optional<T>> entry_at(const std::optional<std::vector<T>>& list, size_t row,
                                   std::string_view what) {
   if (!list) return std::optional<T>();
-  if (row >= list->size()) [[unlikely]] return fail(row_beyond_list(row, what, list->size()));
+  if (row >= list->size()) [[unlikely]]
+    return fail(row_beyond_list(row, what, list->size()));
   return std::optional<T>((*list)[row]);
 }
 
@@ -68,7 +69,8 @@ Result<std::string> SampleView::text() const {
 
 Result<uint64_t> ResultView::count() const {
   const std::vector<uint64_t>& counts = solution->counts;
-  if (row >= counts.size()) [[unlikely]] return fail(row_beyond_list(row, "counts", counts.size()));
+  if (row >= counts.size()) [[unlikely]]
+    return fail(row_beyond_list(row, "counts", counts.size()));
   return counts[row];
 }
 

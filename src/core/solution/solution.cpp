@@ -53,8 +53,9 @@ Status Solution::add_integer_column(std::string name, std::span<const double> va
 }
 
 void Solution::add_real_column(std::string name, std::span<const double> values) {
-  samples_insert_full(samples, std::move(name),
-                      SampleColumn(ColumnKind::Real, std::vector<double>(values.begin(), values.end())));
+  samples_insert_full(
+      samples, std::move(name),
+      SampleColumn(ColumnKind::Real, std::vector<double>(values.begin(), values.end())));
 }
 
 }  // namespace ov

@@ -9,12 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/model/sense.hpp"
 #include "core/solution/sample_column.hpp"
 #include "core/solution/timing.hpp"
 #include "core/utils/ordered_map.hpp"
 #include "core/utils/shared.hpp"
-#include "base/error.hpp"
 
 namespace ov {
 

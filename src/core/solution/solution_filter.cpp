@@ -19,7 +19,8 @@ Result<Solution> Solution::filter(std::span<const uint8_t> mask) const {
   if (raw_energies) out.raw_energies = select_rows(*raw_energies, mask);
   if (obj_values) out.obj_values = select_rows(*obj_values, mask);
   if (feasible) out.feasible = select_rows(*feasible, mask);
-  for (const auto& [name, flags] : constraints) out.constraints.emplace(name, select_rows(flags, mask));
+  for (const auto& [name, flags] : constraints)
+    out.constraints.emplace(name, select_rows(flags, mask));
   for (const auto& [name, flags] : variable_bounds)
     out.variable_bounds.emplace(name, select_rows(flags, mask));
   out.timing = timing;

@@ -24,7 +24,8 @@ std::optional<LengthMismatch> Solution::first_length_mismatch() const {
   for (const auto& [name, column] : samples)
     if (column.size() != n) return mismatch("column", name, column.size(), n);
   if (counts.size() != n) return mismatch("counts", {}, counts.size(), n);
-  if (obj_values && obj_values->size() != n) return mismatch("obj_values", {}, obj_values->size(), n);
+  if (obj_values && obj_values->size() != n)
+    return mismatch("obj_values", {}, obj_values->size(), n);
   if (raw_energies && raw_energies->size() != n)
     return mismatch("raw_energies", {}, raw_energies->size(), n);
   if (feasible && feasible->size() != n) return mismatch("feasible", {}, feasible->size(), n);

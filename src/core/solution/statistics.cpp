@@ -53,7 +53,8 @@ Result<double> expectation_value(const Solution& solution, ValueSource source) {
 }
 
 Result<double> temperature_weighted(const Solution& solution, double beta, ValueSource source) {
-  if (!(std::isfinite(beta) && beta >= 0.0)) return fail(out_of_range("beta needs to be >= 0, is ", beta));
+  if (!(std::isfinite(beta) && beta >= 0.0))
+    return fail(out_of_range("beta needs to be >= 0, is ", beta));
   const std::vector<double>& values = *OV_TRY(select(solution, source));
   const size_t n = std::min(values.size(), solution.counts.size());
   double numerator = 0.0;

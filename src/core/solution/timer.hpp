@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "base/error.hpp"
 #include "core/solution/timing.hpp"
 #include "core/utils/shared.hpp"
-#include "base/error.hpp"
 
 namespace ov {
 

@@ -42,7 +42,8 @@ Timing Timing::from_lists(std::vector<std::pair<std::string, std::vector<double>
                           std::optional<double> total) {
   Timing timing;
   timing.timings.reserve(lists.size());
-  for (auto& [name, list] : lists) timing.timings.insert_or_assign(std::move(name), std::move(list));
+  for (auto& [name, list] : lists)
+    timing.timings.insert_or_assign(std::move(name), std::move(list));
   if (total) {
     timing.total = *total;
   } else {

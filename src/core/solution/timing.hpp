@@ -44,7 +44,8 @@ struct Timing {
   /// No named durations and no instants; the total given, 0.0 when none.
   static Timing from_total(std::optional<double> total) noexcept;
   /// The named lists in the given order (a name given twice keeps its first place and its last
-  /// list); the total given, or else the sum of every list's sum in that order, both sums from -0.0.
+  /// list); the total given, or else the sum of every list's sum in that order, both sums from
+  /// -0.0.
   static Timing from_lists(std::vector<std::pair<std::string, std::vector<double>>> lists,
                            std::optional<double> total);
 

@@ -20,10 +20,18 @@ inline uint32_t load_le(const uint8_t* p) noexcept {
 }
 
 inline void quarter(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d) noexcept {
-  a += b; d ^= a; d = std::rotl(d, 16);
-  c += d; b ^= c; b = std::rotl(b, 12);
-  a += b; d ^= a; d = std::rotl(d, 8);
-  c += d; b ^= c; b = std::rotl(b, 7);
+  a += b;
+  d ^= a;
+  d = std::rotl(d, 16);
+  c += d;
+  b ^= c;
+  b = std::rotl(b, 12);
+  a += b;
+  d ^= a;
+  d = std::rotl(d, 8);
+  c += d;
+  b ^= c;
+  b = std::rotl(b, 7);
 }
 
 }  // namespace
@@ -52,7 +60,8 @@ void chacha_block(const ChaChaKey& key, uint64_t counter, uint64_t stream, int r
 }
 
 void ChaCha12::refill() noexcept {
-  for (size_t b = 0; b < kBlocks; ++b) chacha_block(key_, counter_ + b, stream_, 12, &buffer_[16 * b]);
+  for (size_t b = 0; b < kBlocks; ++b)
+    chacha_block(key_, counter_ + b, stream_, 12, &buffer_[16 * b]);
   counter_ += kBlocks;
   index_ = 0;
 }

@@ -66,7 +66,8 @@ IndexMarks& IndexMarks::operator=(IndexMarks&& other) noexcept {
 
 void IndexMarks::grow(uint32_t idx) {
   const size_t wanted = static_cast<size_t>(idx) + 1;
-  stamps_->resize(std::min<size_t>(kDirectLimit, std::max(wanted, stamps_->size() + stamps_->size() / 2)), 0u);
+  stamps_->resize(
+      std::min<size_t>(kDirectLimit, std::max(wanted, stamps_->size() + stamps_->size() / 2)), 0u);
 }
 
 }  // namespace ov

@@ -26,8 +26,10 @@ class IndexMarks {
 
   /// Marks `idx`; true when it was not marked yet in this walk.
   bool insert(uint32_t idx) {
-    if (idx >= kDirectLimit) [[unlikely]] return far_.insert(idx).second;
-    if (idx >= stamps_->size()) [[unlikely]] grow(idx);
+    if (idx >= kDirectLimit) [[unlikely]]
+      return far_.insert(idx).second;
+    if (idx >= stamps_->size()) [[unlikely]]
+      grow(idx);
     uint32_t& s = (*stamps_)[idx];
     if (s == epoch_) return false;
     s = epoch_;

@@ -21,8 +21,9 @@ using Alphabet = std::array<char, kSize>;
 // The Sqids shuffle: deterministic, so equal inputs always give equal ids.
 constexpr void shuffle(Alphabet& chars) {
   for (size_t i = 0, j = kSize - 1; j > 0; ++i, --j) {
-    const size_t r = (i * j + static_cast<unsigned char>(chars[i]) +
-                      static_cast<unsigned char>(chars[j])) % kSize;
+    const size_t r =
+        (i * j + static_cast<unsigned char>(chars[i]) + static_cast<unsigned char>(chars[j])) %
+        kSize;
     std::swap(chars[i], chars[r]);
   }
 }

@@ -1,8 +1,8 @@
 // Unicode character properties and case mapping on ICU, and UTF-8 scanning.
 #include "core/utils/unicode.hpp"
 
-#include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
 
 #include <memory>
 #include <string>

@@ -5,11 +5,11 @@
 #include <array>
 #include <string_view>
 
-#include "python/error/into_py_err.hpp"
 #include "python/constraint/py_constraint.hpp"
+#include "python/error/into_py_err.hpp"
 #include "python/frame/extract.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/frame/results.hpp"
 
 namespace ov::py {
 

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/model/constraint_batch.hpp"
 #include "core/model/constraint_collection.hpp"
-#include "base/error.hpp"
 #include "python/constraint/constraint_collection.hpp"
 #include "python/frame/convert.hpp"
 #include "python/frame/py_ref.hpp"

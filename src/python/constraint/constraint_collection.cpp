@@ -67,13 +67,13 @@ PyResult<PyRef> richcompare(Ref<PyConstraintCollection> self, PyObject* other, i
   if (op != Py_EQ) return not_implemented();
   auto content = PyConstraintCollection::extract(other);
   if (!content) return not_implemented();
-  bool equal = OV_TRY(as_py_result(read_both(
-      self.payload, *content,
-      [](const ConstraintCollection& a, const ConstraintCollection& b) -> Result<bool> {
-        OV_TRY(check_variables_exist(a));
-        OV_TRY(check_variables_exist(b));
-        return collections_equal(a, b);
-      })));
+  bool equal = OV_TRY(as_py_result(
+      read_both(self.payload, *content,
+                [](const ConstraintCollection& a, const ConstraintCollection& b) -> Result<bool> {
+                  OV_TRY(check_variables_exist(a));
+                  OV_TRY(check_variables_exist(b));
+                  return collections_equal(a, b);
+                })));
   return boolean(equal);
 }
 
@@ -134,7 +134,8 @@ void PyConstraintCollection::define(ClassBuilder<PyConstraintCollection>& c) {
       "compress : bool, optional\n"
       "    Whether to compress the result. Default is True.\n"
       "level : int, optional\n"
-      "    Compression level (0\xe2\x80\x93" "3). Default is 3.\n"
+      "    Compression level (0\xe2\x80\x93"
+      "3). Default is 3.\n"
       "\n"
       "Returns\n"
       "-------\n"

@@ -23,9 +23,8 @@ namespace ov::py {
 /// The payload of a collection object: its own collection, or a model's constraints.
 using PyConstraintCollectionContent = ConstraintsHolder;
 
-struct PyConstraintCollection
-    : PyClass<PyConstraintCollection, ClassId::PyConstraintCollection,
-              PyConstraintCollectionContent> {
+struct PyConstraintCollection : PyClass<PyConstraintCollection, ClassId::PyConstraintCollection,
+                                        PyConstraintCollectionContent> {
   static constexpr char kCapsuleCc[] = "builtins.capsule.PyConstraintCollectionContent.Cc";
   static constexpr char kCapsuleModel[] = "builtins.capsule.PyConstraintCollectionContent.Model";
 

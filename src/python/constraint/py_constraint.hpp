@@ -58,10 +58,14 @@ PyResult<ConstraintHandle> constraint_from_operands(OpsOther left, OpsOther righ
 /// The comparator a rich comparison builds: `<=`, `==` and `>=`; none for `<` and `>`.
 constexpr std::optional<Comparator> comparator_of(int op) noexcept {
   switch (op) {
-    case Py_LE: return Comparator::Le;
-    case Py_EQ: return Comparator::Eq;
-    case Py_GE: return Comparator::Ge;
-    default: return std::nullopt;
+    case Py_LE:
+      return Comparator::Le;
+    case Py_EQ:
+      return Comparator::Eq;
+    case Py_GE:
+      return Comparator::Ge;
+    default:
+      return std::nullopt;
   }
 }
 

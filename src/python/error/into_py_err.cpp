@@ -11,43 +11,43 @@ namespace ov::py {
 namespace {
 
 constexpr std::array<PyExc, kErrorKindCount> kKindExceptions{{
-    PyExc::DifferentEnvsError,              // DifferentEnvironments
-    PyExc::VariableExistsError,             // VariableExists
-    PyExc::VariableNotExistingError,        // VariableNotExisting
-    PyExc::VariableNamesError,              // VariableNameInvalid
-    PyExc::IllegalConstraintNameError,      // ConstraintNameInvalid
-    PyExc::VariableCreationError,           // InvalidBounds
-    PyExc::UnsupportedOperationError,       // InvalidInversion
-    PyExc::CompressionError,                // Compression
-    PyExc::DecodeError,                     // Decoding
-    PyExc::OrvelaError,                     // Formatter
-    PyExc::UnsupportedOperationError,       // UnsupportedOperation
-    PyExc::OrvelaError,                     // Internal
-    PyExc::SampleColCreationError,          // Dtype
-    PyExc::ComputationError,                // Computation
-    PyExc::NoConstraintForKeyError,         // NoConstraintForKey
-    PyExc::DuplicateConstraintNameError,    // DuplicateConstraintName
-    PyExc::ModelNotQuadraticError,          // ModelNotQuadratic
-    PyExc::ModelNotUnconstrainedError,      // ModelNotUnconstrained
-    PyExc::ModelSenseNotMinimizeError,      // ModelSenseNotMinimize
-    PyExc::ModelVtypeError,                 // Vtype
-    PyExc::TranslationError,                // Translation
-    PyExc::IndexError,                      // IndexOutOfBounds
-    PyExc::EvaluationError,                 // Evaluation
-    PyExc::SampleIncorrectLengthError,      // SampleIncorrectLength
-    PyExc::SampleUnexpectedVariableError,   // SampleUnexpectedVariable
-    PyExc::SampleIncompatibleVtypeError,    // SampleIncompatibleVtype
-    PyExc::VariableNamesError,              // VariableNames
-    PyExc::TransformationPassError,         // TransformationPass
-    PyExc::AnalysisPassError,               // AnalysisPass
-    PyExc::IfElsePassError,                 // IfElsePass
-    PyExc::MetaAnalysisPassError,           // MetaAnalysisPass
-    PyExc::TransformError,                  // Transformation
-    PyExc::RandomSamplingError,             // RandomSampling
-    PyExc::InvalidToleranceError,           // InvalidTolerance
-    PyExc::ModelInfeasibleError,            // Infeasible
-    PyExc::OrvelaError,                     // WithCause: never read, the wrapped error decides
-    PyExc::KeyboardInterrupt,               // Interrupted: when the hook left no exception
+    PyExc::DifferentEnvsError,             // DifferentEnvironments
+    PyExc::VariableExistsError,            // VariableExists
+    PyExc::VariableNotExistingError,       // VariableNotExisting
+    PyExc::VariableNamesError,             // VariableNameInvalid
+    PyExc::IllegalConstraintNameError,     // ConstraintNameInvalid
+    PyExc::VariableCreationError,          // InvalidBounds
+    PyExc::UnsupportedOperationError,      // InvalidInversion
+    PyExc::CompressionError,               // Compression
+    PyExc::DecodeError,                    // Decoding
+    PyExc::OrvelaError,                    // Formatter
+    PyExc::UnsupportedOperationError,      // UnsupportedOperation
+    PyExc::OrvelaError,                    // Internal
+    PyExc::SampleColCreationError,         // Dtype
+    PyExc::ComputationError,               // Computation
+    PyExc::NoConstraintForKeyError,        // NoConstraintForKey
+    PyExc::DuplicateConstraintNameError,   // DuplicateConstraintName
+    PyExc::ModelNotQuadraticError,         // ModelNotQuadratic
+    PyExc::ModelNotUnconstrainedError,     // ModelNotUnconstrained
+    PyExc::ModelSenseNotMinimizeError,     // ModelSenseNotMinimize
+    PyExc::ModelVtypeError,                // Vtype
+    PyExc::TranslationError,               // Translation
+    PyExc::IndexError,                     // IndexOutOfBounds
+    PyExc::EvaluationError,                // Evaluation
+    PyExc::SampleIncorrectLengthError,     // SampleIncorrectLength
+    PyExc::SampleUnexpectedVariableError,  // SampleUnexpectedVariable
+    PyExc::SampleIncompatibleVtypeError,   // SampleIncompatibleVtype
+    PyExc::VariableNamesError,             // VariableNames
+    PyExc::TransformationPassError,        // TransformationPass
+    PyExc::AnalysisPassError,              // AnalysisPass
+    PyExc::IfElsePassError,                // IfElsePass
+    PyExc::MetaAnalysisPassError,          // MetaAnalysisPass
+    PyExc::TransformError,                 // Transformation
+    PyExc::RandomSamplingError,            // RandomSampling
+    PyExc::InvalidToleranceError,          // InvalidTolerance
+    PyExc::ModelInfeasibleError,           // Infeasible
+    PyExc::OrvelaError,                    // WithCause: never read, the wrapped error decides
+    PyExc::KeyboardInterrupt,              // Interrupted: when the hook left no exception
 }};
 
 }  // namespace

@@ -68,8 +68,8 @@ PendingPyError with_argument_note(PendingPyError error, std::string_view name) {
   note += name;
   note += '\'';
   PyObject* text = PyUnicode_FromStringAndSize(note.data(), static_cast<Py_ssize_t>(note.size()));
-  PyObject* result = text == nullptr ? nullptr
-                                     : PyObject_CallMethod(instance, "add_note", "O", text);
+  PyObject* result =
+      text == nullptr ? nullptr : PyObject_CallMethod(instance, "add_note", "O", text);
   if (result == nullptr) PyErr_Clear();
   Py_XDECREF(result);
   Py_XDECREF(text);

@@ -20,8 +20,7 @@ namespace ov::py {
 class LazyPyError {
  public:
   /// Owned message, handed over without copying.
-  LazyPyError(PyExc type, std::string message) noexcept
-      : type_(type), owned_(std::move(message)) {}
+  LazyPyError(PyExc type, std::string message) noexcept : type_(type), owned_(std::move(message)) {}
   /// Static message, never copied or released.
   static LazyPyError fixed(PyExc type, std::string_view message) noexcept {
     LazyPyError error(type);

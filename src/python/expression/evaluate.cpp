@@ -58,7 +58,9 @@ PyResult<SampleArg> SampleArg::extract(PyObject* object) {
 Result<double> expression_body::evaluate_sample(const PyExprContent& source, SampleArg sample) {
   if (auto* view = std::get_if<SampleRef>(&sample.value)) {
     auto solution = view->solution.read();
-    return source.read([&](const Expression& e) { return evaluate_view(e, SampleView{&*solution, view->row}); });
+    return source.read([&](const Expression& e) {
+      return evaluate_view(e, SampleView{&*solution, view->row});
+    });
   }
   auto& entries = std::get<SampleArg::Entries>(sample.value);
   // Variable keys become their names first: a removed one fails before anything is read.

@@ -18,9 +18,9 @@
 #include "python/constraint/constraint_collection_decode_env.hpp"
 #include "python/expression/operand.hpp"
 #include "python/expression/py_expression.hpp"
-#include "python/sol/sample_ref.hpp"
 #include "python/expression/term_classes.hpp"
 #include "python/frame/bind.hpp"
+#include "python/sol/sample_ref.hpp"
 #include "python/utilities/byte_args.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -79,7 +79,8 @@ Result<bool> equal_contents(const PyExprContent& source, PyExprContent other);
 PyResult<Expression> filter(const PyExprContent& source, PyObject* cond);
 std::vector<VarRef> neighborhood(const PyExprContent& source, VarRef var);
 Expression derivative(const PyExprContent& source, VarRef var);
-Result<Expression> substitute(const PyExprContent& source, VarRef target, SubstitutionArg replacement);
+Result<Expression> substitute(const PyExprContent& source, VarRef target,
+                              SubstitutionArg replacement);
 Result<std::pair<Expression, Expression>> separate(const PyExprContent& source,
                                                    std::vector<VarRef> variables);
 

@@ -24,7 +24,8 @@ template <class Class>
 auto clone_held(PyObject* object, const char* attribute)
     -> std::optional<typename Class::PayloadType> {
   if (auto payload = try_clone_payload<Class>(object)) return payload;
-  if (PyRef held = read_attribute_fast(object, attribute)) return try_clone_payload<Class>(held.get());
+  if (PyRef held = read_attribute_fast(object, attribute))
+    return try_clone_payload<Class>(held.get());
   return std::nullopt;
 }
 
@@ -40,7 +41,8 @@ std::optional<OpsOther> OpsOther::try_extract(PyObject* object) {
   if (PyVariable::is_exact(object)) {
     if (auto var = try_clone_payload<PyVariable>(object)) return OpsOther{std::move(*var)};
   }
-  if (auto content = clone_held<PyExpression>(object, "_expr")) return OpsOther{std::move(*content)};
+  if (auto content = clone_held<PyExpression>(object, "_expr"))
+    return OpsOther{std::move(*content)};
   if (auto var = clone_held<PyVariable>(object, "_v")) return OpsOther{std::move(*var)};
   double number = PyFloat_AsDouble(object);
   if (number == -1.0 && PyErr_Occurred()) {

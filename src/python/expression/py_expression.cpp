@@ -18,9 +18,9 @@
 #include "python/expression/expression_bodies.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/frame/results.hpp"
 #include "python/utilities/extract_objects.hpp"
 
 namespace ov::py {
@@ -67,7 +67,8 @@ PyResult<PyRef> richcompare(Ref<PyExpression> self, PyObject* other, int op) {
 }
 
 PyResult<PyRef> to_capsule(const PyExprContent& source) {
-  if (const auto* expr = source.expr_handle()) return make_capsule(*expr, PyExpression::kCapsuleExpr);
+  if (const auto* expr = source.expr_handle())
+    return make_capsule(*expr, PyExpression::kCapsuleExpr);
   return make_capsule(*source.model_handle(), PyExpression::kCapsuleModel);
 }
 
@@ -140,21 +141,25 @@ bool is_constant(const PyExprContent& source) {
 
 bool has_quadratic(const PyExprContent& source) { return source.read(&has_nonzero_quadratic); }
 
-bool has_higher_order(const PyExprContent& source) { return source.read(&has_nonzero_higher_order); }
+bool has_higher_order(const PyExprContent& source) {
+  return source.read(&has_nonzero_higher_order);
+}
 
 double get_linear(const PyExprContent& source, const VarRef& var) {
   return source.read([&](const Expression& e) { return e.linear.get(var.idx()); });
 }
 
 double get_quadratic(const PyExprContent& source, const VarRef& u, const VarRef& v) {
-  return source.read([&](const Expression& e) { return e.quadratic ? e.quadratic->get(u.idx(), v.idx()) : 0.0; });
+  return source.read(
+      [&](const Expression& e) { return e.quadratic ? e.quadratic->get(u.idx(), v.idx()) : 0.0; });
 }
 
 double get_higher_order(const PyExprContent& source, const std::vector<VarRef>& vars) {
   std::vector<uint32_t> indices;
   indices.reserve(vars.size());
   for (const VarRef& v : vars) indices.push_back(v.idx());
-  return source.read([&](const Expression& e) { return e.higher_order ? e.higher_order->get(indices) : 0.0; });
+  return source.read(
+      [&](const Expression& e) { return e.higher_order ? e.higher_order->get(indices) : 0.0; });
 }
 
 }  // namespace
@@ -262,7 +267,8 @@ PyResult<PyRef> inplace_power(Mut<PyExpression> self, PyObject* exponent, PyObje
   if (!n) return not_implemented();
   bool has_modulo = modulo != nullptr && modulo != Py_None;
   if (has_modulo && !quiet_int64(modulo)) return not_implemented();
-  if (has_modulo) return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
+  if (has_modulo)
+    return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
   uint64_t count = OV_TRY(extract_non_negative(*n));
   OV_TRY(as_py_result(source_pow_assign(self.payload, count)));
   return PyRef::borrow(self.object);

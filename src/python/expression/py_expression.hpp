@@ -46,7 +46,8 @@ struct ToPy<Expression> {
 
 /// A built expression as a new `PyExpression`, or the core error that building it met.
 inline PyResult<PyRef> wrap_expression(Result<Expression>&& built) {
-  if (!built) [[unlikely]] return py_fail(into_py_err(built.error()));
+  if (!built) [[unlikely]]
+    return py_fail(into_py_err(built.error()));
   return ToPy<Expression>::convert(std::move(*built));
 }
 

@@ -36,7 +36,8 @@ bool is_equal(const PyExprContent& source, PyExprContent other) {
 }
 
 Result<bool> equal_contents(const PyExprContent& source, PyExprContent other) {
-  return read_both(source, other, [](const Expression& a, const Expression& b) { return a.contents_within(b); });
+  return read_both(source, other,
+                   [](const Expression& a, const Expression& b) { return a.contents_within(b); });
 }
 
 namespace {
@@ -68,7 +69,8 @@ PyResult<Expression> filter(const PyExprContent& source, PyObject* cond) {
   if (!PyCallable_Check(cond)) {
     return py_fail_fixed(PyExc::TypeError, "The parameter 'cond' must be a callable");
   }
-  auto [env, terms] = source.read([](const Expression& e) { return std::pair(e.environment, term_list(e)); });
+  auto [env, terms] =
+      source.read([](const Expression& e) { return std::pair(e.environment, term_list(e)); });
   Expression result(env);
   for (const ExprTerm& term : terms) {
     auto kept = ask(cond, term);
@@ -86,7 +88,8 @@ Expression derivative(const PyExprContent& source, VarRef var) {
   return source.read([&](const Expression& e) { return e.derivative(var.idx()); });
 }
 
-Result<Expression> substitute(const PyExprContent& source, VarRef target, SubstitutionArg replacement) {
+Result<Expression> substitute(const PyExprContent& source, VarRef target,
+                              SubstitutionArg replacement) {
   // Built before the source is read, so an expression may be substituted into itself.
   Expression value = std::holds_alternative<PyExprContent>(replacement.value)
                          ? std::get<PyExprContent>(replacement.value).to_expression()

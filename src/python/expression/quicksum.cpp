@@ -15,8 +15,8 @@
 
 #include "core/ops/sum_accumulator.hpp"
 #include "python/expression/operand.hpp"
-#include "python/expression/quicksum.hpp"
 #include "python/expression/py_expression.hpp"
+#include "python/expression/quicksum.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/frame/results.hpp"
 #include "python/utilities/extract_objects.hpp"
@@ -81,7 +81,8 @@ struct DrawnItems {
     }
     const size_t kept = taken_pairs.size() - before;
     size_t stored = 0;
-    for (const TwoVarTerm& row : store.adj) stored += row.neighborhood.empty() ? 1 : row.neighborhood.size();
+    for (const TwoVarTerm& row : store.adj)
+      stored += row.neighborhood.empty() ? 1 : row.neighborhood.size();
     if (kept == 0 || kept != stored) {
       taken_pairs.resize(before);
       return false;
@@ -236,7 +237,8 @@ bool draw_batch(PyObject* iterator, DrawnItems& drawn, size_t limit) {
 
 // The whole of a numeric array, list or tuple (whose items are held already) as one batch; an
 // iterator's first batch, with `iterator` set to continue it.
-PyResult<DrawnItems> draw_first(PyObject* source, bool array_like, PyRef& iterator, bool& finished) {
+PyResult<DrawnItems> draw_first(PyObject* source, bool array_like, PyRef& iterator,
+                                bool& finished) {
   DrawnItems drawn;
   finished = true;
   if (array_like) {
@@ -276,8 +278,10 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
   if (drawn.plain && !drawn.failure) {
     if (!drawn.last_named) return std::optional<EnvHandle>();
     PyObject* item = drawn.items[*drawn.last_named].get();
-    if (item == nullptr) return std::optional<EnvHandle>(drawn.environments[drawn.taken.back().env_slot]);
-    if (PyVariable::is_exact(item)) return std::optional<EnvHandle>(PyVariable::payload(item).env());
+    if (item == nullptr)
+      return std::optional<EnvHandle>(drawn.environments[drawn.taken.back().env_slot]);
+    if (PyVariable::is_exact(item))
+      return std::optional<EnvHandle>(PyVariable::payload(item).env());
     return std::optional<EnvHandle>(PyExpression::payload(item).environment());
   }
   std::optional<EnvHandle> found;
@@ -339,7 +343,8 @@ class ItemReader {
     PyTypeObject* type = Py_TYPE(item);
     if (type == variable_type_) return SumItem(&PyVariable::payload(item));
     if (type == &PyFloat_Type) return SumItem(PyFloat_AS_DOUBLE(item));
-    if (type == expression_type_ || type == &PyLong_Type) return from_operand(OV_TRY(OpsOther::extract(item)));
+    if (type == expression_type_ || type == &PyLong_Type)
+      return from_operand(OV_TRY(OpsOther::extract(item)));
     if (PyRef held = optional_attribute(item, "_expr")) {
       return SumItem(OV_TRY(PyExpression::extract(held.get())));
     }
@@ -360,8 +365,10 @@ class ItemReader {
 
  private:
   SumItem from_operand(OpsOther operand) {
-    if (auto* content = std::get_if<PyExprContent>(&operand.value)) return SumItem(std::move(*content));
-    if (auto* var = std::get_if<VarRef>(&operand.value)) return SumItem(&owned_.emplace_back(std::move(*var)));
+    if (auto* content = std::get_if<PyExprContent>(&operand.value))
+      return SumItem(std::move(*content));
+    if (auto* var = std::get_if<VarRef>(&operand.value))
+      return SumItem(&owned_.emplace_back(std::move(*var)));
     return SumItem(std::get<double>(operand.value));
   }
 

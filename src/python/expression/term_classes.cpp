@@ -15,10 +15,14 @@ namespace ov::py {
 
 PyResult<PyRef> make_term_object(std::vector<VarRef> variables) {
   switch (variables.size()) {
-    case 0: return PyConstant::wrap(std::monostate{});
-    case 1: return PyLinear::wrap(std::move(variables[0]));
-    case 2: return PyQuadratic::wrap(QuadraticFactors{std::move(variables[0]), std::move(variables[1])});
-    default: return PyHigherOrder::wrap(std::move(variables));
+    case 0:
+      return PyConstant::wrap(std::monostate{});
+    case 1:
+      return PyLinear::wrap(std::move(variables[0]));
+    case 2:
+      return PyQuadratic::wrap(QuadraticFactors{std::move(variables[0]), std::move(variables[1])});
+    default:
+      return PyHigherOrder::wrap(std::move(variables));
   }
 }
 

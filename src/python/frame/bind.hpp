@@ -140,9 +140,11 @@ class ReceiverBorrow {
   /// The refusal ("Already mutably borrowed" / "Already borrowed") when the flag is held.
   [[gnu::always_inline]] std::optional<PendingPyError> take(BorrowFlag& flag) {
     if constexpr (A == Access::Shared) {
-      if (!flag.try_shared()) [[unlikely]] return shared_borrow_refused();
+      if (!flag.try_shared()) [[unlikely]]
+        return shared_borrow_refused();
     } else if constexpr (A == Access::Exclusive) {
-      if (!flag.try_exclusive()) [[unlikely]] return exclusive_borrow_refused();
+      if (!flag.try_exclusive()) [[unlikely]]
+        return exclusive_borrow_refused();
     } else {
       return std::nullopt;
     }
@@ -201,7 +203,8 @@ template <class Out, class Work>
 [[gnu::always_inline]] inline Out run_entry(Work&& work, Out failure) noexcept {
   EntryScope entry;
   PyResult<Out> result = guarded(std::forward<Work>(work));
-  if (result) [[likely]] return *result;
+  if (result) [[likely]]
+    return *result;
   std::move(result).error().restore();
   return failure;
 }
@@ -227,8 +230,9 @@ template <class C, auto Body, bool HasReceiver>
                                           const ParameterDescription& desc)
     -> PyResult<ValueOf<typename bind_detail::Function<decltype(Body)>::Result>> {
   using F = bind_detail::Function<decltype(Body)>;
-  using Params = std::conditional_t<HasReceiver, typename bind_detail::DropFirst<typename F::Params>::type,
-                                    typename F::Params>;
+  using Params =
+      std::conditional_t<HasReceiver, typename bind_detail::DropFirst<typename F::Params>::type,
+                         typename F::Params>;
   constexpr bind_detail::Access access = [] {
     if constexpr (HasReceiver) {
       using R = std::tuple_element_t<0, typename F::Params>;
@@ -279,15 +283,17 @@ template <class C, auto Body, bool HasReceiver>
 /// Number of body parameters after the receiver.
 template <auto Body, bool HasReceiver>
 inline constexpr size_t kArity =
-    std::tuple_size_v<typename bind_detail::Function<decltype(Body)>::Params> - (HasReceiver ? 1 : 0);
+    std::tuple_size_v<typename bind_detail::Function<decltype(Body)>::Params> -
+    (HasReceiver ? 1 : 0);
 
 /// Checks at compile time that a body takes one parameter per declared one, and that every
 /// parameter with a default can be absent.
 template <class S, auto Body, bool HasReceiver>
 constexpr bool matches_signature() {
   using F = bind_detail::Function<decltype(Body)>;
-  using Params = std::conditional_t<HasReceiver, typename bind_detail::DropFirst<typename F::Params>::type,
-                                    typename F::Params>;
+  using Params =
+      std::conditional_t<HasReceiver, typename bind_detail::DropFirst<typename F::Params>::type,
+                         typename F::Params>;
   static_assert(std::tuple_size_v<Params> == S::kCount,
                 "the body takes a different number of parameters than its signature declares");
   return [&]<size_t... I>(std::index_sequence<I...>) {

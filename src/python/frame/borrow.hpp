@@ -43,7 +43,8 @@ class [[nodiscard]] SharedBorrow {
  public:
   /// RuntimeError "Already mutably borrowed" when the object is held exclusively.
   static PyResult<SharedBorrow> take(BorrowFlag& flag) {
-    if (!flag.try_shared()) [[unlikely]] return py_fail(shared_borrow_refused());
+    if (!flag.try_shared()) [[unlikely]]
+      return py_fail(shared_borrow_refused());
     return SharedBorrow(&flag);
   }
   SharedBorrow(SharedBorrow&& other) noexcept : flag_(std::exchange(other.flag_, nullptr)) {}
@@ -62,7 +63,8 @@ class [[nodiscard]] ExclusiveBorrow {
  public:
   /// RuntimeError "Already borrowed" when any borrow is held.
   static PyResult<ExclusiveBorrow> take(BorrowFlag& flag) {
-    if (!flag.try_exclusive()) [[unlikely]] return py_fail(exclusive_borrow_refused());
+    if (!flag.try_exclusive()) [[unlikely]]
+      return py_fail(exclusive_borrow_refused());
     return ExclusiveBorrow(&flag);
   }
   ExclusiveBorrow(ExclusiveBorrow&& other) noexcept : flag_(std::exchange(other.flag_, nullptr)) {}

@@ -19,9 +19,8 @@ namespace ov::py {
 /// destroys the core object). A failure here ends the process.
 template <class T>
 void capsule_destructor(PyObject* capsule) noexcept {
-  run_or_abort([&] {
-    delete static_cast<T*>(PyCapsule_GetPointer(capsule, PyCapsule_GetName(capsule)));
-  });
+  run_or_abort(
+      [&] { delete static_cast<T*>(PyCapsule_GetPointer(capsule, PyCapsule_GetName(capsule))); });
 }
 
 /// A new capsule named `name` whose cell holds a copy of `value` (for a shared handle: one

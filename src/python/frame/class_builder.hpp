@@ -33,12 +33,14 @@ namespace class_builder_detail {
 /// A body's value as the raw new reference an entry point returns.
 template <class V>
 [[gnu::always_inline]] inline PyResult<PyObject*> into_object(PyResult<V>&& value) {
-  if (!value) [[unlikely]] return py_fail(std::move(value).error());
+  if (!value) [[unlikely]]
+    return py_fail(std::move(value).error());
   if constexpr (std::is_void_v<V>) {
     return Py_NewRef(Py_None);
   } else {
     auto object = ToPy<std::remove_cvref_t<V>>::convert(std::move(*value));
-    if (!object) [[unlikely]] return py_fail(std::move(object).error());
+    if (!object) [[unlikely]]
+      return py_fail(std::move(object).error());
     return object->release();
   }
 }
@@ -51,9 +53,8 @@ struct MethodEntry {
                 "a parameter with a default needs a body parameter that may be absent");
   static constexpr ParameterDescription kDesc = S::description(C::kName);
 
-  [[gnu::flatten]]
-  static PyObject* fastcall(PyObject* self, PyObject* const* args, Py_ssize_t nargs,
-                            PyObject* kwnames) noexcept {
+  [[gnu::flatten]] static PyObject* fastcall(PyObject* self, PyObject* const* args,
+                                             Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[S::kCount == 0 ? 1 : S::kCount];
@@ -63,8 +64,7 @@ struct MethodEntry {
         nullptr);
   }
 
-  [[gnu::flatten]]
-  static PyObject* noargs(PyObject* self, PyObject*) noexcept {
+  [[gnu::flatten]] static PyObject* noargs(PyObject* self, PyObject*) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, kReceiver>(self, nullptr, kDesc));
@@ -114,8 +114,8 @@ struct ConstructorEntry {
                 "a parameter with a default needs a body parameter that may be absent");
   static constexpr ParameterDescription kDesc = S::description(C::kName);
 
-  [[gnu::flatten]]
-  static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
+  [[gnu::flatten]] static PyObject* tp_new(PyTypeObject* type, PyObject* args,
+                                           PyObject* kwargs) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[S::kCount == 0 ? 1 : S::kCount];
@@ -139,8 +139,7 @@ struct GetterEntry {
   static_assert(kArity<Body, true> == 0, "a getter takes only the receiver");
   static constexpr ParameterDescription kDesc{"", C::kName};
 
-  [[gnu::flatten]]
-  static PyObject* get(PyObject* self, void*) noexcept {
+  [[gnu::flatten]] static PyObject* get(PyObject* self, void*) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, true>(self, nullptr, kDesc));
@@ -155,8 +154,7 @@ struct SetterEntry {
   static constexpr const char* kNames[] = {Param.text};
   static constexpr ParameterDescription kDesc{Name.view(), C::kName, kNames, 0, 1};
 
-  [[gnu::flatten]]
-  static int set(PyObject* self, PyObject* value, void*) noexcept {
+  [[gnu::flatten]] static int set(PyObject* self, PyObject* value, void*) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
           if (value == nullptr) [[unlikely]] {
@@ -177,8 +175,7 @@ struct SlotEntry {
   using V = ValueOf<typename bind_detail::Function<decltype(Body)>::Result>;
 
   // `tp_str`, `tp_repr`, `tp_iter`, `nb_negative`, `nb_invert`, `nb_int`.
-  [[gnu::flatten]]
-  static PyObject* unary(PyObject* self) noexcept {
+  [[gnu::flatten]] static PyObject* unary(PyObject* self) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, true>(self, nullptr, kDesc));
@@ -186,8 +183,7 @@ struct SlotEntry {
         nullptr);
   }
   // `tp_iternext`: a body returning no value ends the iteration.
-  [[gnu::flatten]]
-  static PyObject* iternext(PyObject* self) noexcept {
+  [[gnu::flatten]] static PyObject* iternext(PyObject* self) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           auto next = invoke<C, Body, true>(self, nullptr, kDesc);
@@ -199,12 +195,9 @@ struct SlotEntry {
         nullptr);
   }
   // `tp_richcompare`.
-  [[gnu::flatten]]
-  static PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
+  [[gnu::flatten]] static PyObject* richcompare(PyObject* self, PyObject* other, int op) noexcept {
     return run_entry<PyObject*>(
-        [&]() -> PyResult<PyObject*> {
-          return into_object(invoke_richcompare(self, other, op));
-        },
+        [&]() -> PyResult<PyObject*> { return into_object(invoke_richcompare(self, other, op)); },
         nullptr);
   }
   static PyResult<V> invoke_richcompare(PyObject* self, PyObject* other, int op) {
@@ -222,8 +215,7 @@ struct SlotEntry {
   }
   // `nb_add`, `nb_subtract`, `nb_multiply` and the like: either operand may be the instance,
   // so the body gets both and borrows what it uses.
-  [[gnu::flatten]]
-  static PyObject* binary(PyObject* left, PyObject* right) noexcept {
+  [[gnu::flatten]] static PyObject* binary(PyObject* left, PyObject* right) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[] = {left, right};
@@ -232,8 +224,7 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_power`.
-  [[gnu::flatten]]
-  static PyObject* ternary(PyObject* a, PyObject* b, PyObject* c) noexcept {
+  [[gnu::flatten]] static PyObject* ternary(PyObject* a, PyObject* b, PyObject* c) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[] = {a, b, c};
@@ -242,8 +233,7 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_inplace_*`, `mp_subscript`: the receiver and one argument.
-  [[gnu::flatten]]
-  static PyObject* with_argument(PyObject* self, PyObject* argument) noexcept {
+  [[gnu::flatten]] static PyObject* with_argument(PyObject* self, PyObject* argument) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           return into_object(invoke<C, Body, true>(self, &argument, kDesc));
@@ -251,8 +241,8 @@ struct SlotEntry {
         nullptr);
   }
   // `nb_inplace_power`.
-  [[gnu::flatten]]
-  static PyObject* with_two_arguments(PyObject* self, PyObject* a, PyObject* b) noexcept {
+  [[gnu::flatten]] static PyObject* with_two_arguments(PyObject* self, PyObject* a,
+                                                       PyObject* b) noexcept {
     return run_entry<PyObject*>(
         [&]() -> PyResult<PyObject*> {
           PyObject* values[] = {a, b};
@@ -261,8 +251,7 @@ struct SlotEntry {
         nullptr);
   }
   // `sq_contains`.
-  [[gnu::flatten]]
-  static int contains(PyObject* self, PyObject* argument) noexcept {
+  [[gnu::flatten]] static int contains(PyObject* self, PyObject* argument) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
           bool found = OV_TRY(invoke<C, Body, true>(self, &argument, kDesc));
@@ -272,8 +261,7 @@ struct SlotEntry {
   }
   // `mp_ass_subscript`: the value is null for deletion. A body whose value parameter is not
   // `PyObject*` defines assignment only: deletion is refused before anything else.
-  [[gnu::flatten]]
-  static int assign(PyObject* self, PyObject* key, PyObject* value) noexcept {
+  [[gnu::flatten]] static int assign(PyObject* self, PyObject* key, PyObject* value) noexcept {
     return run_entry<int>(
         [&]() -> PyResult<int> {
           using F = bind_detail::Function<decltype(Body)>;
@@ -291,8 +279,7 @@ struct SlotEntry {
         -1);
   }
   // `mp_length`.
-  [[gnu::flatten]]
-  static Py_ssize_t length(PyObject* self) noexcept {
+  [[gnu::flatten]] static Py_ssize_t length(PyObject* self) noexcept {
     return run_entry<Py_ssize_t>(
         [&]() -> PyResult<Py_ssize_t> {
           size_t n = OV_TRY(invoke<C, Body, true>(self, nullptr, kDesc));
@@ -301,8 +288,7 @@ struct SlotEntry {
         -1);
   }
   // `tp_hash`: -1 is the interpreter's failure value, so it becomes -2.
-  [[gnu::flatten]]
-  static Py_hash_t hash(PyObject* self) noexcept {
+  [[gnu::flatten]] static Py_hash_t hash(PyObject* self) noexcept {
     return run_entry<Py_hash_t>(
         [&]() -> PyResult<Py_hash_t> {
           auto value = static_cast<Py_hash_t>(OV_TRY(invoke<C, Body, true>(self, nullptr, kDesc)));
@@ -464,7 +450,8 @@ template <FixedString Text, auto Body>
 PyMethodDef module_function(const char* doc_text = "", int extra = 0) {
   using S = Signature<Text>;
   static const std::string name(S::kFunction);
-  static const std::string doc = class_builder_detail::method_doc(S::kFunction, "", S::kParameters, doc_text);
+  static const std::string doc =
+      class_builder_detail::method_doc(S::kFunction, "", S::kParameters, doc_text);
   return PyMethodDef{name.c_str(),
                      reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(
                          &class_builder_detail::FunctionEntry<Text, Body>::fastcall)),

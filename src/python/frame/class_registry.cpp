@@ -20,8 +20,8 @@ namespace {
 // Process-wide state of one class; never freed.
 struct ClassRuntime {
   std::atomic<const ClassDefinition*> definition{nullptr};
-  std::mutex once;                          // guards storing `type`
-  std::atomic<PyTypeObject*> type{nullptr};  // the type-object cell
+  std::mutex once;                             // guards storing `type`
+  std::atomic<PyTypeObject*> type{nullptr};    // the type-object cell
   std::atomic<PyTypeObject*> filled{nullptr};  // the attributes-filled cell
   std::mutex filling_lock;
   std::vector<std::thread::id> filling;  // threads setting the class attributes now
@@ -136,10 +136,10 @@ PyResult<PyTypeObject*> build_type_object(ClassId id, ClassRuntime& rt) {
 
 __attribute__((noinline, cold)) PendingPyError class_error(const ClassInfo& info,
                                                            PendingPyError cause) {
-  return with_cause(LazyPyError(PyExc::RuntimeError,
-                                std::string("An error occurred while initializing class ") +
-                                    info.name),
-                    std::move(cause));
+  return with_cause(
+      LazyPyError(PyExc::RuntimeError,
+                  std::string("An error occurred while initializing class ") + info.name),
+      std::move(cause));
 }
 
 // Removes the calling thread from the filling list on every way out.
@@ -193,10 +193,10 @@ __attribute__((noinline)) PyResult<PyTypeObject*> class_type_object_slow(ClassId
     if (item.kind != MethodDef::Kind::ClassAttribute) continue;
     auto value = item.factory();
     if (!value) {
-      std::string what = std::string("An error occurred while initializing `") + info.name +
-                         "." + item.name + "`";
-      failure.emplace(with_cause(LazyPyError(PyExc::RuntimeError, std::move(what)),
-                                 std::move(value).error()));
+      std::string what =
+          std::string("An error occurred while initializing `") + info.name + "." + item.name + "`";
+      failure.emplace(
+          with_cause(LazyPyError(PyExc::RuntimeError, std::move(what)), std::move(value).error()));
       break;
     }
     attributes.emplace_back(item.name, std::move(*value));
@@ -237,7 +237,8 @@ PyResult<PyTypeObject*> class_type_object(ClassId id) {
 
 PyTypeObject* class_type_object_or_panic(ClassId id) {
   auto type = class_type_object(id);
-  if (type) [[likely]] return *type;
+  if (type) [[likely]]
+    return *type;
   std::move(type).error().restore();
   PyErr_WriteUnraisable(nullptr);
   panic(std::string("failed to create type object for `") + class_info(id).name + "`");

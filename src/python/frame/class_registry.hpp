@@ -38,8 +38,8 @@ inline MethodDef method_noargs(const char* name, PyCFunction fn, const char* doc
   return {MethodDef::Kind::Method, name, doc, METH_NOARGS | extra, fn, nullptr, nullptr, nullptr};
 }
 /// `METH_FASTCALL | METH_KEYWORDS` method; `extra` adds `METH_CLASS` or `METH_STATIC`.
-inline MethodDef method_fastcall(const char* name, PyCFunctionFastWithKeywords fn,
-                                 const char* doc, int extra = 0) {
+inline MethodDef method_fastcall(const char* name, PyCFunctionFastWithKeywords fn, const char* doc,
+                                 int extra = 0) {
   return {MethodDef::Kind::Method,
           name,
           doc,

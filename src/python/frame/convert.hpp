@@ -102,7 +102,8 @@ struct Param<Given<T>> {
   }
 };
 
-/// `FromPy<T>` through a class's extractor: `struct FromPy<EnvHandle> : ExtractVia<&PyEnvironment::extract> {};`.
+/// `FromPy<T>` through a class's extractor: `struct FromPy<EnvHandle> :
+/// ExtractVia<&PyEnvironment::extract> {};`.
 template <auto Extract>
 struct ExtractVia {
   static auto extract(PyObject* object) { return Extract(object); }
@@ -120,9 +121,7 @@ struct ToPy<PyRef> {
 };
 template <>
 struct ToPy<bool> {
-  static PyResult<PyRef> convert(bool value) {
-    return PyRef::borrow(value ? Py_True : Py_False);
-  }
+  static PyResult<PyRef> convert(bool value) { return PyRef::borrow(value ? Py_True : Py_False); }
 };
 template <std::integral T>
   requires(!std::same_as<T, bool>)
@@ -210,10 +209,13 @@ struct ToPy<std::pair<A, B>> {
   }
 };
 
-/// `ToPy<T>` as a new instance of class `C` holding the value: `struct ToPy<VarRef> : WrapAs<PyVariable> {};`.
+/// `ToPy<T>` as a new instance of class `C` holding the value: `struct ToPy<VarRef> :
+/// WrapAs<PyVariable> {};`.
 template <class C>
 struct WrapAs {
-  static PyResult<PyRef> convert(typename C::PayloadType payload) { return C::wrap(std::move(payload)); }
+  static PyResult<PyRef> convert(typename C::PayloadType payload) {
+    return C::wrap(std::move(payload));
+  }
 };
 
 namespace convert_detail {
@@ -242,7 +244,8 @@ template <class R>
 [[gnu::always_inline]] inline PyResult<ValueOf<R>> as_py_result(R&& result) {
   using T = ValueOf<R>;
   if constexpr (std::is_same_v<std::remove_cvref_t<R>, std::expected<T, Error>>) {
-    if (!result) [[unlikely]] return std::unexpected(into_py_err(result.error()));
+    if (!result) [[unlikely]]
+      return std::unexpected(into_py_err(result.error()));
     if constexpr (std::is_void_v<T>) {
       return {};
     } else {
@@ -256,7 +259,8 @@ template <class R>
 /// A new reference for a body's value; None for `void`.
 template <class T>
 PyResult<PyRef> to_py(PyResult<T> value) {
-  if (!value) [[unlikely]] return py_fail(std::move(value).error());
+  if (!value) [[unlikely]]
+    return py_fail(std::move(value).error());
   if constexpr (std::is_void_v<T>) {
     return PyRef::borrow(Py_None);
   } else {

@@ -31,15 +31,18 @@ __attribute__((noinline, cold)) PendingPyError integer_range_error() {
 }
 
 PyResult<std::string_view> extract_str(PyObject* object) {
-  if (!PyUnicode_Check(object)) [[unlikely]] return py_fail(downcast_error(object, "str"));
+  if (!PyUnicode_Check(object)) [[unlikely]]
+    return py_fail(downcast_error(object, "str"));
   Py_ssize_t size = 0;
   const char* data = PyUnicode_AsUTF8AndSize(object, &size);
-  if (data == nullptr) [[unlikely]] return py_fail_fetched();
+  if (data == nullptr) [[unlikely]]
+    return py_fail_fetched();
   return std::string_view(data, static_cast<size_t>(size));
 }
 
 PyResult<std::string_view> extract_bytes(PyObject* object) {
-  if (!PyBytes_Check(object)) [[unlikely]] return py_fail(downcast_error(object, "bytes"));
+  if (!PyBytes_Check(object)) [[unlikely]]
+    return py_fail(downcast_error(object, "bytes"));
   return std::string_view(PyBytes_AS_STRING(object), static_cast<size_t>(PyBytes_GET_SIZE(object)));
 }
 
@@ -90,7 +93,8 @@ PyResult<int64_t> extract_int64(PyObject* object) {
 PyResult<int32_t> extract_int32(PyObject* object) {
   auto value = extract_int64(object);
   if (!value) return py_fail(std::move(value).error());
-  if (*value < std::numeric_limits<int32_t>::min() || *value > std::numeric_limits<int32_t>::max()) {
+  if (*value < std::numeric_limits<int32_t>::min() ||
+      *value > std::numeric_limits<int32_t>::max()) {
     return py_fail(integer_range_error());
   }
   return static_cast<int32_t>(*value);

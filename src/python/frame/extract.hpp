@@ -56,7 +56,8 @@ class Arguments {
   template <class Extract>
   auto get(size_t i, Extract&& extract) const -> decltype(extract(nullptr)) {
     auto result = extract(values_[i]);
-    if (!result) [[unlikely]] return py_fail(noted(std::move(result).error(), i));
+    if (!result) [[unlikely]]
+      return py_fail(noted(std::move(result).error(), i));
     return result;
   }
   /// As `get`, with `fallback` when parameter i was not given.

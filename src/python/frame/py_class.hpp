@@ -33,8 +33,7 @@ class PyClass {
   using PayloadType = Payload;
 
   struct Object {
-    PyObject_HEAD
-    Payload payload;
+    PyObject_HEAD Payload payload;
     BorrowFlag borrow;
   };
 
@@ -55,7 +54,8 @@ class PyClass {
   static bool is_exact(PyObject* object) { return Py_IS_TYPE(object, type_object_or_panic()); }
   /// The object itself, or the TypeError "'{}' object is not an instance of '{}'".
   static PyResult<PyObject*> downcast(PyObject* object) {
-    if (!is_instance(object)) [[unlikely]] return py_fail(downcast_error(object, name()));
+    if (!is_instance(object)) [[unlikely]]
+      return py_fail(downcast_error(object, name()));
     return object;
   }
 
@@ -77,7 +77,8 @@ class PyClass {
   /// As `wrap`, for `type` (this class or a Python subclass of it, as `tp_new` receives).
   static PyResult<PyRef> wrap_in(PyTypeObject* type, Payload payload) {
     PyObject* self = type->tp_alloc(type, 0);
-    if (self == nullptr) [[unlikely]] return py_fail_fetched();
+    if (self == nullptr) [[unlikely]]
+      return py_fail_fetched();
     new (&object(self)->payload) Payload(std::move(payload));
     new (&object(self)->borrow) BorrowFlag();
     return PyRef::steal(self);

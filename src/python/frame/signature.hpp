@@ -49,7 +49,8 @@ constexpr std::string_view trim(std::string_view s) {
 constexpr bool is_identifier(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
-    bool ok = c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    bool ok =
+        c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     if (!ok) return false;
   }
   return !(s.front() >= '0' && s.front() <= '9');

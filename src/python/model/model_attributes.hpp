@@ -35,7 +35,9 @@ inline void set_sense_attribute(ConvertFirst<Payload&> self, Sense sense) {
 
 inline void set_sense(Payload& self, Sense sense) { self.model.write()->sense = sense; }
 
-inline Result<size_t> num_variables(const Payload& self) { return self.model.read()->num_variables(); }
+inline Result<size_t> num_variables(const Payload& self) {
+  return self.model.read()->num_variables();
+}
 
 inline size_t num_constraints(const Payload& self) { return self.model.read()->constraints.size(); }
 
@@ -66,7 +68,9 @@ inline Result<std::vector<VarRef>> variables(const Payload& self) {
   return self.model.read()->variables();
 }
 
-inline Result<std::vector<Vtype>> vtypes(const Payload& self) { return self.model.read()->vtypes(); }
+inline Result<std::vector<Vtype>> vtypes(const Payload& self) {
+  return self.model.read()->vtypes();
+}
 
 inline Result<VarRef> get_variable(const Payload& self, std::string_view name) {
   auto model = self.model.read();

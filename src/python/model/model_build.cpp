@@ -12,8 +12,8 @@
 #include "core/model/model_variables.hpp"
 #include "python/bounds/py_bounds.hpp"
 #include "python/expression/py_expression.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/frame/results.hpp"
 #include "python/model/model_members.hpp"
 
 namespace ov::py {

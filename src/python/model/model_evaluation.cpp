@@ -7,11 +7,13 @@
 
 namespace ov::py::model_evaluation {
 
-Result<Solution> evaluate(const PyModelPayload& self, SolutionHandle solution, Optional<double> tol) {
+Result<Solution> evaluate(const PyModelPayload& self, SolutionHandle solution,
+                          Optional<double> tol) {
   return evaluate_shared(self.model, solution, tol);
 }
 
-Result<ResultRef> evaluate_sample(const PyModelPayload& self, SampleRef sample, Optional<double> tol) {
+Result<ResultRef> evaluate_sample(const PyModelPayload& self, SampleRef sample,
+                                  Optional<double> tol) {
   Solution one = OV_TRY(evaluate_sample_shared(self.model, sample.solution, sample.row, tol));
   return ResultRef{SolutionHandle::make(std::move(one)), 0};
 }

@@ -15,9 +15,11 @@ namespace ov::py::model_evaluation {
 
 /// A new solution: the given one's samples with every result of the model. The solution is
 /// copied under its read lock before the model's is taken.
-Result<Solution> evaluate(const PyModelPayload& self, SolutionHandle solution, Optional<double> tol);
+Result<Solution> evaluate(const PyModelPayload& self, SolutionHandle solution,
+                          Optional<double> tol);
 /// A view of row 0 of a new one-row solution holding the sample's results.
-Result<ResultRef> evaluate_sample(const PyModelPayload& self, SampleRef sample, Optional<double> tol);
+Result<ResultRef> evaluate_sample(const PyModelPayload& self, SampleRef sample,
+                                  Optional<double> tol);
 /// A new standalone collection of copies of the constraints the sample violates.
 Result<PyConstraintCollectionContent> violated_constraints(const PyModelPayload& self,
                                                            SampleRef sample, Optional<double> tol);

@@ -9,8 +9,8 @@
 
 #include "io/metadata_text.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/frame/results.hpp"
 
 namespace ov::py {
 

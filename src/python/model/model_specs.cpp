@@ -25,8 +25,8 @@ ModelSpecs specs_new(Optional<Sense> sense, Optional<VtypeSet> vtypes,
                      Optional<uint64_t> max_constraint_degree,
                      Optional<uint64_t> max_num_variables) {
   if (constraints) constraints = with_one_sided_kinds(*constraints);
-  return ModelSpecs{sense, vtypes, constraints, max_degree, max_constraint_degree,
-                    max_num_variables};
+  return ModelSpecs{
+      sense, vtypes, constraints, max_degree, max_constraint_degree, max_num_variables};
 }
 
 // The members of a set in variant order.
@@ -63,8 +63,9 @@ std::string text(const ModelSpecs& specs) {
 }  // namespace
 
 void PyModelSpecs::define(ClassBuilder<PyModelSpecs>& c) {
-  c.constructor<"(sense, vtypes, constraints, max_degree, max_constraint_degree, max_num_variables)",
-                &specs_new>();
+  c.constructor<
+      "(sense, vtypes, constraints, max_degree, max_constraint_degree, max_num_variables)",
+      &specs_new>();
   c.getter<"sense", &get_sense>();
   c.getter<"vtypes", &get_vtypes>();
   c.getter<"constraints", &get_constraints>();

@@ -135,9 +135,10 @@ void PyModel::define(ClassBuilder<PyModel>& c) {
   c.method<"add_variable(name, vtype=None, lower=..., upper=...)", &m::add_variable>();
   c.method<"add_variable_with_fallback(name, vtype=None, lower=..., upper=...)",
            &m::add_variable_with_fallback>();
-  c.method<"add_variables(name, shape, vtype=None, lower=..., upper=..., with_fallback=False, "
-           "delimiter=None)",
-           &m::add_variables>();
+  c.method<
+      "add_variables(name, shape, vtype=None, lower=..., upper=..., with_fallback=False, "
+      "delimiter=None)",
+      &m::add_variables>();
   c.method<"add_constraint(constraint, name=None)", &m::add_constraint>();
   c.method<"add_constraints(constraints, name)", &m::add_constraints>();
   c.method<"set_objective(expression, sense=None)", &m::set_objective>();
@@ -182,7 +183,8 @@ void PyModel::define(ClassBuilder<PyModel>& c) {
       "compress : bool, optional\n"
       "    Whether to compress the binary output. Default is True.\n"
       "level : int, optional\n"
-      "    Compression level (0\xe2\x80\x93" "9). Default is 3.\n"
+      "    Compression level (0\xe2\x80\x93"
+      "9). Default is 3.\n"
       "\n"
       "Returns\n"
       "-------\n"

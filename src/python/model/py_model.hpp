@@ -6,7 +6,6 @@
 #include <Python.h>
 
 #include "core/model/model.hpp"
-#include "core/model/model.hpp"
 #include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 #include "python/model/model_metadata.hpp"

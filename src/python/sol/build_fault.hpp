@@ -15,7 +15,8 @@ PendingPyError build_error_to_py(const BuildError& error);
 /// The value of a build, or its failure as a Python exception.
 template <class T>
 PyResult<T> from_build(BuildResult<T>&& result) {
-  if (!result) [[unlikely]] return py_fail(build_error_to_py(result.error()));
+  if (!result) [[unlikely]]
+    return py_fail(build_error_to_py(result.error()));
   if constexpr (std::is_void_v<T>) {
     return {};
   } else {

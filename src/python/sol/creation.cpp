@@ -48,16 +48,12 @@ PyResult<BuildContext> context_of(Optional<EnvHandle>& env, Model& model, Option
 
 }  // namespace
 
-PyResult<SolutionHandle> solution_new(std::vector<SampleDict> samples,
-                                      Optional<ListOf<uint64_t>> counts,
-                                      Optional<ListOf<double>> raw_energies,
-                                      Optional<ListOf<double>> obj_values,
-                                      Optional<ListOf<bool>> feasible,
-                                      Optional<ListOf<DictOf<bool>>> constraints,
-                                      Optional<DictOf<ListOf<bool>>> variables_bounds,
-                                      Optional<Timing> timing, Optional<Sense> sense,
-                                      Optional<EnvHandle> env, Optional<ListOf<Vtype>> vtypes,
-                                      Optional<double> tol) {
+PyResult<SolutionHandle> solution_new(
+    std::vector<SampleDict> samples, Optional<ListOf<uint64_t>> counts,
+    Optional<ListOf<double>> raw_energies, Optional<ListOf<double>> obj_values,
+    Optional<ListOf<bool>> feasible, Optional<ListOf<DictOf<bool>>> constraints,
+    Optional<DictOf<ListOf<bool>>> variables_bounds, Optional<Timing> timing, Optional<Sense> sense,
+    Optional<EnvHandle> env, Optional<ListOf<Vtype>> vtypes, Optional<double> tol) {
   SolutionParts parts;
   parts.samples = std::move(samples);
   parts.counts = items_of(counts);
@@ -88,8 +84,7 @@ PyResult<SolutionHandle> solution_new(std::vector<SampleDict> samples,
 
 PyResult<Solution> from_dict(SampleDict data, Optional<EnvHandle> env, Model model,
                              Optional<Timing> timing, Optional<uint64_t> counts,
-                             Optional<Sense> sense, Optional<double> energy,
-                             Optional<double> tol) {
+                             Optional<Sense> sense, Optional<double> energy, Optional<double> tol) {
   const BuildContext context = OV_TRY(context_of(env, model, sense, timing, tol));
   return from_build(solution_from_dict(context, data, counts, energy));
 }
@@ -111,8 +106,8 @@ PyResult<Solution> from_arrays(SampleArrayArg data, Optional<ListOf<SampleKey>> 
   const ArrayView2D view{static_cast<const std::byte*>(array.data()),
                          static_cast<size_t>(array.dim(0)), static_cast<size_t>(array.dim(1)),
                          array.stride(0), array.stride(1)};
-  return from_build(
-      solution_from_arrays(context, view, items_of(variables), items_of(counts), items_of(energies)));
+  return from_build(solution_from_arrays(context, view, items_of(variables), items_of(counts),
+                                         items_of(energies)));
 }
 
 PyResult<Solution> from_counts(DictOf<uint64_t> data, Optional<EnvHandle> env, Model model,
@@ -130,9 +125,8 @@ PyResult<Solution> from_counts(DictOf<uint64_t> data, Optional<EnvHandle> env, M
       solution_from_counts(context, data.entries, bit_order, items_of(energies), std::move(names)));
 }
 
-PyResult<Solution> from_random(uint64_t n_samples, Optional<uint64_t> seed,
-                               Optional<EnvHandle> env, Model model, Optional<Sense> sense,
-                               Optional<double> tol) {
+PyResult<Solution> from_random(uint64_t n_samples, Optional<uint64_t> seed, Optional<EnvHandle> env,
+                               Model model, Optional<Sense> sense, Optional<double> tol) {
   Optional<Timing> no_timing;
   const BuildContext context = OV_TRY(context_of(env, model, sense, no_timing, tol));
   return from_build(solution_from_random(context, n_samples, seed));

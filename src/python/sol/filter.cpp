@@ -16,8 +16,7 @@ namespace {
 // text, carrying the Python error as its cause.
 Error callable_failure(PendingPyError error) {
   CauseHandle cause = PyErrorCause::from(std::move(error));
-  std::string text =
-      python_exception_text(static_cast<const PyErrorCause&>(*cause).exception());
+  std::string text = python_exception_text(static_cast<const PyErrorCause&>(*cause).exception());
   return Error::with_cause(Error::computation(std::move(text)), std::move(cause));
 }
 

@@ -46,18 +46,19 @@ PyResult<PyRef> richcompare(Ref<PySolution> self, PyObject* other, int op) {
   auto other_solution = PySolution::extract(other);
   if (!other_solution) return not_implemented();
   // One lock when both reach one solution: a NaN value still makes it unequal to itself.
-  return boolean(with_read_read(self.payload, *other_solution, [](const Solution& a, const Solution& b) {
-    return solution_equals(a, b);
-  }));
+  return boolean(
+      with_read_read(self.payload, *other_solution,
+                     [](const Solution& a, const Solution& b) { return solution_equals(a, b); }));
 }
 
 }  // namespace
 
 void PySolution::define(ClassBuilder<PySolution>& c) {
   namespace m = solution_members;
-  c.constructor<"(samples, counts, raw_energies, obj_values, feasible, constraints, "
-                "variables_bounds, timing, sense, env, vtypes, tol)",
-                &m::solution_new>();
+  c.constructor<
+      "(samples, counts, raw_energies, obj_values, feasible, constraints, "
+      "variables_bounds, timing, sense, env, vtypes, tol)",
+      &m::solution_new>();
 
   // Static constructors.
   c.static_method<"from_dict(data, env, model, timing, counts, sense, energy, tol)",
@@ -66,9 +67,10 @@ void PySolution::define(ClassBuilder<PySolution>& c) {
                   &m::from_dicts>();
   c.static_method<"from_arrays(data, variables, env, model, timing, counts, sense, energies, tol)",
                   &m::from_arrays>();
-  c.static_method<"from_counts(data, env, model, timing, sense, bit_order, energies, var_order, "
-                  "tol)",
-                  &m::from_counts>();
+  c.static_method<
+      "from_counts(data, env, model, timing, sense, bit_order, energies, var_order, "
+      "tol)",
+      &m::from_counts>();
   c.static_method<"from_random(n_samples, seed, env, model, sense, tol)", &m::from_random>();
   c.static_method<"from_many(solutions, model, tol)", &m::from_many>();
 

@@ -18,13 +18,13 @@
 #include "python/environment/py_environment.hpp"
 #include "python/frame/bind.hpp"
 #include "python/model/py_model.hpp"
-#include "python/utilities/list_args.hpp"
 #include "python/sol/py_solution.hpp"
 #include "python/sol/sample_args.hpp"
 #include "python/sol/solution_views.hpp"
 #include "python/timer/py_timing.hpp"
 #include "python/utilities/byte_args.hpp"
 #include "python/utilities/enums.hpp"
+#include "python/utilities/list_args.hpp"
 #include "python/utilities/numpy_arrays.hpp"
 
 namespace ov::py {
@@ -73,16 +73,12 @@ namespace solution_members {
 using Model = Optional<PyModelPayload>;
 
 // creation.cpp
-PyResult<SolutionHandle> solution_new(std::vector<SampleDict> samples,
-                                      Optional<ListOf<uint64_t>> counts,
-                                      Optional<ListOf<double>> raw_energies,
-                                      Optional<ListOf<double>> obj_values,
-                                      Optional<ListOf<bool>> feasible,
-                                      Optional<ListOf<DictOf<bool>>> constraints,
-                                      Optional<DictOf<ListOf<bool>>> variables_bounds,
-                                      Optional<Timing> timing, Optional<Sense> sense,
-                                      Optional<EnvHandle> env, Optional<ListOf<Vtype>> vtypes,
-                                      Optional<double> tol);
+PyResult<SolutionHandle> solution_new(
+    std::vector<SampleDict> samples, Optional<ListOf<uint64_t>> counts,
+    Optional<ListOf<double>> raw_energies, Optional<ListOf<double>> obj_values,
+    Optional<ListOf<bool>> feasible, Optional<ListOf<DictOf<bool>>> constraints,
+    Optional<DictOf<ListOf<bool>>> variables_bounds, Optional<Timing> timing, Optional<Sense> sense,
+    Optional<EnvHandle> env, Optional<ListOf<Vtype>> vtypes, Optional<double> tol);
 PyResult<Solution> from_dict(SampleDict data, Optional<EnvHandle> env, Model model,
                              Optional<Timing> timing, Optional<uint64_t> counts,
                              Optional<Sense> sense, Optional<double> energy, Optional<double> tol);
@@ -98,9 +94,8 @@ PyResult<Solution> from_counts(DictOf<uint64_t> data, Optional<EnvHandle> env, M
                                Optional<Timing> timing, Optional<Sense> sense,
                                std::string_view bit_order, Optional<ListOf<double>> energies,
                                Optional<ListOf<OwnedName>> var_order, Optional<double> tol);
-PyResult<Solution> from_random(uint64_t n_samples, Optional<uint64_t> seed,
-                               Optional<EnvHandle> env, Model model, Optional<Sense> sense,
-                               Optional<double> tol);
+PyResult<Solution> from_random(uint64_t n_samples, Optional<uint64_t> seed, Optional<EnvHandle> env,
+                               Model model, Optional<Sense> sense, Optional<double> tol);
 Result<Solution> from_many(ListOf<SolutionHandle> solutions, Model model, Optional<double> tol);
 
 // statistics.cpp

@@ -19,10 +19,18 @@ namespace ov::py {
 PyResult<PyRef> ToPy<SampleValue>::convert(SampleValue value) {
   PyObject* object = nullptr;
   switch (value.kind) {
-    case ColumnKind::Binary: object = PyLong_FromLong(value.binary); break;
-    case ColumnKind::Spin: object = PyLong_FromLong(value.spin); break;
-    case ColumnKind::Integer: object = PyLong_FromLongLong(value.integer); break;
-    case ColumnKind::Real: object = PyFloat_FromDouble(value.real); break;
+    case ColumnKind::Binary:
+      object = PyLong_FromLong(value.binary);
+      break;
+    case ColumnKind::Spin:
+      object = PyLong_FromLong(value.spin);
+      break;
+    case ColumnKind::Integer:
+      object = PyLong_FromLongLong(value.integer);
+      break;
+    case ColumnKind::Real:
+      object = PyFloat_FromDouble(value.real);
+      break;
   }
   if (object == nullptr) return py_fail_fetched();
   return PyRef::steal(object);
@@ -68,7 +76,8 @@ auto result_field(const ResultRef& self) {
 }
 
 PyResult<PyRef> result_constraints(const ResultRef& self) {
-  std::optional<FlagsAtRow> flags = OV_TRY(as_py_result(result_field<&ResultView::constraints>(self)));
+  std::optional<FlagsAtRow> flags =
+      OV_TRY(as_py_result(result_field<&ResultView::constraints>(self)));
   return flags_dict(std::move(flags));
 }
 
@@ -167,8 +176,8 @@ using Index = __int128;
 std::string decimal(Index value) {
   if (value == 0) return "0";
   const bool negative = value < 0;
-  unsigned __int128 magnitude = negative ? -static_cast<unsigned __int128>(value)
-                                         : static_cast<unsigned __int128>(value);
+  unsigned __int128 magnitude =
+      negative ? -static_cast<unsigned __int128>(value) : static_cast<unsigned __int128>(value);
   std::string digits;
   while (magnitude != 0) {
     digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
@@ -183,8 +192,8 @@ PyResult<Index> index_value(PyObject* object) {
   PyRef number = PyRef::steal(PyNumber_Index(object));
   if (!number) return py_fail_fetched();
   Index value = 0;
-  const Py_ssize_t needed = PyLong_AsNativeBytes(number.get(), &value, sizeof value,
-                                                 Py_ASNATIVEBYTES_NATIVE_ENDIAN);
+  const Py_ssize_t needed =
+      PyLong_AsNativeBytes(number.get(), &value, sizeof value, Py_ASNATIVEBYTES_NATIVE_ENDIAN);
   if (needed < 0) return py_fail_fetched();
   if (static_cast<size_t>(needed) > sizeof value) return py_fail(integer_range_error());
   return value;
@@ -192,7 +201,8 @@ PyResult<Index> index_value(PyObject* object) {
 
 PyResult<void> check_non_negative(Index value) {
   if (value < 0) {
-    return py_fail(PyExc::ValueError, "Expected a non-negative number, received: " + decimal(value));
+    return py_fail(PyExc::ValueError,
+                   "Expected a non-negative number, received: " + decimal(value));
   }
   return {};
 }
@@ -236,19 +246,19 @@ PyResult<PyRef> samples_item(const SamplesCursor& self, SamplesIndexArg index) {
   if (!index.position) {
     const size_t n = self.solution.read()->num_samples();
     if (sample >= n) {
-      return py_fail(PyExc::IndexError, "index '" + decimal(index.sample) + "' out of bounds for '" +
-                                            std::to_string(n) + "' num samples");
+      return py_fail(PyExc::IndexError, "index '" + decimal(index.sample) +
+                                            "' out of bounds for '" + std::to_string(n) +
+                                            "' num samples");
     }
     return ToPy<SampleRef>::convert(SampleRef{self.solution, sample});
   }
   const uint64_t position = saturated(*index.position);
   const PairLookup found = lookup_pair(*self.solution.read(), sample, position);
   if (!found.value) {
-    return py_fail(PyExc::IndexError, "index '(" + decimal(index.sample) + ", " +
-                                          decimal(*index.position) + ")' out of bounds for '(" +
-                                          std::to_string(found.num_samples) + ", " +
-                                          std::to_string(found.sample_len) +
-                                          ")' (num samples, sample len)");
+    return py_fail(PyExc::IndexError,
+                   "index '(" + decimal(index.sample) + ", " + decimal(*index.position) +
+                       ")' out of bounds for '(" + std::to_string(found.num_samples) + ", " +
+                       std::to_string(found.sample_len) + ")' (num samples, sample len)");
   }
   return ToPy<double>::convert(*found.value);
 }

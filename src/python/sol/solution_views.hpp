@@ -9,9 +9,9 @@
 #include <cstdint>
 
 #include "core/solution/solution.hpp"
-#include "python/sol/sample_ref.hpp"
 #include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
+#include "python/sol/sample_ref.hpp"
 
 namespace ov::py {
 

@@ -45,8 +45,8 @@ PyResult<std::string> print(const SolutionHandle& self, TableLayoutArg layout,
                             PrintLimitArg max_line_len, PrintLimitArg max_col_len,
                             PrintLimitArg max_lines, PrintLimitArg max_var_name_len,
                             ShowMetadataArg show_metadata) {
-  const PrintOptions options{layout.value,     max_line_len.value,     max_col_len.value,
-                             max_lines.value,  max_var_name_len.value, show_metadata.value};
+  const PrintOptions options{layout.value,    max_line_len.value,     max_col_len.value,
+                             max_lines.value, max_var_name_len.value, show_metadata.value};
   OV_TRY(from_build(check_print_limits(options)));
   std::string out;
   fmt_text(out, *self.read(), PyFmtOpts::py_sol(options));
@@ -55,7 +55,8 @@ PyResult<std::string> print(const SolutionHandle& self, TableLayoutArg layout,
 
 PyResult<PyRef> encode(const SolutionHandle& self, Given<CompressArg> compress,
                        Optional<int32_t> level) {
-  const Bytes blob = OV_TRY(as_py_result(encode_solution(*self.read(), compress_of(compress), level)));
+  const Bytes blob =
+      OV_TRY(as_py_result(encode_solution(*self.read(), compress_of(compress), level)));
   return make_bytes(blob);
 }
 

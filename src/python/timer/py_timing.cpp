@@ -16,10 +16,10 @@
 #include "core/utils/lock_pair.hpp"
 #include "io/timing_text.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
-#include "python/utilities/list_args.hpp"
+#include "python/frame/results.hpp"
 #include "python/utilities/extract_objects.hpp"
+#include "python/utilities/list_args.hpp"
 
 namespace ov::py {
 
@@ -94,9 +94,9 @@ PyResult<PyRef> utc_datetime(const WallInstant& instant) {
   PyRef epoch = PyRef::steal(
       api->DateTime_FromDateAndTime(1970, 1, 1, 0, 0, 0, 0, api->TimeZone_UTC, api->DateTimeType));
   if (!epoch) return py_fail_fetched();
-  PyRef delta = PyRef::steal(api->Delta_FromDelta(days, static_cast<int>(parts.seconds),
-                                                  static_cast<int>(parts.microseconds), 1,
-                                                  api->DeltaType));
+  PyRef delta =
+      PyRef::steal(api->Delta_FromDelta(days, static_cast<int>(parts.seconds),
+                                        static_cast<int>(parts.microseconds), 1, api->DeltaType));
   if (!delta) return py_fail_fetched();
   PyRef sum = PyRef::steal(PyNumber_Add(epoch.get(), delta.get()));
   if (!sum) return py_fail_fetched();

@@ -17,7 +17,8 @@ namespace ov::py {
 class PyObjectHolder {
  public:
   explicit PyObjectHolder(PyRef object) noexcept : object_(object.release()) {}
-  PyObjectHolder(PyObjectHolder&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  PyObjectHolder(PyObjectHolder&& other) noexcept
+      : object_(std::exchange(other.object_, nullptr)) {}
   PyObjectHolder& operator=(PyObjectHolder&&) = delete;
   PyObjectHolder(const PyObjectHolder&) = delete;
   PyObjectHolder& operator=(const PyObjectHolder&) = delete;

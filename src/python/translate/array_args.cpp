@@ -36,9 +36,10 @@ PyResult<QuboMatrixArg> QuboMatrixArg::extract(PyObject* object) {
 }
 
 PyResult<NameList> NameList::extract(PyObject* object) {
-  auto names = OV_TRY(extract_sequence<std::string>(object, [](PyObject* item) -> PyResult<std::string> {
-    return std::string(OV_TRY(extract_str(item)));
-  }));
+  auto names =
+      OV_TRY(extract_sequence<std::string>(object, [](PyObject* item) -> PyResult<std::string> {
+        return std::string(OV_TRY(extract_str(item)));
+      }));
   return NameList{std::move(names)};
 }
 

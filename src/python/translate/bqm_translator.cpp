@@ -108,9 +108,8 @@ PyResult<PyModelPayload> to_ov(NameList vars, Vtype vtype, double offset, Float6
   const auto coefficients = OV_TRY(contiguous<double>(quads));
   const auto rows = OV_TRY(contiguous<uint64_t>(quads_rows));
   const auto cols = OV_TRY(contiguous<uint64_t>(quads_cols));
-  OV_TRY(check_group({{"quads", coefficients.size()},
-                      {"quads_rows", rows.size()},
-                      {"quads_cols", cols.size()}}));
+  OV_TRY(check_group(
+      {{"quads", coefficients.size()}, {"quads_rows", rows.size()}, {"quads_cols", cols.size()}}));
   OV_TRY(as_py_result(builder.add_quadratic(coefficients, rows, cols)));
   return PyModel::from_model(std::move(builder).finish());
 }
@@ -118,9 +117,10 @@ PyResult<PyModelPayload> to_ov(NameList vars, Vtype vtype, double offset, Float6
 }  // namespace
 
 void PyBqmTranslator::define(ClassBuilder<PyBqmTranslator>& c) {
-  c.static_method<"to_ov(vars, vtype, offset, linears, linear_indices, quads, quads_rows, "
-                  "quads_cols, name)",
-                  &to_ov>();
+  c.static_method<
+      "to_ov(vars, vtype, offset, linears, linear_indices, quads, quads_rows, "
+      "quads_cols, name)",
+      &to_ov>();
   c.static_method<"from_ov(model)", &from_ov>();
 }
 

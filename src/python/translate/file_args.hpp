@@ -44,7 +44,9 @@ struct PathArg {
 
 template <>
 struct FromPy<PathArg> {
-  static PyResult<PathArg> extract(PyObject* object) { return PathArg{OV_TRY(extract_path(object))}; }
+  static PyResult<PathArg> extract(PyObject* object) {
+    return PathArg{OV_TRY(extract_path(object))};
+  }
 };
 
 }  // namespace ov::py

@@ -100,7 +100,8 @@ __attribute__((noinline, cold)) void raise_generic_panic() noexcept {
     if (!payload_text(text)) text = kNonTextPanic;
     PyObject* type = generic_panic_type();
     if (type == nullptr) abort_at_ffi_boundary();
-    PyObject* value = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    PyObject* value =
+        PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
     if (value == nullptr) abort_at_ffi_boundary();
     PyErr_SetObject(type, value);
     Py_DECREF(value);

@@ -17,9 +17,9 @@
 
 #include "base/error.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/once_cell.hpp"
 #include "python/frame/py_class.hpp"
+#include "python/frame/results.hpp"
 
 namespace ov::py {
 
@@ -29,7 +29,8 @@ struct EnumVariant {
   std::string_view capsule;  // "builtins.capsule.sense.min"
 };
 
-/// The class of a core enumeration: `template <> struct EnumClassOf<Sense> { using type = PySense; };`.
+/// The class of a core enumeration: `template <> struct EnumClassOf<Sense> { using type = PySense;
+/// };`.
 template <class E>
 struct EnumClassOf;
 
@@ -58,7 +59,8 @@ class PyEnumClass : public PyClass<Self, Id, uint8_t> {
   static PyResult<PyRef> variant_object(CoreEnum value) {
     auto n = static_cast<size_t>(value);
     OV_TRY(Base::type_object());
-    if (PyObject* singleton = cells_[n].get()) [[likely]] return PyRef::borrow(singleton);
+    if (PyObject* singleton = cells_[n].get()) [[likely]]
+      return PyRef::borrow(singleton);
     return fill_variant(n);
   }
 

@@ -20,7 +20,8 @@ PyObject* sequence_abc() {
 }  // namespace
 
 PyResult<void> check_list_argument(PyObject* object) {
-  if (PyUnicode_Check(object)) return py_fail_fixed(PyExc::TypeError, "Can't extract `str` to `Vec`");
+  if (PyUnicode_Check(object))
+    return py_fail_fixed(PyExc::TypeError, "Can't extract `str` to `Vec`");
   if (PyList_Check(object) || PyTuple_Check(object) || PySequence_Check(object)) return {};
   PyObject* abc = sequence_abc();
   if (abc == nullptr) return py_fail_fetched();

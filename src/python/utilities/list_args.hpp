@@ -66,7 +66,8 @@ template <class T>
 struct FromPy<ListOf<T>> {
   static PyResult<ListOf<T>> extract(PyObject* object) {
     OV_TRY(check_list_argument(object));
-    auto items = OV_TRY(read_list_items<T>(object, [](PyObject* item) { return Param<T>::read(item); }));
+    auto items =
+        OV_TRY(read_list_items<T>(object, [](PyObject* item) { return Param<T>::read(item); }));
     return ListOf<T>{std::move(items)};
   }
 };

@@ -68,9 +68,12 @@ PyResult<PyRef> new_vector(DetachedOnceCell& dtype_cell, const char* dtype_name,
 
 constexpr std::string_view dtype_name(ArrayDtype dtype) {
   switch (dtype) {
-    case ArrayDtype::Float64: return "float64";
-    case ArrayDtype::Int64: return "int64";
-    case ArrayDtype::Uint64: return "uint64";
+    case ArrayDtype::Float64:
+      return "float64";
+    case ArrayDtype::Int64:
+      return "int64";
+    case ArrayDtype::Uint64:
+      return "uint64";
   }
   return "";
 }
@@ -78,22 +81,24 @@ constexpr std::string_view dtype_name(ArrayDtype dtype) {
 // A buffer format of one native 8-byte item of the dtype.
 bool format_matches(const char* format, ArrayDtype dtype) {
   std::string_view f = format != nullptr ? format : "B";
-  if (!f.empty() && (f[0] == '@' || f[0] == '=' ||
-                     (f[0] == '<' && std::endian::native == std::endian::little) ||
-                     (f[0] == '>' && std::endian::native == std::endian::big))) {
+  if (!f.empty() &&
+      (f[0] == '@' || f[0] == '=' || (f[0] == '<' && std::endian::native == std::endian::little) ||
+       (f[0] == '>' && std::endian::native == std::endian::big))) {
     f.remove_prefix(1);
   }
   if (f.size() != 1) return false;
   switch (dtype) {
-    case ArrayDtype::Float64: return f[0] == 'd';
-    case ArrayDtype::Int64: return f[0] == 'l' || f[0] == 'q';
-    case ArrayDtype::Uint64: return f[0] == 'L' || f[0] == 'Q';
+    case ArrayDtype::Float64:
+      return f[0] == 'd';
+    case ArrayDtype::Int64:
+      return f[0] == 'l' || f[0] == 'q';
+    case ArrayDtype::Uint64:
+      return f[0] == 'L' || f[0] == 'Q';
   }
   return false;
 }
 
-__attribute__((noinline, cold)) PendingPyError dtype_mismatch(PyObject* object,
-                                                              ArrayDtype dtype) {
+__attribute__((noinline, cold)) PendingPyError dtype_mismatch(PyObject* object, ArrayDtype dtype) {
   PyRef actual = PyRef::steal(PyObject_GetAttrString(object, "dtype"));
   std::string from = actual ? object_text(actual.get()) : "?";
   if (!actual) PyErr_Clear();
@@ -128,9 +133,9 @@ PyResult<ArrayView> ArrayView::extract(PyObject* object, int ndim, ArrayDtype dt
     return py_fail(dtype_mismatch(object, dtype));
   }
   if (array.view_.ndim != ndim) {
-    return py_fail(PyExc::TypeError, "dimensionality mismatch:\n from=" +
-                                         std::to_string(array.view_.ndim) +
-                                         ", to=" + std::to_string(ndim));
+    return py_fail(PyExc::TypeError,
+                   "dimensionality mismatch:\n from=" + std::to_string(array.view_.ndim) +
+                       ", to=" + std::to_string(ndim));
   }
   if (array.view_.itemsize != 8 || !format_matches(array.view_.format, dtype)) {
     return py_fail(dtype_mismatch(object, dtype));
@@ -138,9 +143,7 @@ PyResult<ArrayView> ArrayView::extract(PyObject* object, int ndim, ArrayDtype dt
   return array;
 }
 
-ArrayView::ArrayView(ArrayView&& other) noexcept : view_(other.view_) {
-  other.view_.obj = nullptr;
-}
+ArrayView::ArrayView(ArrayView&& other) noexcept : view_(other.view_) { other.view_.obj = nullptr; }
 
 ArrayView::~ArrayView() {
   if (view_.obj != nullptr) PyBuffer_Release(&view_);
@@ -162,7 +165,8 @@ PyResult<PyRef> new_uint64_vector(std::span<const uint64_t> values) {
 }
 
 PendingPyError not_contiguous_error() {
-  return LazyPyError::fixed(PyExc::TypeError, "The given array is not contiguous or is misaligned.");
+  return LazyPyError::fixed(PyExc::TypeError,
+                            "The given array is not contiguous or is misaligned.");
 }
 
 namespace numpy_detail {
@@ -189,9 +193,8 @@ PyResult<void> write_data(PyObject* array, size_t count,
 }
 
 PyResult<PyRef> reshape(PyObject* array, size_t rows, size_t cols) {
-  PyRef shaped = PyRef::steal(PyObject_CallMethod(array, "reshape", "(nn)",
-                                                  static_cast<Py_ssize_t>(rows),
-                                                  static_cast<Py_ssize_t>(cols)));
+  PyRef shaped = PyRef::steal(PyObject_CallMethod(
+      array, "reshape", "(nn)", static_cast<Py_ssize_t>(rows), static_cast<Py_ssize_t>(cols)));
   if (!shaped) return py_fail_fetched();
   return shaped;
 }

@@ -64,8 +64,8 @@ namespace numpy_detail {
 /// `numpy.zeros(count)`: float64, C order; NumPy's allocation hands out zero pages lazily.
 PyResult<PyRef> zeros(size_t count);
 /// The writable data of such an array, for `write(std::span<double>)`.
-PyResult<void> write_data(PyObject* array, size_t count, void (*write)(std::span<double>, const void*),
-                          const void* context);
+PyResult<void> write_data(PyObject* array, size_t count,
+                          void (*write)(std::span<double>, const void*), const void* context);
 /// `array.reshape(rows, cols)`.
 PyResult<PyRef> reshape(PyObject* array, size_t rows, size_t cols);
 
@@ -84,7 +84,9 @@ PyResult<PyRef> new_float64_matrix(size_t rows, size_t cols, const Fill& fill) {
   PyRef flat = OV_TRY(numpy_detail::zeros(count));
   OV_TRY(numpy_detail::write_data(
       flat.get(), count,
-      [](std::span<double> data, const void* context) { (*static_cast<const Fill*>(context))(data); },
+      [](std::span<double> data, const void* context) {
+        (*static_cast<const Fill*>(context))(data);
+      },
       &fill));
   return numpy_detail::reshape(flat.get(), rows, cols);
 }

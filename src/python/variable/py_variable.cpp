@@ -13,8 +13,8 @@
 #include "python/expression/py_expression.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/frame/results.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/utilities/extract_objects.hpp"
 #include "python/variable/variable_bodies.hpp"
@@ -56,7 +56,8 @@ struct FromPy<VariableCapsuleArg> : ExtractVia<&VariableCapsuleArg::extract> {};
 namespace {
 
 PyResult<VarRef> variable_new(std::string_view name, Vtype vtype, Optional<BoundsHandle> bounds,
-                              Optional<EnvHandle> env, Optional<Bound> lower, Optional<Bound> upper) {
+                              Optional<EnvHandle> env, Optional<Bound> lower,
+                              Optional<Bound> upper) {
   if (vtype == Vtype::InvertedBinary) {
     return py_fail(into_py_err(Error::inverted_binary_not_addable()));
   }

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "python/frame/bind.hpp"
 #include "core/expression/expression.hpp"
+#include "python/frame/bind.hpp"
 #include "python/variable/py_variable.hpp"
 
 namespace ov::py::variable_body {

@@ -6,8 +6,8 @@
 #include "io/environment_text.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/expression/py_expression.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/extract.hpp"
+#include "python/frame/results.hpp"
 #include "python/utilities/extract_objects.hpp"
 #include "python/variable/variable_bodies.hpp"
 
@@ -25,7 +25,8 @@ PyResult<PyRef> binary(PyObject* left, PyObject* right) {
     if (auto operand = OpsOther::try_extract(right)) return wrap_expression(kForward(*x, *operand));
   }
   if (auto x = try_clone_payload<PyVariable>(right)) {
-    if (auto operand = OpsOther::try_extract(left)) return wrap_expression(kReflected(*x, *operand));
+    if (auto operand = OpsOther::try_extract(left))
+      return wrap_expression(kReflected(*x, *operand));
   }
   return not_implemented();
 }
@@ -68,7 +69,8 @@ PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
   auto borrow = OV_TRY(PyVariable::borrow(self));
   const VarRef& x = PyVariable::payload(self);
   OV_TRY(as_py_result(x.check_exists()));
-  if (has_modulo) return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
+  if (has_modulo)
+    return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
   int64_t n = OV_TRY(extract_int64(exponent));
   uint64_t count = OV_TRY(extract_non_negative(n));
   return wrap_expression(x.pow(count));

@@ -84,14 +84,17 @@ struct SequentialSubstitution::Scratch {
 };
 
 SequentialSubstitution::SequentialSubstitution(Model& model, std::span<const uint32_t> targets)
-    : model_(model), targets_(targets.begin(), targets.end()), scratch_(std::make_unique<Scratch>()) {
+    : model_(model),
+      targets_(targets.begin(), targets.end()),
+      scratch_(std::make_unique<Scratch>()) {
   {
     const auto env = model_.environment.read();
     initial_next_idx_ = env->next_idx();
     vars_.resize(initial_next_idx_);
     for (const auto& [idx, v] : env->variable_map()) {
       vars_[idx] = VarInfo{true, v.vtype, v.counterpart, vars_[idx].named_as_twin};
-      if (v.counterpart && *v.counterpart < vars_.size()) vars_[*v.counterpart].named_as_twin = true;
+      if (v.counterpart && *v.counterpart < vars_.size())
+        vars_[*v.counterpart].named_as_twin = true;
     }
   }
   step_of_.assign(initial_next_idx_, kNoStep);
@@ -378,7 +381,8 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
     if (!work.table) work.table.emplace(*e.quadratic, vars_.size());
     const uint32_t lo = std::min(a, b);
     const uint32_t hi = std::max(a, b);
-    if (cached_row == nullptr || cached_row->idx != lo) cached_row = &work.table->find_or_insert(lo);
+    if (cached_row == nullptr || cached_row->idx != lo)
+      cached_row = &work.table->find_or_insert(lo);
     TwoVarTerm& row = *cached_row;
     const size_t before = row.neighborhood.size();
     double& slot = row.neighborhood.entry(hi);
@@ -494,9 +498,15 @@ void SequentialSubstitution::normalise(Work& work) {
   if (keep) {
     for (const ZeroAt& z : work.zeros) {
       switch (z.store) {
-        case ZeroAt::Store::Linear: kept_lin.insert(z.a); break;
-        case ZeroAt::Store::Quadratic: kept_quad.insert(uint64_t{z.a} << 32 | z.b); break;
-        case ZeroAt::Store::Higher: kept_higher.insert(z.key); break;
+        case ZeroAt::Store::Linear:
+          kept_lin.insert(z.a);
+          break;
+        case ZeroAt::Store::Quadratic:
+          kept_quad.insert(uint64_t{z.a} << 32 | z.b);
+          break;
+        case ZeroAt::Store::Higher:
+          kept_higher.insert(z.key);
+          break;
       }
     }
   }

@@ -57,9 +57,9 @@ class SequentialSubstitution {
 
   Model& model_;
   std::vector<uint32_t> targets_;
-  size_t next_ = 0;          // the step `substitute` runs next
-  size_t released_ = 0;      // targets before this one have left the environment
-  bool direct_ = false;      // every step is `Model::substitute` itself
+  size_t next_ = 0;      // the step `substitute` runs next
+  size_t released_ = 0;  // targets before this one have left the environment
+  bool direct_ = false;  // every step is `Model::substitute` itself
   bool finished_ = false;
   uint32_t initial_next_idx_ = 0;
   std::vector<uint32_t> step_of_;  // by variable index: the target's step, or none

@@ -23,7 +23,7 @@ bool equals_ignoring_case(std::string_view text, std::string_view lower) {
 // from_chars leaves the value unset when it rounds beyond the range; the decimal exponent of
 // the first significant digit tells which way it went.
 double out_of_range_value(std::string_view text, bool negative) {
-  long long lead = 0;  // digits of the integral part after leading zeros
+  long long lead = 0;   // digits of the integral part after leading zeros
   long long zeros = 0;  // zeros after the point before the first significant digit
   bool integral = true, significant = false;
   size_t i = 0;

@@ -101,7 +101,8 @@ std::string temporary_name(const std::filesystem::path& target) {
   std::string name(1, '.');
   name += target.filename().string();
   name += ".tmp";
-  for (int i = 0; i < 12; ++i, random >>= 4) name.push_back(kHex[static_cast<unsigned>(random & 0xF)]);
+  for (int i = 0; i < 12; ++i, random >>= 4)
+    name.push_back(kHex[static_cast<unsigned>(random & 0xF)]);
   return name;
 }
 

@@ -44,7 +44,8 @@ class NameTable {
   };
   static Key key_of(std::string_view name) noexcept;
   bool matches(const Slot& slot, const Key& key, std::string_view name) const noexcept {
-    return slot.tag == key.tag && slot.prefix == key.prefix && (name.size() <= 8 || names_[slot.id - 1] == name);
+    return slot.tag == key.tag && slot.prefix == key.prefix &&
+           (name.size() <= 8 || names_[slot.id - 1] == name);
   }
   void grow();
 

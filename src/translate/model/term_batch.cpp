@@ -70,7 +70,8 @@ Expression TermBatch::take(EnvHandle env) {
         // A new entry starts at 0.0 and takes the first coefficient; 0.0 + c is c for the
         // nonzero c added after the copied store.
         double sum = quadratic_[k].coefficient;
-        for (++k; k < quadratic_.size() && quadratic_[k].row == row.idx && quadratic_[k].col == col; ++k)
+        for (++k; k < quadratic_.size() && quadratic_[k].row == row.idx && quadratic_[k].col == col;
+             ++k)
           sum += quadratic_[k].coefficient;
         row.neighborhood.terms.push_back({sum, col});
       }

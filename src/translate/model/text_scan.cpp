@@ -13,7 +13,8 @@ std::string_view trim_text(std::string_view text) {
   while (end > start && is_ascii_space(static_cast<unsigned char>(text[end - 1]))) --end;
   text = text.substr(start, end - start);
   if (text.empty()) return text;
-  if (static_cast<unsigned char>(text.front()) < 0x80 && static_cast<unsigned char>(text.back()) < 0x80)
+  if (static_cast<unsigned char>(text.front()) < 0x80 &&
+      static_cast<unsigned char>(text.back()) < 0x80)
     return text;
   return trim_white_space(text);
 }

@@ -33,7 +33,9 @@ class LineCursor {
 
 /// Whether the byte is ASCII white space (tab, line feed, vertical tab, form feed, carriage
 /// return, space): the only White_Space characters below 0x80.
-constexpr bool is_ascii_space(unsigned char b) noexcept { return b == ' ' || (b >= 0x09 && b <= 0x0d); }
+constexpr bool is_ascii_space(unsigned char b) noexcept {
+  return b == ' ' || (b >= 0x09 && b <= 0x0d);
+}
 
 /// The text without Unicode White_Space at either end.
 [[nodiscard]] std::string_view trim_text(std::string_view text);

@@ -31,12 +31,14 @@ class VariableLookup {
   /// The variable of `idx`; `VariableNotExisting` with the index when the environment has none.
   [[nodiscard]] Result<const Variable*> get(uint32_t idx) const {
     const Variable* v = idx < by_index_.size() ? by_index_[idx] : nullptr;
-    if (v == nullptr) [[unlikely]] return fail(missing(idx));
+    if (v == nullptr) [[unlikely]]
+      return fail(missing(idx));
     return v;
   }
   /// The name of `idx`, failing as `get` does.
   [[nodiscard]] Result<std::string_view> name(uint32_t idx) const {
-    if (idx >= spans_.size() || spans_[idx].length == kMissing) [[unlikely]] return fail(missing(idx));
+    if (idx >= spans_.size() || spans_[idx].length == kMissing) [[unlikely]]
+      return fail(missing(idx));
     return std::string_view(names_).substr(spans_[idx].offset, spans_[idx].length);
   }
   /// One past the highest index the environment handed out.
@@ -48,7 +50,9 @@ class VariableLookup {
     size_t offset;
     uint32_t length;
   };
-  [[gnu::cold]] static Error missing(uint32_t idx) { return Error::variable_not_existing(std::to_string(idx)); }
+  [[gnu::cold]] static Error missing(uint32_t idx) {
+    return Error::variable_not_existing(std::to_string(idx));
+  }
 
   std::vector<const Variable*> by_index_;
   std::vector<Span> spans_;

@@ -7,8 +7,8 @@
 #include <limits>
 #include <thread>
 
-#include "core/environment/var_ref.hpp"
 #include "../../base/interrupt_scope.hpp"
+#include "core/environment/var_ref.hpp"
 #include "fixture.hpp"
 
 namespace ov {
@@ -87,7 +87,8 @@ TEST(EnvironmentTest, LookupsAndTheirErrors) {
   EXPECT_EQ(Environment::get(f.env, "z").value().idx(), 4u);
   EXPECT_EQ(Environment::vtype_of(f.env, "s").value(), Vtype::Spin);
   EXPECT_EQ(Environment::get(f.env, "nope").error().display(), "variable does not exist: nope");
-  EXPECT_EQ(Environment::vtype_of(f.env, "nope").error().display(), "variable does not exist: nope");
+  EXPECT_EQ(Environment::vtype_of(f.env, "nope").error().display(),
+            "variable does not exist: nope");
   EXPECT_EQ(f.env.read()->index_of("nope").error().display(), "variable does not exist: nope");
   EXPECT_EQ(f.env.read()->variable(42).error().display(), "variable does not exist: 42");
   std::vector<std::string> names = {"~x", "r", "x", "s"};
@@ -143,26 +144,32 @@ TEST(BoundsTest, ForVtypeTable) {
       {"spin default", std::nullopt, Vtype::Spin, Bounds{Bound::finite(-1.0), f1}, ""},
       {"integer default", std::nullopt, Vtype::Integer, Bounds{f0, inf}, ""},
       {"real default", std::nullopt, Vtype::Real, Bounds{f0, inf}, ""},
-      {"binary empty lazy", none, Vtype::Binary, std::nullopt, "invalid bounds: cannot set bounds for vtype Binary"},
-      {"spin empty lazy", none, Vtype::Spin, std::nullopt, "invalid bounds: cannot set bounds for vtype Spin"},
+      {"binary empty lazy", none, Vtype::Binary, std::nullopt,
+       "invalid bounds: cannot set bounds for vtype Binary"},
+      {"spin empty lazy", none, Vtype::Spin, std::nullopt,
+       "invalid bounds: cannot set bounds for vtype Spin"},
       {"inverted empty lazy", none, Vtype::InvertedBinary, Bounds{f0, f1}, ""},
       {"integer empty lazy", none, Vtype::Integer, Bounds{f0, inf}, ""},
       {"real empty lazy", none, Vtype::Real, Bounds{f0, inf}, ""},
-      {"integer both fractional", LazyBounds{Bound::finite(0.5), Bound::finite(3.5)}, Vtype::Integer,
-       std::nullopt, "invalid bounds: Invalid lower and upper bound for integer variable."},
-      {"integer upper fractional", LazyBounds{inf, Bound::finite(2.5)}, Vtype::Integer, std::nullopt,
-       "invalid bounds: Invalid upper bound for integer variable."},
-      {"integer lower fractional", LazyBounds{Bound::finite(-0.5), {}}, Vtype::Integer, std::nullopt,
-       "invalid bounds: Invalid lower bound for integer variable."},
+      {"integer both fractional", LazyBounds{Bound::finite(0.5), Bound::finite(3.5)},
+       Vtype::Integer, std::nullopt,
+       "invalid bounds: Invalid lower and upper bound for integer variable."},
+      {"integer upper fractional", LazyBounds{inf, Bound::finite(2.5)}, Vtype::Integer,
+       std::nullopt, "invalid bounds: Invalid upper bound for integer variable."},
+      {"integer lower fractional", LazyBounds{Bound::finite(-0.5), {}}, Vtype::Integer,
+       std::nullopt, "invalid bounds: Invalid lower bound for integer variable."},
       {"integer infinite float", LazyBounds{{}, Bound::finite(kInf)}, Vtype::Integer, std::nullopt,
        "invalid bounds: Invalid upper bound for integer variable."},
       {"integer nan", LazyBounds{Bound::finite(kNan), {}}, Vtype::Integer, std::nullopt,
        "invalid bounds: Invalid lower bound for integer variable."},
       {"integer integral", LazyBounds{Bound::finite(-3.0), Bound::finite(7.0)}, Vtype::Integer,
        Bounds{Bound::finite(-3.0), Bound::finite(7.0)}, ""},
-      {"real infinite float", LazyBounds{{}, Bound::finite(kInf)}, Vtype::Real, Bounds{f0, Bound::finite(kInf)}, ""},
-      {"real reversed", LazyBounds{Bound::finite(5.0), f1}, Vtype::Real, Bounds{Bound::finite(5.0), f1}, ""},
-      {"inverted given", LazyBounds{Bound::finite(-2.0), {}}, Vtype::InvertedBinary, Bounds{Bound::finite(-2.0), f1}, ""},
+      {"real infinite float", LazyBounds{{}, Bound::finite(kInf)}, Vtype::Real,
+       Bounds{f0, Bound::finite(kInf)}, ""},
+      {"real reversed", LazyBounds{Bound::finite(5.0), f1}, Vtype::Real,
+       Bounds{Bound::finite(5.0), f1}, ""},
+      {"inverted given", LazyBounds{Bound::finite(-2.0), {}}, Vtype::InvertedBinary,
+       Bounds{Bound::finite(-2.0), f1}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -205,7 +212,8 @@ TEST(VariableNameTest, AcceptedAndRefusedNames) {
     const auto got = Environment::add_variable(env, name, Vtype::Real, std::nullopt);
     ASSERT_FALSE(got) << name;
     EXPECT_EQ(got.error().kind(), ErrorKind::VariableNameInvalid);
-    EXPECT_EQ(got.error().display(), "variable name '" + std::string(name) + "' invalid: " + reason);
+    EXPECT_EQ(got.error().display(),
+              "variable name '" + std::string(name) + "' invalid: " + reason);
   }
   EXPECT_EQ(env.read()->next_idx(), std::size(accepted));
 }
@@ -232,33 +240,48 @@ TEST(VariableNameTest, InvertedBinaryIsNeverAdded) {
       "method or the '~' operator.";
   for (const char* name : {"q", "x", "1x"}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(Environment::add_variable(f.env, name, Vtype::InvertedBinary, std::nullopt).error().display(), refusal);
-    EXPECT_EQ(Environment::add_variable_with_fallback(f.env, name, Vtype::InvertedBinary, std::nullopt)
+    EXPECT_EQ(Environment::add_variable(f.env, name, Vtype::InvertedBinary, std::nullopt)
                   .error()
                   .display(),
               refusal);
+    EXPECT_EQ(
+        Environment::add_variable_with_fallback(f.env, name, Vtype::InvertedBinary, std::nullopt)
+            .error()
+            .display(),
+        refusal);
   }
   EXPECT_EQ(f.env.read()->next_idx(), 7u);
 }
 
 TEST(VariableNameTest, FallbackName) {
   Fixture f;
-  const auto first = Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, std::nullopt);
+  const auto first =
+      Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, std::nullopt);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->name().value(), "x_bM");
   EXPECT_EQ(first->idx(), 7u);
-  const auto again = Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, std::nullopt);
+  const auto again =
+      Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, std::nullopt);
   EXPECT_EQ(again.error().display(), "variable exists: x_bM");
-  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "y", Vtype::Real, std::nullopt)->name().value(),
+  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "y", Vtype::Real, std::nullopt)
+                ->name()
+                .value(),
             "y_Uk");
   // Other errors pass through without a retry.
-  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, LazyBounds{}).error().display(),
+  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "x", Vtype::Binary, LazyBounds{})
+                .error()
+                .display(),
             "variable exists: x_bM");
-  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "1x", Vtype::Binary, std::nullopt).error().kind(),
+  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "1x", Vtype::Binary, std::nullopt)
+                .error()
+                .kind(),
             ErrorKind::VariableNameInvalid);
-  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "w", Vtype::Binary, LazyBounds{}).error().kind(),
+  EXPECT_EQ(Environment::add_variable_with_fallback(f.env, "w", Vtype::Binary, LazyBounds{})
+                .error()
+                .kind(),
             ErrorKind::InvalidBounds);
-  const auto fresh = Environment::add_variable_with_fallback(f.env, "w", Vtype::Binary, std::nullopt);
+  const auto fresh =
+      Environment::add_variable_with_fallback(f.env, "w", Vtype::Binary, std::nullopt);
   EXPECT_EQ(fresh->name().value(), "w");
 }
 
@@ -275,7 +298,8 @@ TEST(InversionTest, TwinRoad) {
   EnvHandle env = Environment::create();
   const VarRef a = Environment::add_variable(env, "a", Vtype::Binary, std::nullopt).value();
   ASSERT_TRUE(env.write()->insert_variable(
-      99, Variable{Bounds{Bound::finite(0.0), Bound::finite(1.0)}, "~a", std::nullopt, Vtype::Binary}));
+      99,
+      Variable{Bounds{Bound::finite(0.0), Bound::finite(1.0)}, "~a", std::nullopt, Vtype::Binary}));
   EXPECT_EQ(a.invert().error().display(), "variable exists: ~a");
   EXPECT_FALSE(env.read()->find(0)->counterpart.has_value());
   env.write()->remove_variable(0);
@@ -309,30 +333,43 @@ namespace {
 TEST(AddVariablesTest, ShapesNamesAndFailures) {
   EnvHandle env = Environment::create();
   const uint64_t shape[] = {2, 3};
-  const auto grid = Environment::add_variables(env, "x", shape, ",", Vtype::Integer, std::nullopt, false);
+  const auto grid =
+      Environment::add_variables(env, "x", shape, ",", Vtype::Integer, std::nullopt, false);
   ASSERT_TRUE(grid);
   EXPECT_EQ(*grid, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(env.read()->find(5)->name, "x1,2");
   EXPECT_EQ(env.read()->find(5)->vtype, Vtype::Integer);
-  const auto single = Environment::add_variables(env, "alone", {}, ",", Vtype::Real, std::nullopt, false);
+  const auto single =
+      Environment::add_variables(env, "alone", {}, ",", Vtype::Real, std::nullopt, false);
   EXPECT_EQ(env.read()->find(single->front())->name, "alone");
   const uint64_t three[] = {3};
   EXPECT_TRUE(Environment::add_variables(env, "y", three, ",", Vtype::Binary, std::nullopt, false));
   // A taken name stops the batch; the ones before it stay. With the fallback it goes on.
   const uint64_t four[] = {4};
-  EXPECT_EQ(Environment::add_variables(env, "z", three, ",", Vtype::Binary, std::nullopt, false)->size(), 3u);
+  EXPECT_EQ(
+      Environment::add_variables(env, "z", three, ",", Vtype::Binary, std::nullopt, false)->size(),
+      3u);
   const size_t before = Environment::len(env);
-  EXPECT_EQ(Environment::add_variables(env, "z", four, ",", Vtype::Binary, std::nullopt, false).error().display(),
+  EXPECT_EQ(Environment::add_variables(env, "z", four, ",", Vtype::Binary, std::nullopt, false)
+                .error()
+                .display(),
             "variable exists: z0");
   EXPECT_EQ(Environment::len(env), before);
-  const auto fallback = Environment::add_variables(env, "z", four, ",", Vtype::Binary, std::nullopt, true);
+  const auto fallback =
+      Environment::add_variables(env, "z", four, ",", Vtype::Binary, std::nullopt, true);
   ASSERT_TRUE(fallback);
   EXPECT_EQ(env.read()->find(fallback->back())->name, "z3");
-  EXPECT_EQ(Environment::add_variables(env, "w", four, ",", Vtype::InvertedBinary, std::nullopt, false).error().kind(),
-            ErrorKind::UnsupportedOperation);
+  EXPECT_EQ(
+      Environment::add_variables(env, "w", four, ",", Vtype::InvertedBinary, std::nullopt, false)
+          .error()
+          .kind(),
+      ErrorKind::UnsupportedOperation);
   const uint64_t empty[] = {2, 0};
-  EXPECT_EQ(Environment::add_variables(env, "w", empty, ",", Vtype::InvertedBinary, std::nullopt, true).error().kind(),
-            ErrorKind::UnsupportedOperation);
+  EXPECT_EQ(
+      Environment::add_variables(env, "w", empty, ",", Vtype::InvertedBinary, std::nullopt, true)
+          .error()
+          .kind(),
+      ErrorKind::UnsupportedOperation);
 }
 
 TEST(AddVariablesTest, InterruptTakesBackTheBatch) {
@@ -340,7 +377,9 @@ TEST(AddVariablesTest, InterruptTakesBackTheBatch) {
   ASSERT_TRUE(Environment::add_variable(env, "kept", Vtype::Binary, std::nullopt));
   const uint64_t many[] = {20'000};
   testing::InterruptAfter stop(3);
-  EXPECT_EQ(Environment::add_variables(env, "v", many, ",", Vtype::Binary, std::nullopt, false).error().kind(),
+  EXPECT_EQ(Environment::add_variables(env, "v", many, ",", Vtype::Binary, std::nullopt, false)
+                .error()
+                .kind(),
             ErrorKind::Interrupted);
   EXPECT_EQ(Environment::len(env), 1u);
   EXPECT_EQ(env.read()->next_idx(), 1u);

@@ -12,7 +12,8 @@ namespace ov {
 namespace {
 
 Variable record(const std::string& name, double upper = 1.0) {
-  return Variable{Bounds{Bound::finite(0.0), Bound::finite(upper)}, name, std::nullopt, Vtype::Binary};
+  return Variable{Bounds{Bound::finite(0.0), Bound::finite(upper)}, name, std::nullopt,
+                  Vtype::Binary};
 }
 
 // Checks every lookup of the table against the reference (index -> name, in index order).
@@ -34,7 +35,8 @@ TEST(VariableTableTest, DenseGrowthRemovalAndGaps) {
   VariableTable t;
   std::map<uint32_t, std::string> want;
   for (uint32_t i = 0; i < 5000; ++i) {
-    const std::string name = i % 3 == 0 ? "a_rather_long_variable_name_" + std::to_string(i) : "x" + std::to_string(i);
+    const std::string name =
+        i % 3 == 0 ? "a_rather_long_variable_name_" + std::to_string(i) : "x" + std::to_string(i);
     ASSERT_TRUE(t.insert(i, record(name)));
     want[i] = name;
   }
@@ -48,7 +50,8 @@ TEST(VariableTableTest, DenseGrowthRemovalAndGaps) {
     want.erase(idx);
   }
   expect_same(t, want);
-  EXPECT_FALSE(t.index_of("x" + std::to_string(want.empty() ? 0 : 1 + want.rbegin()->first)).has_value());
+  EXPECT_FALSE(
+      t.index_of("x" + std::to_string(want.empty() ? 0 : 1 + want.rbegin()->first)).has_value());
   // Appends after gaps, one far away (no position table), then one placed in a gap.
   for (uint32_t i = 5000; i < 5100; ++i) {
     ASSERT_TRUE(t.insert(i, record("y" + std::to_string(i))));

@@ -20,7 +20,8 @@ class EvaluateSamplesTest : public ::testing::Test {
       auto guard = env_.write();
       const uint32_t idx = guard->next_idx();
       EXPECT_TRUE(guard->insert_variable(
-          idx, Variable{Bounds{Bound::finite(0.0), Bound::finite(1.0)}, name, std::nullopt, vtype}));
+          idx,
+          Variable{Bounds{Bound::finite(0.0), Bound::finite(1.0)}, name, std::nullopt, vtype}));
       guard->set_next_idx(idx + 1);
       return idx;
     }

@@ -5,10 +5,10 @@
 
 #include <bit>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
-#include <random>
 
 namespace ov {
 namespace {
@@ -29,7 +29,8 @@ class EvaluateTest : public ::testing::Test {
 };
 
 TEST_F(EvaluateTest, DenseFollowsTermOrder) {
-  const uint32_t x0 = add("x0", Vtype::Real), x1 = add("x1", Vtype::Real), x2 = add("x2", Vtype::Real);
+  const uint32_t x0 = add("x0", Vtype::Real), x1 = add("x1", Vtype::Real),
+                 x2 = add("x2", Vtype::Real);
   Expression e = expr();
   e.linear.add_term(x0, 1.0);
   e.quadratic.emplace();
@@ -87,8 +88,9 @@ TEST_F(EvaluateTest, TwinlessInvertedBinaryFailsBeforeReading) {
   {
     auto env = env_.write();
     t = env->next_idx();
-    ASSERT_TRUE(env->insert_variable(t, Variable{Bounds::for_vtype(std::nullopt, Vtype::InvertedBinary).value(),
-                                                 "t", std::nullopt, Vtype::InvertedBinary}));
+    ASSERT_TRUE(env->insert_variable(
+        t, Variable{Bounds::for_vtype(std::nullopt, Vtype::InvertedBinary).value(), "t",
+                    std::nullopt, Vtype::InvertedBinary}));
     env->set_next_idx(t + 1);
   }
   Expression e = expr();
@@ -101,7 +103,8 @@ TEST_F(EvaluateTest, TwinlessInvertedBinaryFailsBeforeReading) {
 // The dense pass over given values answers as the walk by names does: the same bits, the same
 // errors, later values winning, inverted twins from their counterparts, true NaN results.
 TEST_F(EvaluateTest, GivenValuesMatchTheNamedWalk) {
-  const uint32_t x = add("x", Vtype::Binary), y = add("y", Vtype::Real), z = add("z", Vtype::Integer);
+  const uint32_t x = add("x", Vtype::Binary), y = add("y", Vtype::Real),
+                 z = add("z", Vtype::Integer);
   const uint32_t nx = VarRef(env_, x).invert().value().idx();
   Expression e = expr(0.125);
   e.linear.add_term(y, 0.3);
@@ -140,7 +143,8 @@ TEST_F(EvaluateTest, GivenValuesMatchTheNamedWalk) {
     }
   }
   env_.write()->remove_variable(x);
-  EXPECT_EQ(evaluate_values(e, std::vector<NamedValue>{{"y", 1.0}}).error().display(), "variable does not exist: 0");
+  EXPECT_EQ(evaluate_values(e, std::vector<NamedValue>{{"y", 1.0}}).error().display(),
+            "variable does not exist: 0");
 }
 
 TEST_F(EvaluateTest, SampleView) {

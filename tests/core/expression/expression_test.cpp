@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "../environment/fixture.hpp"
-#include "core/expression/iterators.hpp"
 #include "base/panic.hpp"
+#include "core/expression/iterators.hpp"
 
 namespace ov {
 namespace {
@@ -43,12 +43,23 @@ TEST(ExpressionAccessTest, CountsDegreesAndWalks) {
       {"constant 5", Build(f.env, 5.0), 0, 0, {}},
       {"only ~x", Build(f.env).lin(f.nx, 1.0), 0, 1, {6}},
       {"x + y - y", Build(f.env).lin(f.x, 1.0).lin(f.y, 1.0).lin(f.y, -1.0), 1, 1, {0}},
-      {"x*y with stored zero x*y*z", Build(f.env).quad(f.x, f.y, 1.0).higher({f.x, f.y, f.z}, 0.0), 2, 2, {0, 1}},
+      {"x*y with stored zero x*y*z",
+       Build(f.env).quad(f.x, f.y, 1.0).higher({f.x, f.y, f.z}, 0.0),
+       2,
+       2,
+       {0, 1}},
       {"x*x", Build(f.env).quad(f.x, f.x, 1.0), 1, 2, {0}},
       {"z*z*z", Build(f.env).higher({f.z, f.z, f.z}, 2.0), 1, 3, {4}},
       {"zero quadratic only", Build(f.env).quad(f.s, f.t, 0.0), 0, 0, {}},
-      {"mixed order", Build(f.env).lin(f.r, 1.0).quad(f.t, f.y, 2.0).quad(f.s, f.r, 1.0).higher({f.z, f.x, f.z}, 1.0),
-       6, 3, {5, 1, 3, 2, 0, 4}},
+      {"mixed order",
+       Build(f.env)
+           .lin(f.r, 1.0)
+           .quad(f.t, f.y, 2.0)
+           .quad(f.s, f.r, 1.0)
+           .higher({f.z, f.x, f.z}, 1.0),
+       6,
+       3,
+       {5, 1, 3, 2, 0, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -156,12 +167,14 @@ TEST(ExpressionEqualityTest, ExactEquality) {
       {"empty higher vs none", Build(f.env).empty_higher(), Build(f.env), false},
       {"quadratic zero vs missing", Build(f.env).quad(f.x, f.y, 1.0).quad(f.s, f.t, 0.0),
        Build(f.env).quad(f.y, f.x, 1.0), true},
-      {"quadratic differs", Build(f.env).quad(f.x, f.y, 1.0), Build(f.env).quad(f.x, f.y, 2.0), false},
+      {"quadratic differs", Build(f.env).quad(f.x, f.y, 1.0), Build(f.env).quad(f.x, f.y, 2.0),
+       false},
       {"quadratic extra on right", Build(f.env).quad(f.x, f.y, 1.0),
        Build(f.env).quad(f.x, f.y, 1.0).quad(f.z, f.r, 1.0), false},
       {"higher zero vs missing", Build(f.env).higher({f.z, f.z, f.z}, 0.0).lin(f.z, 1.0),
        Build(f.env).empty_higher().lin(f.z, 1.0), true},
-      {"higher differs", Build(f.env).higher({f.z, f.z, f.z}, 1.0), Build(f.env).higher({f.z, f.z, f.z}, 2.0), false},
+      {"higher differs", Build(f.env).higher({f.z, f.z, f.z}, 1.0),
+       Build(f.env).higher({f.z, f.z, f.z}, 2.0), false},
       {"nan offsets", Build(f.env, std::numeric_limits<double>::quiet_NaN()),
        Build(f.env, std::numeric_limits<double>::quiet_NaN()), false},
   };
@@ -198,9 +211,11 @@ TEST(ExpressionEqualityTest, ContentEqualityAcrossEnvironments) {
     bool equal;
   };
   const Case cases[] = {
-      {"2x + y vs y + 2x elsewhere", Build(f.env).lin(f.x, 2.0).lin(f.y, 1.0), Build(other).lin(b2, 1.0).lin(a2, 2.0), true},
+      {"2x + y vs y + 2x elsewhere", Build(f.env).lin(f.x, 2.0).lin(f.y, 1.0),
+       Build(other).lin(b2, 1.0).lin(a2, 2.0), true},
       {"x vs x + y", Build(f.env).lin(f.x, 1.0), Build(f.env).lin(f.x, 1.0).lin(f.y, 1.0), false},
-      {"x + y - y vs x", Build(f.env).lin(f.x, 1.0).lin(f.y, 1.0).lin(f.y, -1.0), Build(f.env).lin(f.x, 1.0), true},
+      {"x + y - y vs x", Build(f.env).lin(f.x, 1.0).lin(f.y, 1.0).lin(f.y, -1.0),
+       Build(f.env).lin(f.x, 1.0), true},
       {"missing name", Build(f.env).lin(f.s, 1.0), Build(other), false},
       {"offsets", Build(f.env, 1.0), Build(other, 1.0), true},
       {"offsets differ", Build(f.env, 1.0), Build(other, 2.0), false},
@@ -230,18 +245,22 @@ TEST(ExpressionDebugTest, OneLineAndPrettyForms) {
   Fixture f;
   const std::string id = uuid_decimal_text(Environment::id_of(f.env));
   const Expression example = Build(f.env, 1.5).lin(f.x, 2.0).lin(f.t, -1.0).quad(f.x, f.t, 4.0);
-  EXPECT_EQ(example.fmt_debug(),
-            "Expression { envidx: " + id +
-                ", offset: 1.5, linear: Linear { biases: Neighborhood([OneVarTerm { idx: 0, bias: 2.0 }, "
-                "OneVarTerm { idx: 3, bias: -1.0 }]) }, quadratic: Some(Quadratic { adj: [TwoVarTerm { idx: 0, "
-                "neighborhood: Neighborhood([OneVarTerm { idx: 3, bias: 4.0 }]) }] }), higher_order: None, "
-                "num_vars: 2 }");
+  EXPECT_EQ(
+      example.fmt_debug(),
+      "Expression { envidx: " + id +
+          ", offset: 1.5, linear: Linear { biases: Neighborhood([OneVarTerm { idx: 0, bias: 2.0 }, "
+          "OneVarTerm { idx: 3, bias: -1.0 }]) }, quadratic: Some(Quadratic { adj: [TwoVarTerm { "
+          "idx: 0, "
+          "neighborhood: Neighborhood([OneVarTerm { idx: 3, bias: 4.0 }]) }] }), higher_order: "
+          "None, "
+          "num_vars: 2 }");
   const Expression zeros = Build(f.env).lin(f.y, 1.0).lin(f.y, -1.0).empty_higher().empty_quad();
-  EXPECT_EQ(zeros.fmt_debug(),
-            "Expression { envidx: " + id +
-                ", offset: 0.0, linear: Linear { biases: Neighborhood([OneVarTerm { idx: 1, bias: 0.0 }]) }, "
-                "quadratic: Some(Quadratic { adj: [] }), higher_order: Some(HigherOrder { entries: {} }), "
-                "num_vars: 0 }");
+  EXPECT_EQ(zeros.fmt_debug(), "Expression { envidx: " + id +
+                                   ", offset: 0.0, linear: Linear { biases: "
+                                   "Neighborhood([OneVarTerm { idx: 1, bias: 0.0 }]) }, "
+                                   "quadratic: Some(Quadratic { adj: [] }), higher_order: "
+                                   "Some(HigherOrder { entries: {} }), "
+                                   "num_vars: 0 }");
   const Expression higher = Build(f.env, 2.5e-5).higher({f.z, f.z, f.r}, 1e16);
   EXPECT_EQ(higher.fmt_debug(),
             "Expression { envidx: " + id +
@@ -250,50 +269,54 @@ TEST(ExpressionDebugTest, OneLineAndPrettyForms) {
   const Expression pretty = Build(f.env, 1.5).lin(f.x, 2.0).empty_higher();
   EXPECT_EQ(pretty.fmt_debug(true),
             "Expression {\n"
-            "    envidx: " + id + ",\n"
-            "    offset: 1.5,\n"
-            "    linear: Linear {\n"
-            "        biases: Neighborhood(\n"
-            "            [\n"
-            "                OneVarTerm {\n"
-            "                    idx: 0,\n"
-            "                    bias: 2.0,\n"
-            "                },\n"
-            "            ],\n"
-            "        ),\n"
-            "    },\n"
-            "    quadratic: None,\n"
-            "    higher_order: Some(\n"
-            "        HigherOrder {\n"
-            "            entries: {},\n"
-            "        },\n"
-            "    ),\n"
-            "    num_vars: 1,\n"
-            "}");
+            "    envidx: " +
+                id +
+                ",\n"
+                "    offset: 1.5,\n"
+                "    linear: Linear {\n"
+                "        biases: Neighborhood(\n"
+                "            [\n"
+                "                OneVarTerm {\n"
+                "                    idx: 0,\n"
+                "                    bias: 2.0,\n"
+                "                },\n"
+                "            ],\n"
+                "        ),\n"
+                "    },\n"
+                "    quadratic: None,\n"
+                "    higher_order: Some(\n"
+                "        HigherOrder {\n"
+                "            entries: {},\n"
+                "        },\n"
+                "    ),\n"
+                "    num_vars: 1,\n"
+                "}");
   const Expression pretty_map = Build(f.env).higher({f.z, f.z, f.z}, -1.0).empty_quad();
   EXPECT_EQ(pretty_map.fmt_debug(true),
             "Expression {\n"
-            "    envidx: " + id + ",\n"
-            "    offset: 0.0,\n"
-            "    linear: Linear {\n"
-            "        biases: Neighborhood(\n"
-            "            [],\n"
-            "        ),\n"
-            "    },\n"
-            "    quadratic: Some(\n"
-            "        Quadratic {\n"
-            "            adj: [],\n"
-            "        },\n"
-            "    ),\n"
-            "    higher_order: Some(\n"
-            "        HigherOrder {\n"
-            "            entries: {\n"
-            "                \"4-4-4\": -1.0,\n"
-            "            },\n"
-            "        },\n"
-            "    ),\n"
-            "    num_vars: 1,\n"
-            "}");
+            "    envidx: " +
+                id +
+                ",\n"
+                "    offset: 0.0,\n"
+                "    linear: Linear {\n"
+                "        biases: Neighborhood(\n"
+                "            [],\n"
+                "        ),\n"
+                "    },\n"
+                "    quadratic: Some(\n"
+                "        Quadratic {\n"
+                "            adj: [],\n"
+                "        },\n"
+                "    ),\n"
+                "    higher_order: Some(\n"
+                "        HigherOrder {\n"
+                "            entries: {\n"
+                "                \"4-4-4\": -1.0,\n"
+                "            },\n"
+                "        },\n"
+                "    ),\n"
+                "    num_vars: 1,\n"
+                "}");
 }
 
 }  // namespace

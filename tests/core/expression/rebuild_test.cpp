@@ -15,7 +15,8 @@ using testing::stores;
 
 TEST(RebuildTest, TermsAddedBackGiveTheExpression) {
   Fixture f;
-  const Expression e = Build(f.env, -2.0).lin(f.y, 2.0).quad(f.z, f.r, 4.0).higher({f.z, f.z, f.r}, 3.0);
+  const Expression e =
+      Build(f.env, -2.0).lin(f.y, 2.0).quad(f.z, f.r, 4.0).higher({f.z, f.z, f.r}, 3.0);
   Expression rebuilt(f.env);
   for (const ExprTerm& term : term_list(e)) ASSERT_TRUE(add_term(rebuilt, term));
   EXPECT_EQ(stores(rebuilt), stores(e));
@@ -25,7 +26,8 @@ TEST(RebuildTest, LinearTermsAreChecked) {
   Fixture f;
   Fixture other;
   Expression target(f.env);
-  EXPECT_EQ(add_term(target, ExprTerm{{other.x}, 1.0}).error().kind(), ErrorKind::DifferentEnvironments);
+  EXPECT_EQ(add_term(target, ExprTerm{{other.x}, 1.0}).error().kind(),
+            ErrorKind::DifferentEnvironments);
   f.env.write()->remove_variable(f.r.idx());
   EXPECT_EQ(add_term(target, ExprTerm{{f.r}, 1.0}).error().kind(), ErrorKind::VariableNotExisting);
   EXPECT_EQ(stores(target), stores(Expression(f.env)));
@@ -34,7 +36,8 @@ TEST(RebuildTest, LinearTermsAreChecked) {
 TEST(RebuildTest, MovedOntoOneNewEnvironment) {
   Fixture f;
   const EnvHandle copy = Environment::deep_copy(f.env);  // same contents, another identifier
-  auto moved = move_to_new_environment({Build(f.env).lin(f.x, 1.0), Build(f.env, 2.0).lin(f.y, 3.0)});
+  auto moved =
+      move_to_new_environment({Build(f.env).lin(f.x, 1.0), Build(f.env, 2.0).lin(f.y, 3.0)});
   ASSERT_TRUE(moved);
   ASSERT_EQ(moved->size(), 2u);
   const EnvHandle fresh = (*moved)[0].environment;

@@ -60,8 +60,11 @@ TEST(TermListsTest, StoreTests) {
   const Case cases[] = {
       {"no stores", Build(f.env).lin(f.x, 1.0), false, false},
       {"empty stores", Build(f.env).empty_quad().empty_higher(), false, false},
-      {"stored zeros", Build(f.env).quad(f.x, f.y, 1.0).quad(f.x, f.y, -1.0).higher({f.z, f.z, f.z}, 0.0), false, false},
-      {"nonzero entries", Build(f.env).quad(f.x, f.y, 2.0).higher({f.z, f.z, f.r}, -1.0), true, true},
+      {"stored zeros",
+       Build(f.env).quad(f.x, f.y, 1.0).quad(f.x, f.y, -1.0).higher({f.z, f.z, f.z}, 0.0), false,
+       false},
+      {"nonzero entries", Build(f.env).quad(f.x, f.y, 2.0).higher({f.z, f.z, f.r}, -1.0), true,
+       true},
       {"NaN is not zero", Build(f.env).quad(f.x, f.y, kNan), true, false},
   };
   for (const Case& c : cases) {

@@ -10,8 +10,8 @@
 #include <set>
 
 #include "../environment/fixture.hpp"
-#include "core/expression/expression.hpp"
 #include "base/panic.hpp"
+#include "core/expression/expression.hpp"
 
 namespace ov {
 namespace {
@@ -34,7 +34,8 @@ TEST(LinearStoreTest, AddTermRules) {
   EXPECT_EQ(stored(l), (std::vector<std::pair<uint32_t, double>>{{4, 0.0}}));
   Linear order;
   for (const uint32_t i : {9u, 2u, 5u}) order.add_term(i, 1.0);
-  EXPECT_EQ(stored(order), (std::vector<std::pair<uint32_t, double>>{{2, 1.0}, {5, 1.0}, {9, 1.0}}));
+  EXPECT_EQ(stored(order),
+            (std::vector<std::pair<uint32_t, double>>{{2, 1.0}, {5, 1.0}, {9, 1.0}}));
   EXPECT_EQ(order.get(5), 1.0);
   EXPECT_EQ(order.get(6), 0.0);
   Linear nan;
@@ -121,7 +122,7 @@ TEST(QuadraticRowsTest, RandomCreationsStayAscendingAcrossSplits) {
     TwoVarTerm& row = rows.find_or_insert(idx);
     ASSERT_EQ(row.idx, idx);
     if (expected.insert(idx).second) {
-      EXPECT_TRUE(row.neighborhood.empty());  // created empty
+      EXPECT_TRUE(row.neighborhood.empty());                      // created empty
       if (idx % 3 != 0) row.neighborhood.entry(idx) = 0.5 * idx;  // every third row stays empty
     }
   }

@@ -36,20 +36,31 @@ TEST_P(OperandTableTest, LeftSideAndNumber) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, OperandTableTest,
     ::testing::Values(
-        SidesCase{"expr - expr", [](const Fixture& f) -> ComparisonOperand { return Build(f.env, 2.0).lin(f.x, 1.0).e; },
-                  [](const Fixture& f) -> ComparisonOperand { return Build(f.env).lin(f.y, 3.0).e; }, 1.0, -3.0, -2.0},
-        SidesCase{"expr - var", [](const Fixture& f) -> ComparisonOperand { return Build(f.env).lin(f.x, 1.0).e; },
-                  [](const Fixture& f) -> ComparisonOperand { return f.y; }, 1.0, -1.0, 0.0},
-        SidesCase{"expr - num", [](const Fixture& f) -> ComparisonOperand { return Build(f.env, 1.0).lin(f.x, 2.0).e; },
-                  [](const Fixture&) -> ComparisonOperand { return 4.0; }, 2.0, 0.0, 3.0},
-        SidesCase{"var - expr", [](const Fixture& f) -> ComparisonOperand { return f.x; },
-                  [](const Fixture& f) -> ComparisonOperand { return Build(f.env).lin(f.y, 2.0).e; }, 1.0, -2.0, 0.0},
+        SidesCase{
+            "expr - expr",
+            [](const Fixture& f) -> ComparisonOperand { return Build(f.env, 2.0).lin(f.x, 1.0).e; },
+            [](const Fixture& f) -> ComparisonOperand { return Build(f.env).lin(f.y, 3.0).e; }, 1.0,
+            -3.0, -2.0},
+        SidesCase{
+            "expr - var",
+            [](const Fixture& f) -> ComparisonOperand { return Build(f.env).lin(f.x, 1.0).e; },
+            [](const Fixture& f) -> ComparisonOperand { return f.y; }, 1.0, -1.0, 0.0},
+        SidesCase{
+            "expr - num",
+            [](const Fixture& f) -> ComparisonOperand { return Build(f.env, 1.0).lin(f.x, 2.0).e; },
+            [](const Fixture&) -> ComparisonOperand { return 4.0; }, 2.0, 0.0, 3.0},
+        SidesCase{
+            "var - expr", [](const Fixture& f) -> ComparisonOperand { return f.x; },
+            [](const Fixture& f) -> ComparisonOperand { return Build(f.env).lin(f.y, 2.0).e; }, 1.0,
+            -2.0, 0.0},
         SidesCase{"var - var", [](const Fixture& f) -> ComparisonOperand { return f.x; },
                   [](const Fixture& f) -> ComparisonOperand { return f.y; }, 1.0, -1.0, 0.0},
         SidesCase{"var - num", [](const Fixture& f) -> ComparisonOperand { return f.x; },
                   [](const Fixture&) -> ComparisonOperand { return 5.0; }, 1.0, 0.0, 5.0},
-        SidesCase{"num - expr", [](const Fixture&) -> ComparisonOperand { return 5.0; },
-                  [](const Fixture& f) -> ComparisonOperand { return Build(f.env).lin(f.x, 1.0).e; }, -1.0, 0.0, -5.0},
+        SidesCase{
+            "num - expr", [](const Fixture&) -> ComparisonOperand { return 5.0; },
+            [](const Fixture& f) -> ComparisonOperand { return Build(f.env).lin(f.x, 1.0).e; },
+            -1.0, 0.0, -5.0},
         SidesCase{"num - var", [](const Fixture&) -> ComparisonOperand { return 5.0; },
                   [](const Fixture& f) -> ComparisonOperand { return f.y; }, 0.0, -1.0, -5.0}));
 

@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"_x",
                  "constraint name invalid: constraint names must start with an alphabetical "
                  "character, is _"},
-        NameCase{"\xe2\x82\xac" "1",  // €1: a non-ASCII character that is not alphabetic
+        NameCase{"\xe2\x82\xac"
+                 "1",  // €1: a non-ASCII character that is not alphabetic
                  "constraint name invalid: constraint names must start with an alphabetical "
                  "character, is \xe2\x82\xac"},
         NameCase{"inf",

@@ -147,8 +147,8 @@ TEST_F(ConstraintTest, RemoveKeepsOrder) {
 TEST_F(ConstraintTest, DebugTexts) {
   const Constraint c = *Constraint::create(x_plus(1.0), Comparator::Ge, 2.5, "q\"1");
   const std::string lhs = c.lhs.fmt_debug();
-  EXPECT_EQ(c.fmt_debug(),
-            "Constraint { lhs: " + lhs + ", rhs: 1.5, comparator: Ge, name: \"q\\\"1\", auto_name: false }");
+  EXPECT_EQ(c.fmt_debug(), "Constraint { lhs: " + lhs +
+                               ", rhs: 1.5, comparator: Ge, name: \"q\\\"1\", auto_name: false }");
   ConstraintCollection cc;
   EXPECT_EQ(cc.fmt_debug(), "{}");
   ASSERT_TRUE(cc.add(c));

@@ -33,9 +33,11 @@ TEST(ExprSourceTest, OneObjectIsLockedOnce) {
   const ExprSource alias = a;
   EXPECT_EQ(a.kind(), ExprSource::Kind::Expr);
   // Taking the lock twice would not return; one object is read once and seen on both sides.
-  EXPECT_TRUE(read_both(a, alias, [](const Expression& l, const Expression& r) { return &l == &r; }));
+  EXPECT_TRUE(
+      read_both(a, alias, [](const Expression& l, const Expression& r) { return &l == &r; }));
   // The operand is the target as it was before the edit.
-  ASSERT_TRUE(write_with_read(a, alias, [](Expression& t, const Expression& o) { return t.add_assign(o); }));
+  ASSERT_TRUE(write_with_read(a, alias,
+                              [](Expression& t, const Expression& o) { return t.add_assign(o); }));
   a.read([&](const Expression& e) {
     EXPECT_EQ(e.offset, 2.0);
     EXPECT_EQ(e.linear.get(f.x.idx()), 6.0);
@@ -51,7 +53,8 @@ TEST(ExprSourceTest, TwoObjectsAreBothLocked) {
     return l.linear.get(0) == 1.0 && r.linear.get(1) == 1.0;
   });
   EXPECT_TRUE(distinct);
-  ASSERT_TRUE(write_with_read(b, a, [](Expression& t, const Expression& o) { return t.add_assign(o); }));
+  ASSERT_TRUE(
+      write_with_read(b, a, [](Expression& t, const Expression& o) { return t.add_assign(o); }));
   EXPECT_TRUE(b.to_expression().is_equal(Build(f.env).lin(f.y, 1.0).lin(f.x, 1.0)));
   EXPECT_TRUE(a.to_expression().is_equal(Build(f.env).lin(f.x, 1.0)));
 }

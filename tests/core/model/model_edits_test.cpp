@@ -29,7 +29,8 @@ TEST_F(ModelEditsTest, ObjectiveOfAnotherEnvironmentChangesNothing) {
   ASSERT_TRUE(replace_objective(model, Build(f.env).lin(f.x, 1.0).e, Sense::Max));
   ASSERT_TRUE(add_to_objective(model, Build(f.env).lin(f.x, 2.0).lin(f.y, 1.0).e));
   EXPECT_EQ(model.read()->sense, Sense::Max);
-  EXPECT_TRUE(model.read()->objective.equal_contents(Build(f.env).lin(f.x, 3.0).lin(f.y, 1.0).e).value());
+  EXPECT_TRUE(
+      model.read()->objective.equal_contents(Build(f.env).lin(f.x, 3.0).lin(f.y, 1.0).e).value());
 }
 
 TEST_F(ModelEditsTest, ConstraintsMustBeOfTheModelsEnvironment) {

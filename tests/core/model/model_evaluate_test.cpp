@@ -51,7 +51,8 @@ TEST_F(ModelEvaluateTest, ObjectiveConstraintsBoundsAndFeasibility) {
   s.sense = Sense::Max;
 
   const Solution out = *model_.evaluate(s);
-  EXPECT_EQ(*out.obj_values, (std::vector<double>{1.0 + 2.0 * 10.0000001 + 1.0, 1.0 + 20.02 + 1.0, 7.0}));
+  EXPECT_EQ(*out.obj_values,
+            (std::vector<double>{1.0 + 2.0 * 10.0000001 + 1.0, 1.0 + 20.02 + 1.0, 7.0}));
   EXPECT_EQ(out.variable_bounds.at("r"), (FlagList{1, 0, 1}));
   EXPECT_EQ(out.variable_bounds.at("b"), (FlagList{1, 1, 1}));
   EXPECT_EQ(out.constraints.at("le"), (FlagList{1, 0, 1}));
@@ -139,7 +140,8 @@ TEST_F(ModelEvaluateTest, ManySamplesMatchOneSampleEvaluationBitForBit) {
   const Bound unbounded = Bound::unbounded();
   std::vector<uint32_t> vars;
   for (int i = 0; i < 6; ++i) {
-    vars.push_back(add(("v" + std::to_string(i)).c_str(), Vtype::Real, LazyBounds{unbounded, unbounded}));
+    vars.push_back(
+        add(("v" + std::to_string(i)).c_str(), Vtype::Real, LazyBounds{unbounded, unbounded}));
   }
   model_.objective.offset = 0.3;
   model_.objective.quadratic.emplace();
@@ -172,10 +174,12 @@ TEST_F(ModelEvaluateTest, ManySamplesMatchOneSampleEvaluationBitForBit) {
   // Fewer samples than a block take the one-sample road: the same bits, sample by sample.
   for (size_t k = 0; k < 3; ++k) {
     Solution one;
-    for (size_t i = 0; i < vars.size(); ++i) one.add_real_column("v" + std::to_string(i), std::vector<double>{dense[k][i]});
+    for (size_t i = 0; i < vars.size(); ++i)
+      one.add_real_column("v" + std::to_string(i), std::vector<double>{dense[k][i]});
     one.counts.assign(1, 1);
     const Solution single = *model_.evaluate(one);
-    EXPECT_EQ(std::bit_cast<uint64_t>((*single.obj_values)[0]), std::bit_cast<uint64_t>((*out.obj_values)[k]));
+    EXPECT_EQ(std::bit_cast<uint64_t>((*single.obj_values)[0]),
+              std::bit_cast<uint64_t>((*out.obj_values)[k]));
     EXPECT_EQ(single.constraints.at("c")[0], out.constraints.at("c")[k]);
     EXPECT_EQ((*single.feasible)[0], (*out.feasible)[k]);
   }
@@ -196,7 +200,8 @@ TEST_F(ModelEvaluateTest, DenseSamplesGiveTheSameBitsWithoutTheWalk) {
   FlagList flags;
   const auto dense = model_.evaluate_dense(values, std::nullopt, flags);
   ASSERT_TRUE(dense);
-  EXPECT_EQ(std::bit_cast<uint64_t>(dense->objective), std::bit_cast<uint64_t>((*full.obj_values)[0]));
+  EXPECT_EQ(std::bit_cast<uint64_t>(dense->objective),
+            std::bit_cast<uint64_t>((*full.obj_values)[0]));
   EXPECT_EQ(flags, (FlagList{0, 1}));
   EXPECT_FALSE(dense->constraints_hold);
   EXPECT_EQ(std::bit_cast<uint64_t>(evaluate_dense(model_.objective, values).value()),

@@ -135,7 +135,8 @@ TEST_F(ModelTest, FailedSubstituteChangesNothing) {
   Model m = Model::create(std::nullopt, Sense::Min, env_);
   m.objective = linear({{x, 1.0}});
   // A left side on another environment makes the second substitution fail.
-  ASSERT_TRUE(m.constraints.add(*Constraint::create(Expression(other, 1.0), Comparator::Le, 2.0, "c")));
+  ASSERT_TRUE(
+      m.constraints.add(*Constraint::create(Expression(other, 1.0), Comparator::Le, 2.0, "c")));
   const Status s = m.substitute(VarRef(env_, x), linear({}, 5.0));
   ASSERT_FALSE(s.has_value());
   EXPECT_EQ(s.error().kind(), ErrorKind::DifferentEnvironments);

@@ -20,7 +20,8 @@ TEST(ModelVariablesTest, ElementCount) {
 }
 
 TEST(ModelVariablesTest, ArrayNamesInRowMajorOrder) {
-  ModelHandle model = ModelHandle::make(Model::create(std::nullopt, Sense::Min, Environment::create()));
+  ModelHandle model =
+      ModelHandle::make(Model::create(std::nullopt, Sense::Min, Environment::create()));
   std::array<uint64_t, 2> shape{2, 2};
   auto vars = add_model_variable_array(model, "x", shape, VariableSpec{}, ",");
   ASSERT_TRUE(vars);
@@ -31,7 +32,8 @@ TEST(ModelVariablesTest, ArrayNamesInRowMajorOrder) {
 }
 
 TEST(ModelVariablesTest, FirstFailureKeepsWhatWasMade) {
-  ModelHandle model = ModelHandle::make(Model::create(std::nullopt, Sense::Min, Environment::create()));
+  ModelHandle model =
+      ModelHandle::make(Model::create(std::nullopt, Sense::Min, Environment::create()));
   ASSERT_TRUE(add_model_variable(model, "x1", VariableSpec{}));
   std::array<uint64_t, 1> shape{3};
   auto vars = add_model_variable_array(model, "x", shape, VariableSpec{}, ",");

@@ -50,7 +50,8 @@ TEST_F(SharedEvaluationTest, OneRowAndViolatedConstraints) {
             ErrorKind::IndexOutOfBounds);
 
   EXPECT_EQ(violated_constraints_shared(model_, solution_, 0, std::nullopt)->size(), 0u);
-  const ConstraintCollection violated = *violated_constraints_shared(model_, solution_, 1, std::nullopt);
+  const ConstraintCollection violated =
+      *violated_constraints_shared(model_, solution_, 1, std::nullopt);
   ASSERT_EQ(violated.size(), 1u);
   EXPECT_EQ(violated.data.begin()->first, "c");
   EXPECT_EQ(violated_constraints_shared(model_, solution_, 1, -0.5).error().kind(),
@@ -71,14 +72,16 @@ TEST_F(SharedEvaluationTest, RowSolutionCopiesEveryListAtTheRow) {
   EXPECT_EQ(*one.feasible, FlagList{1});
   EXPECT_EQ(one.variable_bounds.at("x"), FlagList{0});
   s.raw_energies->pop_back();
-  EXPECT_EQ(row_solution(s, 1).error().display(), "index out of bounds: 1, raw_energies length is 1");
+  EXPECT_EQ(row_solution(s, 1).error().display(),
+            "index out of bounds: 1, raw_energies length is 1");
 }
 
 // While another thread holds the model, an evaluation waits for it without holding the
 // solution: a writer of the solution gets through.
 TEST_F(SharedEvaluationTest, WaitsForTheModelWithoutHoldingTheSolution) {
   std::optional<WriteGuard<Model>> held(model_.write());
-  auto evaluation = std::async(std::launch::async, [&] { return evaluate_shared(model_, solution_, std::nullopt); });
+  auto evaluation = std::async(std::launch::async,
+                               [&] { return evaluate_shared(model_, solution_, std::nullopt); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   auto writer = std::async(std::launch::async, [&] { solution_.write()->sense = Sense::Max; });
   const bool writer_done = writer.wait_for(std::chrono::seconds(5)) == std::future_status::ready;

@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                     for (auto v : {Vtype::Binary, Vtype::Integer, Vtype::Real}) s.vtypes->insert(v);
                   },
                   true},
-        LimitCase{"types missing one", [](ModelSpecs& s) { s.vtypes.emplace().insert(Vtype::Binary); },
-                  false},
+        LimitCase{"types missing one",
+                  [](ModelSpecs& s) { s.vtypes.emplace().insert(Vtype::Binary); }, false},
         LimitCase{"kinds the same",
                   [](ModelSpecs& s) { s.constraints.emplace().insert(Ctype::LessEqual); }, true},
         LimitCase{"kinds without it",

@@ -29,33 +29,32 @@ TEST_P(ToleranceTable, Decides) {
   EXPECT_EQ(*r, c.holds);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rule, ToleranceTable,
-    ::testing::Values(
-        // tol 0.0 still grants the spacing of floats at max(|a|, |b|, 1).
-        ToleranceCase{Comparator::Le, 0.0, 1.0 + 0x1p-52, 1.0, true},
-        ToleranceCase{Comparator::Le, 0.0, 1.0 + 0x1p-50, 1.0, false},
-        ToleranceCase{Comparator::Le, -0.0, 1.0 + 0x1p-52, 1.0, true},
-        ToleranceCase{Comparator::Le, {}, 1.0000005, 1.0, true},
-        ToleranceCase{Comparator::Le, {}, 1.000002, 1.0, false},
-        ToleranceCase{Comparator::Ge, {}, 1.0, 1.0000005, true},
-        ToleranceCase{Comparator::Ge, {}, 1.0, 1.000002, false},
-        ToleranceCase{Comparator::Ge, {}, 5.0, 1.0, true},
-        ToleranceCase{Comparator::Eq, {}, 1.0, 1.0000005, true},
-        ToleranceCase{Comparator::Eq, {}, 1.0000005, 1.0, true},
-        ToleranceCase{Comparator::Eq, {}, 1.0, 1.000002, false},
-        ToleranceCase{Comparator::Eq, 0.5, 1.0, 1.4, true},
-        // The margin scales with the larger magnitude.
-        ToleranceCase{Comparator::Eq, 0.0, 1e20, 1e20 + 16384.0, true},
-        ToleranceCase{Comparator::Eq, {}, kInf, kInf, true},
-        ToleranceCase{Comparator::Le, {}, kInf, kInf, true},
-        ToleranceCase{Comparator::Ge, {}, -kInf, -kInf, true},
-        ToleranceCase{Comparator::Eq, {}, kInf, 1e308, false},
-        ToleranceCase{Comparator::Eq, {}, kNaN, kNaN, false},
-        ToleranceCase{Comparator::Le, {}, kNaN, 1.0, false},
-        ToleranceCase{Comparator::Ge, {}, 1.0, kNaN, false},
-        ToleranceCase{Comparator::Le, {}, -kInf, 3.0, true},
-        ToleranceCase{Comparator::Ge, {}, -kInf, 3.0, false}));
+INSTANTIATE_TEST_SUITE_P(Rule, ToleranceTable,
+                         ::testing::Values(
+                             // tol 0.0 still grants the spacing of floats at max(|a|, |b|, 1).
+                             ToleranceCase{Comparator::Le, 0.0, 1.0 + 0x1p-52, 1.0, true},
+                             ToleranceCase{Comparator::Le, 0.0, 1.0 + 0x1p-50, 1.0, false},
+                             ToleranceCase{Comparator::Le, -0.0, 1.0 + 0x1p-52, 1.0, true},
+                             ToleranceCase{Comparator::Le, {}, 1.0000005, 1.0, true},
+                             ToleranceCase{Comparator::Le, {}, 1.000002, 1.0, false},
+                             ToleranceCase{Comparator::Ge, {}, 1.0, 1.0000005, true},
+                             ToleranceCase{Comparator::Ge, {}, 1.0, 1.000002, false},
+                             ToleranceCase{Comparator::Ge, {}, 5.0, 1.0, true},
+                             ToleranceCase{Comparator::Eq, {}, 1.0, 1.0000005, true},
+                             ToleranceCase{Comparator::Eq, {}, 1.0000005, 1.0, true},
+                             ToleranceCase{Comparator::Eq, {}, 1.0, 1.000002, false},
+                             ToleranceCase{Comparator::Eq, 0.5, 1.0, 1.4, true},
+                             // The margin scales with the larger magnitude.
+                             ToleranceCase{Comparator::Eq, 0.0, 1e20, 1e20 + 16384.0, true},
+                             ToleranceCase{Comparator::Eq, {}, kInf, kInf, true},
+                             ToleranceCase{Comparator::Le, {}, kInf, kInf, true},
+                             ToleranceCase{Comparator::Ge, {}, -kInf, -kInf, true},
+                             ToleranceCase{Comparator::Eq, {}, kInf, 1e308, false},
+                             ToleranceCase{Comparator::Eq, {}, kNaN, kNaN, false},
+                             ToleranceCase{Comparator::Le, {}, kNaN, 1.0, false},
+                             ToleranceCase{Comparator::Ge, {}, 1.0, kNaN, false},
+                             ToleranceCase{Comparator::Le, {}, -kInf, 3.0, true},
+                             ToleranceCase{Comparator::Ge, {}, -kInf, 3.0, false}));
 
 TEST(ToleranceTest, InvalidTolerances) {
   for (const double tol : {1.0, -1e-9, kNaN, kInf, -kInf}) {

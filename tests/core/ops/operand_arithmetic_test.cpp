@@ -94,11 +94,13 @@ TEST(OperandArithmeticTest, InPlaceOnTheSource) {
   ASSERT_TRUE(source_add_assign(f.e, f.expr));
   ASSERT_TRUE(source_sub_assign(f.e, f.var));
   ASSERT_TRUE(source_mul_assign(f.e, f.num));
-  EXPECT_EQ(stores(f.e.to_expression()), stores(Build(f.env, 1.5).lin(f.x, 1.5).lin(f.y, 0.5).lin(f.z, -0.5)));
+  EXPECT_EQ(stores(f.e.to_expression()),
+            stores(Build(f.env, 1.5).lin(f.x, 1.5).lin(f.y, 0.5).lin(f.z, -0.5)));
   ASSERT_TRUE(source_add_variable(f.e, f.x, -1.0));
   EXPECT_EQ(f.e.to_expression().linear.get(f.x.idx()), 0.5);
   ASSERT_TRUE(source_pow_assign(f.g, 2));
-  EXPECT_EQ(stores(f.g.to_expression()), stores(source_pow(ExprSource::make(Build(f.env, 1.0).lin(f.y, 1.0)), 2).value()));
+  EXPECT_EQ(stores(f.g.to_expression()),
+            stores(source_pow(ExprSource::make(Build(f.env, 1.0).lin(f.y, 1.0)), 2).value()));
 }
 
 TEST(OperandArithmeticTest, InPlaceWithItselfUsesTheValueBeforeTheCall) {
@@ -128,11 +130,14 @@ TEST(OperandArithmeticTest, FailuresLeaveTheSourceUnchanged) {
   Operands f;
   Fixture other;
   const Expression before = f.e.to_expression();
-  auto kind = [](const auto& result) { return result ? std::string("ok") : std::string(error_kind_name(result.error().kind())); };
+  auto kind = [](const auto& result) {
+    return result ? std::string("ok") : std::string(error_kind_name(result.error().kind()));
+  };
   const std::string different(error_kind_name(ErrorKind::DifferentEnvironments));
   EXPECT_EQ(kind(source_add_variable(f.e, other.x, 1.0)), different);
   EXPECT_EQ(kind(source_add_assign(f.e, Operand{other.y})), different);
-  EXPECT_EQ(kind(source_add(f.e, Operand{ExprSource::make(Build(other.env).lin(other.x, 1.0))})), different);
+  EXPECT_EQ(kind(source_add(f.e, Operand{ExprSource::make(Build(other.env).lin(other.x, 1.0))})),
+            different);
   EXPECT_EQ(kind(variable_add(f.x, Operand{other.x})), different);
   f.env.write()->remove_variable(f.r.idx());
   const std::string gone(error_kind_name(ErrorKind::VariableNotExisting));

@@ -5,8 +5,8 @@
 
 #include "../../base/interrupt_scope.hpp"
 #include "../environment/fixture.hpp"
-#include "core/expression/expression.hpp"
 #include "base/panic.hpp"
+#include "core/expression/expression.hpp"
 
 namespace ov {
 namespace {
@@ -30,10 +30,13 @@ TEST(ProductTest, ReductionTablePerType) {
   };
   const Case cases[] = {
       {"binary (x+1)^2", squared(Build(f.env, 1.0).lin(f.x, 1.0)), Build(f.env, 1.0).lin(f.x, 3.0)},
-      {"inverted (~x+1)^2", squared(Build(f.env, 1.0).lin(f.nx, 1.0)), Build(f.env, 1.0).lin(f.nx, 3.0)},
+      {"inverted (~x+1)^2", squared(Build(f.env, 1.0).lin(f.nx, 1.0)),
+       Build(f.env, 1.0).lin(f.nx, 3.0)},
       {"spin (s+1)^2", squared(Build(f.env, 1.0).lin(f.s, 1.0)), Build(f.env, 2.0).lin(f.s, 2.0)},
-      {"integer (z+1)^2", squared(Build(f.env, 1.0).lin(f.z, 1.0)), Build(f.env, 1.0).lin(f.z, 2.0).quad(f.z, f.z, 1.0)},
-      {"real (r+1)^2", squared(Build(f.env, 1.0).lin(f.r, 1.0)), Build(f.env, 1.0).lin(f.r, 2.0).quad(f.r, f.r, 1.0)},
+      {"integer (z+1)^2", squared(Build(f.env, 1.0).lin(f.z, 1.0)),
+       Build(f.env, 1.0).lin(f.z, 2.0).quad(f.z, f.z, 1.0)},
+      {"real (r+1)^2", squared(Build(f.env, 1.0).lin(f.r, 1.0)),
+       Build(f.env, 1.0).lin(f.r, 2.0).quad(f.r, f.r, 1.0)},
       {"x * y", f.x.mul_var(f.y).value(), Build(f.env).quad(f.x, f.y, 1.0)},
       {"x * x", f.x.mul_var(f.x).value(), Build(f.env).lin(f.x, 1.0)},
       {"s * s", f.s.mul_var(f.s).value(), Build(f.env, 1.0)},
@@ -65,7 +68,9 @@ TEST(ProductTest, ThreeFactorProducts) {
     for (const VarRef& v : factors) EXPECT_TRUE(e.mul_var(v));
     return e;
   };
-  const auto quad = [&](const VarRef& a, const VarRef& b) { return Expression(Build(f.env).quad(a, b, 1.0)); };
+  const auto quad = [&](const VarRef& a, const VarRef& b) {
+    return Expression(Build(f.env).quad(a, b, 1.0));
+  };
   EXPECT_TRUE(product({f.s, f.s, f.s}).is_equal(Build(f.env).lin(f.s, 1.0)));
   EXPECT_TRUE(product({f.s, f.s, f.t}).is_equal(Build(f.env).lin(f.t, 1.0)));
   EXPECT_TRUE(product({f.nx, f.y, f.nx}).is_equal(quad(f.nx, f.y)));
@@ -105,7 +110,9 @@ TEST(ProductTest, ExpressionProductsAndStores) {
   // s*t times s*t is the constant 1: no quadratic store in the result.
   Expression st = Build(f.env).quad(f.s, f.t, 1.0);
   ASSERT_TRUE(st.mul_assign(st.clone()));
-  EXPECT_EQ(stores(st), "offset: 1.0, linear: Linear { biases: Neighborhood([]) }, quadratic: None, higher_order: None");
+  EXPECT_EQ(stores(st),
+            "offset: 1.0, linear: Linear { biases: Neighborhood([]) }, quadratic: None, "
+            "higher_order: None");
   // A zero coefficient creates no store.
   Expression zero_q = Build(f.env).lin(f.x, 1.0);
   ASSERT_TRUE(zero_q.mul_assign(Build(f.env).lin(f.y, 0.0).lin(f.s, 1.0).lin(f.s, -1.0)));
@@ -120,7 +127,9 @@ TEST(ProductTest, PowersOfExpressions) {
   Fixture f;
   Expression zero(f.env);
   ASSERT_TRUE(zero.pow_assign(0));
-  EXPECT_EQ(stores(zero), "offset: 1.0, linear: Linear { biases: Neighborhood([]) }, quadratic: None, higher_order: None");
+  EXPECT_EQ(stores(zero),
+            "offset: 1.0, linear: Linear { biases: Neighborhood([]) }, quadratic: None, "
+            "higher_order: None");
   Expression any = Build(f.env, 3.0).lin(f.x, 1.0).quad(f.z, f.r, 1.0).empty_higher();
   ASSERT_TRUE(any.pow_assign(0));
   EXPECT_TRUE(any.is_equal(Build(f.env, 1.0)));
@@ -155,11 +164,13 @@ TEST(ProductTest, HugeExponentsEndWhereTheFullLoopWould) {
       {"x^huge", f.x.pow(kHuge).value(), Build(f.env).lin(f.x, 1.0)},
       {"s^huge even", f.s.pow(kHuge).value(), Build(f.env, 1.0)},
       {"s^huge odd", f.s.pow(kHuge + 1).value(), Build(f.env).lin(f.s, 1.0)},
-      {"(x+1)^huge overflows", power(Build(f.env, 1.0).lin(f.x, 1.0), kHuge), Build(f.env, 1.0).lin(f.x, kInf)},
+      {"(x+1)^huge overflows", power(Build(f.env, 1.0).lin(f.x, 1.0), kHuge),
+       Build(f.env, 1.0).lin(f.x, kInf)},
       {"(x+1)^5", power(Build(f.env, 1.0).lin(f.x, 1.0), 5), Build(f.env, 1.0).lin(f.x, 31.0)},
       {"(-s)^huge odd", power(Build(f.env).lin(f.s, -1.0), kHuge + 1), Build(f.env).lin(f.s, -1.0)},
       {"(-s)^3", power(Build(f.env).lin(f.s, -1.0), 3), Build(f.env).lin(f.s, -1.0)},
-      {"(st)^huge odd", power(Build(f.env).quad(f.s, f.t, 1.0), kHuge + 1), Build(f.env).quad(f.s, f.t, 1.0)},
+      {"(st)^huge odd", power(Build(f.env).quad(f.s, f.t, 1.0), kHuge + 1),
+       Build(f.env).quad(f.s, f.t, 1.0)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -193,7 +204,8 @@ TEST(ProductTest, ChecksAndFailures) {
   Fixture g;
   Expression target = Build(f.env, 1.0).lin(f.x, 1.0);
   const std::string before = target.fmt_debug();
-  EXPECT_EQ(target.mul_assign(Build(g.env).lin(g.x, 1.0)).error().display(), "different environments encountered");
+  EXPECT_EQ(target.mul_assign(Build(g.env).lin(g.x, 1.0)).error().display(),
+            "different environments encountered");
   EXPECT_EQ(target.mul_var(g.x).error().display(), "different environments encountered");
   EXPECT_EQ(f.x.mul_var(g.x).error().display(), "different environments encountered");
   EXPECT_EQ(target.pow_assign(2).has_value(), true);
@@ -209,7 +221,8 @@ TEST(ProductTest, ChecksAndFailures) {
   Expression stale = Build(f.env, 2.0).lin(f.z, 1.0);
   const Expression stale_before = stale;
   EXPECT_EQ(stale.mul_var(f.x).error().display(), "variable does not exist: 4");
-  EXPECT_EQ(stale.mul_assign(Build(f.env).lin(f.x, 1.0)).error().display(), "variable does not exist: 4");
+  EXPECT_EQ(stale.mul_assign(Build(f.env).lin(f.x, 1.0)).error().display(),
+            "variable does not exist: 4");
   EXPECT_EQ(stale.pow_assign(3).error().display(), "variable does not exist: 4");
   EXPECT_TRUE(stale.is_equal(stale_before));
   // A constant factor needs no reduction, so it reads no variable.
@@ -248,7 +261,8 @@ TEST(ProductTest, TermListsAndDirectReductions) {
   EXPECT_EQ(f.x.mul_monomial({6, 1}, 7.0).coefficient, 0.0);
   EXPECT_EQ(f.x.mul_linear_term(6, 7.0).kind, Term::Kind::Constant);
   EXPECT_EQ(f.z.mul_linear_term(4, 7.0).kind, Term::Kind::Quadratic);
-  const Expression e = Build(f.env, 2.0).lin(f.x, 1.0).quad(f.z, f.r, 0.0).higher({f.z, f.z, f.z}, 3.0);
+  const Expression e =
+      Build(f.env, 2.0).lin(f.x, 1.0).quad(f.z, f.r, 0.0).higher({f.z, f.z, f.z}, 3.0);
   const auto terms = e.scaled_terms(2.0);
   ASSERT_EQ(terms.size(), 3u);
   EXPECT_EQ(terms[0].coefficient, 4.0);
@@ -259,10 +273,12 @@ TEST(ProductTest, TermListsAndDirectReductions) {
   EXPECT_FALSE(absent.higher_order.has_value());
   EXPECT_FALSE(absent.quadratic.has_value());
   Expression present = Build(f.env).empty_higher();
-  present.add_terms({Term::higher_order({4, 4, 4}, 0.0), Term::constant(1.5), Term::linear(0, 2.0)});
-  EXPECT_EQ(stores(present),
-            "offset: 1.5, linear: Linear { biases: Neighborhood([OneVarTerm { idx: 0, bias: 2.0 }]) }, "
-            "quadratic: None, higher_order: Some(HigherOrder { entries: {\"4-4-4\": 0.0} })");
+  present.add_terms(
+      {Term::higher_order({4, 4, 4}, 0.0), Term::constant(1.5), Term::linear(0, 2.0)});
+  EXPECT_EQ(
+      stores(present),
+      "offset: 1.5, linear: Linear { biases: Neighborhood([OneVarTerm { idx: 0, bias: 2.0 }]) }, "
+      "quadratic: None, higher_order: Some(HigherOrder { entries: {\"4-4-4\": 0.0} })");
 }
 
 }  // namespace
@@ -276,7 +292,9 @@ TEST(ProductTest, InterruptedProductsLeaveTheirOperandsUnchanged) {
   EnvHandle env = Environment::create();
   std::vector<VarRef> vs;
   for (int i = 0; i < 300; ++i)
-    vs.push_back(Environment::add_variable(env, "v" + std::to_string(i), Vtype::Integer, std::nullopt).value());
+    vs.push_back(
+        Environment::add_variable(env, "v" + std::to_string(i), Vtype::Integer, std::nullopt)
+            .value());
   Expression e(env, 1.0);
   for (const VarRef& v : vs) e.linear.add_term(v.idx(), 0.5 + v.idx());
   const std::string before = e.fmt_debug();

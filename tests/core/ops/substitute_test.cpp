@@ -21,21 +21,22 @@ TEST(SubstituteTest, Table) {
     Expression expected;
   };
   const Case cases[] = {
-      {"spin s by 1 - 2x in 3st", Build(f.env).quad(f.s, f.t, 3.0), f.s, Build(f.env, 1.0).lin(f.x, -2.0),
-       Build(f.env).lin(f.t, 3.0).quad(f.x, f.t, -6.0)},
+      {"spin s by 1 - 2x in 3st", Build(f.env).quad(f.s, f.t, 3.0), f.s,
+       Build(f.env, 1.0).lin(f.x, -2.0), Build(f.env).lin(f.t, 3.0).quad(f.x, f.t, -6.0)},
       {"z by y + 1 in z*z", Build(f.env).quad(f.z, f.z, 1.0), f.z, Build(f.env, 1.0).lin(f.y, 1.0),
        Build(f.env, 1.0).lin(f.y, 3.0)},
-      {"x by y + z in x*y", Build(f.env).quad(f.x, f.y, 1.0), f.x, Build(f.env).lin(f.y, 1.0).lin(f.z, 1.0),
-       Build(f.env).lin(f.y, 1.0).quad(f.y, f.z, 1.0)},
+      {"x by y + z in x*y", Build(f.env).quad(f.x, f.y, 1.0), f.x,
+       Build(f.env).lin(f.y, 1.0).lin(f.z, 1.0), Build(f.env).lin(f.y, 1.0).quad(f.y, f.z, 1.0)},
       {"x by x + 1 in x*y", Build(f.env).quad(f.x, f.y, 1.0), f.x, Build(f.env, 1.0).lin(f.x, 1.0),
        Build(f.env).lin(f.y, 1.0).quad(f.x, f.y, 1.0)},
-      {"linear and offset", Build(f.env, 5.0).lin(f.z, 2.0).lin(f.r, 1.0), f.z, Build(f.env, 1.0).lin(f.s, 3.0),
-       Build(f.env, 7.0).lin(f.s, 6.0).lin(f.r, 1.0)},
-      {"higher order with target", Build(f.env).higher({f.z, f.z, f.r}, 2.0), f.z, Build(f.env).lin(f.s, 1.0),
-       Build(f.env).lin(f.r, 2.0)},
+      {"linear and offset", Build(f.env, 5.0).lin(f.z, 2.0).lin(f.r, 1.0), f.z,
+       Build(f.env, 1.0).lin(f.s, 3.0), Build(f.env, 7.0).lin(f.s, 6.0).lin(f.r, 1.0)},
+      {"higher order with target", Build(f.env).higher({f.z, f.z, f.r}, 2.0), f.z,
+       Build(f.env).lin(f.s, 1.0), Build(f.env).lin(f.r, 2.0)},
       {"higher order without target", Build(f.env).higher({f.z, f.z, f.r}, 2.0), f.x, Build(f.env),
        Build(f.env).higher({f.z, f.z, f.r}, 2.0)},
-      {"twin in replacement", Build(f.env).quad(f.x, f.y, 1.0), f.y, Build(f.env).lin(f.nx, 1.0), Build(f.env)},
+      {"twin in replacement", Build(f.env).quad(f.x, f.y, 1.0), f.y, Build(f.env).lin(f.nx, 1.0),
+       Build(f.env)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -47,11 +48,17 @@ TEST(SubstituteTest, Table) {
 
 TEST(SubstituteTest, AbsentTargetRebuildsWithoutZeros) {
   Fixture f;
-  const Expression e = Build(f.env, 1.0).lin(f.x, 1.0).lin(f.y, 1.0).lin(f.y, -1.0).quad(f.s, f.t, 0.0).empty_higher();
+  const Expression e = Build(f.env, 1.0)
+                           .lin(f.x, 1.0)
+                           .lin(f.y, 1.0)
+                           .lin(f.y, -1.0)
+                           .quad(f.s, f.t, 0.0)
+                           .empty_higher();
   const Expression got = e.substitute(f.z, Build(f.env, 4.0)).value();
-  EXPECT_EQ(stores(got),
-            "offset: 1.0, linear: Linear { biases: Neighborhood([OneVarTerm { idx: 0, bias: 1.0 }]) }, "
-            "quadratic: None, higher_order: None");
+  EXPECT_EQ(
+      stores(got),
+      "offset: 1.0, linear: Linear { biases: Neighborhood([OneVarTerm { idx: 0, bias: 1.0 }]) }, "
+      "quadratic: None, higher_order: None");
   EXPECT_TRUE(e.equal_contents(got).value());
 }
 
@@ -59,13 +66,16 @@ TEST(SubstituteTest, Errors) {
   Fixture f;
   Fixture g;
   const Expression e = Build(f.env).quad(f.x, f.z, 1.0);
-  EXPECT_EQ(e.substitute(f.x, Build(g.env)).error().display(), "different environments encountered");
-  EXPECT_EQ(e.substitute(g.x, Build(f.env)).error().display(), "different environments encountered");
+  EXPECT_EQ(e.substitute(f.x, Build(g.env)).error().display(),
+            "different environments encountered");
+  EXPECT_EQ(e.substitute(g.x, Build(f.env)).error().display(),
+            "different environments encountered");
   f.env.write()->remove_variable(5);
   EXPECT_EQ(e.substitute(f.r, Build(f.env)).error().display(), "variable does not exist: 5");
   // The other factor of a pair holding the target is checked.
   f.env.write()->remove_variable(4);
-  EXPECT_EQ(e.substitute(f.x, Build(f.env).lin(f.y, 1.0)).error().display(), "variable does not exist: 4");
+  EXPECT_EQ(e.substitute(f.x, Build(f.env).lin(f.y, 1.0)).error().display(),
+            "variable does not exist: 4");
 }
 
 TEST(DerivativeTest, Table) {
@@ -77,16 +87,24 @@ TEST(DerivativeTest, Table) {
     Expression expected;
   };
   const Case cases[] = {
-      {"5zz by z counts both factors", Build(f.env).quad(f.z, f.z, 5.0), 4, Build(f.env).lin(f.z, 10.0)},
-      {"2xy + 3x by x", Build(f.env, 9.0).lin(f.x, 3.0).quad(f.x, f.y, 2.0), 0, Build(f.env, 3.0).lin(f.y, 2.0)},
-      {"by an absent variable", Build(f.env, 9.0).lin(f.x, 3.0).quad(f.x, f.y, 2.0).higher({f.z, f.z, f.z}, 1.0), 5,
+      {"5zz by z counts both factors", Build(f.env).quad(f.z, f.z, 5.0), 4,
+       Build(f.env).lin(f.z, 10.0)},
+      {"2xy + 3x by x", Build(f.env, 9.0).lin(f.x, 3.0).quad(f.x, f.y, 2.0), 0,
+       Build(f.env, 3.0).lin(f.y, 2.0)},
+      {"by an absent variable",
+       Build(f.env, 9.0).lin(f.x, 3.0).quad(f.x, f.y, 2.0).higher({f.z, f.z, f.z}, 1.0), 5,
        Build(f.env)},
-      {"c*x*y*z*z by z", Build(f.env).higher({f.x, f.y, f.z, f.z}, 3.0), 4, Build(f.env).higher({f.x, f.y, f.z}, 6.0)},
-      {"c*x*y*z*z by x", Build(f.env).higher({f.x, f.y, f.z, f.z}, 3.0), 0, Build(f.env).higher({f.y, f.z, f.z}, 3.0)},
-      {"c*x*z*z by z", Build(f.env).higher({f.x, f.z, f.z}, 3.0), 4, Build(f.env).quad(f.x, f.z, 6.0)},
+      {"c*x*y*z*z by z", Build(f.env).higher({f.x, f.y, f.z, f.z}, 3.0), 4,
+       Build(f.env).higher({f.x, f.y, f.z}, 6.0)},
+      {"c*x*y*z*z by x", Build(f.env).higher({f.x, f.y, f.z, f.z}, 3.0), 0,
+       Build(f.env).higher({f.y, f.z, f.z}, 3.0)},
+      {"c*x*z*z by z", Build(f.env).higher({f.x, f.z, f.z}, 3.0), 4,
+       Build(f.env).quad(f.x, f.z, 6.0)},
       {"z^3 by z", Build(f.env).higher({f.z, f.z, f.z}, 1.0), 4, Build(f.env).quad(f.z, f.z, 3.0)},
-      {"pair on both sides", Build(f.env).quad(f.z, f.r, 2.0).quad(f.x, f.r, 1.0), 5, Build(f.env).lin(f.z, 2.0).lin(f.x, 1.0)},
-      {"cancelling quadratic results drop the store", Build(f.env).higher({f.x, f.y, f.z}, 1.0).higher({f.x, f.y, f.r}, 1.0), 0,
+      {"pair on both sides", Build(f.env).quad(f.z, f.r, 2.0).quad(f.x, f.r, 1.0), 5,
+       Build(f.env).lin(f.z, 2.0).lin(f.x, 1.0)},
+      {"cancelling quadratic results drop the store",
+       Build(f.env).higher({f.x, f.y, f.z}, 1.0).higher({f.x, f.y, f.r}, 1.0), 0,
        Build(f.env).quad(f.y, f.z, 1.0).quad(f.y, f.r, 1.0)},
   };
   for (const auto& c : cases) {
@@ -96,14 +114,20 @@ TEST(DerivativeTest, Table) {
     EXPECT_EQ(stores(got), stores(c.expected));
   }
   Expression cancel = Build(f.env).higher({f.x, f.y, f.z}, 1.0).higher({f.x, f.y, f.r}, 1.0);
-  cancel.higher_order->entry(std::vector<uint32_t>{0, 1, 1, 4}) += -1.0;  // x*y*y*z: also y*z after x
+  cancel.higher_order->entry(std::vector<uint32_t>{0, 1, 1, 4}) +=
+      -1.0;  // x*y*y*z: also y*z after x
   const Expression got = cancel.derivative(0);
   EXPECT_TRUE(got.quadratic.has_value());  // y*r remains nonzero
 }
 
 TEST(SeparateTest, Table) {
   Fixture f;
-  const Expression e = Build(f.env, 4.0).lin(f.z, 1.0).lin(f.s, 1.0).lin(f.s, -1.0).quad(f.x, f.y, 1.0).quad(f.y, f.z, 1.0)
+  const Expression e = Build(f.env, 4.0)
+                           .lin(f.z, 1.0)
+                           .lin(f.s, 1.0)
+                           .lin(f.s, -1.0)
+                           .quad(f.x, f.y, 1.0)
+                           .quad(f.y, f.z, 1.0)
                            .higher({f.x, f.z, f.z}, 2.0);
   struct Case {
     const char* label;
@@ -112,15 +136,29 @@ TEST(SeparateTest, Table) {
     Expression rest;
   };
   const Case cases[] = {
-      {"empty list", {}, Build(f.env),
-       Build(f.env, 4.0).lin(f.z, 1.0).quad(f.x, f.y, 1.0).quad(f.y, f.z, 1.0).higher({f.x, f.z, f.z}, 2.0)},
-      {"by x", {f.x}, Build(f.env).quad(f.x, f.y, 1.0).higher({f.x, f.z, f.z}, 2.0),
+      {"empty list",
+       {},
+       Build(f.env),
+       Build(f.env, 4.0)
+           .lin(f.z, 1.0)
+           .quad(f.x, f.y, 1.0)
+           .quad(f.y, f.z, 1.0)
+           .higher({f.x, f.z, f.z}, 2.0)},
+      {"by x",
+       {f.x},
+       Build(f.env).quad(f.x, f.y, 1.0).higher({f.x, f.z, f.z}, 2.0),
        Build(f.env, 4.0).lin(f.z, 1.0).quad(f.y, f.z, 1.0)},
-      {"by y", {f.y}, Build(f.env).quad(f.x, f.y, 1.0).quad(f.y, f.z, 1.0),
+      {"by y",
+       {f.y},
+       Build(f.env).quad(f.x, f.y, 1.0).quad(f.y, f.z, 1.0),
        Build(f.env, 4.0).lin(f.z, 1.0).higher({f.x, f.z, f.z}, 2.0)},
-      {"by y twice", {f.y, f.y}, Build(f.env).quad(f.x, f.y, 1.0).quad(f.y, f.z, 1.0),
+      {"by y twice",
+       {f.y, f.y},
+       Build(f.env).quad(f.x, f.y, 1.0).quad(f.y, f.z, 1.0),
        Build(f.env, 4.0).lin(f.z, 1.0).higher({f.x, f.z, f.z}, 2.0)},
-      {"by z", {f.z}, Build(f.env).lin(f.z, 1.0).quad(f.y, f.z, 1.0).higher({f.x, f.z, f.z}, 2.0),
+      {"by z",
+       {f.z},
+       Build(f.env).lin(f.z, 1.0).quad(f.y, f.z, 1.0).higher({f.x, f.z, f.z}, 2.0),
        Build(f.env, 4.0).quad(f.x, f.y, 1.0)},
   };
   for (const auto& c : cases) {

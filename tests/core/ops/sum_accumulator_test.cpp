@@ -39,9 +39,12 @@ Expression summed(const std::vector<SumItem>& items, const ExprSource& target) {
 
 TEST(SumAccumulatorTest, SameStoresAsOneByOne) {
   Fixture f;
-  const ExprSource quad_a = ExprSource::make(Build(f.env, 0.25).lin(f.z, 2.0).quad(f.x, f.y, 1.0).quad(f.x, f.y, -1.0));
-  const ExprSource quad_b = ExprSource::make(Build(f.env).quad(f.s, f.t, 3.0).quad(f.x, f.y, 0.5).lin(f.x, -1.0));
-  const ExprSource higher = ExprSource::make(Build(f.env).higher({f.z, f.z, f.r}, 2.0).lin(f.r, 1.0));
+  const ExprSource quad_a =
+      ExprSource::make(Build(f.env, 0.25).lin(f.z, 2.0).quad(f.x, f.y, 1.0).quad(f.x, f.y, -1.0));
+  const ExprSource quad_b =
+      ExprSource::make(Build(f.env).quad(f.s, f.t, 3.0).quad(f.x, f.y, 0.5).lin(f.x, -1.0));
+  const ExprSource higher =
+      ExprSource::make(Build(f.env).higher({f.z, f.z, f.r}, 2.0).lin(f.r, 1.0));
   const ExprSource linear = ExprSource::make(Build(f.env, 1.0).lin(f.y, 1.0).lin(f.x, 1.0));
   struct Case {
     const char* label;
@@ -51,9 +54,15 @@ TEST(SumAccumulatorTest, SameStoresAsOneByOne) {
   const Case cases[] = {
       {"variables out of order, repeated", Build(f.env), {&f.z, &f.x, &f.r, &f.x, &f.y, &f.s}},
       {"numbers summed in item order", Build(f.env), {1e16, 1.0, -1e16, 1.0, &f.x}},
-      {"first quadratic store taken whole", Build(f.env).lin(f.x, 1.0), {quad_a, &f.y, quad_b, 0.5, quad_a}},
-      {"into a target with a quadratic store", Build(f.env).quad(f.t, f.s, 1.0), {quad_b, &f.t, quad_a}},
-      {"higher-order items added on their own", Build(f.env), {&f.z, higher, linear, higher, &f.z, quad_a}},
+      {"first quadratic store taken whole",
+       Build(f.env).lin(f.x, 1.0),
+       {quad_a, &f.y, quad_b, 0.5, quad_a}},
+      {"into a target with a quadratic store",
+       Build(f.env).quad(f.t, f.s, 1.0),
+       {quad_b, &f.t, quad_a}},
+      {"higher-order items added on their own",
+       Build(f.env),
+       {&f.z, higher, linear, higher, &f.z, quad_a}},
       {"cancelling terms stay stored", Build(f.env).lin(f.x, -2.0), {&f.x, linear}},
   };
   for (const Case& c : cases) {
@@ -96,16 +105,22 @@ TEST(SumAccumulatorTest, TakenExpressions) {
   const std::vector<OneVarTerm> arena = {{2.0, f.z.idx()}, {0.0, f.x.idx()}, {-1.0, f.y.idx()}};
   const std::vector<PairTerm> pairs = {{f.x.idx(), f.y.idx(), 3.0}, {f.y.idx(), f.z.idx(), -0.5}};
   Taken linear{0, 3, 0, false, 0.5, nullptr};
-  Taken whole{0, 0, 0, false, 0.0, std::make_unique<Expression>(Build(f.env).higher({f.z, f.z, f.z}, 1.0).lin(f.x, 1.0))};
+  Taken whole{
+      0,   0,
+      0,   false,
+      0.0, std::make_unique<Expression>(Build(f.env).higher({f.z, f.z, f.z}, 1.0).lin(f.x, 1.0))};
   Taken quadratic{0, 1, 2, true, 0.25, nullptr};
-  const std::vector<SumItem> items = {&f.x, TakenItem{&linear, arena.data(), pairs.data(), &f.env},
+  const std::vector<SumItem> items = {&f.x,
+                                      TakenItem{&linear, arena.data(), pairs.data(), &f.env},
                                       TakenItem{&quadratic, arena.data(), pairs.data(), &f.env},
-                                      TakenItem{&whole, arena.data() + 3, pairs.data(), &f.env}, 1.0,
+                                      TakenItem{&whole, arena.data() + 3, pairs.data(), &f.env},
+                                      1.0,
                                       TakenItem{&quadratic, arena.data(), pairs.data(), &f.env}};
   const Expression got = summed(items, ExprSource::make(Build(f.env)));
   // The taken quadratic entries make the store a copy of their store would make.
   Expression expected = Build(f.env, 1.5).lin(f.x, 1.0).lin(f.z, 2.0).lin(f.y, -1.0);
-  const Expression quadratic_item = Build(f.env, 0.25).lin(f.z, 2.0).quad(f.x, f.y, 3.0).quad(f.y, f.z, -0.5);
+  const Expression quadratic_item =
+      Build(f.env, 0.25).lin(f.z, 2.0).quad(f.x, f.y, 3.0).quad(f.y, f.z, -0.5);
   ASSERT_TRUE(expected.add_assign(quadratic_item));
   ASSERT_TRUE(expected.add_assign(*whole.whole));
   ASSERT_TRUE(expected.add_assign(quadratic_item));

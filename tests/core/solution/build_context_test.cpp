@@ -25,7 +25,8 @@ TEST(BuildContextTest, ExclusivityThenEnvironmentThenSense) {
   EXPECT_TRUE(from_model.env.same(env));
   EXPECT_EQ(from_model.sense, Sense::Max);
   EXPECT_EQ(from_model.tol, 0.5);
-  const BuildContext given = *resolve_context(env, {}, Sense::Max, Timing::from_total(2.0), {}, active);
+  const BuildContext given =
+      *resolve_context(env, {}, Sense::Max, Timing::from_total(2.0), {}, active);
   EXPECT_TRUE(given.env.same(env));
   EXPECT_EQ(start_solution(given).timing->total, 2.0);
   const BuildContext fallback = *resolve_context({}, {}, {}, {}, {}, active);

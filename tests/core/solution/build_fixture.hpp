@@ -22,7 +22,8 @@ inline VarRef add_var(const EnvHandle& env, std::string_view name, Vtype vtype) 
 /// A dictionary keyed by names.
 inline SampleDict dict(std::initializer_list<std::pair<const char*, double>> entries) {
   SampleDict d;
-  for (const auto& [name, value] : entries) EXPECT_TRUE(d.insert(SampleKey(std::string(name)), value));
+  for (const auto& [name, value] : entries)
+    EXPECT_TRUE(d.insert(SampleKey(std::string(name)), value));
   return d;
 }
 

@@ -42,7 +42,8 @@ struct FromArraysTest : ::testing::Test {
   }
   std::string refusal(const ArrayView2D& view, std::optional<std::vector<SampleKey>> names = {},
                       std::optional<std::vector<uint64_t>> counts = {}) {
-    const BuildResult<Solution> r = solution_from_arrays(context, view, names, counts, std::nullopt);
+    const BuildResult<Solution> r =
+        solution_from_arrays(context, view, names, counts, std::nullopt);
     return r ? "built" : failure_text(r.error());
   }
 };
@@ -56,7 +57,8 @@ std::vector<SampleKey> keys(std::initializer_list<const char*> names) {
 TEST_F(FromArraysTest, BothLayoutsGiveTheSameSolution) {
   Array a{3, 3, {1, 0.5, 2, 0, 1.5, -3, 1, 0.5, 2}, {}};
   for (const ArrayView2D& view : {a.c_order(), a.f_order()}) {
-    const Solution s = *solution_from_arrays(context, view, std::nullopt, std::nullopt, std::nullopt);
+    const Solution s =
+        *solution_from_arrays(context, view, std::nullopt, std::nullopt, std::nullopt);
     EXPECT_EQ(s.variable_names(), (std::vector<std::string>{"x", "y", "z"}));
     EXPECT_EQ(s.samples.at("z"), SampleColumn(ColumnKind::Integer, {2, -3}));
     EXPECT_EQ(s.counts, (std::vector<uint64_t>{2, 1})) << "rows 0 and 2 merge";
@@ -65,14 +67,15 @@ TEST_F(FromArraysTest, BothLayoutsGiveTheSameSolution) {
 
 TEST_F(FromArraysTest, NamesMatchByNameAndKeepEnvironmentOrder) {
   Array a{2, 3, {7, 1, 99, 8, 0, 99}, {}};  // the third data column has no name
-  const Solution s =
-      *solution_from_arrays(context, a.c_order(), keys({"z", "x"}), std::nullopt, std::vector<double>{1, 2});
+  const Solution s = *solution_from_arrays(context, a.c_order(), keys({"z", "x"}), std::nullopt,
+                                           std::vector<double>{1, 2});
   EXPECT_EQ(s.variable_names(), (std::vector<std::string>{"x", "z"})) << "y is filled by nothing";
   EXPECT_EQ(s.samples.at("x"), SampleColumn(ColumnKind::Binary, {1, 0}));
   EXPECT_EQ(*s.raw_energies, (std::vector<double>{1, 2}));
 
   Array empty{0, 3, {}, {}};
-  const Solution none = *solution_from_arrays(context, empty.c_order(), keys({"x"}), std::nullopt, std::nullopt);
+  const Solution none =
+      *solution_from_arrays(context, empty.c_order(), keys({"x"}), std::nullopt, std::nullopt);
   EXPECT_EQ(none.samples.size(), 3u) << "without rows every column stays, empty";
   EXPECT_TRUE(none.counts.empty());
 }
@@ -81,8 +84,10 @@ TEST_F(FromArraysTest, RefusalsInColumnOrder) {
   // Column 0 holds a bad binary at row 2, column 1 names nothing: the value comes first.
   Array bad{3, 10, std::vector<double>(30, 1.0), {}};
   bad.values[2 * 10 + 0] = 0.5;
-  EXPECT_EQ(refusal(bad.c_order(), keys({"x", "w"})), "sample contains incompatible variable assignments");
-  EXPECT_EQ(refusal(bad.f_order(), keys({"x", "w"})), "sample contains incompatible variable assignments");
+  EXPECT_EQ(refusal(bad.c_order(), keys({"x", "w"})),
+            "sample contains incompatible variable assignments");
+  EXPECT_EQ(refusal(bad.f_order(), keys({"x", "w"})),
+            "sample contains incompatible variable assignments");
   bad.values[2 * 10 + 0] = 1.0;
   EXPECT_EQ(refusal(bad.c_order(), keys({"x", "w"})), "sample contains unexpected variable: w");
   // A bad value in a later column of the same band still loses to an earlier column's.
@@ -93,7 +98,8 @@ TEST_F(FromArraysTest, RefusalsInColumnOrder) {
 
   context.tol = 1.0;
   Array ok{1, 2, {0.5, 1}, {}};
-  EXPECT_EQ(refusal(ok.c_order(), keys({"y", "x"})), "invalid tolerance: tol must be in [0.0, 1.0).");
+  EXPECT_EQ(refusal(ok.c_order(), keys({"y", "x"})),
+            "invalid tolerance: tol must be in [0.0, 1.0).");
   EXPECT_EQ(refusal(ok.c_order(), keys({"y"})), "built") << "Real columns never look at tol";
   context.tol.reset();
 
@@ -118,9 +124,12 @@ TEST(FromArraysTilesTest, AcrossTiles) {
   const BuildContext context{env, Sense::Min, std::nullopt, std::nullopt, std::nullopt};
   Array a{rows, cols, std::vector<double>(rows * cols), {}};
   for (size_t i = 0; i < rows; ++i)
-    for (size_t j = 0; j < cols; ++j) a.values[i * cols + j] = j % 2 ? double(i * j % 17) : double((i + j) % 2);
-  const Solution c = *solution_from_arrays(context, a.c_order(), std::nullopt, std::nullopt, std::nullopt);
-  const Solution f = *solution_from_arrays(context, a.f_order(), std::nullopt, std::nullopt, std::nullopt);
+    for (size_t j = 0; j < cols; ++j)
+      a.values[i * cols + j] = j % 2 ? double(i * j % 17) : double((i + j) % 2);
+  const Solution c =
+      *solution_from_arrays(context, a.c_order(), std::nullopt, std::nullopt, std::nullopt);
+  const Solution f =
+      *solution_from_arrays(context, a.f_order(), std::nullopt, std::nullopt, std::nullopt);
   EXPECT_EQ(c.samples, f.samples);
   EXPECT_EQ(c.samples.at("v69")[129], double(129 * 69 % 17));
 
@@ -128,15 +137,19 @@ TEST(FromArraysTilesTest, AcrossTiles) {
   // column order reports column 2.
   a.values[0 * cols + 66] = 0.5;
   a.values[100 * cols + 2] = 2.0;
-  const BuildResult<Solution> bad = solution_from_arrays(context, a.c_order(), std::nullopt, std::nullopt, std::nullopt);
+  const BuildResult<Solution> bad =
+      solution_from_arrays(context, a.c_order(), std::nullopt, std::nullopt, std::nullopt);
   ASSERT_FALSE(bad.has_value());
   EXPECT_EQ(failure_text(bad.error()), "sample contains incompatible variable assignments");
   a.values[100 * cols + 2] = 1.0;
   std::vector<SampleKey> names;
   for (size_t j = 0; j < 66; ++j) names.emplace_back("v" + std::to_string(j));
   names.emplace_back(std::string("nope"));
-  EXPECT_EQ(failure_text(solution_from_arrays(context, a.c_order(), names, std::nullopt, std::nullopt).error()),
-            "sample contains unexpected variable: nope") << "the bad value lies beyond the names";
+  EXPECT_EQ(
+      failure_text(
+          solution_from_arrays(context, a.c_order(), names, std::nullopt, std::nullopt).error()),
+      "sample contains unexpected variable: nope")
+      << "the bad value lies beyond the names";
 }
 
 }  // namespace

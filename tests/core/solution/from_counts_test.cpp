@@ -32,11 +32,13 @@ struct FromCountsTest : ::testing::Test {
 };
 
 TEST_F(FromCountsTest, BitOrders) {
-  const Solution ltr = *solution_from_counts(context, {{"110", 3}, {"011", 0}}, "LTR", std::nullopt, std::nullopt);
+  const Solution ltr =
+      *solution_from_counts(context, {{"110", 3}, {"011", 0}}, "LTR", std::nullopt, std::nullopt);
   EXPECT_EQ(ltr.samples.at("a"), SampleColumn(ColumnKind::Binary, {1, 0}));
   EXPECT_EQ(ltr.samples.at("c"), SampleColumn(ColumnKind::Spin, {1, -1}));
   EXPECT_EQ(ltr.counts, (std::vector<uint64_t>{3, 0}));
-  const Solution rtl = *solution_from_counts(context, {{"110", 1}}, "RTL", std::vector<double>{2.5}, std::nullopt);
+  const Solution rtl =
+      *solution_from_counts(context, {{"110", 1}}, "RTL", std::vector<double>{2.5}, std::nullopt);
   EXPECT_EQ(rtl.samples.at("a")[0], 0.0);
   EXPECT_EQ(rtl.samples.at("c")[0], -1.0);
   EXPECT_EQ(*rtl.raw_energies, std::vector<double>{2.5});

@@ -22,7 +22,8 @@ struct FromDictsTest : ::testing::Test {
     (void)add_var(env, "z", Vtype::Integer);
     return env;
   }
-  std::string refusal(std::vector<SampleDict> data, std::optional<std::vector<uint64_t>> counts = {},
+  std::string refusal(std::vector<SampleDict> data,
+                      std::optional<std::vector<uint64_t>> counts = {},
                       std::optional<std::vector<double>> energies = {}) {
     const BuildResult<Solution> r = solution_from_dicts(context, data, counts, energies);
     return r ? "built" : failure_text(r.error());

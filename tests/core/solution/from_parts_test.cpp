@@ -102,29 +102,50 @@ TEST_F(FromPartsTest, RefusalsInOrder) {
     const char* text;
   };
   const Case cases[] = {
-      {[](SolutionParts& p) { p.vtypes = std::vector<Vtype>{Vtype::Real}; p.counts = std::vector<uint64_t>{1}; },
+      {[](SolutionParts& p) {
+         p.vtypes = std::vector<Vtype>{Vtype::Real};
+         p.counts = std::vector<uint64_t>{1};
+       },
        "ValueError: The number of variables does not match the number of variable types."},
-      {[](SolutionParts& p) { p.counts = std::vector<uint64_t>{1}; p.raw_energies = std::vector<double>{}; },
+      {[](SolutionParts& p) {
+         p.counts = std::vector<uint64_t>{1};
+         p.raw_energies = std::vector<double>{};
+       },
        "ValueError: counts length does not match number of samples."},
       {[](SolutionParts& p) { p.raw_energies = std::vector<double>{1}; },
        "ValueError: energies length does not match number of samples."},
-      {[](SolutionParts& p) { p.obj_values = std::vector<double>{1, 2, 3}; },
+      {[](SolutionParts& p) {
+         p.obj_values = std::vector<double>{1, 2, 3};
+       },
        "ValueError: obj_values length does not match number of samples."},
-      {[](SolutionParts& p) { p.samples[1] = dict({{"x", 0.0}, {"y", 1.0}, {"z", 1.0}}); },
+      {[](SolutionParts& p) {
+         p.samples[1] = dict({{"x", 0.0}, {"y", 1.0}, {"z", 1.0}});
+       },
        "ValueError: samples have different lengths."},
-      {[](SolutionParts& p) { p.samples[1] = dict({{"x", 0.0}, {"w", 1.0}}); },
+      {[](SolutionParts& p) {
+         p.samples[1] = dict({{"x", 0.0}, {"w", 1.0}});
+       },
        "variable does not exist: w"},
-      {[](SolutionParts& p) { p.samples[1] = dict({{"x", 0.5}, {"y", 1.0}}); p.constraints.emplace(); },
+      {[](SolutionParts& p) {
+         p.samples[1] = dict({{"x", 0.5}, {"y", 1.0}});
+         p.constraints.emplace();
+       },
        "sample contains incompatible variable assignments"},
       {[](SolutionParts& p) { p.tol = 1.0; }, "invalid tolerance: tol must be in [0.0, 1.0)."},
       {[](SolutionParts& p) { p.constraints.emplace(1); },
        "ValueError: constraints length does not match number of samples."},
-      {[](SolutionParts& p) { p.variables_bounds = {{"x", FlagList{1, 1}}, {"y", FlagList{1}}}; },
+      {[](SolutionParts& p) {
+         p.variables_bounds = {{"x", FlagList{1, 1}}, {"y", FlagList{1}}};
+       },
        "ValueError: variables_bounds at index '1' length does not match number of samples."},
       // Lists that would not hold one entry per sample.
-      {[](SolutionParts& p) { p.feasible = FlagList{1, 1, 1}; },
+      {[](SolutionParts& p) {
+         p.feasible = FlagList{1, 1, 1};
+       },
        "ValueError: feasible length does not match number of samples."},
-      {[](SolutionParts& p) { p.constraints = {{{"c", true}}, {{"d", true}}}; },
+      {[](SolutionParts& p) {
+         p.constraints = {{{"c", true}}, {{"d", true}}};
+       },
        "ValueError: constraint 'c' is not given for every sample."},
   };
   for (const Case& c : cases) {

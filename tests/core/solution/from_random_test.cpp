@@ -96,10 +96,12 @@ TEST(FromRandomTest, BoundChecksAndFixedValues) {
 TEST(FromRandomTest, ReversedRangesAndMerging) {
   ChaCha12 rng(pcg32_key(1));
   std::vector<double> out;
-  EXPECT_EQ(draw_integer(rng, 1, Bounds{Bound::finite(3.0), Bound::finite(2.5)}, out).error().display(),
-            "random sampling failed due to: low > high (or equal if exclusive) in uniform distribution");
-  EXPECT_EQ(draw_real(rng, 1, Bounds{Bound::finite(1.0), Bound::finite(0.5)}, out).error().display(),
-            "random sampling failed due to: low > high (or equal if exclusive) in uniform distribution");
+  EXPECT_EQ(
+      draw_integer(rng, 1, Bounds{Bound::finite(3.0), Bound::finite(2.5)}, out).error().display(),
+      "random sampling failed due to: low > high (or equal if exclusive) in uniform distribution");
+  EXPECT_EQ(
+      draw_real(rng, 1, Bounds{Bound::finite(1.0), Bound::finite(0.5)}, out).error().display(),
+      "random sampling failed due to: low > high (or equal if exclusive) in uniform distribution");
   // Bounds truncate towards zero: [2.9, 2.1] is the integer range [2, 2].
   ASSERT_TRUE(draw_integer(rng, 2, Bounds{Bound::finite(2.9), Bound::finite(2.1)}, out));
   EXPECT_EQ(out, (std::vector<double>{2, 2}));

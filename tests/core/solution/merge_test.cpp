@@ -27,7 +27,8 @@ TEST(MergeTest, JoinsInOrderAndMergesSamples) {
   Solution second = part({1, 1}, {2.0, 3.0}, true);
   second.counts = {4, 5};
   second.timing = Timing::from_lists({{"solve", {1.0}}, {"qpu", {0.25}}}, 2.0);
-  const Solution s = *merge_solutions({part({0, 1}, {1.0, 2.0}), second}, std::nullopt, std::nullopt);
+  const Solution s =
+      *merge_solutions({part({0, 1}, {1.0, 2.0}), second}, std::nullopt, std::nullopt);
   EXPECT_EQ(s.variable_names(), (std::vector<std::string>{"x", "y"}));
   EXPECT_EQ(s.samples.at("y"), SampleColumn(ColumnKind::Real, {1.0, 2.0, 3.0}));
   EXPECT_EQ(s.counts, (std::vector<uint64_t>{1, 5, 5})) << "(1, 2.0) met twice";
@@ -56,13 +57,15 @@ TEST(MergeTest, Refusals) {
             "unsupported operation: solutions with different sense cannot be merged.");
   Solution other;
   other.add_real_column("x", std::vector<double>{1.0});
-  EXPECT_EQ(merge_solutions({part({0}, {1.0}), other}, std::nullopt, std::nullopt).error().display(),
-            "unsupported operation: solutions with different variables cannot be merged.");
+  EXPECT_EQ(
+      merge_solutions({part({0}, {1.0}), other}, std::nullopt, std::nullopt).error().display(),
+      "unsupported operation: solutions with different variables cannot be merged.");
   Solution kinds;
   kinds.add_real_column("x", std::vector<double>{1.0});
   kinds.add_real_column("y", std::vector<double>{1.0});
-  EXPECT_EQ(merge_solutions({part({0}, {1.0}), kinds}, std::nullopt, std::nullopt).error().display(),
-            "invalid data type: real");
+  EXPECT_EQ(
+      merge_solutions({part({0}, {1.0}), kinds}, std::nullopt, std::nullopt).error().display(),
+      "invalid data type: real");
   // An empty column of another kind joins.
   Solution empty;
   ASSERT_TRUE(empty.add_integer_column("x", std::vector<double>{}, {}));
@@ -81,7 +84,8 @@ TEST(MergeTest, NothingAndAModel) {
   const Solution evaluated = *merge_solutions({part({0}, {1.0})}, model, std::nullopt);
   EXPECT_EQ(evaluated.sense, Sense::Min) << "the inputs' sense, not the model's";
   EXPECT_EQ(*evaluated.obj_values, std::vector<double>{0.0});
-  EXPECT_EQ(merge_solutions({part({0}, {1.0})}, model, 2.0).error().kind(), ErrorKind::InvalidTolerance);
+  EXPECT_EQ(merge_solutions({part({0}, {1.0})}, model, 2.0).error().kind(),
+            ErrorKind::InvalidTolerance);
 }
 
 }  // namespace

@@ -20,12 +20,13 @@ SolutionHandle three_rows() {
 TEST(PredicateFilterTest, AsksEveryRowOfAPrivateCopy) {
   const SolutionHandle handle = three_rows();
   std::vector<SolutionHandle> seen;
-  const Solution kept = *filter_by(handle, [&](const SolutionHandle& copy, size_t row) -> Result<bool> {
-    seen.push_back(copy);
-    // No lock is held: the predicate may write the original.
-    handle.write()->counts[row] += 10;
-    return SampleView{&*copy.read(), row}.value_of("r").value() != 2.0;
-  });
+  const Solution kept =
+      *filter_by(handle, [&](const SolutionHandle& copy, size_t row) -> Result<bool> {
+        seen.push_back(copy);
+        // No lock is held: the predicate may write the original.
+        handle.write()->counts[row] += 10;
+        return SampleView{&*copy.read(), row}.value_of("r").value() != 2.0;
+      });
   EXPECT_EQ(kept.samples.at("r"), SampleColumn(ColumnKind::Real, {1.0, 3.0}));
   EXPECT_EQ(kept.counts, (std::vector<uint64_t>{1, 3})) << "the copy, not the written original";
   EXPECT_EQ(kept.timing, handle.read()->timing);
@@ -36,19 +37,21 @@ TEST(PredicateFilterTest, AsksEveryRowOfAPrivateCopy) {
 
 TEST(PredicateFilterTest, StopsAtTheFirstError) {
   int calls = 0;
-  const Result<Solution> r = filter_by(three_rows(), [&](const SolutionHandle&, size_t row) -> Result<bool> {
-    ++calls;
-    if (row == 1) return fail(Error::computation("TypeError: no"));
-    return true;
-  });
+  const Result<Solution> r =
+      filter_by(three_rows(), [&](const SolutionHandle&, size_t row) -> Result<bool> {
+        ++calls;
+        if (row == 1) return fail(Error::computation("TypeError: no"));
+        return true;
+      });
   EXPECT_EQ(calls, 2);
   EXPECT_EQ(r.error().display(), "error during computation: TypeError: no");
 
   int none = 0;
-  const Solution empty = *filter_by(SolutionHandle::make(), [&](const SolutionHandle&, size_t) -> Result<bool> {
-    ++none;
-    return true;
-  });
+  const Solution empty =
+      *filter_by(SolutionHandle::make(), [&](const SolutionHandle&, size_t) -> Result<bool> {
+        ++none;
+        return true;
+      });
   EXPECT_EQ(none, 0);
   EXPECT_TRUE(empty.counts.empty());
 }

@@ -20,7 +20,8 @@ TEST(SampleListingTest, TextRowsAndPairs) {
   EXPECT_EQ(*samples_text(Solution{}), "{\n\n}");
   const auto rows = *sample_rows(s);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1], (std::vector<SampleValue>{SampleValue::of_binary(1), SampleValue::of_real(2.5)}));
+  EXPECT_EQ(rows[1],
+            (std::vector<SampleValue>{SampleValue::of_binary(1), SampleValue::of_real(2.5)}));
   EXPECT_TRUE(sample_rows(Solution{})->empty());
 
   const PairLookup hit = lookup_pair(s, 1, 0);

@@ -51,7 +51,8 @@ TEST(StatisticsTest, ErrorTextsAndTheirOrder) {
             "error during computation: alpha not in (0, 1], is 1.5");
   EXPECT_EQ(cvar(s, kNaN, ValueSource::Obj).error().display(),
             "error during computation: alpha not in (0, 1], is NaN");
-  EXPECT_EQ(feasibility_ratio(s).error().display(), "error during computation: feasible is not set.");
+  EXPECT_EQ(feasibility_ratio(s).error().display(),
+            "error during computation: feasible is not set.");
   EXPECT_EQ(highest_constraint_violation(s).error().display(),
             "error during computation: constraints is not set.");
 }

@@ -22,24 +22,24 @@ TEST(ChaChaTest, PublishedTwentyRoundBlocks) {
   for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i);
   // The RFC's 96-bit nonce 00:00:00:09:00:00:00:4a:00:00:00:00 with counter 1, in the 64-bit
   // layout: counter words 1 and 0x09000000, stream words 0x4a000000 and 0.
-  EXPECT_EQ(block_words(key, (uint64_t{0x09000000} << 32) | 1, 0x4a000000, 20),
-            (std::vector<uint32_t>{0xe4e7f110, 0x15593bd1, 0x1fdd0f50, 0xc47120a3, 0xc7f4d1c7,
-                                   0x0368c033, 0x9aaa2204, 0x4e6cd4c3, 0x466482d2, 0x09aa9f07,
-                                   0x05d7c214, 0xa2028bd9, 0xd19c12b5, 0xb94e16de, 0xe883d0cb,
-                                   0x4e3c50a2}));
-  EXPECT_EQ(block_words(ChaChaKey{}, 0, 0, 20),
-            (std::vector<uint32_t>{0xade0b876, 0x903df1a0, 0xe56a5d40, 0x28bd8653, 0xb819d2bd,
-                                   0x1aed8da0, 0xccef36a8, 0xc70d778b, 0x7c5941da, 0x8d485751,
-                                   0x3fe02477, 0x374ad8b8, 0xf4b8436a, 0x1ca11815, 0x69b687c3,
-                                   0x8665eeb2}));
+  EXPECT_EQ(
+      block_words(key, (uint64_t{0x09000000} << 32) | 1, 0x4a000000, 20),
+      (std::vector<uint32_t>{0xe4e7f110, 0x15593bd1, 0x1fdd0f50, 0xc47120a3, 0xc7f4d1c7, 0x0368c033,
+                             0x9aaa2204, 0x4e6cd4c3, 0x466482d2, 0x09aa9f07, 0x05d7c214, 0xa2028bd9,
+                             0xd19c12b5, 0xb94e16de, 0xe883d0cb, 0x4e3c50a2}));
+  EXPECT_EQ(
+      block_words(ChaChaKey{}, 0, 0, 20),
+      (std::vector<uint32_t>{0xade0b876, 0x903df1a0, 0xe56a5d40, 0x28bd8653, 0xb819d2bd, 0x1aed8da0,
+                             0xccef36a8, 0xc70d778b, 0x7c5941da, 0x8d485751, 0x3fe02477, 0x374ad8b8,
+                             0xf4b8436a, 0x1ca11815, 0x69b687c3, 0x8665eeb2}));
 }
 
 TEST(ChaChaTest, TwelveRoundsZeroKey) {
-  EXPECT_EQ(block_words(ChaChaKey{}, 0, 0, 12),
-            (std::vector<uint32_t>{0x6a9af49b, 0x53f95507, 0x12ce1f81, 0xd583265f, 0xbbc32904,
-                                   0x1474e049, 0xa589007e, 0x5f15ae2e, 0x79f86405, 0xc0e37ad2,
-                                   0x3428e82c, 0x798cfaac, 0x2c9f623a, 0x1969dea0, 0x2fe80b61,
-                                   0xbe261341}));
+  EXPECT_EQ(
+      block_words(ChaChaKey{}, 0, 0, 12),
+      (std::vector<uint32_t>{0x6a9af49b, 0x53f95507, 0x12ce1f81, 0xd583265f, 0xbbc32904, 0x1474e049,
+                             0xa589007e, 0x5f15ae2e, 0x79f86405, 0xc0e37ad2, 0x3428e82c, 0x798cfaac,
+                             0x2c9f623a, 0x1969dea0, 0x2fe80b61, 0xbe261341}));
   ChaCha12 rng(ChaChaKey{});
   EXPECT_EQ(rng.next_u32(), 0x6a9af49bu);
 }

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cctype>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,10 +22,22 @@ TEST(SqidsTest, KnownVectors) {
   };
   const Case cases[] = {
       {{}, ""},
-      {{0}, "bM"},         {{1}, "Uk"},         {{2}, "gb"},         {{3}, "Ef"},
-      {{4}, "Vq"},         {{5}, "uw"},         {{6}, "OI"},         {{7}, "AX"},
-      {{8}, "p6"},         {{9}, "nJ"},         {{1, 2, 3}, "86Rf07"}, {{0, 0}, "SvIz"},
-      {{0, 1}, "n3qa"},    {{0, 9}, "moxr"},    {{1, 0}, "nWqP"},    {{9, 0}, "m2xn"},
+      {{0}, "bM"},
+      {{1}, "Uk"},
+      {{2}, "gb"},
+      {{3}, "Ef"},
+      {{4}, "Vq"},
+      {{5}, "uw"},
+      {{6}, "OI"},
+      {{7}, "AX"},
+      {{8}, "p6"},
+      {{9}, "nJ"},
+      {{1, 2, 3}, "86Rf07"},
+      {{0, 0}, "SvIz"},
+      {{0, 1}, "n3qa"},
+      {{0, 9}, "moxr"},
+      {{1, 0}, "nWqP"},
+      {{9, 0}, "m2xn"},
       // "aho1e" is a blocked word: the next attempt gives the id.
       {{4572721}, "JExTR"},
   };

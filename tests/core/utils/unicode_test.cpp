@@ -14,21 +14,21 @@ TEST(UnicodeTest, Properties) {
     bool alphabetic, numeric, white_space;
   };
   const Case cases[] = {
-      {U'a', true, false, false},      {U'Z', true, false, false},
-      {U'\u00e9', true, false, false},  // é
-      {U'\u03a9', true, false, false},  // Ω
-      {U'\u4e2d', true, false, false},  // 中
-      {U'7', false, true, false},      {U'\u0663', false, true, false},  // Arabic-Indic three
+      {U'a', true, false, false},       {U'Z', true, false, false},
+      {U'\u00e9', true, false, false},                                    // é
+      {U'\u03a9', true, false, false},                                    // Ω
+      {U'\u4e2d', true, false, false},                                    // 中
+      {U'7', false, true, false},       {U'\u0663', false, true, false},  // Arabic-Indic three
       {U'\u2167', true, true, false},   // Roman numeral eight: Nl and Alphabetic
       {U'\u00bd', false, true, false},  // ½: No
-      {U'_', false, false, false},     {U'$', false, false, false},
-      {U' ', false, false, true},      {U'\t', false, false, true},
-      {U'\n', false, false, true},     {U'\v', false, false, true},
-      {U'\f', false, false, true},     {U'\r', false, false, true},
-      {U'\u0085', false, false, true}, {U'\u00a0', false, false, true},
-      {U'\u1680', false, false, true}, {U'\u2003', false, false, true},
-      {U'\u2028', false, false, true}, {U'\u202f', false, false, true},
-      {U'\u3000', false, false, true}, {U'\u200b', false, false, false},  // zero width space
+      {U'_', false, false, false},      {U'$', false, false, false},
+      {U' ', false, false, true},       {U'\t', false, false, true},
+      {U'\n', false, false, true},      {U'\v', false, false, true},
+      {U'\f', false, false, true},      {U'\r', false, false, true},
+      {U'\u0085', false, false, true},  {U'\u00a0', false, false, true},
+      {U'\u1680', false, false, true},  {U'\u2003', false, false, true},
+      {U'\u2028', false, false, true},  {U'\u202f', false, false, true},
+      {U'\u3000', false, false, true},  {U'\u200b', false, false, false},  // zero width space
       {U'\ufeff', false, false, false},
   };
   for (const Case& c : cases) {
@@ -42,9 +42,9 @@ TEST(UnicodeTest, Properties) {
 TEST(UnicodeTest, EastAsianWidthColumns) {
   EXPECT_EQ(east_asian_width_columns(U'a'), 1);
   EXPECT_EQ(east_asian_width_columns(U'\u00e9'), 1);
-  EXPECT_EQ(east_asian_width_columns(U'\u4e2d'), 2);   // Wide
-  EXPECT_EQ(east_asian_width_columns(U'\uff21'), 2);   // Fullwidth A
-  EXPECT_EQ(east_asian_width_columns(U'\uff61'), 1);   // Halfwidth
+  EXPECT_EQ(east_asian_width_columns(U'\u4e2d'), 2);  // Wide
+  EXPECT_EQ(east_asian_width_columns(U'\uff21'), 2);  // Fullwidth A
+  EXPECT_EQ(east_asian_width_columns(U'\uff61'), 1);  // Halfwidth
   EXPECT_EQ(east_asian_width_columns(U'\n'), 0);
   EXPECT_EQ(east_asian_width_columns(U'\u007f'), 0);
 }
@@ -59,13 +59,13 @@ TEST(UnicodeTest, CaseMapping) {
       {"", "", ""},
       {"Infeasible", "infeasible", "INFEASIBLE"},
       {"x_1 + Y", "x_1 + y", "X_1 + Y"},
-      {"Stra\u00dfe", "stra\u00dfe", "STRASSE"},                     // ß upper-cases to SS
-      {"\u0130", "i\u0307", "\u0130"},                               // İ lower-cases to two
+      {"Stra\u00dfe", "stra\u00dfe", "STRASSE"},  // ß upper-cases to SS
+      {"\u0130", "i\u0307", "\u0130"},            // İ lower-cases to two
       // final sigma
       {"\u039f\u0394\u039f\u03a3", "\u03bf\u03b4\u03bf\u03c2", "\u039f\u0394\u039f\u03a3"},
       {"\u03a3a", "\u03c3a", "\u03a3A"},
       {"\u0390", "\u0390", "\u0399\u0308\u0301"},  // ΐ grows to three characters
-      {"\ufb01x", "\ufb01x", "FIX"},                // ligature fi
+      {"\ufb01x", "\ufb01x", "FIX"},               // ligature fi
       {"subject to", "subject to", "SUBJECT TO"},
   };
   for (const Case& c : cases) {
@@ -94,13 +94,13 @@ TEST(UnicodeTest, DecodeUtf8) {
       {"\u00e9x", U'\u00e9', 2},
       {"\u4e2d", U'\u4e2d', 3},
       {"\U0001F600", U'\U0001F600', 4},
-      {"\x80", 0xFFFD, 1},                  // stray continuation byte
-      {"\xc3", 0xFFFD, 1},                  // truncated
-      {"\xc3(", 0xFFFD, 1},                 // bad continuation
-      {"\xc0\x80", 0xFFFD, 1},              // overlong NUL
-      {"\xe0\x80\x80", 0xFFFD, 1},          // overlong
-      {"\xed\xa0\x80", 0xFFFD, 1},          // surrogate
-      {"\xf4\x90\x80\x80", 0xFFFD, 1},      // above U+10FFFF
+      {"\x80", 0xFFFD, 1},              // stray continuation byte
+      {"\xc3", 0xFFFD, 1},              // truncated
+      {"\xc3(", 0xFFFD, 1},             // bad continuation
+      {"\xc0\x80", 0xFFFD, 1},          // overlong NUL
+      {"\xe0\x80\x80", 0xFFFD, 1},      // overlong
+      {"\xed\xa0\x80", 0xFFFD, 1},      // surrogate
+      {"\xf4\x90\x80\x80", 0xFFFD, 1},  // above U+10FFFF
       {"\xff", 0xFFFD, 1},
       {std::string("\0", 1), U'\0', 1},
   };

@@ -11,8 +11,8 @@ namespace {
 TEST(UuidTest, VersionAndVariantBits) {
   for (int i = 0; i < 64; ++i) {
     const Uuid id = new_uuid_v4();
-    EXPECT_EQ(static_cast<unsigned>((id >> 76) & 0xf), 4u);   // high nibble of byte 6
-    EXPECT_EQ(static_cast<unsigned>((id >> 62) & 0x3), 2u);   // top two bits of byte 8
+    EXPECT_EQ(static_cast<unsigned>((id >> 76) & 0xf), 4u);  // high nibble of byte 6
+    EXPECT_EQ(static_cast<unsigned>((id >> 62) & 0x3), 2u);  // top two bits of byte 8
   }
 }
 

@@ -19,10 +19,10 @@
 #include "python/error/into_py_err.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/results.hpp"
-#include "python/unwind/release_queue.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/frame/py_class.hpp"
+#include "python/frame/results.hpp"
+#include "python/unwind/release_queue.hpp"
 
 namespace ov::py {
 
@@ -105,43 +105,80 @@ PyResult<PyRef> convert(Given<std::string_view> text, Given<bool> flag, Given<do
 // The core error of `kind` with `text` (and "detail" as the second text of two-text kinds).
 Error error_of_kind(int kind, std::string text) {
   switch (static_cast<ErrorKind>(kind)) {
-    case ErrorKind::DifferentEnvironments: return Error::different_environments();
-    case ErrorKind::VariableExists: return Error::variable_exists(text);
-    case ErrorKind::VariableNotExisting: return Error::variable_not_existing(text);
-    case ErrorKind::VariableNameInvalid: return Error::variable_name_invalid(text, "detail");
-    case ErrorKind::ConstraintNameInvalid: return Error::constraint_name_invalid(text);
-    case ErrorKind::InvalidBounds: return Error::invalid_bounds(text);
-    case ErrorKind::InvalidInversion: return Error::invalid_inversion(text);
-    case ErrorKind::Compression: return Error::compression(text);
-    case ErrorKind::Decoding: return Error::decoding(text);
-    case ErrorKind::Formatter: return Error::formatter(text);
-    case ErrorKind::UnsupportedOperation: return Error::unsupported_operation(text);
-    case ErrorKind::Internal: return Error::internal(text);
-    case ErrorKind::Dtype: return Error::dtype(text);
-    case ErrorKind::Computation: return Error::computation(text);
-    case ErrorKind::NoConstraintForKey: return Error::no_constraint_for_key(text);
-    case ErrorKind::DuplicateConstraintName: return Error::duplicate_constraint_name(text);
-    case ErrorKind::ModelNotQuadratic: return Error::model_not_quadratic();
-    case ErrorKind::ModelNotUnconstrained: return Error::model_not_unconstrained();
-    case ErrorKind::ModelSenseNotMinimize: return Error::model_sense_not_minimize();
-    case ErrorKind::Vtype: return Error::vtype(text);
-    case ErrorKind::Translation: return Error::translation(text);
-    case ErrorKind::IndexOutOfBounds: return Error::index_out_of_bounds(text);
-    case ErrorKind::Evaluation: return Error::evaluation(text);
-    case ErrorKind::SampleIncorrectLength: return Error::sample_incorrect_length(text);
-    case ErrorKind::SampleUnexpectedVariable: return Error::sample_unexpected_variable(text);
-    case ErrorKind::SampleIncompatibleVtype: return Error::sample_incompatible_vtype();
-    case ErrorKind::VariableNames: return Error::variable_names(text);
-    case ErrorKind::TransformationPass: return Error::transformation_pass(text, "detail");
-    case ErrorKind::AnalysisPass: return Error::analysis_pass(text, "detail");
-    case ErrorKind::IfElsePass: return Error::if_else_pass(text);
-    case ErrorKind::MetaAnalysisPass: return Error::meta_analysis_pass(text, "detail");
-    case ErrorKind::Transformation: return Error::transformation(text);
-    case ErrorKind::RandomSampling: return Error::random_sampling(text);
-    case ErrorKind::InvalidTolerance: return Error::invalid_tolerance(text);
-    case ErrorKind::Infeasible: return Error::infeasible(text, "detail");
-    case ErrorKind::Interrupted: return Error::interrupted();
-    case ErrorKind::WithCause: break;
+    case ErrorKind::DifferentEnvironments:
+      return Error::different_environments();
+    case ErrorKind::VariableExists:
+      return Error::variable_exists(text);
+    case ErrorKind::VariableNotExisting:
+      return Error::variable_not_existing(text);
+    case ErrorKind::VariableNameInvalid:
+      return Error::variable_name_invalid(text, "detail");
+    case ErrorKind::ConstraintNameInvalid:
+      return Error::constraint_name_invalid(text);
+    case ErrorKind::InvalidBounds:
+      return Error::invalid_bounds(text);
+    case ErrorKind::InvalidInversion:
+      return Error::invalid_inversion(text);
+    case ErrorKind::Compression:
+      return Error::compression(text);
+    case ErrorKind::Decoding:
+      return Error::decoding(text);
+    case ErrorKind::Formatter:
+      return Error::formatter(text);
+    case ErrorKind::UnsupportedOperation:
+      return Error::unsupported_operation(text);
+    case ErrorKind::Internal:
+      return Error::internal(text);
+    case ErrorKind::Dtype:
+      return Error::dtype(text);
+    case ErrorKind::Computation:
+      return Error::computation(text);
+    case ErrorKind::NoConstraintForKey:
+      return Error::no_constraint_for_key(text);
+    case ErrorKind::DuplicateConstraintName:
+      return Error::duplicate_constraint_name(text);
+    case ErrorKind::ModelNotQuadratic:
+      return Error::model_not_quadratic();
+    case ErrorKind::ModelNotUnconstrained:
+      return Error::model_not_unconstrained();
+    case ErrorKind::ModelSenseNotMinimize:
+      return Error::model_sense_not_minimize();
+    case ErrorKind::Vtype:
+      return Error::vtype(text);
+    case ErrorKind::Translation:
+      return Error::translation(text);
+    case ErrorKind::IndexOutOfBounds:
+      return Error::index_out_of_bounds(text);
+    case ErrorKind::Evaluation:
+      return Error::evaluation(text);
+    case ErrorKind::SampleIncorrectLength:
+      return Error::sample_incorrect_length(text);
+    case ErrorKind::SampleUnexpectedVariable:
+      return Error::sample_unexpected_variable(text);
+    case ErrorKind::SampleIncompatibleVtype:
+      return Error::sample_incompatible_vtype();
+    case ErrorKind::VariableNames:
+      return Error::variable_names(text);
+    case ErrorKind::TransformationPass:
+      return Error::transformation_pass(text, "detail");
+    case ErrorKind::AnalysisPass:
+      return Error::analysis_pass(text, "detail");
+    case ErrorKind::IfElsePass:
+      return Error::if_else_pass(text);
+    case ErrorKind::MetaAnalysisPass:
+      return Error::meta_analysis_pass(text, "detail");
+    case ErrorKind::Transformation:
+      return Error::transformation(text);
+    case ErrorKind::RandomSampling:
+      return Error::random_sampling(text);
+    case ErrorKind::InvalidTolerance:
+      return Error::invalid_tolerance(text);
+    case ErrorKind::Infeasible:
+      return Error::infeasible(text, "detail");
+    case ErrorKind::Interrupted:
+      return Error::interrupted();
+    case ErrorKind::WithCause:
+      break;
   }
   panic("no plain error of kind " + std::to_string(kind));
 }
@@ -163,14 +200,16 @@ class TextCause final : public ErrorCause {
 PyResult<void> fail_with(int32_t kind, std::string_view text, PyObject* items) {
   std::vector<CauseHandle> causes;
   if (items != nullptr) {
-    if (!PyTuple_Check(items)) return py_fail(with_argument_note(downcast_error(items, "tuple"), "causes"));
+    if (!PyTuple_Check(items))
+      return py_fail(with_argument_note(downcast_error(items, "tuple"), "causes"));
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(items); ++i) {
       PyObject* item = PyTuple_GET_ITEM(items, i);
       if (PyExceptionInstance_Check(item)) {
         causes.push_back(std::make_shared<const PyErrorCause>(Py_NewRef(item)));
       } else {
         auto cause_text = extract_str(item);
-        if (!cause_text) return py_fail(with_argument_note(std::move(cause_text).error(), "causes"));
+        if (!cause_text)
+          return py_fail(with_argument_note(std::move(cause_text).error(), "causes"));
         causes.push_back(std::make_shared<const TextCause>(std::string(*cause_text)));
       }
     }
@@ -232,8 +271,7 @@ int64_t out_of_memory_in_scope() { throw std::bad_alloc(); }
 // queued and released by the next entry point.
 void drop_off_thread(PyObject* exception) {
   CauseHandle cause = std::make_shared<const PyErrorCause>(Py_NewRef(exception));
-  Py_BEGIN_ALLOW_THREADS
-  std::thread([held = std::move(cause)]() mutable { held.reset(); }).join();
+  Py_BEGIN_ALLOW_THREADS std::thread([held = std::move(cause)]() mutable { held.reset(); }).join();
   Py_END_ALLOW_THREADS
 }
 
@@ -401,8 +439,8 @@ PyMethodDef g_functions[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef g_module = {PyModuleDef_HEAD_INIT, "_ov_testing", "", -1, g_functions,
-                        nullptr, nullptr, nullptr, nullptr};
+PyModuleDef g_module = {
+    PyModuleDef_HEAD_INIT, "_ov_testing", "", -1, g_functions, nullptr, nullptr, nullptr, nullptr};
 
 PyObject* make_module() {
   PyRef ov = PyRef::steal(PyImport_ImportModule("orvela._ov"));

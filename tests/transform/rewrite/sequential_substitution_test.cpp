@@ -32,10 +32,12 @@ Stores stores(const Expression& e) {
     s.quadratic.emplace();
     for (const auto& row : e.quadratic->adj) {
       EXPECT_FALSE(row.neighborhood.empty()) << "empty row " << row.idx;
-      for (const auto& t : row.neighborhood) s.quadratic->emplace_back(row.idx, t.idx, bits(t.bias));
+      for (const auto& t : row.neighborhood)
+        s.quadratic->emplace_back(row.idx, t.idx, bits(t.bias));
     }
   }
-  if (e.higher_order) s.higher.emplace(e.higher_order->entries.begin(), e.higher_order->entries.end());
+  if (e.higher_order)
+    s.higher.emplace(e.higher_order->entries.begin(), e.higher_order->entries.end());
   return s;
 }
 
@@ -46,7 +48,8 @@ void expect_close(const Expression& got, const Expression& want) {
     for (const auto& t : e.linear.biases) terms[std::to_string(t.idx)] += t.bias;
     if (e.quadratic) {
       for (const auto& row : e.quadratic->adj) {
-        for (const auto& t : row.neighborhood) terms[std::to_string(row.idx) + "." + std::to_string(t.idx)] += t.bias;
+        for (const auto& t : row.neighborhood)
+          terms[std::to_string(row.idx) + "." + std::to_string(t.idx)] += t.bias;
       }
     }
     if (e.higher_order) {
@@ -115,8 +118,9 @@ Case random_case(std::mt19937_64& rng, Shape shape, bool higher) {
   for (int k = 0; k < constraints; ++k) {
     Expression lhs(env);
     fill(lhs, static_cast<int>(rng() % 8));
-    c.model.constraints.data.insert({"c" + std::to_string(k),
-                                     Constraint{std::move(lhs), 1.0, Comparator::Le, "c" + std::to_string(k), false}});
+    c.model.constraints.data.insert(
+        {"c" + std::to_string(k),
+         Constraint{std::move(lhs), 1.0, Comparator::Le, "c" + std::to_string(k), false}});
   }
   const auto env_read = env.read();
   for (const auto& [idx, v] : env_read->variable_map()) {
@@ -148,8 +152,9 @@ Expression replacement(Model& model, Shape shape, size_t k, uint32_t target) {
       break;
     case Shape::IntegerToBinaries:
       for (int j = 0; j < 3; ++j) {
-        r.linear.add_term(add("n" + std::to_string(k) + "_" + std::to_string(j), Vtype::Binary).idx(),
-                          static_cast<double>(1 << j));
+        r.linear.add_term(
+            add("n" + std::to_string(k) + "_" + std::to_string(j), Vtype::Binary).idx(),
+            static_cast<double>(1 << j));
       }
       r.offset = -2.0;
       break;
@@ -183,14 +188,15 @@ void run_case(uint64_t seed, Shape shape, bool higher) {
       expect_close(*got[i], *want[i]);
     } else {
       EXPECT_TRUE(stores(*got[i]) == stores(*want[i])) << "expression " << i << "\n"
-                                                        << got[i]->fmt_debug() << "\n"
-                                                        << want[i]->fmt_debug();
+                                                       << got[i]->fmt_debug() << "\n"
+                                                       << want[i]->fmt_debug();
     }
   }
   // The same variables under the same indices, in the same order.
   std::vector<std::pair<uint32_t, Variable>> vars, ref_vars;
   for (const auto& [idx, v] : c.model.environment.read()->variable_map()) vars.emplace_back(idx, v);
-  for (const auto& [idx, v] : reference.environment.read()->variable_map()) ref_vars.emplace_back(idx, v);
+  for (const auto& [idx, v] : reference.environment.read()->variable_map())
+    ref_vars.emplace_back(idx, v);
   EXPECT_EQ(vars, ref_vars);
 }
 
@@ -210,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SequentialSubstitutionTest,
 
 TEST(SequentialSubstitutionTest, NoStepLeavesTheModelAlone) {
   Model model = Model::with_new_environment(std::nullopt);
-  const VarRef a = Environment::add_variable(model.environment, "a", Vtype::Binary, std::nullopt).value();
+  const VarRef a =
+      Environment::add_variable(model.environment, "a", Vtype::Binary, std::nullopt).value();
   model.objective.linear.biases.entry(a.idx()) = 0.0;
   model.objective.offset = -0.0;
   const uint32_t targets[] = {a.idx()};
@@ -228,7 +235,8 @@ TEST(SequentialSubstitutionTest, UnregisteredVariablesFailAsThePlainSubstitution
   const auto add = [&](const char* name, Vtype vtype) {
     return Environment::add_variable(model.environment, name, vtype, std::nullopt).value();
   };
-  const VarRef s1 = add("s1", Vtype::Spin), s2 = add("s2", Vtype::Spin), gone = add("gone", Vtype::Spin);
+  const VarRef s1 = add("s1", Vtype::Spin), s2 = add("s2", Vtype::Spin),
+               gone = add("gone", Vtype::Spin);
   model.objective.linear.add_term(s1.idx(), 1.0);
   model.objective.quadratic.emplace();
   model.objective.quadratic->entry(s2.idx(), gone.idx()) = 2.0;

@@ -16,7 +16,8 @@ inline void print_escaped(std::string_view text, std::ostream* os) {
     } else if (c == '\t') {
       *os << "\\t";
     } else if (static_cast<unsigned char>(c) < 0x20) {
-      *os << "\\x" << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+      *os << "\\x"
+          << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
     } else {
       *os << c;
     }

@@ -10,7 +10,9 @@
 
 namespace ov::translate_testing {
 
-inline std::string bound_text(const Bound& b) { return b.is_unbounded() ? "U" : number_text(b.value()); }
+inline std::string bound_text(const Bound& b) {
+  return b.is_unbounded() ? "U" : number_text(b.value());
+}
 
 /// The stores as stored (zeros included): "offset; x:c ...; x*y:c ...; higher" with "-" for an
 /// absent quadratic or higher-order store.
@@ -32,7 +34,8 @@ inline std::string dump(const Expression& e) {
   }
   if (e.higher_order) {
     std::vector<std::string> keys;
-    for (const auto& [key, value] : e.higher_order->entries) keys.push_back(key + ":" + number_text(value));
+    for (const auto& [key, value] : e.higher_order->entries)
+      keys.push_back(key + ":" + number_text(value));
     std::sort(keys.begin(), keys.end());
     out += ";";
     for (const auto& k : keys) out += " " + k;
@@ -52,8 +55,8 @@ inline std::string dump(const Model& m) {
   }
   out += "objective " + dump(m.objective) + "\n";
   for (const auto& [key, c] : m.constraints.data) {
-    out += "constraint " + key + " " + dump(c.lhs) + " " + std::string(comparator_symbol(c.comparator)) +
-           " " + number_text(c.rhs) + "\n";
+    out += "constraint " + key + " " + dump(c.lhs) + " " +
+           std::string(comparator_symbol(c.comparator)) + " " + number_text(c.rhs) + "\n";
   }
   return out;
 }

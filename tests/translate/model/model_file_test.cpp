@@ -29,11 +29,14 @@ TEST(ModelFileTest, ReadsFilesAsUtf8) {
   const auto good = dir.write("good.lp", "Minimize\n x\nEnd");
   EXPECT_EQ(read_model_file(good).value(), "Minimize\n x\nEnd");
   const auto bad = dir.write("bad.lp", "x \xff");
-  EXPECT_EQ(read_model_file(bad).error().display(), "compression failed: stream did not contain valid UTF-8");
+  EXPECT_EQ(read_model_file(bad).error().display(),
+            "compression failed: stream did not contain valid UTF-8");
   const auto missing = read_model_file(dir.path / "missing.lp");
   EXPECT_EQ(missing.error().kind(), ErrorKind::Compression);
-  EXPECT_EQ(missing.error().display(), "compression failed: No such file or directory (os error 2)");
-  EXPECT_EQ(read_model_file(dir.path).error().display(), "compression failed: Is a directory (os error 21)");
+  EXPECT_EQ(missing.error().display(),
+            "compression failed: No such file or directory (os error 2)");
+  EXPECT_EQ(read_model_file(dir.path).error().display(),
+            "compression failed: Is a directory (os error 21)");
   EXPECT_EQ(read_model_file("/dev/null").value(), "");
 }
 
@@ -45,7 +48,8 @@ TEST(ModelFileTest, StrNamesAFileOnlyWhenAnEntryExists) {
   EXPECT_EQ(read_model_str_file("Minimize\n x\nEnd").value(), std::nullopt);
   EXPECT_EQ(read_model_str_file("").value(), std::nullopt);
   // A NUL ends the name for the operating system: such a str is never a name.
-  EXPECT_EQ(read_model_str_file(file.string() + std::string(1, '\0') + "tail").value(), std::nullopt);
+  EXPECT_EQ(read_model_str_file(file.string() + std::string(1, '\0') + "tail").value(),
+            std::nullopt);
   EXPECT_EQ(read_model_str_file(std::string(100000, 'x')).value(), std::nullopt);
   const std::filesystem::path link = dir.path / "link.lp";
   std::filesystem::create_symlink(file, link);
@@ -59,7 +63,8 @@ TEST(ModelFileTest, StrNamingANonRegularEntryFailsWithoutReading) {
   // Neither blocks on a FIFO without writer nor reads a device without end.
   const auto fifo = dir.path / "pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  EXPECT_EQ(read_model_str_file(fifo.string()).error().display(), "compression failed: not a regular file");
+  EXPECT_EQ(read_model_str_file(fifo.string()).error().display(),
+            "compression failed: not a regular file");
   EXPECT_EQ(read_model_str_file("/dev/zero").error().kind(), ErrorKind::Compression);
 }
 
@@ -99,7 +104,8 @@ TEST(ModelFileTest, WriteFailuresNameTheSystemError) {
   const auto missing = write_model_file(dir.path / "no/such/dir/out.lp", "x");
   EXPECT_EQ(missing.error().kind(), ErrorKind::Translation);
   EXPECT_EQ(missing.error().display(), "translation error: No such file or directory (os error 2)");
-  EXPECT_EQ(write_model_file(dir.path, "x").error().display(), "translation error: Is a directory (os error 21)");
+  EXPECT_EQ(write_model_file(dir.path, "x").error().display(),
+            "translation error: Is a directory (os error 21)");
   // A device is written in place, not replaced.
   EXPECT_TRUE(write_model_file("/dev/null", "discarded"));
 }
@@ -109,7 +115,8 @@ TEST(ModelFileTest, WriteFailuresNameTheSystemError) {
 TEST(ModelFileTest, FailedWriteKeepsTheOldFile) {
   TempDir dir;
   const auto path = dir.write("out.lp", "the old model");
-  struct sigaction ignore {}, old_action {};
+  struct sigaction ignore {
+  }, old_action{};
   ignore.sa_handler = SIG_IGN;
   ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old_action), 0);
   rlimit old_limit{};

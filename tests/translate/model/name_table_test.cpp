@@ -32,8 +32,9 @@ TEST(NameTableTest, InternsAndFindsAcrossGrowth) {
 }
 
 TEST(NameTableTest, SortsByBytes) {
-  const std::vector<std::string> names{"x2", "x10", "b", "X", "a", "ab", std::string("a\0", 2), "\xc3\xa9",
-                                       "abcdefgh1", "abcdefgh", "abcdefgh0", "abcdefgg9"};
+  const std::vector<std::string> names{
+      "x2",       "x10",       "b",        "X",         "a",        "ab", std::string("a\0", 2),
+      "\xc3\xa9", "abcdefgh1", "abcdefgh", "abcdefgh0", "abcdefgg9"};
   NameTable table;
   for (const auto& n : names) table.intern(n);
   std::vector<std::string> expected = names;

@@ -15,7 +15,8 @@ struct TempDir {
 
   TempDir() {
     std::random_device random;
-    path = std::filesystem::temp_directory_path() / ("ov_translate_" + std::to_string(random()) + std::to_string(random()));
+    path = std::filesystem::temp_directory_path() /
+           ("ov_translate_" + std::to_string(random()) + std::to_string(random()));
     std::filesystem::create_directories(path);
   }
   ~TempDir() {
@@ -33,7 +34,8 @@ struct TempDir {
   /// The names in the directory, sorted.
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(path)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(path))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }

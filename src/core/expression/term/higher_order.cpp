@@ -55,7 +55,8 @@ void HigherOrderKey::parse_into(std::string_view key, std::vector<uint32_t>& out
   size_t start = 0;
   while (true) {
     const size_t dash = key.find('-', start);
-    std::string_view part = key.substr(start, dash == std::string_view::npos ? key.npos : dash - start);
+    std::string_view part =
+        key.substr(start, dash == std::string_view::npos ? key.npos : dash - start);
     if (part.empty()) panic("cannot parse integer from empty string");
     if (part[0] == '+') part.remove_prefix(1);
     uint64_t value = 0;

@@ -12,7 +12,6 @@ namespace {
 // Below this many terms a batch is added term by term.
 constexpr size_t kMergeThreshold = 32;
 
-
 // Adds the terms one by one; should an allocation fail, the terms already added are taken
 // back, so the store is left as it was.
 void add_each(LinearTerms& biases, std::span<const OneVarTerm> batch) {
@@ -93,8 +92,8 @@ void Linear::add_sorted_terms(std::span<const OneVarTerm> batch) {
       while (j < batch.size() && batch[j].bias == 0.0) ++j;
       if (i == old.size() && j == batch.size()) break;
       const uint32_t next = j == batch.size() ? old[i].idx
-                            : i == old.size()  ? batch[j].idx
-                                               : std::min(old[i].idx, batch[j].idx);
+                            : i == old.size() ? batch[j].idx
+                                              : std::min(old[i].idx, batch[j].idx);
       if (i < old.size() && old[i].idx == next) ++i;
       while (j < batch.size() && batch[j].idx == next) ++j;
       ++merged;

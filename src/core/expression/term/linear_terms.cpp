@@ -160,9 +160,9 @@ void LinearTerms::drop_empty_chunks() noexcept {
 
 bool operator==(const LinearTerms& a, const LinearTerms& b) noexcept {
   if (a.size() != b.size()) return false;
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const OneVarTerm& x, const OneVarTerm& y) {
-    return x.idx == y.idx && x.bias == y.bias;
-  });
+  return std::equal(
+      a.begin(), a.end(), b.begin(), b.end(),
+      [](const OneVarTerm& x, const OneVarTerm& y) { return x.idx == y.idx && x.bias == y.bias; });
 }
 
 }  // namespace ov

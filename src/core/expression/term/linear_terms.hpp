@@ -46,7 +46,10 @@ class LinearTerms {
         : term_(term), term_end_(term_end), next_(next), chunks_end_(chunks_end) {}
     template <bool C = Const, std::enable_if_t<C, int> = 0>
     Iter(const Iter<false>& other) noexcept  // NOLINT: a mutable iterator reads as a const one
-        : term_(other.term_), term_end_(other.term_end_), next_(other.next_), chunks_end_(other.chunks_end_) {}
+        : term_(other.term_),
+          term_end_(other.term_end_),
+          next_(other.next_),
+          chunks_end_(other.chunks_end_) {}
 
     reference operator*() const noexcept { return *term_; }
     pointer operator->() const noexcept { return term_; }
@@ -95,7 +98,9 @@ class LinearTerms {
   /// Bytes held by the chunks' buffers (their capacity), for memory accounting.
   size_t capacity_bytes() const noexcept;
   /// The term of the highest index; the store must not be empty.
-  const OneVarTerm& back() const noexcept { return tail_.empty() ? head_.back() : tail_.back().back(); }
+  const OneVarTerm& back() const noexcept {
+    return tail_.empty() ? head_.back() : tail_.back().back();
+  }
 
   /// The term of `idx`, or null.
   const OneVarTerm* find(uint32_t idx) const noexcept;

@@ -44,7 +44,8 @@ struct Neighborhood {
       return terms.back().bias;
     }
     const size_t pos = lower_bound(idx);
-    if (terms[pos].idx != idx) terms.insert(terms.begin() + static_cast<std::ptrdiff_t>(pos), {0.0, idx});
+    if (terms[pos].idx != idx)
+      terms.insert(terms.begin() + static_cast<std::ptrdiff_t>(pos), {0.0, idx});
     return terms[pos].bias;
   }
 };

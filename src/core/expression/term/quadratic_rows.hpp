@@ -47,7 +47,10 @@ class QuadraticRows {
         : row_(row), row_end_(row_end), next_(next), chunks_end_(chunks_end) {}
     template <bool C = Const, std::enable_if_t<C, int> = 0>
     Iter(const Iter<false>& other) noexcept  // NOLINT: a mutable iterator reads as a const one
-        : row_(other.row_), row_end_(other.row_end_), next_(other.next_), chunks_end_(other.chunks_end_) {}
+        : row_(other.row_),
+          row_end_(other.row_end_),
+          next_(other.next_),
+          chunks_end_(other.chunks_end_) {}
 
     reference operator*() const noexcept { return *row_; }
     pointer operator->() const noexcept { return row_; }
@@ -98,7 +101,9 @@ class QuadraticRows {
 
   /// The last row; the store must not be empty.
   TwoVarTerm& back() noexcept { return tail_.empty() ? head_.back() : tail_.back().back(); }
-  const TwoVarTerm& back() const noexcept { return tail_.empty() ? head_.back() : tail_.back().back(); }
+  const TwoVarTerm& back() const noexcept {
+    return tail_.empty() ? head_.back() : tail_.back().back();
+  }
 
   /// The row of `idx`, or null.
   const TwoVarTerm* find(uint32_t idx) const noexcept;

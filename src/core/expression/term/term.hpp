@@ -17,7 +17,9 @@ struct Term {
 
   static Term constant(double value) { return Term{Kind::Constant, value, 0, 0, {}}; }
   static Term linear(uint32_t idx, double c) { return Term{Kind::Linear, c, idx, 0, {}}; }
-  static Term quadratic(uint32_t a, uint32_t b, double c) { return Term{Kind::Quadratic, c, a, b, {}}; }
+  static Term quadratic(uint32_t a, uint32_t b, double c) {
+    return Term{Kind::Quadratic, c, a, b, {}};
+  }
   static Term higher_order(std::vector<uint32_t> idx, double c) {
     return Term{Kind::HigherOrder, c, 0, 0, std::move(idx)};
   }

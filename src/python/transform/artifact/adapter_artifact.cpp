@@ -44,8 +44,8 @@ PyResult<Result<Bytes>> write_envelope(const AdapterArtifact& artifact) {
   const std::string_view bytes = OV_TRY(extract_bytes(data.get()));
   return encode_adapter_envelope(
       {module_text, qualname_text,
-       ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-       artifact.pass_module, artifact.pass_qualname});
+       ByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), artifact.pass_module,
+       artifact.pass_qualname});
 }
 
 // The artifact rebuilt by its class; `std::nullopt` inside when a name is not what it must be
@@ -63,9 +63,9 @@ PyResult<std::optional<PyRef>> rebuild_artifact(const AdapterEnvelope& envelope,
     return std::optional<PyRef>();
   }
   PyRef deserialize = OV_TRY(attribute(type.get(), "deserialize"));
-  PyRef data = PyRef::steal(PyBytes_FromStringAndSize(
-      reinterpret_cast<const char*>(envelope.artifact_data.data()),
-      static_cast<Py_ssize_t>(envelope.artifact_data.size())));
+  PyRef data = PyRef::steal(
+      PyBytes_FromStringAndSize(reinterpret_cast<const char*>(envelope.artifact_data.data()),
+                                static_cast<Py_ssize_t>(envelope.artifact_data.size())));
   if (!data) return py_fail_fetched();
   PyObject* rebuilt = PyObject_CallOneArg(deserialize.get(), data.get());
   if (rebuilt == nullptr) return py_fail_fetched();
@@ -104,6 +104,7 @@ PassResult<AdapterArtifact> PyTransformationPassAdapterArtifact::from_erased(
                          std::make_shared<const PyObjectHolder>(std::move(**rebuilt))};
 }
 
-void PyTransformationPassAdapterArtifact::define(ClassBuilder<PyTransformationPassAdapterArtifact>&) {}
+void PyTransformationPassAdapterArtifact::define(
+    ClassBuilder<PyTransformationPassAdapterArtifact>&) {}
 
 }  // namespace ov::py

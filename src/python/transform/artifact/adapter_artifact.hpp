@@ -16,8 +16,8 @@
 namespace ov::py {
 
 struct AdapterArtifact {
-  std::string pass_module;    // `__module__` of the pass object's class
-  std::string pass_qualname;  // `__qualname__` of that class
+  std::string pass_module;                         // `__module__` of the pass object's class
+  std::string pass_qualname;                       // `__qualname__` of that class
   std::shared_ptr<const PyObjectHolder> artifact;  // what the pass returned as its artifact
 };
 

@@ -35,7 +35,8 @@ struct PyGeToLeArtifact : PyClass<PyGeToLeArtifact, ClassId::GeToLeArtifact, NoA
   static void define(ClassBuilder<PyGeToLeArtifact>& c);
 };
 struct PyIntegerToBinaryArtifact
-    : PyClass<PyIntegerToBinaryArtifact, ClassId::IntegerToBinaryArtifact, IntegerToBinaryArtifact> {
+    : PyClass<PyIntegerToBinaryArtifact, ClassId::IntegerToBinaryArtifact,
+              IntegerToBinaryArtifact> {
   static void define(ClassBuilder<PyIntegerToBinaryArtifact>& c);
 };
 struct PyLeToEqArtifact

@@ -63,13 +63,15 @@ PyResult<PyRef> restore(const ErasedArtifact& self) {
   if (auto adapter = PyTransformationPassAdapterArtifact::from_erased(erased)) {
     return PyTransformationPassAdapterArtifact::wrap(std::move(*adapter));
   }
-  return py_fail(into_py_err(Error::internal("failed to restore artifact for tag: " + erased.type_tag)));
+  return py_fail(
+      into_py_err(Error::internal("failed to restore artifact for tag: " + erased.type_tag)));
 }
 
 }  // namespace
 
 void PyErasedArtifact::define(ClassBuilder<PyErasedArtifact>& c) {
-  c.getter<"type_tag", &type_tag>("Artifact type identifier used for downcasting during restoration.");
+  c.getter<"type_tag", &type_tag>(
+      "Artifact type identifier used for downcasting during restoration.");
   c.getter<"data", &data>("Serialized artifact payload.");
   c.method<"restore()", &restore>(
       "Restore the erased artifact into the first supported concrete Python wrapper.\n"

@@ -16,12 +16,18 @@ namespace ov::py {
 
 PyResult<PyRef> PyPassEntry::from_entry(PassEntry entry) {
   switch (entry.kind) {
-    case PassEntryKind::Transform: return PyTransformEntry::wrap(std::move(entry));
-    case PassEntryKind::Analysis: return PyAnalysisEntry::wrap(std::move(entry));
-    case PassEntryKind::MetaAnalysis: return PyMetaAnalysisEntry::wrap(std::move(entry));
-    case PassEntryKind::Pipeline: return PyPipelineEntry::wrap(std::move(entry));
-    case PassEntryKind::ControlFlow: return PyControlFlowEntry::wrap(std::move(entry));
-    case PassEntryKind::Composite: return PyCompositeEntry::wrap(std::move(entry));
+    case PassEntryKind::Transform:
+      return PyTransformEntry::wrap(std::move(entry));
+    case PassEntryKind::Analysis:
+      return PyAnalysisEntry::wrap(std::move(entry));
+    case PassEntryKind::MetaAnalysis:
+      return PyMetaAnalysisEntry::wrap(std::move(entry));
+    case PassEntryKind::Pipeline:
+      return PyPipelineEntry::wrap(std::move(entry));
+    case PassEntryKind::ControlFlow:
+      return PyControlFlowEntry::wrap(std::move(entry));
+    case PassEntryKind::Composite:
+      return PyCompositeEntry::wrap(std::move(entry));
   }
   panic("pass entry of unknown kind");
 }
@@ -34,15 +40,25 @@ std::string entry_text(const PassEntry& self) {
   std::string_view kind;
   const std::string* field = &self.pass_name;
   switch (self.kind) {
-    case PassEntryKind::Transform: kind = "TransformEntry("; break;
-    case PassEntryKind::Analysis: kind = "AnalysisEntry("; break;
-    case PassEntryKind::MetaAnalysis: kind = "MetaAnalysisEntry("; break;
+    case PassEntryKind::Transform:
+      kind = "TransformEntry(";
+      break;
+    case PassEntryKind::Analysis:
+      kind = "AnalysisEntry(";
+      break;
+    case PassEntryKind::MetaAnalysis:
+      kind = "MetaAnalysisEntry(";
+      break;
     case PassEntryKind::Pipeline:
       kind = "PipelineEntry(";
       field = &self.name;
       break;
-    case PassEntryKind::ControlFlow: kind = "ControlFlowEntry("; break;
-    case PassEntryKind::Composite: kind = "CompositeEntry("; break;
+    case PassEntryKind::ControlFlow:
+      kind = "ControlFlowEntry(";
+      break;
+    case PassEntryKind::Composite:
+      kind = "CompositeEntry(";
+      break;
   }
   std::string text(kind);
   text += *field;

@@ -41,7 +41,9 @@ struct PyCompositeEntry : PyClass<PyCompositeEntry, ClassId::Composite, PassEntr
 
 template <>
 struct ToPy<PassEntry> {
-  static PyResult<PyRef> convert(PassEntry entry) { return PyPassEntry::from_entry(std::move(entry)); }
+  static PyResult<PyRef> convert(PassEntry entry) {
+    return PyPassEntry::from_entry(std::move(entry));
+  }
 };
 
 }  // namespace ov::py

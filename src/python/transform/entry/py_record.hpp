@@ -34,13 +34,14 @@ struct ToPy<TransformationRecord> : WrapAs<PyTransformationRecord> {};
 /// Python exception (a Python cause kept as `__cause__`). When that error carries a record, the
 /// exception gets it as the attribute `record`; should that attachment fail, the exception is
 /// raised without it.
-PendingPyError error_to_pyerr_with_record(TranspileError error,
-                                          std::optional<TransformationRecord> record = std::nullopt);
+PendingPyError error_to_pyerr_with_record(
+    TranspileError error, std::optional<TransformationRecord> record = std::nullopt);
 
 /// A pass result as a body's result: the value, or the error without a record.
 template <class T>
 PyResult<T> pass_result(PassResult<T>&& result) {
-  if (!result) [[unlikely]] return py_fail(error_to_pyerr_with_record(std::move(result).error()));
+  if (!result) [[unlikely]]
+    return py_fail(error_to_pyerr_with_record(std::move(result).error()));
   if constexpr (std::is_void_v<T>) {
     return {};
   } else {

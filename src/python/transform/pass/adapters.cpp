@@ -46,7 +46,8 @@ PyResult<std::vector<std::string>> declared_texts(PyObject* object, std::string_
 // A declaration that failed: the Python exception kept as the cause of the raised error.
 template <class T>
 PyResult<T> declared(PyResult<T>&& value) {
-  if (!value) [[unlikely]] return py_fail(into_py_err(wrap_python_error(std::move(value).error())));
+  if (!value) [[unlikely]]
+    return py_fail(into_py_err(wrap_python_error(std::move(value).error())));
   return std::move(*value);
 }
 
@@ -96,7 +97,8 @@ PyResult<PassResult<Forwarded>> call_forward(PyObject* object, const Model& mode
   PyRef result = OV_TRY(call_with_model(object, "_forward", model, context));
   if (!PyTuple_Check(result.get())) return py_fail(downcast_error(result.get(), "tuple"));
   if (PyTuple_GET_SIZE(result.get()) != items) {
-    return PassResult<Forwarded>(fail(TranspileError::external(Error::internal(std::string(shape)))));
+    return PassResult<Forwarded>(
+        fail(TranspileError::external(Error::internal(std::string(shape)))));
   }
   PyObject* returned = PyTuple_GET_ITEM(result.get(), 0);
   OV_TRY(PyModel::downcast(returned));
@@ -104,9 +106,11 @@ PyResult<PassResult<Forwarded>> call_forward(PyObject* object, const Model& mode
     SharedBorrow held = OV_TRY(PyModel::borrow(returned));
     out.model = PyModel::snapshot(PyModel::payload(returned).model);
   }
-  out.artifact = std::make_shared<const PyObjectHolder>(PyRef::borrow(PyTuple_GET_ITEM(result.get(), 1)));
+  out.artifact =
+      std::make_shared<const PyObjectHolder>(PyRef::borrow(PyTuple_GET_ITEM(result.get(), 1)));
   if (items == 3) {
-    out.result = std::make_shared<const PyObjectHolder>(PyRef::borrow(PyTuple_GET_ITEM(result.get(), 2)));
+    out.result =
+        std::make_shared<const PyObjectHolder>(PyRef::borrow(PyTuple_GET_ITEM(result.get(), 2)));
   }
   return PassResult<Forwarded>(std::move(out));
 }
@@ -279,8 +283,7 @@ PyCompositePassAdapter::PyCompositePassAdapter(std::string name, std::vector<std
 
 PassResult<ErasedArtifact> PyCompositePassAdapter::run(Model& model, const PassContext& snapshot,
                                                        PassContext& context) const {
-  auto forwarded =
-      forward(object_.get(), model, snapshot, 3, "expected (model, artifact, result)");
+  auto forwarded = forward(object_.get(), model, snapshot, 3, "expected (model, artifact, result)");
   if (!forwarded) return fail(std::move(forwarded).error());
   insert_py_result(context, provides_, std::move(forwarded->result));
   return erased(*forwarded);

@@ -121,7 +121,8 @@ void PyMaxBiasAnalysis::define(ClassBuilder<PyMaxBiasAnalysis>& c) {
 
 void PyMinValueForConstraintAnalysis::define(ClassBuilder<PyMinValueForConstraintAnalysis>& c) {
   c.constructor<"()", &new_analysis<MinValueForConstraintAnalysis>>();
-  add_analysis_members<PyMinValueForConstraintAnalysis, kMinValueForConstraintId, &run_min_value>(c);
+  add_analysis_members<PyMinValueForConstraintAnalysis, kMinValueForConstraintId, &run_min_value>(
+      c);
 }
 
 void PySpecsAnalysis::define(ClassBuilder<PySpecsAnalysis>& c) {

@@ -16,7 +16,8 @@ namespace ov::py {
 
 // Each holds the core analysis itself, so that a step made from the object is a copy of it.
 struct PyCheckModelSpecsAnalysis
-    : PyClass<PyCheckModelSpecsAnalysis, ClassId::PyCheckModelSpecsAnalysis, CheckModelSpecsAnalysis> {
+    : PyClass<PyCheckModelSpecsAnalysis, ClassId::PyCheckModelSpecsAnalysis,
+              CheckModelSpecsAnalysis> {
   static void define(ClassBuilder<PyCheckModelSpecsAnalysis>& c);
 };
 struct PyMaxBiasAnalysis : PyClass<PyMaxBiasAnalysis, ClassId::PyMaxBiasAnalysis, MaxBiasAnalysis> {

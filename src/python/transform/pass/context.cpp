@@ -27,11 +27,13 @@ PyResult<PyRef> require_analysis(const ContextHandle& self, std::string_view key
   } else if (key == kCheckSpecsId) {
     if (context.find<AnalysisMarker>(key)) found = PyRef::borrow(Py_None);
   } else if (key == kMinValueForConstraintId) {
-    if (auto minima = context.find<MinConstraintValues>(key)) found = PyMinConstraintValues::wrap(*minima);
+    if (auto minima = context.find<MinConstraintValues>(key))
+      found = PyMinConstraintValues::wrap(*minima);
   } else if (auto object = context.find<PyResultHolder>(key)) {
     found = object->ref();
   }
-  if (!found) return py_fail(error_to_pyerr_with_record(TranspileError::missing_analysis(std::string(key))));
+  if (!found)
+    return py_fail(error_to_pyerr_with_record(TranspileError::missing_analysis(std::string(key))));
   return std::move(*found);
 }
 

@@ -11,8 +11,8 @@
 
 #include "python/frame/attach.hpp"
 #include "python/frame/class_builder.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/frame/results.hpp"
 #include "python/transform/entry/py_record.hpp"
 #include "python/transform/pass/context.hpp"
 #include "python/transform/pass/pass_args.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "python/frame/class_builder.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/frame/results.hpp"
 #include "python/transform/entry/py_record.hpp"
 #include "python/transform/pass/pass_args.hpp"
 #include "python/transform/pass/pass_conversion.hpp"
@@ -61,8 +61,8 @@ PyResult<TransformationOutput> run(const PassManager& self, ModelArg model) {
   PassContext context;
   auto ran = PassManager::run_steps(working, self.steps, context);
   if (!ran) {
-    return py_fail(error_to_pyerr_with_record(std::move(ran.error().error),
-                                              std::move(ran.error().record)));
+    return py_fail(
+        error_to_pyerr_with_record(std::move(ran.error().error), std::move(ran.error().record)));
   }
   return TransformationOutput{std::move(*ran), std::move(working),
                               std::make_shared<const PassContext>(std::move(context))};

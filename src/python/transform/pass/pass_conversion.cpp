@@ -119,7 +119,8 @@ Error cannot_convert(std::string_view kind, std::string_view name) {
 Result<PyRef> transformation_object(const TransformationPassInterface& pass) {
   if (auto o = builtin_object<PyBinarySpinPass>(pass)) return std::move(*o);
   if (auto o = builtin_object<PyChangeSensePass>(pass)) return std::move(*o);
-  if (auto o = builtin_object<PyEqualityConstraintsToQuadraticPenaltyPass>(pass)) return std::move(*o);
+  if (auto o = builtin_object<PyEqualityConstraintsToQuadraticPenaltyPass>(pass))
+    return std::move(*o);
   if (auto o = builtin_object<PyGeToLeConstraintsPass>(pass)) return std::move(*o);
   if (auto o = builtin_object<PyIntegerToBinaryPass>(pass)) return std::move(*o);
   if (auto o = builtin_object<PyLeToEqConstraintsPass>(pass)) return std::move(*o);
@@ -185,31 +186,50 @@ PyResult<PyPassArg> PyPassArg::extract(PyObject* object) {
 PyResult<PassStep> pass_to_dyn(const PyPassArg& pass) {
   PyObject* object = pass.object.get();
   switch (pass.kind) {
-    case PyPassKind::CheckModelSpecsAnalysis: return copied_step<PyCheckModelSpecsAnalysis>(object);
-    case PyPassKind::MaxBiasAnalysis: return copied_step<PyMaxBiasAnalysis>(object);
+    case PyPassKind::CheckModelSpecsAnalysis:
+      return copied_step<PyCheckModelSpecsAnalysis>(object);
+    case PyPassKind::MaxBiasAnalysis:
+      return copied_step<PyMaxBiasAnalysis>(object);
     case PyPassKind::MinValueForConstraintAnalysis:
       return copied_step<PyMinValueForConstraintAnalysis>(object);
-    case PyPassKind::SpecsAnalysis: return copied_step<PySpecsAnalysis>(object);
+    case PyPassKind::SpecsAnalysis:
+      return copied_step<PySpecsAnalysis>(object);
     case PyPassKind::CheckInfeasibleConstraintsAnalysis:
       return copied_step<PyCheckInfeasibleConstraintsAnalysis>(object);
-    case PyPassKind::BinarySpinPass: return copied_step<PyBinarySpinPass>(object);
-    case PyPassKind::ChangeSensePass: return copied_step<PyChangeSensePass>(object);
+    case PyPassKind::BinarySpinPass:
+      return copied_step<PyBinarySpinPass>(object);
+    case PyPassKind::ChangeSensePass:
+      return copied_step<PyChangeSensePass>(object);
     case PyPassKind::EqualityConstraintsToQuadraticPenaltyPass:
       return copied_step<PyEqualityConstraintsToQuadraticPenaltyPass>(object);
-    case PyPassKind::GeToLeConstraintsPass: return copied_step<PyGeToLeConstraintsPass>(object);
-    case PyPassKind::IntegerToBinaryPass: return copied_step<PyIntegerToBinaryPass>(object);
-    case PyPassKind::LeToEqConstraintsPass: return copied_step<PyLeToEqConstraintsPass>(object);
-    case PyPassKind::ReduceInvertedBinaryPass: return copied_step<PyReduceInvertedBinaryPass>(object);
-    case PyPassKind::IfElsePass: return copied_step<PyIfElsePass>(object);
-    case PyPassKind::ToBinaryMin: return pipeline_step<PyToBinaryMinimizationPipeline>(object);
-    case PyPassKind::ToUnconsBin: return pipeline_step<PyToUnconstrainedBinaryPipeline>(object);
-    case PyPassKind::Pipeline: return PassStep(std::make_shared<const PassPipeline>(*pass.pipeline));
-    case PyPassKind::CustomControlFlow: return control_flow_adapter_step(object);
-    case PyPassKind::CustomTransformation: return transformation_adapter_step(object);
-    case PyPassKind::CustomAnalysis: return analysis_adapter_step(object);
-    case PyPassKind::CustomMetaAnalysis: return meta_analysis_adapter_step(object);
-    case PyPassKind::CustomComposite: return composite_adapter_step(object);
-    case PyPassKind::Other: break;
+    case PyPassKind::GeToLeConstraintsPass:
+      return copied_step<PyGeToLeConstraintsPass>(object);
+    case PyPassKind::IntegerToBinaryPass:
+      return copied_step<PyIntegerToBinaryPass>(object);
+    case PyPassKind::LeToEqConstraintsPass:
+      return copied_step<PyLeToEqConstraintsPass>(object);
+    case PyPassKind::ReduceInvertedBinaryPass:
+      return copied_step<PyReduceInvertedBinaryPass>(object);
+    case PyPassKind::IfElsePass:
+      return copied_step<PyIfElsePass>(object);
+    case PyPassKind::ToBinaryMin:
+      return pipeline_step<PyToBinaryMinimizationPipeline>(object);
+    case PyPassKind::ToUnconsBin:
+      return pipeline_step<PyToUnconstrainedBinaryPipeline>(object);
+    case PyPassKind::Pipeline:
+      return PassStep(std::make_shared<const PassPipeline>(*pass.pipeline));
+    case PyPassKind::CustomControlFlow:
+      return control_flow_adapter_step(object);
+    case PyPassKind::CustomTransformation:
+      return transformation_adapter_step(object);
+    case PyPassKind::CustomAnalysis:
+      return analysis_adapter_step(object);
+    case PyPassKind::CustomMetaAnalysis:
+      return meta_analysis_adapter_step(object);
+    case PyPassKind::CustomComposite:
+      return composite_adapter_step(object);
+    case PyPassKind::Other:
+      break;
   }
   return py_fail(not_a_pass(object));
 }
@@ -225,13 +245,16 @@ Result<PyRef> dyn_to_pypass(const PassStep& step) {
   switch (step.kind()) {
     case PassStepKind::Transformation:
       return transformation_object(*std::get<TransformationPassPtr>(step.pass));
-    case PassStepKind::Analysis: return analysis_object(*std::get<AnalysisPassPtr>(step.pass));
+    case PassStepKind::Analysis:
+      return analysis_object(*std::get<AnalysisPassPtr>(step.pass));
     case PassStepKind::MetaAnalysis:
       return meta_analysis_object(*std::get<MetaAnalysisPassPtr>(step.pass));
     case PassStepKind::ControlFlow:
       return control_flow_object(*std::get<ControlFlowPassPtr>(step.pass));
-    case PassStepKind::Composite: return composite_object(*std::get<CompositePassPtr>(step.pass));
-    case PassStepKind::Pipeline: return pipeline_object(*std::get<PassPipelinePtr>(step.pass));
+    case PassStepKind::Composite:
+      return composite_object(*std::get<CompositePassPtr>(step.pass));
+    case PassStepKind::Pipeline:
+      return pipeline_object(*std::get<PassPipelinePtr>(step.pass));
   }
   panic("pass step of unknown kind");
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "python/frame/class_builder.hpp"
-#include "python/frame/results.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/frame/results.hpp"
 #include "python/transform/pass/pass_conversion.hpp"
 #include "transform/analysis/check_infeasible/check_infeasible_analysis.hpp"
 #include "transform/analysis/check_specs/check_specs_analysis.hpp"
@@ -47,26 +47,23 @@ PassStep step(A&&... args) {
 }  // namespace
 
 PassPipeline to_binary_minimization() {
-  return PassPipeline{"to-binary-minimization",
-                      {step<CheckModelSpecsAnalysis>(required_specs(false)),
-                       step<ChangeSensePass>(Sense::Min),
-                       step<BinarySpinPass>(Vtype::Binary, std::optional<std::string>("b")),
-                       step<IntegerToBinaryPass>()}};
+  return PassPipeline{
+      "to-binary-minimization",
+      {step<CheckModelSpecsAnalysis>(required_specs(false)), step<ChangeSensePass>(Sense::Min),
+       step<BinarySpinPass>(Vtype::Binary, std::optional<std::string>("b")),
+       step<IntegerToBinaryPass>()}};
 }
 
 PassPipeline constrained_to_unconstrained(double penalty_scaling) {
-  return PassPipeline{"constrained-to-unconstrained",
-                      {step<CheckModelSpecsAnalysis>(required_specs(true)),
-                       step<CheckInfeasibleConstraintsAnalysis>(),
-                       step<BinarySpinPass>(Vtype::Binary, std::optional<std::string>("b")),
-                       step<ChangeSensePass>(Sense::Min),
-                       step<SpecsAnalysis>(),
-                       step<GeToLeConstraintsPass>(),
-                       step<MinValueForConstraintAnalysis>(),
-                       step<LeToEqConstraintsPass>(),
-                       step<IntegerToBinaryPass>(),
-                       step<MaxBiasAnalysis>(),
-                       step<EqualityConstraintsToQuadraticPenaltyPass>(penalty_scaling)}};
+  return PassPipeline{
+      "constrained-to-unconstrained",
+      {step<CheckModelSpecsAnalysis>(required_specs(true)),
+       step<CheckInfeasibleConstraintsAnalysis>(),
+       step<BinarySpinPass>(Vtype::Binary, std::optional<std::string>("b")),
+       step<ChangeSensePass>(Sense::Min), step<SpecsAnalysis>(), step<GeToLeConstraintsPass>(),
+       step<MinValueForConstraintAnalysis>(), step<LeToEqConstraintsPass>(),
+       step<IntegerToBinaryPass>(), step<MaxBiasAnalysis>(),
+       step<EqualityConstraintsToQuadraticPenaltyPass>(penalty_scaling)}};
 }
 
 namespace {

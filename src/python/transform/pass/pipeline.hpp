@@ -15,7 +15,8 @@ struct PyPipeline : PyClass<PyPipeline, ClassId::PyPipeline, PassPipeline> {
 };
 
 struct PyToBinaryMinimizationPipeline
-    : PyClass<PyToBinaryMinimizationPipeline, ClassId::PyToBinaryMinimizationPipeline, PassPipeline> {
+    : PyClass<PyToBinaryMinimizationPipeline, ClassId::PyToBinaryMinimizationPipeline,
+              PassPipeline> {
   static void define(ClassBuilder<PyToBinaryMinimizationPipeline>& c);
 };
 

@@ -42,7 +42,8 @@ PassResult<Solution> python_pass_backward(const ErasedArtifact& erased, Solution
   {
     AttachInterpreter attach;
     auto called = call_backward(artifact, SolutionHandle::make(std::move(solution)));
-    if (!called) return fail(TranspileError::external(wrap_python_error(std::move(called).error())));
+    if (!called)
+      return fail(TranspileError::external(wrap_python_error(std::move(called).error())));
     if (!*called) return fail(not_an_artifact_pass(artifact.pass_module, artifact.pass_qualname));
     mapped = std::move(**called);
   }

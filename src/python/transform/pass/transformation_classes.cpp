@@ -50,7 +50,8 @@ template <class P, auto Apply>
 PyResult<std::tuple<PyModelPayload, PyRef>> forward(const P& self, ModelArg model, ContextArg ctx) {
   Model working = model.snapshot.model.read()->deep_clone();
   PyRef artifact = OV_TRY(Apply(self, working, *ctx.context));
-  return std::tuple<PyModelPayload, PyRef>(PyModel::from_model(std::move(working)), std::move(artifact));
+  return std::tuple<PyModelPayload, PyRef>(PyModel::from_model(std::move(working)),
+                                           std::move(artifact));
 }
 
 // The pass's own artifact class only (the artifact classes are final), copied under its borrow.
@@ -104,8 +105,8 @@ PyResult<PyRef> apply_change_sense(const ChangeSensePass& self, Model& model, co
 
 PyResult<PyRef> apply_equality_penalty(const EqualityConstraintsToQuadraticPenaltyPass& self,
                                        Model& model, const PassContext& context) {
-  OV_TRY(pass_result(EqualityConstraintsToQuadraticPenaltyPass::apply(model, context,
-                                                                      self.penalty_scaling())));
+  OV_TRY(pass_result(
+      EqualityConstraintsToQuadraticPenaltyPass::apply(model, context, self.penalty_scaling())));
   return PyEqualityConstraintsToQuadraticPenaltyArtifact::wrap(NoArtifact{});
 }
 
@@ -122,7 +123,8 @@ PyResult<PyRef> apply_integer_to_binary(const IntegerToBinaryPass&, Model& model
 
 PyResult<PyRef> apply_le_to_eq(const LeToEqConstraintsPass&, Model& model,
                                const PassContext& context) {
-  std::vector<std::string> slacks = OV_TRY(pass_result(LeToEqConstraintsPass::apply(model, context)));
+  std::vector<std::string> slacks =
+      OV_TRY(pass_result(LeToEqConstraintsPass::apply(model, context)));
   return PyLeToEqArtifact::wrap(LeToEqConstraintsArtifact{std::move(slacks)});
 }
 

@@ -22,11 +22,20 @@ Decoded<Lists> parse(ByteView bytes) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.bytes(k, m.lhsides.emplace_back()), kMsg, "lhsides"); break;
-      case 2: OV_WIRE_FIELD(r.repeated_float64(k, m.rhsides), kMsg, "rhsides"); break;
-      case 3: OV_WIRE_FIELD(r.repeated_int32(k, m.comparators), kMsg, "comparators"); break;
-      case 4: OV_WIRE_FIELD(r.string(k, m.names.emplace_back()), kMsg, "names"); break;
-      default: OV_WIRE(r.skip(k));
+      case 1:
+        OV_WIRE_FIELD(r.bytes(k, m.lhsides.emplace_back()), kMsg, "lhsides");
+        break;
+      case 2:
+        OV_WIRE_FIELD(r.repeated_float64(k, m.rhsides), kMsg, "rhsides");
+        break;
+      case 3:
+        OV_WIRE_FIELD(r.repeated_int32(k, m.comparators), kMsg, "comparators");
+        break;
+      case 4:
+        OV_WIRE_FIELD(r.string(k, m.names.emplace_back()), kMsg, "names");
+        break;
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return m;
@@ -37,12 +46,12 @@ Decoded<Lists> parse(ByteView bytes) {
 Result<ConstraintCollection> decode_constraints_v0(ByteView bytes, const EnvHandle& env) {
   auto m = parse(bytes);
   if (!m) return fail(m.error().to_error());
-  const size_t n = std::min({m->lhsides.size(), m->rhsides.size(), m->comparators.size(),
-                             m->names.size()});
+  const size_t n =
+      std::min({m->lhsides.size(), m->rhsides.size(), m->comparators.size(), m->names.size()});
   ConstraintCollection out;
   for (size_t i = 0; i < n; ++i)
-    OV_TRY(add_decoded_constraint(out, m->lhsides[i], m->rhsides[i], m->comparators[i],
-                                  m->names[i], env));
+    OV_TRY(add_decoded_constraint(out, m->lhsides[i], m->rhsides[i], m->comparators[i], m->names[i],
+                                  env));
   return out;
 }
 

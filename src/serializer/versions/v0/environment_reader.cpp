@@ -12,14 +12,15 @@ Result<Environment> decode_environment_v0(ByteView bytes) {
   const SerEnvironment& m = *parsed;
 
   // `variables_len` is only a hint: the lists bound what the builder can receive.
-  const size_t listed = m.binary.size() + m.inverted_binary.size() + m.spin.size() +
-                        m.integer.size() + m.real.size();
+  const size_t listed =
+      m.binary.size() + m.inverted_binary.size() + m.spin.size() + m.integer.size() + m.real.size();
   EnvironmentBuilder builder(static_cast<size_t>(std::min<uint64_t>(m.variables_len, listed)));
 
   std::vector<Variable> binaries;
   binaries.reserve(m.binary.size());
   for (size_t i = 0; i < m.binary.size(); ++i) {
-    binaries.push_back(Variable{kBinaryBounds, std::string(required_entry(m.binary_names, i, "binary_names")),
+    binaries.push_back(Variable{kBinaryBounds,
+                                std::string(required_entry(m.binary_names, i, "binary_names")),
                                 std::nullopt, Vtype::Binary});
   }
   // A twin is named "~" followed by its binary variable's name; the two are paired when that
@@ -31,7 +32,8 @@ Result<Environment> decode_environment_v0(ByteView bytes) {
   }
   for (size_t k = 0; k < m.inverted_binary.size(); ++k) {
     const uint32_t idx = m.inverted_binary[k];
-    const std::string_view name = required_entry(m.inverted_binary_names, k, "inverted_binary_names");
+    const std::string_view name =
+        required_entry(m.inverted_binary_names, k, "inverted_binary_names");
     std::optional<uint32_t> partner;
     if (name.starts_with('~')) {
       const auto it = binary_by_name.find(std::string_view(name).substr(1));

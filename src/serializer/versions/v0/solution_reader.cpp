@@ -62,25 +62,51 @@ Decoded<SerSolutionV0> parse(ByteView bytes) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.uint64(k, m.num_samples), kMsg, "num_samples"); break;
-      case 2: OV_WIRE_FIELD(r.uint32(k, m.sample_len), kMsg, "sample_len"); break;
-      case 3: OV_WIRE_FIELD(r.bytes(k, m.sample_types), kMsg, "sample_types"); break;
-      case 4: OV_WIRE_FIELD(r.bytes(k, m.bins), kMsg, "bins"); break;
-      case 5: OV_WIRE_FIELD(r.repeated_int32(k, m.spins), kMsg, "spins"); break;
-      case 6: OV_WIRE_FIELD(r.repeated_int64(k, m.ints), kMsg, "ints"); break;
-      case 7: OV_WIRE_FIELD(r.repeated_float64(k, m.reals), kMsg, "reals"); break;
-      case 8: OV_WIRE_FIELD(r.repeated_uint64(k, m.counts), kMsg, "counts"); break;
-      case 9: OV_WIRE_FIELD(r.repeated_float64(k, m.obj_values), kMsg, "obj_values"); break;
-      case 10: OV_WIRE_FIELD(r.repeated_bool(k, m.has_obj_value), kMsg, "has_obj_value"); break;
-      case 11: OV_WIRE_FIELD(r.repeated_float64(k, m.raw_energies), kMsg, "raw_energies"); break;
-      case 12: OV_WIRE_FIELD(r.repeated_bool(k, m.has_raw_energy), kMsg, "has_raw_energy"); break;
+      case 1:
+        OV_WIRE_FIELD(r.uint64(k, m.num_samples), kMsg, "num_samples");
+        break;
+      case 2:
+        OV_WIRE_FIELD(r.uint32(k, m.sample_len), kMsg, "sample_len");
+        break;
+      case 3:
+        OV_WIRE_FIELD(r.bytes(k, m.sample_types), kMsg, "sample_types");
+        break;
+      case 4:
+        OV_WIRE_FIELD(r.bytes(k, m.bins), kMsg, "bins");
+        break;
+      case 5:
+        OV_WIRE_FIELD(r.repeated_int32(k, m.spins), kMsg, "spins");
+        break;
+      case 6:
+        OV_WIRE_FIELD(r.repeated_int64(k, m.ints), kMsg, "ints");
+        break;
+      case 7:
+        OV_WIRE_FIELD(r.repeated_float64(k, m.reals), kMsg, "reals");
+        break;
+      case 8:
+        OV_WIRE_FIELD(r.repeated_uint64(k, m.counts), kMsg, "counts");
+        break;
+      case 9:
+        OV_WIRE_FIELD(r.repeated_float64(k, m.obj_values), kMsg, "obj_values");
+        break;
+      case 10:
+        OV_WIRE_FIELD(r.repeated_bool(k, m.has_obj_value), kMsg, "has_obj_value");
+        break;
+      case 11:
+        OV_WIRE_FIELD(r.repeated_float64(k, m.raw_energies), kMsg, "raw_energies");
+        break;
+      case 12:
+        OV_WIRE_FIELD(r.repeated_bool(k, m.has_raw_energy), kMsg, "has_raw_energy");
+        break;
       case 13: {
         uint64_t v;
         OV_WIRE_FIELD(r.uint64(k, v), kMsg, "best_sample_idx");
         m.best_sample_idx = v;
         break;
       }
-      case 14: OV_WIRE_FIELD(r.bytes(k, m.timing.emplace()), kMsg, "timing"); break;
+      case 14:
+        OV_WIRE_FIELD(r.bytes(k, m.timing.emplace()), kMsg, "timing");
+        break;
       case 15:
         OV_WIRE_FIELD(r.string(k, m.variable_names.emplace_back()), kMsg, "variable_names");
         break;
@@ -96,8 +122,11 @@ Decoded<SerSolutionV0> parse(ByteView bytes) {
                       kMsg, "variable_bounds");
         break;
       }
-      case 18: OV_WIRE_FIELD(r.string(k, m.sense.emplace()), kMsg, "sense"); break;
-      default: OV_WIRE(r.skip(k));
+      case 18:
+        OV_WIRE_FIELD(r.string(k, m.sense.emplace()), kMsg, "sense");
+        break;
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return m;
@@ -107,7 +136,8 @@ Decoded<SerSolutionV0> parse(ByteView bytes) {
 template <class Get>
 std::vector<double> strided(size_t len, uint64_t num_samples, uint64_t k, Get get) {
   const uint64_t step = len / num_samples;
-  if (step == 0) [[unlikely]] panic("attempt to step by zero: a value list is shorter than num_samples");
+  if (step == 0) [[unlikely]]
+    panic("attempt to step by zero: a value list is shorter than num_samples");
   std::vector<double> values;
   if (k < len) values.reserve((len - k + step - 1) / step);
   for (uint64_t p = k; p < len; p += step) values.push_back(get(p));
@@ -152,12 +182,14 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
       std::string& name = m.variable_names[i];
       switch (m.sample_types[i]) {
         case 0: {
-          auto v = strided(m.bins.size(), n, k_bin++, [&](uint64_t p) { return double(m.bins[p]); });
+          auto v =
+              strided(m.bins.size(), n, k_bin++, [&](uint64_t p) { return double(m.bins[p]); });
           OV_TRY(s.add_binary_column(name, v, std::nullopt));
           break;
         }
         case 1: {
-          auto v = strided(m.spins.size(), n, k_spin++, [&](uint64_t p) { return double(m.spins[p]); });
+          auto v =
+              strided(m.spins.size(), n, k_spin++, [&](uint64_t p) { return double(m.spins[p]); });
           OV_TRY(s.add_spin_column(name, v, std::nullopt));
           break;
         }
@@ -188,7 +220,8 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
   if (!m.constraints.empty() && m.constraints.front()) {
     std::vector<std::string> names;
     names.reserve(m.constraints.front()->size());
-    for (size_t j = 0; j < m.constraints.front()->size(); ++j) names.push_back("c" + std::to_string(j));
+    for (size_t j = 0; j < m.constraints.front()->size(); ++j)
+      names.push_back("c" + std::to_string(j));
     if (!read_flag_entries(m.constraints, names, s.constraints)) s.constraints.clear();
   }
   if (!read_flag_entries(m.variable_bounds, m.variable_names, s.variable_bounds))

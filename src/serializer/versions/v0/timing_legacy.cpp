@@ -19,10 +19,17 @@ Decoded<LegacyTiming> parse_legacy(ByteView bytes) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.float64(k, t.start), kMsg, "start"); break;
-      case 2: OV_WIRE_FIELD(r.float64(k, t.end), kMsg, "end"); break;
-      case 3: OV_WIRE_FIELD(r.float64(k, t.qpu.emplace()), kMsg, "qpu"); break;
-      default: OV_WIRE(r.skip(k));
+      case 1:
+        OV_WIRE_FIELD(r.float64(k, t.start), kMsg, "start");
+        break;
+      case 2:
+        OV_WIRE_FIELD(r.float64(k, t.end), kMsg, "end");
+        break;
+      case 3:
+        OV_WIRE_FIELD(r.float64(k, t.qpu.emplace()), kMsg, "qpu");
+        break;
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return t;

@@ -16,11 +16,20 @@ DecodeStatus read_element(WireReader& r, Element& e) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.bytes(k, e.lhs), "SerConstraint", "lhs"); break;
-      case 2: OV_WIRE_FIELD(r.float64(k, e.rhs), "SerConstraint", "rhs"); break;
-      case 3: OV_WIRE_FIELD(r.int32(k, e.cmp), "SerConstraint", "cmp"); break;
-      case 4: OV_WIRE_FIELD(r.string(k, e.name), "SerConstraint", "name"); break;
-      default: OV_WIRE(r.skip(k));
+      case 1:
+        OV_WIRE_FIELD(r.bytes(k, e.lhs), "SerConstraint", "lhs");
+        break;
+      case 2:
+        OV_WIRE_FIELD(r.float64(k, e.rhs), "SerConstraint", "rhs");
+        break;
+      case 3:
+        OV_WIRE_FIELD(r.int32(k, e.cmp), "SerConstraint", "cmp");
+        break;
+      case 4:
+        OV_WIRE_FIELD(r.string(k, e.name), "SerConstraint", "name");
+        break;
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return {};
@@ -49,7 +58,8 @@ Result<ConstraintCollection> decode_constraints_v1(ByteView bytes, const EnvHand
   auto elements = parse(bytes);
   if (!elements) return fail(elements.error().to_error());
   ConstraintCollection out;
-  for (const Element& e : *elements) OV_TRY(add_decoded_constraint(out, e.lhs, e.rhs, e.cmp, e.name, env));
+  for (const Element& e : *elements)
+    OV_TRY(add_decoded_constraint(out, e.lhs, e.rhs, e.cmp, e.name, env));
   return out;
 }
 

@@ -9,16 +9,16 @@ Result<Environment> decode_environment_v1(ByteView bytes) {
   const SerEnvironment& m = *parsed;
 
   // `varcount` is only a hint: the lists bound what the builder can receive.
-  const size_t listed = m.binary.size() + m.inverted_binary.size() + m.spin.size() +
-                        m.integer.size() + m.real.size();
+  const size_t listed =
+      m.binary.size() + m.inverted_binary.size() + m.spin.size() + m.integer.size() + m.real.size();
   EnvironmentBuilder builder(std::min<size_t>(m.varcount, listed));
 
   const bool twins = !m.binary_is_inverted.empty();
   size_t next_twin = 0;
   for (size_t i = 0; i < m.binary.size(); ++i) {
     const uint32_t idx = m.binary[i];
-    Variable v{kBinaryBounds, std::string(required_entry(m.binary_names, i, "binary_names")), std::nullopt,
-               Vtype::Binary};
+    Variable v{kBinaryBounds, std::string(required_entry(m.binary_names, i, "binary_names")),
+               std::nullopt, Vtype::Binary};
     if (twins && required_flag(m.binary_is_inverted, i, "binary_is_inverted")) {
       const uint32_t t = required_entry(m.inverted_binary, next_twin++, "inverted_binary");
       builder.add(t, Variable{kBinaryBounds, "~" + v.name, idx, Vtype::InvertedBinary});

@@ -30,26 +30,60 @@ Decoded<SerSolutionV1> parse(ByteView bytes) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.uint64(k, m.num_samples), kMsg, "num_samples"); break;
+      case 1:
+        OV_WIRE_FIELD(r.uint64(k, m.num_samples), kMsg, "num_samples");
+        break;
       case 2:
         OV_WIRE_FIELD(r.string(k, m.variable_names.emplace_back()), kMsg, "variable_names");
         break;
-      case 3: OV_WIRE_FIELD(r.string(k, m.sense), kMsg, "sense"); break;
-      case 4: OV_WIRE_FIELD(r.bytes(k, m.timing.emplace()), kMsg, "timing"); break;
-      case 5: OV_WIRE_FIELD(r.bytes(k, m.sample_types), kMsg, "sample_types"); break;
-      case 6: OV_WIRE_FIELD(r.bytes(k, m.bins), kMsg, "bins"); break;
-      case 7: OV_WIRE_FIELD(r.uint64(k, m.n_bins), kMsg, "n_bins"); break;
-      case 8: OV_WIRE_FIELD(r.bytes(k, m.spins), kMsg, "spins"); break;
-      case 9: OV_WIRE_FIELD(r.uint64(k, m.n_spins), kMsg, "n_spins"); break;
-      case 10: OV_WIRE_FIELD(r.repeated_int64(k, m.ints), kMsg, "ints"); break;
-      case 11: OV_WIRE_FIELD(r.repeated_float64(k, m.reals), kMsg, "reals"); break;
-      case 12: OV_WIRE_FIELD(r.repeated_uint64(k, m.counts), kMsg, "counts"); break;
-      case 13: OV_WIRE_FIELD(r.repeated_float64(k, m.obj_values), kMsg, "obj_values"); break;
-      case 14: OV_WIRE_FIELD(r.repeated_float64(k, m.raw_energies), kMsg, "raw_energies"); break;
-      case 17: OV_WIRE_FIELD(r.bytes(k, m.constraints), kMsg, "constraints"); break;
-      case 18: OV_WIRE_FIELD(r.uint64(k, m.n_constraints), kMsg, "n_constraints"); break;
-      case 19: OV_WIRE_FIELD(r.bytes(k, m.variable_bounds), kMsg, "variable_bounds"); break;
-      case 20: OV_WIRE_FIELD(r.uint64(k, m.n_variable_bounds), kMsg, "n_variable_bounds"); break;
+      case 3:
+        OV_WIRE_FIELD(r.string(k, m.sense), kMsg, "sense");
+        break;
+      case 4:
+        OV_WIRE_FIELD(r.bytes(k, m.timing.emplace()), kMsg, "timing");
+        break;
+      case 5:
+        OV_WIRE_FIELD(r.bytes(k, m.sample_types), kMsg, "sample_types");
+        break;
+      case 6:
+        OV_WIRE_FIELD(r.bytes(k, m.bins), kMsg, "bins");
+        break;
+      case 7:
+        OV_WIRE_FIELD(r.uint64(k, m.n_bins), kMsg, "n_bins");
+        break;
+      case 8:
+        OV_WIRE_FIELD(r.bytes(k, m.spins), kMsg, "spins");
+        break;
+      case 9:
+        OV_WIRE_FIELD(r.uint64(k, m.n_spins), kMsg, "n_spins");
+        break;
+      case 10:
+        OV_WIRE_FIELD(r.repeated_int64(k, m.ints), kMsg, "ints");
+        break;
+      case 11:
+        OV_WIRE_FIELD(r.repeated_float64(k, m.reals), kMsg, "reals");
+        break;
+      case 12:
+        OV_WIRE_FIELD(r.repeated_uint64(k, m.counts), kMsg, "counts");
+        break;
+      case 13:
+        OV_WIRE_FIELD(r.repeated_float64(k, m.obj_values), kMsg, "obj_values");
+        break;
+      case 14:
+        OV_WIRE_FIELD(r.repeated_float64(k, m.raw_energies), kMsg, "raw_energies");
+        break;
+      case 17:
+        OV_WIRE_FIELD(r.bytes(k, m.constraints), kMsg, "constraints");
+        break;
+      case 18:
+        OV_WIRE_FIELD(r.uint64(k, m.n_constraints), kMsg, "n_constraints");
+        break;
+      case 19:
+        OV_WIRE_FIELD(r.bytes(k, m.variable_bounds), kMsg, "variable_bounds");
+        break;
+      case 20:
+        OV_WIRE_FIELD(r.uint64(k, m.n_variable_bounds), kMsg, "n_variable_bounds");
+        break;
       case 21:
         OV_WIRE_FIELD(r.string(k, m.constraint_names.emplace_back()), kMsg, "constraint_names");
         break;
@@ -57,7 +91,8 @@ Decoded<SerSolutionV1> parse(ByteView bytes) {
         OV_WIRE_FIELD(r.string(k, m.variable_bound_names.emplace_back()), kMsg,
                       "variable_bound_names");
         break;
-      default: OV_WIRE(r.skip(k));
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return m;
@@ -168,8 +203,9 @@ Result<Solution> decode_solution_v1(ByteView bytes) {
     size_t longest = 0;
     for (const auto& [name, flags] : s.constraints) longest = std::max(longest, flags.size());
     for (const auto& [name, flags] : s.variable_bounds) longest = std::max(longest, flags.size());
-    if (n > longest) return fail(Error::decoding("num_samples " + std::to_string(n) +
-                                                 " exceeds the stored flag rows"));
+    if (n > longest)
+      return fail(
+          Error::decoding("num_samples " + std::to_string(n) + " exceeds the stored flag rows"));
   }
   derive_feasibility(s, n);
   return s;

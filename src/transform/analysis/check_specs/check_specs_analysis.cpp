@@ -50,14 +50,15 @@ PassStatus check_specs(const ModelSpecs& required, const Model& model) {
   }
   const auto number = [&](std::string_view item, const std::optional<uint64_t>& have,
                           const std::optional<uint64_t>& limit) {
-    if (limit && *limit < *have) add_line(lines, item, std::to_string(*have), std::to_string(*limit));
+    if (limit && *limit < *have)
+      add_line(lines, item, std::to_string(*have), std::to_string(*limit));
   };
   number("max degree", actual.max_degree, required.max_degree);
   number("max constraint degree", actual.max_constraint_degree, required.max_constraint_degree);
   number("max num variables", actual.max_num_variables, required.max_num_variables);
   if (lines.empty()) return {};
-  return fail(TranspileError::external(PassError::analysis(
-      "check-specs", "model specs do not match the requirements:\n" + lines)));
+  return fail(TranspileError::external(
+      PassError::analysis("check-specs", "model specs do not match the requirements:\n" + lines)));
 }
 
 PassStatus CheckModelSpecsAnalysis::run(const Model& model, const PassContext&,

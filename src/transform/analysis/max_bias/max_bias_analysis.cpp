@@ -22,7 +22,8 @@ double max_bias(const Expression& objective) {
   return m;
 }
 
-PassStatus MaxBiasAnalysis::run(const Model& model, const PassContext&, PassContext& context) const {
+PassStatus MaxBiasAnalysis::run(const Model& model, const PassContext&,
+                                PassContext& context) const {
   context.insert_value(std::string(kMaxBiasId), max_bias(model.objective));
   return {};
 }

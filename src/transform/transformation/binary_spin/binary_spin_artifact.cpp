@@ -26,11 +26,20 @@ Result<BinarySpinArtifact> BinarySpinArtifact::decode(ByteView data) {
       WireKey k;
       OV_WIRE(r.key(k));
       switch (k.field) {
-        case 1: OV_WIRE_FIELD(r.string(k, keys.emplace_back()), kMsg, "keys"); break;
-        case 2: OV_WIRE_FIELD(r.string(k, vals.emplace_back()), kMsg, "vals"); break;
-        case 3: OV_WIRE_FIELD(r.string(k, old_text), kMsg, "old_vtype"); break;
-        case 4: OV_WIRE_FIELD(r.string(k, new_text), kMsg, "new_vtype"); break;
-        default: OV_WIRE(r.skip(k));
+        case 1:
+          OV_WIRE_FIELD(r.string(k, keys.emplace_back()), kMsg, "keys");
+          break;
+        case 2:
+          OV_WIRE_FIELD(r.string(k, vals.emplace_back()), kMsg, "vals");
+          break;
+        case 3:
+          OV_WIRE_FIELD(r.string(k, old_text), kMsg, "old_vtype");
+          break;
+        case 4:
+          OV_WIRE_FIELD(r.string(k, new_text), kMsg, "new_vtype");
+          break;
+        default:
+          OV_WIRE(r.skip(k));
       }
     }
     return {};

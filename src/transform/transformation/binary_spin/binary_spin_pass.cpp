@@ -70,8 +70,8 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
     for (const uint32_t idx : indices) {
       auto record = env->variable(idx);
       if (!record) {
-        return fail(TranspileError::external(
-            PassError::external(ErrorValue(std::move(record).error()))));
+        return fail(
+            TranspileError::external(PassError::external(ErrorValue(std::move(record).error()))));
       }
       const Variable& v = **record;
       std::string name(prefix);
@@ -93,7 +93,8 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
     for (const auto& [old_name, new_name] : artifact.map) {
       auto old_var = Environment::get(model.environment, old_name);
       if (!old_var) {
-        return fail(failed("binary-spin lookup ('" + old_name + "'): " + old_var.error().display()));
+        return fail(
+            failed("binary-spin lookup ('" + old_name + "'): " + old_var.error().display()));
       }
       auto added = Environment::add_variable(model.environment, new_name, vtype_, std::nullopt);
       if (!added && added.error().kind() == ErrorKind::VariableExists) {
@@ -104,7 +105,8 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
       if (!added) {
         return fail(failed("binary-spin insert ('" + new_name + "'): " + added.error().display()));
       }
-      Expression replacement = OV_TRY_EXTERNAL(added->mul_scalar(vtype_ == Vtype::Spin ? -0.5 : -2.0));
+      Expression replacement =
+          OV_TRY_EXTERNAL(added->mul_scalar(vtype_ == Vtype::Spin ? -0.5 : -2.0));
       replacement.offset += vtype_ == Vtype::Spin ? 0.5 : 1.0;
       if (auto done = substitution.substitute(*old_var, replacement); !done) {
         return fail(failed("binary-spin substitute: " + done.error().display()));
@@ -117,7 +119,8 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
   return artifact;
 }
 
-PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact, Solution solution) {
+PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact,
+                                              Solution solution) {
   if (artifact.map.empty()) return solution;
   const std::optional<ColumnKind> expected = kind_of_target(artifact.old_vtype);
   if (!expected) {

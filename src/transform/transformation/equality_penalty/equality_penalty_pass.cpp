@@ -141,7 +141,8 @@ std::optional<Expression> square_of_linear(const Expression& d) {
 
 }  // namespace
 
-PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model, const PassContext& context,
+PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
+                                                            const PassContext& context,
                                                             double penalty_scaling) {
   const double max_bias = *OV_TRY(context.get<double>(kMaxBiasId));
   const double weight = max_bias == 0.0 ? 1.0 : max_bias;

@@ -20,9 +20,14 @@ DecodeStatus parse_entry(WireReader& r, VarMapEntry& entry) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
-      case 1: OV_WIRE_FIELD(r.string(k, entry.keys.emplace_back()), kMsg, "keys"); break;
-      case 2: OV_WIRE_FIELD(r.repeated_uint64(k, entry.vals), kMsg, "vals"); break;
-      default: OV_WIRE(r.skip(k));
+      case 1:
+        OV_WIRE_FIELD(r.string(k, entry.keys.emplace_back()), kMsg, "keys");
+        break;
+      case 2:
+        OV_WIRE_FIELD(r.repeated_uint64(k, entry.vals), kMsg, "vals");
+        break;
+      default:
+        OV_WIRE(r.skip(k));
     }
   }
   return {};
@@ -83,19 +88,26 @@ Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {
       WireKey k;
       OV_WIRE(r.key(k));
       switch (k.field) {
-        case 1: OV_WIRE_FIELD(r.string(k, var_keys.emplace_back()), kMsg, "varmap_keys"); break;
+        case 1:
+          OV_WIRE_FIELD(r.string(k, var_keys.emplace_back()), kMsg, "varmap_keys");
+          break;
         case 2:
           OV_WIRE_FIELD(
-              r.message(k, [&](WireReader& in) { return parse_entry(in, var_vals.emplace_back()); }),
+              r.message(k,
+                        [&](WireReader& in) { return parse_entry(in, var_vals.emplace_back()); }),
               kMsg, "varmap_vals");
           break;
         case 3:
           OV_WIRE_FIELD(
-              r.message(k, [&](WireReader& in) { return parse_name(in, offset_keys.emplace_back()); }),
+              r.message(k,
+                        [&](WireReader& in) { return parse_name(in, offset_keys.emplace_back()); }),
               kMsg, "offsetmap_keys");
           break;
-        case 4: OV_WIRE_FIELD(r.repeated_int64(k, offset_vals), kMsg, "offsetmap_vals"); break;
-        default: OV_WIRE(r.skip(k));
+        case 4:
+          OV_WIRE_FIELD(r.repeated_int64(k, offset_vals), kMsg, "offsetmap_vals");
+          break;
+        default:
+          OV_WIRE(r.skip(k));
       }
     }
     return {};

@@ -12,7 +12,8 @@ namespace ov {
 namespace {
 
 TranspileError failed(std::string msg) {
-  return TranspileError::external(PassError::transformation("le-to-eq-constraints", std::move(msg)));
+  return TranspileError::external(
+      PassError::transformation("le-to-eq-constraints", std::move(msg)));
 }
 
 bool whole(double v) { return std::isfinite(v) && std::trunc(v) == v; }
@@ -66,8 +67,8 @@ Result<LeToEqConstraintsArtifact> LeToEqConstraintsArtifact::decode(ByteView dat
       WireKey k;
       OV_WIRE(r.key(k));
       if (k.field == 1) {
-        OV_WIRE_FIELD(r.string(k, artifact.slackvars.emplace_back()), "SerLeToEqConstraintsArtifact",
-                      "slackvars");
+        OV_WIRE_FIELD(r.string(k, artifact.slackvars.emplace_back()),
+                      "SerLeToEqConstraintsArtifact", "slackvars");
       } else {
         OV_WIRE(r.skip(k));
       }
@@ -95,9 +96,9 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
                          "' can take values that are not whole numbers, which an integer slack "
                          "variable cannot take"));
     }
-    const VarRef slack = OV_TRY_EXTERNAL(Environment::add_variable_with_fallback(
-        model.environment, "slack_" + name, Vtype::Integer,
-        LazyBounds{minimum->second, Bound::finite(c.rhs)}));
+    const VarRef slack = OV_TRY_EXTERNAL(
+        Environment::add_variable_with_fallback(model.environment, "slack_" + name, Vtype::Integer,
+                                                LazyBounds{minimum->second, Bound::finite(c.rhs)}));
     OV_TRY_EXTERNAL(check_same_environment(c.lhs.environment, slack.env()));
     OV_TRY_EXTERNAL(slack.check_exists());
     c.lhs.linear.add_term(slack.idx(), -1.0);
@@ -127,7 +128,8 @@ PassResult<Solution> LeToEqConstraintsPass::backward(const LeToEqConstraintsArti
   return solution;
 }
 
-PassResult<ErasedArtifact> LeToEqConstraintsPass::run(Model& model, const PassContext& context) const {
+PassResult<ErasedArtifact> LeToEqConstraintsPass::run(Model& model,
+                                                      const PassContext& context) const {
   LeToEqConstraintsArtifact artifact{OV_TRY(apply(model, context))};
   return ErasedArtifact{std::string(kEqualityPenaltyId), OV_TRY_EXTERNAL(artifact.encode())};
 }

@@ -31,7 +31,8 @@ constexpr size_t kNameLineLimit = 89;
 // Bytes that the text rules leave alone: ASCII other than white space and signs.
 constexpr std::array<bool, 256> kPlainBytes = [] {
   std::array<bool, 256> plain{};
-  for (int b = 0; b < 0x80; ++b) plain[b] = b != ' ' && (b < 0x09 || b > 0x0d) && b != '+' && b != '-';
+  for (int b = 0; b < 0x80; ++b)
+    plain[b] = b != ' ' && (b < 0x09 || b > 0x0d) && b != '+' && b != '-';
   return plain;
 }();
 
@@ -169,7 +170,8 @@ class LpWriter {
       if (!row_.empty()) row_.push_back(' ');
       row_ += linear_;
     }
-    if (zero_pieces) row_ += row_.empty() ? std::string_view(zeros_).substr(1) : std::string_view(zeros_);
+    if (zero_pieces)
+      row_ += row_.empty() ? std::string_view(zeros_).substr(1) : std::string_view(zeros_);
     if (e.offset != 0.0) {
       if (!row_.empty()) row_.push_back(' ');
       append_signed(row_, e.offset);

@@ -95,7 +95,8 @@ std::optional<size_t> plain_term(std::span<const LpToken> tokens, size_t i, doub
         ++i;
         int times = 1;
         if (i < n && tokens[i].kind == LpTokenKind::Caret) {
-          if (i + 1 >= n || tokens[i + 1].kind != LpTokenKind::Number || tokens[i + 1].number != 2.0)
+          if (i + 1 >= n || tokens[i + 1].kind != LpTokenKind::Number ||
+              tokens[i + 1].number != 2.0)
             return std::nullopt;
           times = 2;
           i += 2;
@@ -174,7 +175,8 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
       f.fresh = false;
       f.pos = f.close < n ? f.close + 1 : n;
     } else if (!f.term) {
-      if (const std::optional<size_t> end = plain_term(f.tokens, f.pos, f.sign, resolve, *f.batch)) {
+      if (const std::optional<size_t> end =
+              plain_term(f.tokens, f.pos, f.sign, resolve, *f.batch)) {
         f.pos = *end;
       } else {
         f.term.emplace(env, f.sign);

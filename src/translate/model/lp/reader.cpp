@@ -33,11 +33,13 @@ bool is_fractional(const LazySide& side) {
 
 // The bounds a real or integer variable takes: a side not given is 0 below, unbounded above.
 LazyBounds real_bounds(const LpBound& b) {
-  return LazyBounds{b.lower ? *b.lower : Bound::finite(0.0), b.upper ? *b.upper : Bound::unbounded()};
+  return LazyBounds{b.lower ? *b.lower : Bound::finite(0.0),
+                    b.upper ? *b.upper : Bound::unbounded()};
 }
 
 // The type and bounds of one variable; its bounds entry is checked against its type.
-Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_view name, uint8_t marks,
+Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_view name,
+                                                                  uint8_t marks,
                                                                   const LpBound& bound) {
   if (marks & LpProblem::kBinary) {
     // Unbounded sides are ignored; the variable gets [0, 1] whatever the entry says.
@@ -86,7 +88,8 @@ Result<Model> read_lp(std::string_view text) {
     Expression lhs = OV_TRY(build_lp_expression(p.lhs(def), env, variables, scratch));
     std::optional<std::string> name;
     if (def.name) name.emplace(*def.name);
-    Constraint constraint = OV_TRY(Constraint::create(std::move(lhs), def.comparator, def.rhs, name));
+    Constraint constraint =
+        OV_TRY(Constraint::create(std::move(lhs), def.comparator, def.rhs, name));
     OV_TRY(constraints.add(std::move(constraint), std::move(name)));
   }
   Model model = Model::create(std::move(p.name), p.sense, std::move(env));

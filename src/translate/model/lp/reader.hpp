@@ -46,14 +46,15 @@ struct LpProblem {
   std::vector<LpConstraintDef> constraints;
   std::optional<std::string> name;
   NameTable names;
-  std::vector<LpBound> bounds;   // by name id
-  std::vector<uint8_t> marks;    // by name id
+  std::vector<LpBound> bounds;  // by name id
+  std::vector<uint8_t> marks;   // by name id
   Sense sense = Sense::Min;
   // The section texts that the names, the constraint names and the tokens view into.
   std::vector<std::unique_ptr<std::string>> texts;
 
   std::span<const LpToken> objective() const noexcept {
-    return std::span<const LpToken>(tokens).subspan(objective_begin, objective_end - objective_begin);
+    return std::span<const LpToken>(tokens).subspan(objective_begin,
+                                                    objective_end - objective_begin);
   }
   std::span<const LpToken> lhs(const LpConstraintDef& c) const noexcept {
     return std::span<const LpToken>(tokens).subspan(c.lhs_begin, c.lhs_end - c.lhs_begin);

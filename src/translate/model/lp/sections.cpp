@@ -28,20 +28,34 @@ struct Header {
 };
 
 constexpr std::array<Header, 28> kHeaders{{
-    {"MIN", Section::MinObjective},     {"MINIMIZE", Section::MinObjective},
-    {"MINIMUM", Section::MinObjective}, {"MAX", Section::MaxObjective},
-    {"MAXIMIZE", Section::MaxObjective}, {"MAXIMUM", Section::MaxObjective},
-    {"ST", Section::Constraints},       {"S.T.", Section::Constraints},
-    {"SUCH THAT", Section::Constraints}, {"SUBJECT TO", Section::Constraints},
-    {"BOUND", Section::Bounds},         {"BOUNDS", Section::Bounds},
-    {"GEN", Section::Generals},         {"GENERAL", Section::Generals},
-    {"GENERALS", Section::Generals},    {"INTEGERS", Section::Generals},
-    {"BIN", Section::Binaries},         {"BINARY", Section::Binaries},
-    {"BINARIES", Section::Binaries},    {"END", Section::End},
-    {"SOS", Section::Unsupported},      {"G.C.", Section::Unsupported},
-    {"SCENARIO", Section::Unsupported}, {"USER CUTS", Section::Unsupported},
-    {"MULTI-OBJECTIVES", Section::Unsupported}, {"LAZY CONSTRAINTS", Section::Unsupported},
-    {"GENERAL CONSTRAINT", Section::Unsupported}, {"GENERAL CONSTRAINTS", Section::Unsupported},
+    {"MIN", Section::MinObjective},
+    {"MINIMIZE", Section::MinObjective},
+    {"MINIMUM", Section::MinObjective},
+    {"MAX", Section::MaxObjective},
+    {"MAXIMIZE", Section::MaxObjective},
+    {"MAXIMUM", Section::MaxObjective},
+    {"ST", Section::Constraints},
+    {"S.T.", Section::Constraints},
+    {"SUCH THAT", Section::Constraints},
+    {"SUBJECT TO", Section::Constraints},
+    {"BOUND", Section::Bounds},
+    {"BOUNDS", Section::Bounds},
+    {"GEN", Section::Generals},
+    {"GENERAL", Section::Generals},
+    {"GENERALS", Section::Generals},
+    {"INTEGERS", Section::Generals},
+    {"BIN", Section::Binaries},
+    {"BINARY", Section::Binaries},
+    {"BINARIES", Section::Binaries},
+    {"END", Section::End},
+    {"SOS", Section::Unsupported},
+    {"G.C.", Section::Unsupported},
+    {"SCENARIO", Section::Unsupported},
+    {"USER CUTS", Section::Unsupported},
+    {"MULTI-OBJECTIVES", Section::Unsupported},
+    {"LAZY CONSTRAINTS", Section::Unsupported},
+    {"GENERAL CONSTRAINT", Section::Unsupported},
+    {"GENERAL CONSTRAINTS", Section::Unsupported},
 }};
 constexpr size_t kLongestHeader = 19;
 
@@ -74,15 +88,18 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
   return Error::translation("Invalid RHS value '" + std::string(value) + "' for constraint '" +
                             std::string(line) + "'");
 }
-[[gnu::cold, gnu::noinline]] Error bound_parts(size_t count, bool three_allowed, std::string_view line) {
+[[gnu::cold, gnu::noinline]] Error bound_parts(size_t count, bool three_allowed,
+                                               std::string_view line) {
   return Error::translation("invalid bounds with '" + std::to_string(count) + "' parts, expected " +
                             (three_allowed ? "'2' or '3': " : "'2': ") + std::string(line));
 }
 [[gnu::cold, gnu::noinline]] Error unexpected_bounds_entry(std::string_view line) {
   return Error::translation("unexpected bounds entry: " + std::string(line));
 }
-[[gnu::cold, gnu::noinline]] Error invalid_bound_value(std::string_view value, std::string_view line) {
-  return Error::translation("invalid bound value '" + std::string(value) + "': " + std::string(line));
+[[gnu::cold, gnu::noinline]] Error invalid_bound_value(std::string_view value,
+                                                       std::string_view line) {
+  return Error::translation("invalid bound value '" + std::string(value) +
+                            "': " + std::string(line));
 }
 
 // The section a line opens, if it is a header: the whole line upper-cased is a table entry.
@@ -164,7 +181,8 @@ struct ComparatorCounts {
 };
 
 // Splits at every character of `separators`, drops the empty pieces, then trims the rest.
-void split_bound_line(std::string_view line, std::string_view separators, std::vector<std::string_view>& out) {
+void split_bound_line(std::string_view line, std::string_view separators,
+                      std::vector<std::string_view>& out) {
   out.clear();
   size_t start = 0;
   while (true) {
@@ -234,7 +252,8 @@ class SectionParser {
     const size_t first = line.find(':');
     if (first == std::string_view::npos) return;
     const size_t second = line.find(':', first + 1);
-    const size_t length = second == std::string_view::npos ? std::string_view::npos : second - first - 1;
+    const size_t length =
+        second == std::string_view::npos ? std::string_view::npos : second - first - 1;
     p_.name = std::string(trim_text(line.substr(first + 1, length)));
   }
 

@@ -72,15 +72,36 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
   while (i < text.size()) {
     const char c = text[i];
     switch (c) {
-      case ' ': ++i; continue;
-      case '(': out.push_back(LpToken::of(LpTokenKind::LParen)); ++i; continue;
+      case ' ':
+        ++i;
+        continue;
+      case '(':
+        out.push_back(LpToken::of(LpTokenKind::LParen));
+        ++i;
+        continue;
       case ')':
-      case ']': out.push_back(LpToken::of(LpTokenKind::RParen)); ++i; continue;
-      case '*': out.push_back(LpToken::of(LpTokenKind::Star)); ++i; continue;
-      case '+': out.push_back(LpToken::of(LpTokenKind::Plus)); ++i; continue;
-      case '-': out.push_back(LpToken::of(LpTokenKind::Minus)); ++i; continue;
-      case '^': out.push_back(LpToken::of(LpTokenKind::Caret)); ++i; continue;
-      default: break;
+      case ']':
+        out.push_back(LpToken::of(LpTokenKind::RParen));
+        ++i;
+        continue;
+      case '*':
+        out.push_back(LpToken::of(LpTokenKind::Star));
+        ++i;
+        continue;
+      case '+':
+        out.push_back(LpToken::of(LpTokenKind::Plus));
+        ++i;
+        continue;
+      case '-':
+        out.push_back(LpToken::of(LpTokenKind::Minus));
+        ++i;
+        continue;
+      case '^':
+        out.push_back(LpToken::of(LpTokenKind::Caret));
+        ++i;
+        continue;
+      default:
+        break;
     }
     if (is_digit(c) || c == '.') {
       const size_t end = number_end(text, i);

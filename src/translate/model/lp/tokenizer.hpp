@@ -23,7 +23,9 @@ struct LpToken {
   std::string_view name;
 
   static LpToken of(LpTokenKind kind) noexcept { return LpToken{kind, 0, 0.0, {}}; }
-  static LpToken of_number(double value) noexcept { return LpToken{LpTokenKind::Number, 0, value, {}}; }
+  static LpToken of_number(double value) noexcept {
+    return LpToken{LpTokenKind::Number, 0, value, {}};
+  }
 };
 
 /// The tokens of an expression text; identifiers view into `text`. Numbers are runs of digits

@@ -21,7 +21,8 @@ constexpr std::string_view kIntOrg = "    MARK0000  'MARKER'                 'IN
 constexpr std::string_view kIntEnd = "    MARK0000  'MARKER'                 'INTEND'\n";
 
 [[gnu::cold, gnu::noinline]] Error refused_type(Vtype vtype) {
-  return Error::translation("MPS files cannot contain variables of type " + std::string(vtype_name(vtype)));
+  return Error::translation("MPS files cannot contain variables of type " +
+                            std::string(vtype_name(vtype)));
 }
 [[gnu::cold, gnu::noinline]] Error higher_order(bool objective) {
   return Error::translation(objective ? "MPS files cannot contain higher-order objective terms"
@@ -52,8 +53,9 @@ bool has_higher_order(const Expression& e) {
 
 // The nonzero terms of one side: linear ones into the column table, quadratic ones into
 // `quadratic`; a term of three or more variables refuses the writing.
-Status collect(const Expression& e, std::string_view row, bool objective, const VariableLookup& table,
-               std::vector<ColumnEntry>& columns, std::vector<QuadEntry>& quadratic) {
+Status collect(const Expression& e, std::string_view row, bool objective,
+               const VariableLookup& table, std::vector<ColumnEntry>& columns,
+               std::vector<QuadEntry>& quadratic) {
   for (const auto& t : e.linear.biases) {
     if (t.bias == 0.0) continue;
     OV_TRY(table.name(t.idx));
@@ -116,7 +118,8 @@ void append_bound_lines(TextSink& out, const Variable& v) {
   if (up.is_finite()) append_bound(out, "UP", v.name, up.value());
 }
 
-void append_quad_line(TextSink& out, std::string_view first, std::string_view second, double value) {
+void append_quad_line(TextSink& out, std::string_view first, std::string_view second,
+                      double value) {
   out << "    " << first << "  " << second << "  ";
   out.formatted(append_mps_number, value) << '\n';
 }
@@ -127,7 +130,8 @@ void append_mps_number(std::string& out, double value) {
   if (std::fabs(value - std::trunc(value)) < kEpsilon) {
     // Exactly one decimal and every integral digit, as fixed notation gives them.
     char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
     (void)ec;  // 400 bytes hold every finite double with one decimal
     out.append(buffer, end);
     return;
@@ -146,7 +150,8 @@ Result<std::string> write_mps(const Model& model) {
   const VariableLookup table(*env);
   std::vector<uint8_t> integer(table.size(), 0);
   for (const auto& [idx, v] : env->variable_map()) {
-    if (v.vtype == Vtype::InvertedBinary || v.vtype == Vtype::Spin) return fail(refused_type(v.vtype));
+    if (v.vtype == Vtype::InvertedBinary || v.vtype == Vtype::Spin)
+      return fail(refused_type(v.vtype));
     if (v.vtype == Vtype::Integer && idx < integer.size()) integer[idx] = 1;
   }
 
@@ -172,7 +177,8 @@ Result<std::string> write_mps(const Model& model) {
   }
   std::vector<std::string_view> rows;
   rows.reserve(row_spans.size());
-  for (const auto& [start, length] : row_spans) rows.push_back(std::string_view(row_text).substr(start, length));
+  for (const auto& [start, length] : row_spans)
+    rows.push_back(std::string_view(row_text).substr(start, length));
 
   std::vector<ColumnEntry> columns;
   std::vector<QuadEntry> objective_quadratic;
@@ -222,7 +228,9 @@ Result<std::string> write_mps(const Model& model) {
     {
       size_t r = 0;
       for (const auto& [key, c] : model.constraints.data) {
-        const char type = c.comparator == Comparator::Eq ? 'E' : c.comparator == Comparator::Le ? 'L' : 'G';
+        const char type = c.comparator == Comparator::Eq   ? 'E'
+                          : c.comparator == Comparator::Le ? 'L'
+                                                           : 'G';
         out << ' ' << type << "  " << rows[r++] << '\n';
       }
     }
@@ -275,7 +283,8 @@ Result<std::string> write_mps(const Model& model) {
       out << "QUADOBJ\n";
       for (const QuadEntry& q : objective_quadratic) {
         const bool diagonal = name(q.first) == name(q.second);
-        append_quad_line(out, name(q.first), name(q.second), diagonal ? 2.0 * q.coefficient : q.coefficient);
+        append_quad_line(out, name(q.first), name(q.second),
+                         diagonal ? 2.0 * q.coefficient : q.coefficient);
       }
     }
     for (const auto& [row, list] : constraint_quadratic) {

@@ -16,8 +16,8 @@ constexpr uint32_t kNone = UINT32_MAX;
   return Error::translation("No objective row found in MPS file");
 }
 [[gnu::cold, gnu::noinline]] Error undeclared_row(std::string_view column, std::string_view row) {
-  return Error::translation("Coefficient of column '" + std::string(column) + "' for undeclared row '" +
-                            std::string(row) + "'");
+  return Error::translation("Coefficient of column '" + std::string(column) +
+                            "' for undeclared row '" + std::string(row) + "'");
 }
 [[gnu::cold, gnu::noinline]] Error binary_bound(std::string_view name, double value, bool lower) {
   return Error::translation(std::string("Invalid ") + (lower ? "lower" : "upper") +
@@ -33,8 +33,8 @@ bool fractional(const Bound& b) {
   return b.is_finite() && std::fabs(b.value() - std::trunc(b.value())) >= kEpsilon;
 }
 
-Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_view name, uint8_t marks,
-                                                                  const Bounds& b) {
+Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_view name,
+                                                                  uint8_t marks, const Bounds& b) {
   const bool bounded = marks & MpsProblem::kBounded;
   if (marks & MpsProblem::kBinary) {
     // BV made an entry; later bounds may have changed it. Unbounded sides are not checked.
@@ -47,7 +47,8 @@ Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_vi
   if (marks & MpsProblem::kInteger) {
     if (fractional(b.lower)) return fail(integer_bound(name, b.lower.value()));
     if (fractional(b.upper)) return fail(integer_bound(name, b.upper.value()));
-    if (b.lower.is_finite() && b.upper.is_finite() && b.lower.value() == 0.0 && b.upper.value() == 1.0)
+    if (b.lower.is_finite() && b.upper.is_finite() && b.lower.value() == 0.0 &&
+        b.upper.value() == 1.0)
       return std::pair{Vtype::Binary, std::optional<LazyBounds>()};
     return std::pair{Vtype::Integer, std::optional<LazyBounds>(LazyBounds{b.lower, b.upper})};
   }
@@ -61,15 +62,18 @@ struct Columns {
   std::vector<Vtype> vtype;
 };
 
-Result<std::pair<uint32_t, Vtype>> lookup(const MpsProblem& p, const Columns& columns, std::string_view name) {
+Result<std::pair<uint32_t, Vtype>> lookup(const MpsProblem& p, const Columns& columns,
+                                          std::string_view name) {
   const std::optional<uint32_t> id = p.columns.find(name);
-  if (!id || columns.index[*id] == kNone) return fail(Error::variable_not_existing(std::string(name)));
+  if (!id || columns.index[*id] == kNone)
+    return fail(Error::variable_not_existing(std::string(name)));
   return std::pair{columns.index[*id], columns.vtype[*id]};
 }
 
 // Adds value · first · second as the expression operations would: a zero value adds nothing,
 // a binary column times itself is that column.
-Status add_product(TermBatch& batch, const MpsProblem& p, const Columns& columns, const MpsQuadTerm& term) {
+Status add_product(TermBatch& batch, const MpsProblem& p, const Columns& columns,
+                   const MpsQuadTerm& term) {
   const auto [first, first_type] = OV_TRY(lookup(p, columns, term.first));
   const auto [second, second_type] = OV_TRY(lookup(p, columns, term.second));
   (void)second_type;
@@ -103,7 +107,8 @@ Result<Model> read_mps(std::string_view text) {
   if (objective_row == kNone) return fail(no_objective_row());
   // A coefficient for a row that ROWS never declares is a misspelt row, not a term to drop.
   for (const MpsProblem::Entry& e : p.entries) {
-    if (!p.row_type[e.row]) return fail(undeclared_row(p.columns.name(e.column), p.rows.name(e.row)));
+    if (!p.row_type[e.row])
+      return fail(undeclared_row(p.columns.name(e.column), p.rows.name(e.row)));
   }
 
   EnvHandle env = Environment::create();
@@ -153,7 +158,8 @@ Result<Model> read_mps(std::string_view text) {
 
   batch.add_constant(0.0 - p.rhs[objective_row].value_or(0.0));
   add_row_terms(objective_row);
-  for (const MpsQuadTerm& term : p.objective_quadratic) OV_TRY(add_product(batch, p, columns, term));
+  for (const MpsQuadTerm& term : p.objective_quadratic)
+    OV_TRY(add_product(batch, p, columns, term));
   Expression objective = batch.take(env);
 
   // QCMATRIX entries by row, in text order.
@@ -167,11 +173,11 @@ Result<Model> read_mps(std::string_view text) {
     if (type == MpsRowType::N) continue;
     add_row_terms(row);
     for (const MpsQuadTerm* term : quadratic[row]) OV_TRY(add_product(batch, p, columns, *term));
-    const Comparator comparator = type == MpsRowType::L ? Comparator::Le
+    const Comparator comparator = type == MpsRowType::L   ? Comparator::Le
                                   : type == MpsRowType::G ? Comparator::Ge
                                                           : Comparator::Eq;
-    Constraint constraint = OV_TRY(Constraint::create(batch.take(env), comparator, p.rhs[row].value_or(0.0),
-                                                      std::string(p.rows.name(row))));
+    Constraint constraint = OV_TRY(Constraint::create(
+        batch.take(env), comparator, p.rhs[row].value_or(0.0), std::string(p.rows.name(row))));
     OV_TRY(constraints.add(std::move(constraint)));
   }
   Model model = Model::create(std::move(p.name), p.sense, std::move(env));

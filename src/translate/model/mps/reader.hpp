@@ -47,13 +47,13 @@ struct MpsProblem {
 
   std::optional<std::string> name;
   Sense sense = Sense::Min;
-  NameTable rows;                        // every row name met
+  NameTable rows;                                   // every row name met
   std::vector<std::optional<MpsRowType>> row_type;  // by row id: the last declared type
-  std::vector<uint32_t> declared;        // row ids in order of first declaration
-  std::vector<std::optional<double>> rhs;  // by row id: the last value given
-  NameTable columns;                     // every column name met
-  std::vector<uint8_t> marks;            // by column id
-  std::vector<Bounds> bounds;            // by column id, valid under kBounded
+  std::vector<uint32_t> declared;                   // row ids in order of first declaration
+  std::vector<std::optional<double>> rhs;           // by row id: the last value given
+  NameTable columns;                                // every column name met
+  std::vector<uint8_t> marks;                       // by column id
+  std::vector<Bounds> bounds;                       // by column id, valid under kBounded
   std::vector<Entry> entries;
   std::vector<MpsQuadTerm> objective_quadratic;  // diagonal values already halved
   std::vector<RowQuadTerm> constraint_quadratic;

@@ -9,11 +9,23 @@
 namespace ov {
 namespace {
 
-enum class Section : uint8_t { None, Name, ObjSense, Rows, Columns, Rhs, Bounds, QuadObj, QcMatrix, EndData };
+enum class Section : uint8_t {
+  None,
+  Name,
+  ObjSense,
+  Rows,
+  Columns,
+  Rhs,
+  Bounds,
+  QuadObj,
+  QcMatrix,
+  EndData
+};
 
 enum class BoundType : uint8_t { LO, UP, FX, FR, BV, LI, UI, MI, PL };
 
-constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "BV", "LI", "UI", "MI", "PL"};
+constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "BV",
+                                                      "LI", "UI", "MI", "PL"};
 
 [[gnu::cold, gnu::noinline]] Error with_line(std::string_view message, std::string_view text) {
   return Error::translation(std::string(message) + std::string(text));
@@ -21,8 +33,10 @@ constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "B
 [[gnu::cold, gnu::noinline]] Error invalid_row_type(std::string_view character) {
   return Error::translation("Invalid row type '" + std::string(character) + "'");
 }
-[[gnu::cold, gnu::noinline]] Error missing_bound_value(std::string_view code, std::string_view line) {
-  return Error::translation("Missing value for " + std::string(code) + " bound: " + std::string(line));
+[[gnu::cold, gnu::noinline]] Error missing_bound_value(std::string_view code,
+                                                       std::string_view line) {
+  return Error::translation("Missing value for " + std::string(code) +
+                            " bound: " + std::string(line));
 }
 [[gnu::cold, gnu::noinline]] Error qcmatrix_without_row() {
   return Error::translation("QCMATRIX section requires constraint name");
@@ -33,7 +47,8 @@ char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - (
 // The header a line is, tested on its upper-cased text U: NAME, OBJSENSE and QCMATRIX as
 // prefixes, the others as the whole line.
 std::optional<Section> header_of(std::string_view line) {
-  const auto classify = [](std::string_view prefix, std::string_view whole) -> std::optional<Section> {
+  const auto classify = [](std::string_view prefix,
+                           std::string_view whole) -> std::optional<Section> {
     if (prefix.starts_with("NAME")) return Section::Name;
     if (prefix.starts_with("OBJSENSE")) return Section::ObjSense;
     if (prefix.starts_with("QCMATRIX")) return Section::QcMatrix;
@@ -47,8 +62,16 @@ std::optional<Section> header_of(std::string_view line) {
   };
   if (is_ascii(line)) {
     switch (ascii_upper(line.front())) {
-      case 'N': case 'O': case 'Q': case 'R': case 'C': case 'B': case 'E': break;
-      default: return std::nullopt;
+      case 'N':
+      case 'O':
+      case 'Q':
+      case 'R':
+      case 'C':
+      case 'B':
+      case 'E':
+        break;
+      default:
+        return std::nullopt;
     }
     char buffer[8];
     const size_t n = std::min<size_t>(line.size(), sizeof buffer);
@@ -71,11 +94,20 @@ std::optional<Section> header_of(std::string_view line) {
 
 std::optional<MpsRowType> row_type_of(char c) {
   switch (c) {
-    case 'N': case 'n': return MpsRowType::N;
-    case 'L': case 'l': return MpsRowType::L;
-    case 'G': case 'g': return MpsRowType::G;
-    case 'E': case 'e': return MpsRowType::E;
-    default: return std::nullopt;
+    case 'N':
+    case 'n':
+      return MpsRowType::N;
+    case 'L':
+    case 'l':
+      return MpsRowType::L;
+    case 'G':
+    case 'g':
+      return MpsRowType::G;
+    case 'E':
+    case 'e':
+      return MpsRowType::E;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -243,7 +275,8 @@ class Scanner {
     const std::string code = upper_text(fields_[0]);
     size_t type_index = 0;
     while (type_index < kBoundCodes.size() && kBoundCodes[type_index] != code) ++type_index;
-    if (type_index == kBoundCodes.size()) return fail(with_line("Invalid bound type: ", fields_[0]));
+    if (type_index == kBoundCodes.size())
+      return fail(with_line("Invalid bound type: ", fields_[0]));
     const auto type = static_cast<BoundType>(type_index);
     std::optional<double> value;
     if (fields_.size() > 3) {
@@ -256,8 +289,9 @@ class Scanner {
       p_.bounds[column] = Bounds{Bound::finite(0.0), Bound::unbounded()};
     }
     Bounds& entry = p_.bounds[column];
-    const bool needs_value = type == BoundType::LO || type == BoundType::UP || type == BoundType::FX ||
-                             type == BoundType::LI || type == BoundType::UI;
+    const bool needs_value = type == BoundType::LO || type == BoundType::UP ||
+                             type == BoundType::FX || type == BoundType::LI ||
+                             type == BoundType::UI;
     if (needs_value && !value) return fail(missing_bound_value(code, line));
     const std::string_view field = needs_value ? fields_[3] : std::string_view();
     switch (type) {
@@ -330,10 +364,12 @@ class Scanner {
 
 }  // namespace
 
-Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out, bool halve_diagonal) {
+Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,
+                                bool halve_diagonal) {
   std::vector<std::string_view> fields;
   split_fields(line, fields);
-  if (fields.size() < 3) return fail(with_line("Invalid quadratic line (expected 3 parts): ", line));
+  if (fields.size() < 3)
+    return fail(with_line("Invalid quadratic line (expected 3 parts): ", line));
   const std::optional<double> value = parse_decimal(fields[2]);
   if (!value) return fail(with_line("Invalid quadratic coefficient: ", fields[2]));
   const bool diagonal = fields[0] == fields[1];

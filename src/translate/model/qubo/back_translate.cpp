@@ -32,9 +32,8 @@ std::vector<double> DenseQubo::matrix() const {
 }
 
 Result<DenseQubo> model_to_qubo(const Model& model) {
-  const QuadraticForm form =
-      OV_TRY(check_quadratic_form(model, {"model's variables must be a single vtype",
-                                          "model's vtype must be binary or spin"}));
+  const QuadraticForm form = OV_TRY(check_quadratic_form(
+      model, {"model's variables must be a single vtype", "model's vtype must be binary or spin"}));
   const std::vector<VarRef> variables = Environment::variables(model.environment);
   const size_t n = variables.size();
 

@@ -24,7 +24,8 @@ Result<BqmBuilder> BqmBuilder::create(std::span<const std::string> names, Vtype 
   BqmBuilder builder(Model::with_new_environment(std::move(name)));
   Model& model = builder.model_;
   for (size_t p = 0; p < names.size(); ++p) {
-    const VarRef var = OV_TRY(Environment::add_variable(model.environment, names[p], vtype, std::nullopt));
+    const VarRef var =
+        OV_TRY(Environment::add_variable(model.environment, names[p], vtype, std::nullopt));
     // In the fresh environment position p's variable has index p.
     if (p == 0) builder.diagonal_ = var.mul_linear_term(var.idx(), 1.0).kind;
   }
@@ -36,7 +37,8 @@ Result<BqmBuilder> BqmBuilder::create(std::span<const std::string> names, Vtype 
 }
 
 Status BqmBuilder::check_position(std::string_view array, size_t k, uint64_t position) const {
-  if (position < n_) [[likely]] return {};
+  if (position < n_) [[likely]]
+    return {};
   std::string text(array);
   text += '[';
   text += std::to_string(k);
@@ -108,7 +110,8 @@ Status BqmBuilder::add_quadratic(std::span<const double> coefficients,
 Model BqmBuilder::finish() && {
   Expression& objective = model_.objective;
   for (size_t p = 0; p < n_; ++p) {
-    if (linear_stored_[p] != 0) objective.linear.add_term_back(static_cast<uint32_t>(p), linear_[p]);
+    if (linear_stored_[p] != 0)
+      objective.linear.add_term_back(static_cast<uint32_t>(p), linear_[p]);
   }
   if (!quadratic_store_) return std::move(model_);
   objective.quadratic.emplace();

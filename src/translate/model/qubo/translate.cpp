@@ -30,7 +30,8 @@ void fill_objective(Expression& objective, const T* q, size_t n) {
         std::vector<OneVarTerm>& row = rows[i - ib].terms;
         for (size_t j = std::max(jb, i + 1); j < jend; ++j) {
           const double s = static_cast<double>(q[i * n + j]) + static_cast<double>(q[j * n + i]);
-          if (s != 0.0) [[unlikely]] row.push_back({s, static_cast<uint32_t>(j)});
+          if (s != 0.0) [[unlikely]]
+            row.push_back({s, static_cast<uint32_t>(j)});
         }
       }
     }
@@ -61,7 +62,8 @@ Result<Model> qubo_to_model(const QuboEntries& entries, size_t n, const QuboImpo
   const Vtype vtype = options.vtype.value_or(Vtype::Binary);
   for (size_t i = 0; i < n; ++i) {
     if (options.names) {
-      OV_TRY(Environment::add_variable(model.environment, (*options.names)[i], vtype, std::nullopt));
+      OV_TRY(
+          Environment::add_variable(model.environment, (*options.names)[i], vtype, std::nullopt));
     } else {
       OV_TRY(Environment::add_variable(model.environment, "x_" + std::to_string(i), vtype,
                                        std::nullopt));

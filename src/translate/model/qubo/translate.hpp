@@ -17,10 +17,10 @@ namespace ov {
 using QuboEntries = std::variant<std::span<const double>, std::span<const int64_t>>;
 
 struct QuboImport {
-  std::optional<double> offset;                          // 0.0
-  std::optional<std::span<const std::string>> names;     // "x_0", "x_1", ...
-  std::optional<std::string> name;                       // "unnamed"
-  std::optional<Vtype> vtype;                            // Binary
+  std::optional<double> offset;                       // 0.0
+  std::optional<std::span<const std::string>> names;  // "x_0", "x_1", ...
+  std::optional<std::string> name;                    // "unnamed"
+  std::optional<Vtype> vtype;                         // Binary
 };
 
 /// A model named `name`, sense Min, on a new environment holding one variable per row (type

@@ -25,8 +25,9 @@ struct CheckInfeasibleTest : ::testing::Test, testing::ModelFixture {
 };
 
 TEST_F(CheckInfeasibleTest, LinearRanges) {
-  const std::string prefix = "model is infeasible at check-infeasibile-constraints: constraint 'c' "
-                             "is infeasible: LHS range cannot satisfy ";
+  const std::string prefix =
+      "model is infeasible at check-infeasibile-constraints: constraint 'c' "
+      "is infeasible: LHS range cannot satisfy ";
   EXPECT_EQ(check(expr().lin(a, 1).lin(b, 1), Comparator::Ge, 3), prefix + "'>= 3'");
   EXPECT_EQ(check(expr().lin(a, 1).lin(b, 1), Comparator::Eq, 2), "ok");
   EXPECT_EQ(check(expr().lin(a, 1).lin(b, 1), Comparator::Eq, 2.5), prefix + "'== 2.5'");

@@ -29,7 +29,8 @@ TEST_F(MinValueTest, SmallestValuePerConstraint) {
 
   PassContext context;
   ASSERT_TRUE(MinValueForConstraintAnalysis().run(model, context.snapshot(), context));
-  EXPECT_EQ(context.get<MinConstraintValues>("orvela::min-value-for-constraint").value()->size(), 3u);
+  EXPECT_EQ(context.get<MinConstraintValues>("orvela::min-value-for-constraint").value()->size(),
+            3u);
 }
 
 TEST_F(MinValueTest, ConstraintsMustBeLinear) {

@@ -22,7 +22,8 @@ TEST(BinarySpinTest, SpinsBecomeBinaries) {
   const VarRef nb = b.invert().value();
   f.model.objective = f.expr().lin(s, 1).quad(s, t, 2).lin(b, 1).lin(nb, 1);
   f.constrain("c", f.expr().lin(s, 1).lin(t, -1), Comparator::Le, 0);
-  const BinarySpinArtifact artifact = BinarySpinPass(Vtype::Binary, std::nullopt).apply(f.model).value();
+  const BinarySpinArtifact artifact =
+      BinarySpinPass(Vtype::Binary, std::nullopt).apply(f.model).value();
   // s·t with s = 1 − 2x_s and t = 1 − 2x_t: 8 x_s x_t − 4 x_s − 4 x_t + 2.
   EXPECT_EQ(text(f.model.objective), "8 x_s x_t + b + ~b - 6 x_s - 4 x_t + 3");
   EXPECT_EQ(text(f.constraint("c")), "-2 x_s + 2 x_t <= 0");
@@ -39,7 +40,8 @@ TEST(BinarySpinTest, BinariesBecomeSpinsUnderPrefixes) {
   const VarRef a = f.var("a", Vtype::Binary);
   f.var("s_a", Vtype::Spin);  // takes the default name of a's replacement
   f.model.objective = f.expr(1).lin(a, 3);
-  const BinarySpinArtifact artifact = BinarySpinPass(Vtype::Spin, std::nullopt).apply(f.model).value();
+  const BinarySpinArtifact artifact =
+      BinarySpinPass(Vtype::Spin, std::nullopt).apply(f.model).value();
   const std::string name = "s_a_" + sqids_encode(uint64_t{a.idx()});
   EXPECT_EQ(artifact.map.at("a"), name);
   EXPECT_EQ(text(f.model.objective), "-1.5 " + name + " + 2.5");
@@ -61,7 +63,8 @@ TEST(BinarySpinTest, NameOfAVariableReplacedBefore) {
   f.var("x_a", Vtype::Binary);
   ASSERT_EQ(sqids_encode(uint64_t{a.idx()}), "Uk");
   f.model.objective = f.expr().lin(first, 1).lin(a, 1);
-  const BinarySpinArtifact artifact = BinarySpinPass(Vtype::Binary, std::nullopt).apply(f.model).value();
+  const BinarySpinArtifact artifact =
+      BinarySpinPass(Vtype::Binary, std::nullopt).apply(f.model).value();
   EXPECT_EQ(artifact.map.at("a"), "x_a_Uk");
   EXPECT_EQ(names(f.env), (std::vector<std::string>{"x_a", "x_x_a_Uk", "x_a_Uk"}));
   EXPECT_EQ(text(f.model.objective), "-2 x_x_a_Uk - 2 x_a_Uk + 2");
@@ -71,7 +74,8 @@ TEST(BinarySpinTest, NothingToReplace) {
   ModelFixture f;
   const VarRef i = f.var("i", Vtype::Integer);
   f.model.objective = f.expr(-0.0).lin(i, 1);
-  const BinarySpinArtifact artifact = BinarySpinPass(Vtype::Binary, std::nullopt).apply(f.model).value();
+  const BinarySpinArtifact artifact =
+      BinarySpinPass(Vtype::Binary, std::nullopt).apply(f.model).value();
   EXPECT_TRUE(artifact.map.empty());
   EXPECT_TRUE(std::signbit(f.model.objective.offset));  // untouched
   Solution solution;
@@ -85,9 +89,10 @@ TEST(BinarySpinTest, Failures) {
   for (const Vtype target : {Vtype::InvertedBinary, Vtype::Integer, Vtype::Real}) {
     auto refused = BinarySpinPass(target, std::nullopt).apply(f.model);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(std::move(refused).error().into_error().display(),
-              "transformation error: transformation error: BinarySpinPass: unsupported target vtype '" +
-                  std::string(vtype_name(target)) + "'");
+    EXPECT_EQ(
+        std::move(refused).error().into_error().display(),
+        "transformation error: transformation error: BinarySpinPass: unsupported target vtype '" +
+            std::string(vtype_name(target)) + "'");
   }
   // A new name that the name rules refuse: the replaced variable stays.
   auto invalid = BinarySpinPass(Vtype::Spin, "1").apply(f.model);
@@ -108,7 +113,10 @@ TEST(BinarySpinTest, ArtifactBytes) {
   EXPECT_EQ(BinarySpinArtifact::decode(data).value(), artifact);
   const Bytes message = open_artifact(data).value();
   EXPECT_EQ(std::string(message.begin(), message.end()),
-            std::string("\x0A\x01" "a\x0A\x00\x12\x03s_a\x12\x02s_\x1A\x06" "Binary\x22\x04Spin", 28));
+            std::string("\x0A\x01"
+                        "a\x0A\x00\x12\x03s_a\x12\x02s_\x1A\x06"
+                        "Binary\x22\x04Spin",
+                        28));
 
   // Pairs up to the shorter list; a repeated key keeps its last value.
   const Bytes uneven = encode_message([](auto& out) {
@@ -117,7 +125,8 @@ TEST(BinarySpinTest, ArtifactBytes) {
     out.string(3, "Spin");
     out.string(4, "Binary");
   });
-  const BinarySpinArtifact decoded = BinarySpinArtifact::decode(seal_artifact(uneven).value()).value();
+  const BinarySpinArtifact decoded =
+      BinarySpinArtifact::decode(seal_artifact(uneven).value()).value();
   EXPECT_EQ(decoded.map.size(), 2u);
   EXPECT_EQ(decoded.map.at("x"), "1");
   const Bytes no_type = encode_message([](auto& out) { out.string(3, "Spin"); });
@@ -138,7 +147,8 @@ TEST(BinarySpinTest, BackwardConvertsColumns) {
   Solution solution;
   solution.add_binary_column("x_s", std::vector<double>{0, 1}, std::nullopt).value();
   solution.add_real_column("r", std::vector<double>{0.5, 1.5});
-  solution.add_binary_column("t", std::vector<double>{0, 0}, std::nullopt).value();  // stale column of the old name
+  solution.add_binary_column("t", std::vector<double>{0, 0}, std::nullopt)
+      .value();  // stale column of the old name
   solution.add_binary_column("x_t", std::vector<double>{1, 1}, std::nullopt).value();
   solution.counts = {1, 2};
   const Solution back = BinarySpinPass::backward(artifact, std::move(solution)).value();
@@ -162,8 +172,9 @@ TEST(BinarySpinTest, BackwardRefusesMissingOrMistypedColumns) {
   artifact.map.insert({"s", "x_s"});
   Solution missing;
   missing.add_binary_column("other", std::vector<double>{1}, std::nullopt).value();
-  EXPECT_EQ(BinarySpinPass::backward(artifact, std::move(missing)).error().display(),
-            "external: backward 'orvela::binary-spin' failed: No entry for variable 'x_s' in solution.");
+  EXPECT_EQ(
+      BinarySpinPass::backward(artifact, std::move(missing)).error().display(),
+      "external: backward 'orvela::binary-spin' failed: No entry for variable 'x_s' in solution.");
   Solution mistyped;
   mistyped.add_spin_column("x_s", std::vector<double>{1}, std::nullopt).value();
   EXPECT_EQ(BinarySpinPass::backward(artifact, std::move(mistyped)).error().display(),

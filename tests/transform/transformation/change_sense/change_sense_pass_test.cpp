@@ -46,7 +46,8 @@ TEST(ChangeSenseTest, Backward) {
   Solution plain;
   plain.sense = Sense::Max;
   EXPECT_EQ(ChangeSensePass::backward({true}, plain.clone()).value().sense, Sense::Min);
-  EXPECT_EQ(ChangeSensePass::backward({false}, solution.clone()).value().obj_values, solution.obj_values);
+  EXPECT_EQ(ChangeSensePass::backward({false}, solution.clone()).value().obj_values,
+            solution.obj_values);
 }
 
 TEST(ChangeSenseTest, ArtifactDecoding) {
@@ -55,9 +56,10 @@ TEST(ChangeSenseTest, ArtifactDecoding) {
   };
   EXPECT_TRUE(decode({0x08, 0x07}).value().did_change);
   EXPECT_FALSE(decode({0x10, 0x01}).value().did_change);  // other fields skipped
-  EXPECT_EQ(decode({0x0A, 0x00}).error().display(),
-            "decoding failed: failed to decode Protobuf message: SerChangeSenseArtifact.did_change: "
-            "invalid wire type: LengthDelimited (expected Varint)");
+  EXPECT_EQ(
+      decode({0x0A, 0x00}).error().display(),
+      "decoding failed: failed to decode Protobuf message: SerChangeSenseArtifact.did_change: "
+      "invalid wire type: LengthDelimited (expected Varint)");
 }
 
 }  // namespace

@@ -57,8 +57,9 @@ TEST_F(PenaltyTest, InequalitiesStopTheRun) {
 TEST_F(PenaltyTest, ScalingZeroAndMissingWeight) {
   model.objective = expr(1).lin(a, 1);
   constrain("c", expr().lin(a, 1).lin(b, 1), Comparator::Eq, 1);
-  EXPECT_EQ(EqualityConstraintsToQuadraticPenaltyPass::apply(model, PassContext{}, 1.0).error().display(),
-            "missing analysis pass 'orvela::max-bias'");
+  EXPECT_EQ(
+      EqualityConstraintsToQuadraticPenaltyPass::apply(model, PassContext{}, 1.0).error().display(),
+      "missing analysis pass 'orvela::max-bias'");
   EXPECT_EQ(model.constraints.size(), 1u);
   ASSERT_TRUE(EqualityConstraintsToQuadraticPenaltyPass::apply(model, max_bias(2.0), 0.0));
   EXPECT_TRUE(model.constraints.empty());
@@ -82,7 +83,8 @@ TEST(PenaltyAlgebraTest, MatchesProductAndSumOfExpressions) {
     for (int i = 0; i < 6; ++i) {
       const Vtype types[] = {Vtype::Binary, Vtype::Spin, Vtype::Integer, Vtype::Real};
       vars.push_back(f.var("v" + std::to_string(i), types[rng() % 4]));
-      if (vars.back().vtype().value() == Vtype::Binary) vars.push_back(vars.back().invert().value());
+      if (vars.back().vtype().value() == Vtype::Binary)
+        vars.push_back(vars.back().invert().value());
     }
     const auto coef = [&] { return coefficients[rng() % std::size(coefficients)]; };
     Expression objective = f.expr(coef());
@@ -98,7 +100,8 @@ TEST(PenaltyAlgebraTest, MatchesProductAndSumOfExpressions) {
       Expression lhs(f.env, rng() % 3 == 0 ? coef() : 0.0);
       for (int k = 0; k < 5; ++k) lhs.linear.add_term(vars[rng() % vars.size()].idx(), coef());
       const double rhs = coef();
-      f.model.constraints.data.insert({"c" + std::to_string(c), Constraint{lhs, rhs, Comparator::Eq, "c", false}});
+      f.model.constraints.data.insert(
+          {"c" + std::to_string(c), Constraint{lhs, rhs, Comparator::Eq, "c", false}});
       Expression d = lhs.clone();
       d.offset = d.offset - rhs;
       Expression p = d.clone();

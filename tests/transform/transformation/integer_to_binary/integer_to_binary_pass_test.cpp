@@ -14,8 +14,8 @@ using testing::text;
 using Weights = std::vector<uint64_t>;
 
 TEST(IntegerToBinaryTest, Weights) {
-  const std::pair<uint64_t, Weights> cases[] = {
-      {1, {1}}, {2, {1, 1}}, {3, {1, 2}}, {5, {1, 2, 2}}, {7, {1, 2, 4}}, {10, {1, 2, 4, 3}}};
+  const std::pair<uint64_t, Weights> cases[] = {{1, {1}},       {2, {1, 1}},    {3, {1, 2}},
+                                                {5, {1, 2, 2}}, {7, {1, 2, 4}}, {10, {1, 2, 4, 3}}};
   for (const auto& [d, weights] : cases) EXPECT_EQ(binary_weights(d), weights) << d;
 }
 
@@ -70,10 +70,12 @@ TEST(IntegerToBinaryTest, Failures) {
     EXPECT_EQ(text(f.model.objective), "a_b0");
     return ran ? std::string("ok") : ran.error().display();
   };
-  const std::string prefix = "external: transformation 'integer-to-binary' failed: Integer variable 'x' ";
+  const std::string prefix =
+      "external: transformation 'integer-to-binary' failed: Integer variable 'x' ";
   EXPECT_EQ(failure(0, 0, false, true), prefix + "cannot be unbounded at upper for this pass.");
   EXPECT_EQ(failure(0, 0, true, false), prefix + "cannot be unbounded at lower for this pass.");
-  EXPECT_EQ(failure(0, 0, true, true), prefix + "cannot be unbounded at lower and upper for this pass.");
+  EXPECT_EQ(failure(0, 0, true, true),
+            prefix + "cannot be unbounded at lower and upper for this pass.");
   EXPECT_EQ(failure(0, 0x1p62, false, false),
             prefix + "has a range of 2^62 or more, which this pass cannot represent.");
   EXPECT_EQ(failure(1, 0x1p62, false, false), "ok");
@@ -113,9 +115,10 @@ TEST(IntegerToBinaryTest, Backward) {
 
   Solution missing;
   missing.add_binary_column("x_b0", std::vector<double>{1}, std::nullopt).value();
-  EXPECT_EQ(IntegerToBinaryPass::backward(artifact, std::move(missing)).error().display(),
-            "external: backward 'orvela::integer-to-binary' failed: No entry for variable 'x_b1' in "
-            "solution.");
+  EXPECT_EQ(
+      IntegerToBinaryPass::backward(artifact, std::move(missing)).error().display(),
+      "external: backward 'orvela::integer-to-binary' failed: No entry for variable 'x_b1' in "
+      "solution.");
   IntegerToBinaryArtifact no_offset;
   no_offset.varmap["x"] = {};
   EXPECT_EQ(IntegerToBinaryPass::backward(no_offset, Solution{}).error().display(),
@@ -125,7 +128,8 @@ TEST(IntegerToBinaryTest, Backward) {
   Solution twice;
   twice.add_binary_column("a", std::vector<double>{1, 1}, std::nullopt).value();
   twice.counts = {1, 1};
-  EXPECT_EQ(IntegerToBinaryPass::backward({}, std::move(twice)).value().counts, (std::vector<uint64_t>{2}));
+  EXPECT_EQ(IntegerToBinaryPass::backward({}, std::move(twice)).value().counts,
+            (std::vector<uint64_t>{2}));
 }
 
 TEST(IntegerToBinaryTest, ArtifactBytes) {
@@ -136,10 +140,10 @@ TEST(IntegerToBinaryTest, ArtifactBytes) {
   artifact.offsetmap[""] = 0;
   const Bytes message = open_artifact(artifact.encode().value()).value();
   const std::string expected(
-      "\x0A\x01y\x0A\x00"                                   // varmap_keys
-      "\x12\x11\x0A\x04y_b0\x0A\x04y_b1\x12\x03\x01\xAC\x02"  // SerVarMapEntry, packed weights
-      "\x12\x00"                                            // the empty entry
-      "\x1A\x03\x0A\x01y\x1A\x00"                           // offsetmap_keys as nested messages
+      "\x0A\x01y\x0A\x00"                                      // varmap_keys
+      "\x12\x11\x0A\x04y_b0\x0A\x04y_b1\x12\x03\x01\xAC\x02"   // SerVarMapEntry, packed weights
+      "\x12\x00"                                               // the empty entry
+      "\x1A\x03\x0A\x01y\x1A\x00"                              // offsetmap_keys as nested messages
       "\x22\x0B\xFD\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x01\x00",  // offsetmap_vals packed
       46);
   EXPECT_EQ(std::string(message.begin(), message.end()), expected);
@@ -156,7 +160,8 @@ TEST(IntegerToBinaryTest, ArtifactBytes) {
     out.message(3, [](auto& k) { k.string(1, "x"); });
     out.varint_present(4, 7);
   });
-  const IntegerToBinaryArtifact decoded = IntegerToBinaryArtifact::decode(seal_artifact(unpacked).value()).value();
+  const IntegerToBinaryArtifact decoded =
+      IntegerToBinaryArtifact::decode(seal_artifact(unpacked).value()).value();
   EXPECT_EQ(decoded.varmap.at("x").size(), 2u);
   EXPECT_EQ(decoded.varmap.at("x").at("x_b1"), 2u);
   EXPECT_EQ(decoded.offsetmap.at("x"), 7);

@@ -68,8 +68,9 @@ TEST_F(LeToEqTest, Failures) {
   empty.insert_value("orvela::min-value-for-constraint", MinConstraintValues{});
   EXPECT_EQ(error(empty), "ok");  // no constraints
   constrain("c", expr().lin(a, 1), Comparator::Le, 1);
-  EXPECT_EQ(error(empty), "external: transformation 'le-to-eq-constraints' failed: cache does not "
-                          "contain an entry for constraint 'c'");
+  EXPECT_EQ(error(empty),
+            "external: transformation 'le-to-eq-constraints' failed: cache does not "
+            "contain an entry for constraint 'c'");
   // A right side that is no whole number: the Integer slack's bounds are refused.
   model.constraints = {};
   constrain("c", expr().lin(a, 1), Comparator::Le, 1.5);

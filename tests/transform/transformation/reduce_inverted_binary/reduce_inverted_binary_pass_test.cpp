@@ -33,8 +33,9 @@ TEST(ReduceInvertedBinaryTest, NothingToReduceAndTwinlessVariables) {
   ASSERT_TRUE(ReduceInvertedBinaryPass::apply(f.model));
   EXPECT_TRUE(std::signbit(f.model.objective.offset));
 
-  ASSERT_TRUE(f.env.write()->insert_variable(
-      7, Variable{Bounds{Bound::finite(0), Bound::finite(1)}, "~lost", std::nullopt, Vtype::InvertedBinary}));
+  ASSERT_TRUE(
+      f.env.write()->insert_variable(7, Variable{Bounds{Bound::finite(0), Bound::finite(1)},
+                                                 "~lost", std::nullopt, Vtype::InvertedBinary}));
   EXPECT_EQ(ReduceInvertedBinaryPass::apply(f.model).error().display(),
             "external: invalid inversion: ~lost");
 }

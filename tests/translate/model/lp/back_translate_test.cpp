@@ -26,7 +26,8 @@ struct Fixture {
   EnvHandle env = Environment::create();
   Model m = Model::create(std::nullopt, Sense::Min, env);
 
-  uint32_t var(const std::string& name, Vtype type, std::optional<LazyBounds> bounds = std::nullopt) {
+  uint32_t var(const std::string& name, Vtype type,
+               std::optional<LazyBounds> bounds = std::nullopt) {
     return Environment::add_variable(env, name, type, bounds).value().idx();
   }
   Expression expr(std::initializer_list<std::pair<uint32_t, double>> linear, double offset = 0.0) {
@@ -49,8 +50,9 @@ struct Fixture {
 
 TEST(LpWriterTest, EmptyModel) {
   Fixture f;
-  EXPECT_EQ(f.text(),
-            "\\ Model unnamed\n\\ Problem name: unnamed\n\nMinimize\n\nSubject To\n\nBounds\n\n\nEnd");
+  EXPECT_EQ(
+      f.text(),
+      "\\ Model unnamed\n\\ Problem name: unnamed\n\nMinimize\n\nSubject To\n\nBounds\n\n\nEnd");
 }
 
 TEST(LpWriterTest, WholeModel) {
@@ -110,7 +112,8 @@ TEST(LpWriterTest, ProductsInObjectiveAndConstraints) {
   Expression lhs(f.env);
   f.quad(lhs, x, y, 1.0);
   f.constraint("c0", lhs, Comparator::Le, 1);
-  EXPECT_NE(f.text().find("Maximize\n [ 4 x * y ] / 2\nSubject To\n c0: [ 1 x * y ] <= 1\n"), std::string::npos);
+  EXPECT_NE(f.text().find("Maximize\n [ 4 x * y ] / 2\nSubject To\n c0: [ 1 x * y ] <= 1\n"),
+            std::string::npos);
 }
 
 TEST(LpWriterTest, ExpressionPieces) {
@@ -120,14 +123,17 @@ TEST(LpWriterTest, ExpressionPieces) {
   const uint32_t z = f.var("z", Vtype::Real);
   const std::vector<uint32_t> extra{z};
   Expression e = f.expr({{x, 3}, {y, -2}}, 1.5);
-  EXPECT_EQ(write_lp_expression(e, extra, LpExpressionMode::Objective).value(), " 3 x - 2 y + 0 z + 1.5");
+  EXPECT_EQ(write_lp_expression(e, extra, LpExpressionMode::Objective).value(),
+            " 3 x - 2 y + 0 z + 1.5");
   f.quad(e, x, y, 2.0);
   EXPECT_EQ(write_lp_expression(e, extra, LpExpressionMode::Objective).value(),
             " [ 4 x * y ] / 2 + 3 x - 2 y + 0 z + 1.5");
-  EXPECT_EQ(write_lp_expression(e, extra, LpExpressionMode::Constraint).value(), "[ 2 x * y ] + 3 x - 2 y + 1.5");
+  EXPECT_EQ(write_lp_expression(e, extra, LpExpressionMode::Constraint).value(),
+            "[ 2 x * y ] + 3 x - 2 y + 1.5");
   Expression negative = f.expr({{x, -3}});
   f.quad(negative, x, y, -0.5);
-  EXPECT_EQ(write_lp_expression(negative, {}, LpExpressionMode::Objective).value(), " [ - 1 x * y ] / 2 - 3 x");
+  EXPECT_EQ(write_lp_expression(negative, {}, LpExpressionMode::Objective).value(),
+            " [ - 1 x * y ] / 2 - 3 x");
   Expression tiny = f.expr({{x, 1e-7}, {y, std::numeric_limits<double>::infinity()}}, -1e21);
   EXPECT_EQ(write_lp_expression(tiny, {}, LpExpressionMode::Constraint).value(),
             "0.0000001 x + inf y - 1000000000000000000000");
@@ -145,13 +151,15 @@ TEST(LpWriterTest, ObjectiveWithoutTermsListsTheConstraintVariables) {
 TEST(LpWriterTest, NameListsWrapBefore89Bytes) {
   Fixture f;
   Expression objective(f.env);
-  for (int i = 10; i < 40; ++i) objective.linear.add_term(f.var("b" + std::to_string(i), Vtype::Binary), 1.0);
+  for (int i = 10; i < 40; ++i)
+    objective.linear.add_term(f.var("b" + std::to_string(i), Vtype::Binary), 1.0);
   f.m.objective = objective;
   std::string line1 = " b10";
   for (int i = 11; i < 32; ++i) line1 += " b" + std::to_string(i);
   ASSERT_EQ(line1.size() - 1, 87u);
   const std::string text = f.text();
-  EXPECT_NE(text.find("Binaries\n" + line1 + "\nb32 b33 b34 b35 b36 b37 b38 b39\n\nEnd"), std::string::npos);
+  EXPECT_NE(text.find("Binaries\n" + line1 + "\nb32 b33 b34 b35 b36 b37 b38 b39\n\nEnd"),
+            std::string::npos);
   const std::string long_name(100, 'a');
   const std::string_view names[] = {"x", long_name, "y"};
   EXPECT_EQ(wrap_lp_names(names), (std::vector<std::string>{"x", long_name, "y"}));
@@ -166,12 +174,16 @@ TEST(LpWriterTest, Refusals) {
   Expression cubic(f.env);
   cubic.higher_order.emplace().entry(std::vector<uint32_t>{x, y, z}) = 1.0;
   f.m.objective = cubic;
-  EXPECT_EQ(f.text(), "error: translation error: cannot create an LP file from a model with higher order terms");
+  EXPECT_EQ(
+      f.text(),
+      "error: translation error: cannot create an LP file from a model with higher order terms");
   f.m.objective = Expression(f.env);
   f.constraint("c0", f.expr({{x, 1}}), Comparator::Le, 1);
   f.constraint("c1", f.expr({{y, 1}}), Comparator::Le, 1);
   f.constraint("c2", cubic, Comparator::Le, 1);
-  EXPECT_EQ(f.text(), "error: translation error: cannot create an LP file from a model with higher order terms");
+  EXPECT_EQ(
+      f.text(),
+      "error: translation error: cannot create an LP file from a model with higher order terms");
   Fixture g;
   g.var("s", Vtype::Spin);
   EXPECT_EQ(g.text(), "error: translation error: LP files cannot contain variables of type SPIN");
@@ -179,7 +191,8 @@ TEST(LpWriterTest, Refusals) {
   const VarRef b = Environment::add_variable(h.env, "b", Vtype::Binary, std::nullopt).value();
   const VarRef not_b = b.invert().value();
   h.m.objective = h.expr({{not_b.idx(), 1}});
-  EXPECT_EQ(h.text(), "error: translation error: LP files cannot contain inverted binary variables");
+  EXPECT_EQ(h.text(),
+            "error: translation error: LP files cannot contain inverted binary variables");
   h.m.objective = h.expr({{b.idx(), 1}});
   EXPECT_EQ(h.text().substr(h.text().find("Bounds")), "Bounds\n\nBinaries\n b\n\nEnd");
 }
@@ -201,7 +214,8 @@ std::string piecewise(const Expression& e, std::span<const uint32_t> extra, bool
     } else {
       const std::string piece = number_text(objective ? 2 * t->coefficient : t->coefficient) + " " +
                                 name(t->variables[0]) + " * " + name(t->variables[1]);
-      quad.push_back(quad.empty() ? piece : std::regex_replace("+" + piece, std::regex("\\+-"), "-"));
+      quad.push_back(quad.empty() ? piece
+                                  : std::regex_replace("+" + piece, std::regex("\\+-"), "-"));
       occurs.insert(t->variables[0].idx());
       occurs.insert(t->variables[1].idx());
     }
@@ -253,22 +267,34 @@ TEST(LpWriterTest, ExpressionTextFollowsThePieceRules) {
   Fixture f;
   std::vector<uint32_t> vars;
   for (const char* name : {"a", "b", "c", "d"}) vars.push_back(f.var(name, Vtype::Real));
-  for (const char* name : {"p q", "r-s", "t+u", "\x01v", "", "w\t \n"}) vars.push_back(raw_variable(f.env, name));
-  const double values[] = {1, -1, 2.5, -0.125, 0, 1e-7, 3e21, std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), std::nan("")};
+  for (const char* name : {"p q", "r-s", "t+u", "\x01v", "", "w\t \n"})
+    vars.push_back(raw_variable(f.env, name));
+  const double values[] = {1,
+                           -1,
+                           2.5,
+                           -0.125,
+                           0,
+                           1e-7,
+                           3e21,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::nan("")};
   std::mt19937 rng(7);
   for (int round = 0; round < 2000; ++round) {
     Expression e(f.env, rng() % 3 == 0 ? values[rng() % std::size(values)] : 0.0);
     const auto pick = [&] { return vars[rng() % vars.size()]; };
-    for (int k = rng() % 5; k > 0; --k) e.linear.biases.entry(pick()) = values[rng() % std::size(values)];
-    for (int k = rng() % 4; k > 0; --k) f.quad(e, pick(), pick(), values[rng() % std::size(values)]);
+    for (int k = rng() % 5; k > 0; --k)
+      e.linear.biases.entry(pick()) = values[rng() % std::size(values)];
+    for (int k = rng() % 4; k > 0; --k)
+      f.quad(e, pick(), pick(), values[rng() % std::size(values)]);
     std::vector<uint32_t> extra;
     for (const uint32_t v : vars) {
       if (rng() % 2) extra.push_back(v);
     }
     for (const bool objective : {true, false}) {
       const auto mode = objective ? LpExpressionMode::Objective : LpExpressionMode::Constraint;
-      ASSERT_EQ(write_lp_expression(e, extra, mode).value(), piecewise(e, extra, objective)) << round;
+      ASSERT_EQ(write_lp_expression(e, extra, mode).value(), piecewise(e, extra, objective))
+          << round;
     }
   }
 }

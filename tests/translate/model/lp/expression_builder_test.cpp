@@ -82,13 +82,16 @@ Result<Expression> reference_build(std::span<const LpToken> t, const EnvHandle& 
   return result;
 }
 
-bool same_bits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+bool same_bits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
 
 template <class Terms>
 bool same_terms(const Terms& a, const Terms& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const OneVarTerm& x, const OneVarTerm& y) {
-    return x.idx == y.idx && same_bits(x.bias, y.bias);
-  });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const OneVarTerm& x, const OneVarTerm& y) {
+                      return x.idx == y.idx && same_bits(x.bias, y.bias);
+                    });
 }
 
 // Every stored value bit for bit, store presence and rows included.
@@ -120,8 +123,10 @@ struct Variables {
   std::vector<std::string> names;
 
   Variables() {
-    const std::pair<const char*, Vtype> kinds[] = {{"b", Vtype::Binary}, {"c", Vtype::Binary},
-                                                   {"i", Vtype::Integer}, {"r", Vtype::Real},
+    const std::pair<const char*, Vtype> kinds[] = {{"b", Vtype::Binary},
+                                                   {"c", Vtype::Binary},
+                                                   {"i", Vtype::Integer},
+                                                   {"r", Vtype::Real},
                                                    {"s", Vtype::Real}};
     for (const auto& [name, type] : kinds) {
       index.push_back(Environment::add_variable(env, name, type, std::nullopt).value().idx());
@@ -157,11 +162,14 @@ TEST(LpExpressionBuilderTest, WorkedCases) {
   EXPECT_EQ(built("(r + s) (r - s)"), "0;; r*r:1 r*s:0 s*s:-1");
   EXPECT_EQ(built("r s i"), "0;; -; 2-3-4:1");
   EXPECT_EQ(built("x"), "error: variable does not exist: x");
-  EXPECT_EQ(built("r ^ s"), "error: translation error: expected a number after the caret (^) symbol");
-  EXPECT_EQ(built("2 ^ r"), "error: translation error: expected a number after the caret (^) symbol");
-  EXPECT_EQ(built("r^3"),
-            "error: translation error: LP files do not support powering a variable with a power != 2.0, "
-            "is '3' a number after the caret (^) symbol");
+  EXPECT_EQ(built("r ^ s"),
+            "error: translation error: expected a number after the caret (^) symbol");
+  EXPECT_EQ(built("2 ^ r"),
+            "error: translation error: expected a number after the caret (^) symbol");
+  EXPECT_EQ(
+      built("r^3"),
+      "error: translation error: LP files do not support powering a variable with a power != 2.0, "
+      "is '3' a number after the caret (^) symbol");
 }
 
 TEST(LpExpressionBuilderTest, DeepNestingNeedsNoCallStack) {
@@ -175,8 +183,9 @@ TEST(LpExpressionBuilderTest, DeepNestingNeedsNoCallStack) {
 // the shortcuts (zero, tiny, huge, infinite), through both resolvers.
 TEST(LpExpressionBuilderTest, MatchesTheExpressionOperationsBitForBit) {
   const Variables vars;
-  const double numbers[] = {0.0, 1.0, 2.0, 0.5, 3.0, 1e-200, 1e200, 1e308,
-                            std::numeric_limits<double>::infinity(), 0.1, 7.0};
+  const double numbers[] = {
+      0.0, 1.0, 2.0, 0.5, 3.0, 1e-200, 1e200, 1e308, std::numeric_limits<double>::infinity(),
+      0.1, 7.0};
   std::mt19937_64 rng(12345);
   TermBatch scratch;
   for (int round = 0; round < 60000; ++round) {
@@ -190,9 +199,9 @@ TEST(LpExpressionBuilderTest, MatchesTheExpressionOperationsBitForBit) {
       } else if (pick < 8) {
         tokens.push_back(LpToken::of_number(numbers[rng() % std::size(numbers)]));
       } else {
-        constexpr LpTokenKind kOthers[] = {LpTokenKind::Plus, LpTokenKind::Minus, LpTokenKind::Plus,
-                                           LpTokenKind::Minus, LpTokenKind::Star, LpTokenKind::Caret,
-                                           LpTokenKind::LParen, LpTokenKind::RParen};
+        constexpr LpTokenKind kOthers[] = {
+            LpTokenKind::Plus, LpTokenKind::Minus, LpTokenKind::Plus,   LpTokenKind::Minus,
+            LpTokenKind::Star, LpTokenKind::Caret, LpTokenKind::LParen, LpTokenKind::RParen};
         tokens.push_back(LpToken::of(kOthers[pick - 8]));
       }
       // Squares and powers that work: "^ 2" after a name or a number.

@@ -72,7 +72,8 @@ TEST(LpReaderTest, HeadersInAnyCaseStandAloneOnTheirLine) {
 TEST(LpReaderTest, EndStopsReading) {
   EXPECT_EQ(read("Minimize\n x\nEnd\nSubject To\n broken: x x x\n"), read("Minimize\n x\nEnd"));
   // A generals list naming "end" on its own line ends the file there.
-  EXPECT_EQ(read("Minimize\n x\nGenerals\n x\n end\n y\n"), read("Minimize\n x\nGenerals\n x\nEnd"));
+  EXPECT_EQ(read("Minimize\n x\nGenerals\n x\n end\n y\n"),
+            read("Minimize\n x\nGenerals\n x\nEnd"));
 }
 
 TEST(LpReaderTest, ConstraintsSpanLinesUntilTheirComparator) {
@@ -102,7 +103,8 @@ TEST(LpReaderTest, ProblemNameComments) {
   EXPECT_EQ(read("\\ Problem name: my model\nEnd").substr(0, 20), "model my model Min\no");
   EXPECT_EQ(read("\\ Problem name: a:b\nEnd").substr(0, 14), "model a Min\nob");
   EXPECT_EQ(read("\\ Problem name: a\n\\ PROBLEM NAME: b\nEnd").substr(0, 14), "model b Min\nob");
-  EXPECT_EQ(read("\\ Model m\n\\ problem name without colon\nEnd").substr(0, 20), "model unnamed Min\nob");
+  EXPECT_EQ(read("\\ Model m\n\\ problem name without colon\nEnd").substr(0, 20),
+            "model unnamed Min\nob");
   // Inline comments are cut; a line that was only a comment is skipped.
   EXPECT_EQ(read("Minimize \\ sense\n x \\ term\nEnd"), read("Minimize\n x\nEnd"));
 }
@@ -183,48 +185,62 @@ INSTANTIATE_TEST_SUITE_P(
     Messages, LpReaderErrorTest,
     testing::Values(
         ErrorCase{"Minimize\n obj: x\n obj2: y\nEnd", kT,
-                  "translation error: Multiple objectives found in LP file. Only a single objective is supported."},
+                  "translation error: Multiple objectives found in LP file. Only a single "
+                  "objective is supported."},
         ErrorCase{"Minimize\n x\nSubject To\n c: x <= 1\nMaximize\n y\nEnd", kT,
-                  "translation error: Multiple objectives found in LP file. Only a single objective is supported."},
+                  "translation error: Multiple objectives found in LP file. Only a single "
+                  "objective is supported."},
         ErrorCase{"Minimize:\n x\nEnd", kT, "translation error: Unsupported section 'Minimize:'"},
-        ErrorCase{"Subject To\n c1:\n x <= 1\nEnd", kT, "translation error: Unsupported section 'c1:'"},
+        ErrorCase{"Subject To\n c1:\n x <= 1\nEnd", kT,
+                  "translation error: Unsupported section 'c1:'"},
         ErrorCase{"SOS \\ sets\nEnd", kT, "translation error: Unsupported section 'SOS'"},
-        ErrorCase{"Subject To\n c1: x <= 1\n", kT, "translation error: unexpected rest in LP file: \n c1: x <= 1"},
+        ErrorCase{"Subject To\n c1: x <= 1\n", kT,
+                  "translation error: unexpected rest in LP file: \n c1: x <= 1"},
         ErrorCase{"Minimize\n x", kT, "translation error: unexpected rest in LP file:  x"},
         ErrorCase{"Subject To\n c1: x + y\nEnd", kT,
                   "translation error: No comparison operator found in constraint: c1: x + y"},
         ErrorCase{"Subject To\n c1: x =< 3\nEnd", kT,
                   "translation error: Invalid RHS value '< 3' for constraint 'c1: x =< 3'"},
-        ErrorCase{"Subject To\n c1: 0 <= x <= 3\nEnd", kT,
-                  "translation error: Invalid RHS value ' x <= 3' for constraint 'c1: 0 <= x <= 3'"},
+        ErrorCase{
+            "Subject To\n c1: 0 <= x <= 3\nEnd", kT,
+            "translation error: Invalid RHS value ' x <= 3' for constraint 'c1: 0 <= x <= 3'"},
         ErrorCase{"Subject To\n c1: x <= y\nEnd", kT,
                   "translation error: Invalid RHS value ' y' for constraint 'c1: x <= y'"},
         ErrorCase{"Bounds\n 0 <= x <= 3 <= 4\nEnd", kT,
-                  "translation error: invalid bounds with '4' parts, expected '2' or '3': 0 <= x <= 3 <= 4"},
+                  "translation error: invalid bounds with '4' parts, expected '2' or '3': 0 <= x "
+                  "<= 3 <= 4"},
         ErrorCase{"Bounds\n x >= 1 >= 2\nEnd", kT,
                   "translation error: invalid bounds with '3' parts, expected '2': x >= 1 >= 2"},
         ErrorCase{"Bounds\n x = 1 = 2\nEnd", kT,
                   "translation error: invalid bounds with '3' parts, expected '2': x = 1 = 2"},
         ErrorCase{"Bounds\n x < 5\nEnd", kT, "translation error: unexpected bounds entry: x < 5"},
-        ErrorCase{"Bounds\n x <= abc\nEnd", kT, "translation error: invalid bound value 'abc': x <= abc"},
-        ErrorCase{"Bounds\n x >= inf\nEnd", kT, "translation error: invalid bound value 'inf': x >= inf"},
+        ErrorCase{"Bounds\n x <= abc\nEnd", kT,
+                  "translation error: invalid bound value 'abc': x <= abc"},
+        ErrorCase{"Bounds\n x >= inf\nEnd", kT,
+                  "translation error: invalid bound value 'inf': x >= inf"},
         ErrorCase{"Bounds\n -inf <= x <= -inf\nEnd", kT,
                   "translation error: invalid bound value '-inf': -inf <= x <= -inf"},
-        ErrorCase{"Bounds\n x = nan\nEnd", kT, "translation error: invalid bound value 'nan': x = nan"},
-        ErrorCase{"Bounds\n x >= 1\nBinaries\n x\nEnd", kT,
-                  "translation error: Invalid lower bound for binary variable 'x'. Is 1, expected 0"},
-        ErrorCase{"Bounds\n x <= 2\nBinaries\n x\nEnd", kT,
-                  "translation error: Invalid upper bound for binary variable 'x'. Is 2, expected 1"},
+        ErrorCase{"Bounds\n x = nan\nEnd", kT,
+                  "translation error: invalid bound value 'nan': x = nan"},
+        ErrorCase{
+            "Bounds\n x >= 1\nBinaries\n x\nEnd", kT,
+            "translation error: Invalid lower bound for binary variable 'x'. Is 1, expected 0"},
+        ErrorCase{
+            "Bounds\n x <= 2\nBinaries\n x\nEnd", kT,
+            "translation error: Invalid upper bound for binary variable 'x'. Is 2, expected 1"},
         ErrorCase{"Bounds\n x <= 2.5\nGenerals\n x\nEnd", kT,
                   "translation error: Invalid bound for variable 'x'. Is 2.5, expected integer"},
         ErrorCase{"Bounds\n x >= -2.5\nGenerals\n x\nEnd", kT,
                   "translation error: Invalid bound for variable 'x'. Is -2.5, expected integer"},
         ErrorCase{"Minimize\n x\ty\nEnd", kT, "translation error: Unexpected character: \t"},
-        ErrorCase{"Minimize\n [ 4 x * y ] / 3\nEnd", kT, "translation error: Unexpected character: /"},
+        ErrorCase{"Minimize\n [ 4 x * y ] / 3\nEnd", kT,
+                  "translation error: Unexpected character: /"},
         ErrorCase{"Minimize\n 1.2.3 x\nEnd", kT, "translation error: Invalid number: 1.2.3"},
-        ErrorCase{"Minimize\n x ^ y\nEnd", kT, "translation error: expected a number after the caret (^) symbol"},
+        ErrorCase{"Minimize\n x ^ y\nEnd", kT,
+                  "translation error: expected a number after the caret (^) symbol"},
         ErrorCase{"Minimize\n x^3\nEnd", kT,
-                  "translation error: LP files do not support powering a variable with a power != 2.0, is '3' a "
+                  "translation error: LP files do not support powering a variable with a power != "
+                  "2.0, is '3' a "
                   "number after the caret (^) symbol"},
         ErrorCase{"Subject To\n c1: x <= 1\n c1: x >= 0\nEnd", ErrorKind::DuplicateConstraintName,
                   "duplicate constraint name: c1"},

@@ -19,14 +19,30 @@ std::string tokens(std::string_view text) {
   for (const LpToken& t : *list) {
     if (!out.empty()) out += ' ';
     switch (t.kind) {
-      case LpTokenKind::Number: out += number_text(t.number); break;
-      case LpTokenKind::Identifier: out += "<" + std::string(t.name) + ">"; break;
-      case LpTokenKind::Plus: out += '+'; break;
-      case LpTokenKind::Minus: out += '-'; break;
-      case LpTokenKind::Star: out += '*'; break;
-      case LpTokenKind::Caret: out += '^'; break;
-      case LpTokenKind::LParen: out += '('; break;
-      case LpTokenKind::RParen: out += ')'; break;
+      case LpTokenKind::Number:
+        out += number_text(t.number);
+        break;
+      case LpTokenKind::Identifier:
+        out += "<" + std::string(t.name) + ">";
+        break;
+      case LpTokenKind::Plus:
+        out += '+';
+        break;
+      case LpTokenKind::Minus:
+        out += '-';
+        break;
+      case LpTokenKind::Star:
+        out += '*';
+        break;
+      case LpTokenKind::Caret:
+        out += '^';
+        break;
+      case LpTokenKind::LParen:
+        out += '(';
+        break;
+      case LpTokenKind::RParen:
+        out += ')';
+        break;
     }
   }
   return out;
@@ -41,27 +57,32 @@ void PrintTo(const Case& c, std::ostream* os) { translate_testing::print_escaped
 
 class LpTokenizerTest : public testing::TestWithParam<Case> {};
 
-TEST_P(LpTokenizerTest, Tokens) { EXPECT_EQ(tokens(GetParam().text), GetParam().tokens) << GetParam().text; }
+TEST_P(LpTokenizerTest, Tokens) {
+  EXPECT_EQ(tokens(GetParam().text), GetParam().tokens) << GetParam().text;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LpTokenizerTest,
-    testing::Values(
-        Case{"", ""}, Case{"  3 x^2 ", "3 <x> ^ 2"}, Case{"- 2.5 x1_a * y", "- 2.5 <x1_a> * <y>"},
-        Case{"x.1", "<x> 0.1"}, Case{"2x", "2 <x>"}, Case{"5. + .5", "5 + 0.5"},
-        // Exponent form is one number; an "e" not followed by digits starts a name.
-        Case{"3e5", "300000"}, Case{"1e-06 x", "0.000001 <x>"}, Case{"1.5E+2", "150"},
-        Case{"3e", "3 <e>"}, Case{"2ex", "2 <ex>"}, Case{"1e-x", "1 <e> - <x>"}, Case{"1e400", "inf"},
-        Case{"[ 4 x * y ] / 2", "( 0.5 * ( 4 <x> * <y> ) )"}, Case{"[ x ]/2 y", "( 0.5 * ( <x> ) ) <y>"},
-        Case{"[ x ] / 22", "( 0.5 * ( <x> ) ) 2"}, Case{"[ x ]", "( <x> )"}, Case{"[ x ] y", "( <x> ) <y>"},
-        Case{"[ x", "( <x> )"}, Case{"[a[b] c", "( <a> ( <b> ) ) <c>"}, Case{"[a[b", "( <a> ( <b> ) )"},
-        Case{"(x) ]", "( <x> ) )"}, Case{"\u00e9t\u00e9_1\u00b2 + x", "<\u00e9t\u00e9_1\u00b2> + <x>"},
-        Case{"x\ty", "error: translation error: Unexpected character: \t"},
-        Case{"x / 2", "error: translation error: Unexpected character: /"},
-        Case{"[ 4 x * y ] / 3", "error: translation error: Unexpected character: /"},
-        Case{"x \u00a0y", "error: translation error: Unexpected character: \u00a0"},
-        Case{"1.2.3", "error: translation error: Invalid number: 1.2.3"},
-        Case{". x", "error: translation error: Invalid number: ."},
-        Case{"[ 1..2 ]", "error: translation error: Invalid number: 1..2"}));
+    testing::Values(Case{"", ""}, Case{"  3 x^2 ", "3 <x> ^ 2"},
+                    Case{"- 2.5 x1_a * y", "- 2.5 <x1_a> * <y>"}, Case{"x.1", "<x> 0.1"},
+                    Case{"2x", "2 <x>"}, Case{"5. + .5", "5 + 0.5"},
+                    // Exponent form is one number; an "e" not followed by digits starts a name.
+                    Case{"3e5", "300000"}, Case{"1e-06 x", "0.000001 <x>"}, Case{"1.5E+2", "150"},
+                    Case{"3e", "3 <e>"}, Case{"2ex", "2 <ex>"}, Case{"1e-x", "1 <e> - <x>"},
+                    Case{"1e400", "inf"}, Case{"[ 4 x * y ] / 2", "( 0.5 * ( 4 <x> * <y> ) )"},
+                    Case{"[ x ]/2 y", "( 0.5 * ( <x> ) ) <y>"},
+                    Case{"[ x ] / 22", "( 0.5 * ( <x> ) ) 2"}, Case{"[ x ]", "( <x> )"},
+                    Case{"[ x ] y", "( <x> ) <y>"}, Case{"[ x", "( <x> )"},
+                    Case{"[a[b] c", "( <a> ( <b> ) ) <c>"}, Case{"[a[b", "( <a> ( <b> ) )"},
+                    Case{"(x) ]", "( <x> ) )"},
+                    Case{"\u00e9t\u00e9_1\u00b2 + x", "<\u00e9t\u00e9_1\u00b2> + <x>"},
+                    Case{"x\ty", "error: translation error: Unexpected character: \t"},
+                    Case{"x / 2", "error: translation error: Unexpected character: /"},
+                    Case{"[ 4 x * y ] / 3", "error: translation error: Unexpected character: /"},
+                    Case{"x \u00a0y", "error: translation error: Unexpected character: \u00a0"},
+                    Case{"1.2.3", "error: translation error: Invalid number: 1.2.3"},
+                    Case{". x", "error: translation error: Invalid number: ."},
+                    Case{"[ 1..2 ]", "error: translation error: Invalid number: 1..2"}));
 
 TEST(LpTokenizerInternTest, IdentifiersAreInternedInFirstSeenOrder) {
   NameTable names;

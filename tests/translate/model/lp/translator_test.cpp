@@ -19,7 +19,8 @@ namespace {
 using translate_testing::dump;
 using translate_testing::TempDir;
 
-const std::filesystem::path kFixtures = std::filesystem::path(OV_TEST_DATA_DIR) / "translate/model/lp/fixtures";
+const std::filesystem::path kFixtures =
+    std::filesystem::path(OV_TEST_DATA_DIR) / "translate/model/lp/fixtures";
 
 std::string content(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,12 +36,16 @@ std::string dumped(const Result<Model>& model) {
 TEST(LpTranslatorTest, StrIsAFileWhenAnEntryHasThatName) {
   TempDir dir;
   const std::string text = "Minimize\n obj: x\nEnd";
-  EXPECT_EQ(dumped(read_lp_str(text)), "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0; x:1; -\n");
+  EXPECT_EQ(dumped(read_lp_str(text)),
+            "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0; x:1; -\n");
   const auto file = dir.write("model.lp", "Maximize\n y\nEnd");
-  EXPECT_EQ(dumped(read_lp_str(file.string())), "model unnamed Max\nvar 0 y Real [0, U]\nobjective 0; y:1; -\n");
+  EXPECT_EQ(dumped(read_lp_str(file.string())),
+            "model unnamed Max\nvar 0 y Real [0, U]\nobjective 0; y:1; -\n");
   // A missing file's name is LP text: not a header, and without END it is ignored.
-  EXPECT_EQ(dumped(read_lp_str((dir.path / "missing.lp").string())), "model unnamed Min\nobjective 0;; -\n");
-  EXPECT_EQ(read_lp_str(dir.path.string()).error().display(), "compression failed: Is a directory (os error 21)");
+  EXPECT_EQ(dumped(read_lp_str((dir.path / "missing.lp").string())),
+            "model unnamed Min\nobjective 0;; -\n");
+  EXPECT_EQ(read_lp_str(dir.path.string()).error().display(),
+            "compression failed: Is a directory (os error 21)");
   EXPECT_EQ(read_lp_file(dir.path / "missing.lp").error().display(),
             "compression failed: No such file or directory (os error 2)");
 }

@@ -22,7 +22,8 @@ struct Fixture {
   EnvHandle env = Environment::create();
   Model m = Model::create(std::nullopt, Sense::Min, env);
 
-  uint32_t var(const std::string& name, Vtype type, std::optional<LazyBounds> bounds = std::nullopt) {
+  uint32_t var(const std::string& name, Vtype type,
+               std::optional<LazyBounds> bounds = std::nullopt) {
     return Environment::add_variable(env, name, type, bounds).value().idx();
   }
   Expression expr(std::initializer_list<std::pair<uint32_t, double>> linear, double offset = 0.0) {
@@ -50,17 +51,28 @@ struct Fixture {
 
 TEST(MpsNumberTest, Formats) {
   const double inf = std::numeric_limits<double>::infinity();
-  const std::pair<double, const char*> cases[] = {
-      {3, "3.0"}, {-2, "-2.0"}, {0, "0.0"}, {-0.0, "-0.0"}, {0.1, "0.1"}, {1e-7, "0.0000001"},
-      {1e-17, "0.0"}, {-1e-17, "-0.0"}, {2.5, "2.5"}, {3.0000000000000004, "3.0000000000000004"},
-      {1e21, "1000000000000000000000.0"}, {1e23, "99999999999999991611392.0"}, {inf, "inf"},
-      {-inf, "-inf"}, {std::nan(""), "NaN"}};
+  const std::pair<double, const char*> cases[] = {{3, "3.0"},
+                                                  {-2, "-2.0"},
+                                                  {0, "0.0"},
+                                                  {-0.0, "-0.0"},
+                                                  {0.1, "0.1"},
+                                                  {1e-7, "0.0000001"},
+                                                  {1e-17, "0.0"},
+                                                  {-1e-17, "-0.0"},
+                                                  {2.5, "2.5"},
+                                                  {3.0000000000000004, "3.0000000000000004"},
+                                                  {1e21, "1000000000000000000000.0"},
+                                                  {1e23, "99999999999999991611392.0"},
+                                                  {inf, "inf"},
+                                                  {-inf, "-inf"},
+                                                  {std::nan(""), "NaN"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(format_mps_number(value), text) << text;
 }
 
 TEST(MpsWriterTest, EmptyModel) {
   Fixture f;
-  EXPECT_EQ(f.text(), "NAME          unnamed\nOBJSENSE\n MIN\nROWS\n N  OBJ\nCOLUMNS\nRHS\nBOUNDS\nENDATA");
+  EXPECT_EQ(f.text(),
+            "NAME          unnamed\nOBJSENSE\n MIN\nROWS\n N  OBJ\nCOLUMNS\nRHS\nBOUNDS\nENDATA");
 }
 
 TEST(MpsWriterTest, LinearModel) {
@@ -119,13 +131,14 @@ TEST(MpsWriterTest, IntegerMarkersAroundIntegerColumns) {
 TEST(MpsWriterTest, BoundLines) {
   Fixture f;
   const std::pair<Vtype, LazyBounds> kinds[] = {
-      {Vtype::Real, {U, F(5)}},   {Vtype::Real, {F(-1), U}},  {Vtype::Real, {F(0), F(5)}},
-      {Vtype::Real, {F(2), F(2)}}, {Vtype::Real, {U, U}},      {Vtype::Real, {F(0), U}},
-      {Vtype::Integer, {U, U}},   {Vtype::Integer, {U, F(3)}}, {Vtype::Integer, {F(0), U}},
+      {Vtype::Real, {U, F(5)}},       {Vtype::Real, {F(-1), U}},   {Vtype::Real, {F(0), F(5)}},
+      {Vtype::Real, {F(2), F(2)}},    {Vtype::Real, {U, U}},       {Vtype::Real, {F(0), U}},
+      {Vtype::Integer, {U, U}},       {Vtype::Integer, {U, F(3)}}, {Vtype::Integer, {F(0), U}},
       {Vtype::Integer, {F(-1), F(4)}}};
   Expression objective(f.env);
   int n = 0;
-  for (const auto& [type, bounds] : kinds) objective.linear.add_term(f.var("v" + std::to_string(n++), type, bounds), 1);
+  for (const auto& [type, bounds] : kinds)
+    objective.linear.add_term(f.var("v" + std::to_string(n++), type, bounds), 1);
   objective.linear.add_term(f.var("b", Vtype::Binary), 1);
   f.m.objective = objective;
   EXPECT_EQ(f.section("BOUNDS", "ENDATA"),
@@ -169,19 +182,27 @@ TEST(MpsWriterTest, QuadraticBlocks) {
 TEST(MpsWriterTest, Refusals) {
   Fixture spin;
   spin.var("s", Vtype::Spin);
-  EXPECT_EQ(spin.text(), "error: translation error: MPS files cannot contain variables of type Spin");
+  EXPECT_EQ(spin.text(),
+            "error: translation error: MPS files cannot contain variables of type Spin");
   Fixture inverted;
-  (void)Environment::add_variable(inverted.env, "b", Vtype::Binary, std::nullopt).value().invert().value();
-  EXPECT_EQ(inverted.text(), "error: translation error: MPS files cannot contain variables of type InvertedBinary");
+  (void)Environment::add_variable(inverted.env, "b", Vtype::Binary, std::nullopt)
+      .value()
+      .invert()
+      .value();
+  EXPECT_EQ(inverted.text(),
+            "error: translation error: MPS files cannot contain variables of type InvertedBinary");
   Fixture f;
-  const std::vector<uint32_t> xyz{f.var("x", Vtype::Real), f.var("y", Vtype::Real), f.var("z", Vtype::Real)};
+  const std::vector<uint32_t> xyz{f.var("x", Vtype::Real), f.var("y", Vtype::Real),
+                                  f.var("z", Vtype::Real)};
   Expression cubic(f.env);
   cubic.higher_order.emplace().entry(xyz) = 1.0;
   f.m.objective = cubic;
-  EXPECT_EQ(f.text(), "error: translation error: MPS files cannot contain higher-order objective terms");
+  EXPECT_EQ(f.text(),
+            "error: translation error: MPS files cannot contain higher-order objective terms");
   f.m.objective = Expression(f.env);
   f.constraint("c", cubic, Comparator::Le, 1);
-  EXPECT_EQ(f.text(), "error: translation error: MPS files cannot contain higher-order constraint terms");
+  EXPECT_EQ(f.text(),
+            "error: translation error: MPS files cannot contain higher-order constraint terms");
 }
 
 TEST(MpsWriterTest, ReadsBackToTheSameModel) {

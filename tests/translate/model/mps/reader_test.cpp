@@ -27,7 +27,8 @@ std::string with_x(const std::string& columns_extra, const std::string& bounds) 
 std::string x_line(const std::string& bounds) {
   const std::string text = with_x("", bounds);
   const size_t start = text.find("var 0 x ");
-  return start == std::string::npos ? text : text.substr(start + 8, text.find('\n', start) - start - 8);
+  return start == std::string::npos ? text
+                                    : text.substr(start + 8, text.find('\n', start) - start - 8);
 }
 
 TEST(MpsReaderTest, ReadsEverySection) {
@@ -71,18 +72,22 @@ TEST(MpsReaderTest, ReadsEverySection) {
 
 TEST(MpsReaderTest, ObjectiveRowOnly) {
   EXPECT_EQ(read("ROWS\n N  obj"), "model unnamed Min\nobjective 0;; -\n");
-  EXPECT_EQ(read("\n* comment\n   * indented comment\nROWS\n N  obj"), "model unnamed Min\nobjective 0;; -\n");
+  EXPECT_EQ(read("\n* comment\n   * indented comment\nROWS\n N  obj"),
+            "model unnamed Min\nobjective 0;; -\n");
 }
 
 TEST(MpsReaderTest, NameHeaders) {
   EXPECT_EQ(read("name  my model\nROWS\n N obj").substr(0, 13), "model my Min\n");
   EXPECT_EQ(read("NAME a\nNAME\nROWS\n N obj").substr(0, 12), "model a Min\n");
   // A COLUMNS line for a column named name1 is a NAME header; data lines after it are ignored.
-  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n name1  c1  1.0\n x obj 1\nRHS\n"), "model c1 Min\nobjective 0;; -\n");
+  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n name1  c1  1.0\n x obj 1\nRHS\n"),
+            "model c1 Min\nobjective 0;; -\n");
 }
 
 TEST(MpsReaderTest, ObjectiveSense) {
-  const auto sense = [](const std::string& head) { return read(head + "ROWS\n N obj").substr(0, 18); };
+  const auto sense = [](const std::string& head) {
+    return read(head + "ROWS\n N obj").substr(0, 18);
+  };
   EXPECT_EQ(sense("OBJSENSE MAX\n"), "model unnamed Max\n");
   EXPECT_EQ(sense("OBJSENSE MAXIMIZE\n"), "model unnamed Max\n");
   EXPECT_EQ(sense("OBJSENSE\n max\n"), "model unnamed Max\n");
@@ -97,21 +102,26 @@ TEST(MpsReaderTest, ObjectiveSense) {
 }
 
 TEST(MpsReaderTest, RowTypesByFirstLetter) {
-  EXPECT_EQ(read("ROWS\n N obj\n Le c1\n gt c2\n eQ c3\nCOLUMNS\n x c1 1 c2 1\n x c3 1\n"),
-            "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0;; -\n"
-            "constraint c1 0; x:1; - <= 0\nconstraint c2 0; x:1; - >= 0\nconstraint c3 0; x:1; - == 0\n");
+  EXPECT_EQ(
+      read("ROWS\n N obj\n Le c1\n gt c2\n eQ c3\nCOLUMNS\n x c1 1 c2 1\n x c3 1\n"),
+      "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0;; -\n"
+      "constraint c1 0; x:1; - <= 0\nconstraint c2 0; x:1; - >= 0\nconstraint c3 0; x:1; - == 0\n");
   // Redeclared rows keep one entry and the later type.
-  EXPECT_EQ(read("ROWS\n N obj\n N c\n L c\n"), "model unnamed Min\nobjective 0;; -\nconstraint c 0;; - <= 0\n");
-  EXPECT_EQ(read("ROWS\n N obj\n L obj\n"), "error: translation error: No objective row found in MPS file");
+  EXPECT_EQ(read("ROWS\n N obj\n N c\n L c\n"),
+            "model unnamed Min\nobjective 0;; -\nconstraint c 0;; - <= 0\n");
+  EXPECT_EQ(read("ROWS\n N obj\n L obj\n"),
+            "error: translation error: No objective row found in MPS file");
   // Further N rows are neither objective nor constraints.
   EXPECT_EQ(read("ROWS\n N obj\n N free\nCOLUMNS\n x obj 1 free 5\n"),
             "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0; x:1; -\n");
 }
 
 TEST(MpsReaderTest, Columns) {
-  EXPECT_EQ(read("ROWS\n N obj\n L c1\nCOLUMNS\n b c1 1\n x c1 1.0 c2\n a c1 1\n x10 c1 1\n x2 c1 1\n x c1 2\n"),
+  EXPECT_EQ(read("ROWS\n N obj\n L c1\nCOLUMNS\n b c1 1\n x c1 1.0 c2\n a c1 1\n x10 c1 1\n x2 c1 "
+                 "1\n x c1 2\n"),
             "model unnamed Min\n"
-            "var 0 a Real [0, U]\nvar 1 b Real [0, U]\nvar 2 x Real [0, U]\nvar 3 x10 Real [0, U]\nvar 4 x2 Real [0, U]\n"
+            "var 0 a Real [0, U]\nvar 1 b Real [0, U]\nvar 2 x Real [0, U]\nvar 3 x10 Real [0, "
+            "U]\nvar 4 x2 Real [0, U]\n"
             "objective 0;; -\nconstraint c1 0; a:1 b:1 x:2 x10:1 x2:1; - <= 0\n");
 }
 
@@ -121,13 +131,17 @@ TEST(MpsReaderTest, IntegerMarkers) {
   EXPECT_EQ(x_line(""), "Real [0, U]");
   EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\n" + close + " y obj 1\n").substr(18),
             "var 0 x Binary [0, 1]\nvar 1 y Real [0, U]\nobjective 0; x:1 y:1; -\n");
-  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nBOUNDS\n UP BND1 x 10\n").substr(18, 27),
-            "var 0 x Integer [0, 10]\nobj");
-  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nBOUNDS\n LI BND1 x 0\n UI BND1 x 1\n").substr(18, 22),
-            "var 0 x Binary [0, 1]\n");
+  EXPECT_EQ(
+      read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nBOUNDS\n UP BND1 x 10\n").substr(18, 27),
+      "var 0 x Integer [0, 10]\nobj");
+  EXPECT_EQ(
+      read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nBOUNDS\n LI BND1 x 0\n UI BND1 x 1\n")
+          .substr(18, 22),
+      "var 0 x Binary [0, 1]\n");
   // An open block goes on into a later COLUMNS section.
-  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nRHS\nCOLUMNS\n y obj 1\n").substr(18, 44),
-            "var 0 x Binary [0, 1]\nvar 1 y Binary [0, 1]\n");
+  EXPECT_EQ(
+      read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nRHS\nCOLUMNS\n y obj 1\n").substr(18, 44),
+      "var 0 x Binary [0, 1]\nvar 1 y Binary [0, 1]\n");
 }
 
 TEST(MpsReaderTest, RightHandSides) {
@@ -155,7 +169,8 @@ TEST(MpsReaderTest, Bounds) {
 }
 
 TEST(MpsReaderTest, QuadraticBlocks) {
-  const std::string head = "ROWS\n N obj\n L c1\n N free\nCOLUMNS\n x c1 1\n y c1 1\n b c1 1\nBOUNDS\n BV BND1 b\n";
+  const std::string head =
+      "ROWS\n N obj\n L c1\n N free\nCOLUMNS\n x c1 1\n y c1 1\n b c1 1\nBOUNDS\n BV BND1 b\n";
   EXPECT_EQ(read(head + "QUADOBJ\n x x 4\n x y 4\n b b 4\n"
                         "QCMATRIX c1\n x y 2\n y x 2\n x x 4\n"
                         "QCMATRIX free\n x x 1\nQCMATRIX undeclared\n x x 1\n"),
@@ -165,7 +180,8 @@ TEST(MpsReaderTest, QuadraticBlocks) {
 }
 
 TEST(MpsReaderTest, EndataEndsWithTheNextDataLine) {
-  EXPECT_EQ(read("ROWS\n N obj\n L c1\nENDATA\nRHS\n RHS1 c1 5\nENDATA\n garbage that is never read\n RHS1 c1 6\n"),
+  EXPECT_EQ(read("ROWS\n N obj\n L c1\nENDATA\nRHS\n RHS1 c1 5\nENDATA\n garbage that is never "
+                 "read\n RHS1 c1 6\n"),
             "model unnamed Min\nobjective 0;; -\nconstraint c1 0;; - <= 5\n");
 }
 
@@ -199,45 +215,69 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"", kT, "translation error: No objective row found in MPS file"},
         ErrorCase{"* only comments\n", kT, "translation error: No objective row found in MPS file"},
         ErrorCase{"ROWS\n L c1\n", kT, "translation error: No objective row found in MPS file"},
-        ErrorCase{"x 1\nROWS\n N obj\n", kT, "translation error: Unexpected content before first section: x 1"},
+        ErrorCase{"x 1\nROWS\n N obj\n", kT,
+                  "translation error: Unexpected content before first section: x 1"},
         ErrorCase{"OBJSENSE\n MAXIMISE\n", kT, "translation error: Unexpected sense: MAXIMISE"},
         ErrorCase{"ROWS\n L\n", kT, "translation error: Invalid ROWS line: L"},
         ErrorCase{"ROWS\n X c1\n", kT, "translation error: Invalid row type 'X'"},
         ErrorCase{"ROWS\n \u00c9 c1\n", kT, "translation error: Invalid row type '\u00c9'"},
-        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj\n", kT, "translation error: Invalid COLUMNS line: x obj"},
-        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj abc\n", kT, "translation error: Invalid coefficient: abc"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj\n", kT,
+                  "translation error: Invalid COLUMNS line: x obj"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj abc\n", kT,
+                  "translation error: Invalid coefficient: abc"},
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n M 'marker' 'INTORG'\n", kT,
                   "translation error: Invalid coefficient: 'INTORG'"},
-        ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj\n", kT, "translation error: Invalid RHS line: RHS1 obj"},
-        ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj 1\nRANGES\n", kT, "translation error: Invalid RHS line: RANGES"},
-        ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj 1 c1 x\n", kT, "translation error: Invalid RHS value: x"},
-        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1\n", kT, "translation error: Invalid BOUNDS line: UP BND1"},
-        ErrorCase{"ROWS\n N obj\nBOUNDS\n XX BND1 x 1\n", kT, "translation error: Invalid bound type: XX"},
-        ErrorCase{"ROWS\n N obj\nBOUNDS\n LO BND1 x\n", kT, "translation error: Missing value for LO bound: LO BND1 x"},
-        ErrorCase{"ROWS\n N obj\nBOUNDS\n ui BND1 x\n", kT, "translation error: Missing value for UI bound: ui BND1 x"},
-        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x abc\n", kT, "translation error: Invalid bound value: abc"},
-        ErrorCase{"ROWS\n N obj\nBOUNDS\n FR BND1 x abc\n", kT, "translation error: Invalid bound value: abc"},
-        ErrorCase{"ROWS\n N obj\nBOUNDS\n LO BND1 x inf\n", kT, "translation error: Invalid bound value: inf"},
-        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x -inf\n", kT, "translation error: Invalid bound value: -inf"},
-        ErrorCase{"ROWS\n N obj\nBOUNDS\n FX BND1 x inf\n", kT, "translation error: Invalid bound value: inf"},
-        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x NaN\n", kT, "translation error: Invalid bound value: NaN"},
-        ErrorCase{"ROWS\n N obj\nQUADOBJ\n x y\n", kT, "translation error: Invalid quadratic line (expected 3 parts): x y"},
-        ErrorCase{"ROWS\n N obj\nQCMATRIX c\n x y z\n", kT, "translation error: Invalid quadratic coefficient: z"},
-        ErrorCase{"ROWS\n N obj\nQCMATRIX\n", kT, "translation error: QCMATRIX section requires constraint name"},
-        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n BV BND1 x\n UP BND1 x 2\n", kT,
-                  "translation error: Invalid upper bound for binary variable 'x'. Is 2, expected 1"},
-        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n BV BND1 x\n LO BND1 x 0.5\n", kT,
-                  "translation error: Invalid lower bound for binary variable 'x'. Is 0.5, expected 0"},
-        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n LI BND1 x 2.5\n", kT,
-                  "translation error: Invalid bound for integer variable 'x'. Is 2.5, expected integer"},
-        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UI BND1 x -2.5\n", kT,
-                  "translation error: Invalid bound for integer variable 'x'. Is -2.5, expected integer"},
+        ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj\n", kT,
+                  "translation error: Invalid RHS line: RHS1 obj"},
+        ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj 1\nRANGES\n", kT,
+                  "translation error: Invalid RHS line: RANGES"},
+        ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj 1 c1 x\n", kT,
+                  "translation error: Invalid RHS value: x"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1\n", kT,
+                  "translation error: Invalid BOUNDS line: UP BND1"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n XX BND1 x 1\n", kT,
+                  "translation error: Invalid bound type: XX"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n LO BND1 x\n", kT,
+                  "translation error: Missing value for LO bound: LO BND1 x"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n ui BND1 x\n", kT,
+                  "translation error: Missing value for UI bound: ui BND1 x"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x abc\n", kT,
+                  "translation error: Invalid bound value: abc"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n FR BND1 x abc\n", kT,
+                  "translation error: Invalid bound value: abc"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n LO BND1 x inf\n", kT,
+                  "translation error: Invalid bound value: inf"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x -inf\n", kT,
+                  "translation error: Invalid bound value: -inf"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n FX BND1 x inf\n", kT,
+                  "translation error: Invalid bound value: inf"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x NaN\n", kT,
+                  "translation error: Invalid bound value: NaN"},
+        ErrorCase{"ROWS\n N obj\nQUADOBJ\n x y\n", kT,
+                  "translation error: Invalid quadratic line (expected 3 parts): x y"},
+        ErrorCase{"ROWS\n N obj\nQCMATRIX c\n x y z\n", kT,
+                  "translation error: Invalid quadratic coefficient: z"},
+        ErrorCase{"ROWS\n N obj\nQCMATRIX\n", kT,
+                  "translation error: QCMATRIX section requires constraint name"},
+        ErrorCase{
+            "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n BV BND1 x\n UP BND1 x 2\n", kT,
+            "translation error: Invalid upper bound for binary variable 'x'. Is 2, expected 1"},
+        ErrorCase{
+            "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n BV BND1 x\n LO BND1 x 0.5\n", kT,
+            "translation error: Invalid lower bound for binary variable 'x'. Is 0.5, expected 0"},
+        ErrorCase{
+            "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n LI BND1 x 2.5\n", kT,
+            "translation error: Invalid bound for integer variable 'x'. Is 2.5, expected integer"},
+        ErrorCase{
+            "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UI BND1 x -2.5\n", kT,
+            "translation error: Invalid bound for integer variable 'x'. Is -2.5, expected integer"},
         ErrorCase{"ROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 cl 2\n", kT,
                   "translation error: Coefficient of column 'x' for undeclared row 'cl'"},
-        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x y 1\n", ErrorKind::VariableNotExisting,
-                  "variable does not exist: y"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x y 1\n",
+                  ErrorKind::VariableNotExisting, "variable does not exist: y"},
         ErrorCase{"ROWS\n N obj\n L 1c\n", ErrorKind::ConstraintNameInvalid,
-                  "constraint name invalid: constraint names must start with an alphabetical character, is 1"},
+                  "constraint name invalid: constraint names must start with an alphabetical "
+                  "character, is 1"},
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n 1x obj 1\n", ErrorKind::VariableNameInvalid,
                   "variable name '1x' invalid: must start with an alphabetic character."}));
 

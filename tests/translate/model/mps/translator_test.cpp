@@ -18,7 +18,8 @@ namespace {
 using translate_testing::dump;
 using translate_testing::TempDir;
 
-const std::filesystem::path kFixtures = std::filesystem::path(OV_TEST_DATA_DIR) / "translate/model/mps/fixtures";
+const std::filesystem::path kFixtures =
+    std::filesystem::path(OV_TEST_DATA_DIR) / "translate/model/mps/fixtures";
 
 std::string content(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -41,14 +42,18 @@ TEST(MpsTranslatorTest, StrIsAFileWhenAnEntryHasThatName) {
             "error: translation error: Unexpected content before first section: model.mps");
   EXPECT_EQ(read_mps_file("model.mps").error().display(),
             "compression failed: No such file or directory (os error 2)");
-  EXPECT_EQ(read_mps_str(dir.path.string()).error().display(), "compression failed: Is a directory (os error 21)");
+  EXPECT_EQ(read_mps_str(dir.path.string()).error().display(),
+            "compression failed: Is a directory (os error 21)");
   const auto bad = dir.write("bad.mps", "NAME \xc3\x28\n");
-  EXPECT_EQ(read_mps_str(bad.string()).error().display(), "compression failed: stream did not contain valid UTF-8");
+  EXPECT_EQ(read_mps_str(bad.string()).error().display(),
+            "compression failed: stream did not contain valid UTF-8");
 }
 
 TEST(MpsTranslatorTest, WritesFiles) {
   TempDir dir;
-  Model m = read_mps("NAME m\nOBJSENSE MAX\nROWS\n N obj\n L c\nCOLUMNS\n x obj 2 c 1\nRHS\n r c 3\n").value();
+  Model m =
+      read_mps("NAME m\nOBJSENSE MAX\nROWS\n N obj\n L c\nCOLUMNS\n x obj 2 c 1\nRHS\n r c 3\n")
+          .value();
   const auto path = dir.write("out.mps", "older content");
   ASSERT_TRUE(write_mps_file(m, path));
   EXPECT_EQ(content(path), write_mps(m).value());
@@ -96,7 +101,8 @@ TEST(MpsTranslatorTest, CrLfFile) {
 }
 
 TEST(MpsTranslatorTest, RangesAreRefused) {
-  EXPECT_EQ(dumped(read_mps_file(kFixtures / "ranges.mps")), "error: translation error: Invalid RHS line: RANGES");
+  EXPECT_EQ(dumped(read_mps_file(kFixtures / "ranges.mps")),
+            "error: translation error: Invalid RHS line: RANGES");
 }
 
 // The writer's own text reads back and is written again byte for byte.

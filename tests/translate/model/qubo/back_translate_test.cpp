@@ -95,9 +95,9 @@ TEST(QuboExportTest, ChecksRunInOrder) {
 
   Model constrained = m;
   constrained.sense = Sense::Max;
-  (void)constrained.constraints.add(Constraint::create(Expression(m.environment), Comparator::Le, 1.0, "c").value());
-  constrained.objective.higher_order->entry(cube) =
-      std::numeric_limits<double>::quiet_NaN();
+  (void)constrained.constraints.add(
+      Constraint::create(Expression(m.environment), Comparator::Le, 1.0, "c").value());
+  constrained.objective.higher_order->entry(cube) = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(refusal(constrained), "the model is not linear or quadratic");
   constrained.objective.higher_order.reset();
   EXPECT_EQ(refusal(constrained), "the model is not unconstrained");

@@ -46,7 +46,8 @@ Model reference(std::span<const std::string> names, Vtype vtype, double offset, 
   }
   (void)m.objective.add_assign(Expression(m.environment, offset)).value();
   for (size_t k = 0; k < a.linears.size(); ++k) {
-    (void)m.objective.add_assign(vars[a.linear_indices[k]].mul_scalar(a.linears[k]).value()).value();
+    (void)m.objective.add_assign(vars[a.linear_indices[k]].mul_scalar(a.linears[k]).value())
+        .value();
   }
   for (size_t k = 0; k < a.quads.size(); ++k) {
     Expression product = vars[a.rows[k]].mul_var(vars[a.cols[k]]).value();
@@ -61,7 +62,16 @@ const std::vector<std::string> kNames{"a", "b", "c", "d", "e"};
 TEST(BqmImportTest, MatchesSmallExpressionsBitForBit) {
   // Zeros of both signs, infinities and NaN steer the constant and the stores' presence.
   constexpr double kInf = std::numeric_limits<double>::infinity();
-  const double palette[] = {0.0, -0.0, 1.5, -2.25, 3.0, 1e-300, -1e300, 0.1, kInf, -kInf,
+  const double palette[] = {0.0,
+                            -0.0,
+                            1.5,
+                            -2.25,
+                            3.0,
+                            1e-300,
+                            -1e300,
+                            0.1,
+                            kInf,
+                            -kInf,
                             std::numeric_limits<double>::quiet_NaN()};
   std::mt19937 random(5);
   std::uniform_int_distribution<size_t> value(0, std::size(palette) - 1), position(0, 4);
@@ -69,7 +79,9 @@ TEST(BqmImportTest, MatchesSmallExpressionsBitForBit) {
   for (int round = 0; round < 300; ++round) {
     const auto vtype = static_cast<Vtype>(round % kVtypeCount);
     // Mostly finite rounds, so that the sums are not all NaN.
-    const auto coefficient = [&] { return palette[tame(random) < 7 ? value(random) % 8 : value(random)]; };
+    const auto coefficient = [&] {
+      return palette[tame(random) < 7 ? value(random) % 8 : value(random)];
+    };
     Arrays a;
     const size_t linear = round % 7, quadratic = round % 13;
     for (size_t k = 0; k < linear; ++k) {

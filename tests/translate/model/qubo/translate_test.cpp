@@ -22,7 +22,9 @@ std::string imported(const QuboEntries& entries, size_t n, const QuboImport& opt
 Model reference(const std::vector<double>& q, size_t n) {
   Model m = Model::with_new_environment(std::nullopt);
   for (size_t i = 0; i < n; ++i) {
-    (void)Environment::add_variable(m.environment, "x_" + std::to_string(i), Vtype::Binary, std::nullopt).value();
+    (void)Environment::add_variable(m.environment, "x_" + std::to_string(i), Vtype::Binary,
+                                    std::nullopt)
+        .value();
   }
   for (size_t i = 0; i < n; ++i) {
     m.objective.linear.add_term(uint32_t(i), q[i * n + i]);
@@ -52,8 +54,9 @@ TEST(QuboImportTest, ZerosAreNotStored) {
   options.name = "m";
   options.offset = -0.0;
   options.vtype = Vtype::Integer;
-  EXPECT_EQ(imported(std::span<const double>(q), 2, options),
-            "model m Min\nvar 0 a Integer [0, U]\nvar 1 b Integer [0, U]\nobjective -0; b:2.5; -\n");
+  EXPECT_EQ(
+      imported(std::span<const double>(q), 2, options),
+      "model m Min\nvar 0 a Integer [0, U]\nvar 1 b Integer [0, U]\nobjective -0; b:2.5; -\n");
 }
 
 TEST(QuboImportTest, NamesMustMatchAndBeFree) {
