@@ -88,8 +88,13 @@ def binaries(peer, module, n, name="x"):
     raise ValueError(peer)
 
 
+# PuLP 4's variables refer weakly to their problem: the problems made here live as long as the run.
+_pulp_problems = []
+
+
 def pulp_binaries(module, problem, n, name="x"):
     # PuLP 4 makes variables through their problem; older releases construct them directly.
+    _pulp_problems.append(problem)
     if hasattr(problem, "add_variable"):
         return [problem.add_variable(f"{name}{i}", cat=module.LpBinary) for i in range(n)]
     return [module.LpVariable(f"{name}{i}", cat=module.LpBinary) for i in range(n)]

@@ -20,14 +20,17 @@ namespace {
 // Process-wide state of one class; never freed.
 struct ClassRuntime {
   std::atomic<const ClassDefinition*> definition{nullptr};
-  std::mutex once;                             // guards storing `type`
-  std::atomic<PyTypeObject*> type{nullptr};    // the type-object cell
-  std::atomic<PyTypeObject*> filled{nullptr};  // the attributes-filled cell
+  std::mutex once;                           // guards storing `type`
+  std::atomic<PyTypeObject*> type{nullptr};  // the type-object cell
   std::mutex filling_lock;
   std::vector<std::thread::id> filling;  // threads setting the class attributes now
 };
 
 constinit std::array<ClassRuntime, kClassCount> g_classes{};
+
+std::atomic<PyTypeObject*>& ready_type(ClassId id) {
+  return detail::g_ready_types[static_cast<size_t>(id)];
+}
 
 ClassRuntime& runtime(ClassId id) { return g_classes[static_cast<size_t>(id)]; }
 
@@ -157,7 +160,11 @@ class FillingMark {
   ClassRuntime& rt_;
 };
 
-__attribute__((noinline)) PyResult<PyTypeObject*> class_type_object_slow(ClassId id) {
+}  // namespace
+
+constinit std::array<std::atomic<PyTypeObject*>, kClassCount> detail::g_ready_types{};
+
+PyResult<PyTypeObject*> detail::class_type_object_slow(ClassId id) {
   ClassRuntime& rt = runtime(id);
   const ClassInfo& info = class_info(id);
   PyTypeObject* type = rt.type.load(std::memory_order_acquire);
@@ -177,7 +184,7 @@ __attribute__((noinline)) PyResult<PyTypeObject*> class_type_object_slow(ClassId
     }
     Py_XDECREF(reinterpret_cast<PyObject*>(discard));
   }
-  if (PyTypeObject* filled = rt.filled.load(std::memory_order_acquire)) return filled;
+  if (PyTypeObject* filled = ready_type(id).load(std::memory_order_acquire)) return filled;
   {
     std::lock_guard lock(rt.filling_lock);
     if (std::find(rt.filling.begin(), rt.filling.end(), std::this_thread::get_id()) !=
@@ -202,7 +209,7 @@ __attribute__((noinline)) PyResult<PyTypeObject*> class_type_object_slow(ClassId
     attributes.emplace_back(item.name, std::move(*value));
   }
   if (failure) return py_fail(class_error(info, std::move(*failure)));
-  if (PyTypeObject* filled = rt.filled.load(std::memory_order_acquire)) return filled;
+  if (PyTypeObject* filled = ready_type(id).load(std::memory_order_acquire)) return filled;
   for (auto& [name, value] : attributes) {
     if (PyObject_SetAttrString(reinterpret_cast<PyObject*>(type), name, value.get()) < 0) {
       PendingPyError set_error = with_cause(
@@ -217,28 +224,18 @@ __attribute__((noinline)) PyResult<PyTypeObject*> class_type_object_slow(ClassId
     rt.filling.clear();
   }
   PyTypeObject* expected = nullptr;
-  rt.filled.compare_exchange_strong(expected, type, std::memory_order_release,
-                                    std::memory_order_relaxed);
+  ready_type(id).compare_exchange_strong(expected, type, std::memory_order_release,
+                                         std::memory_order_relaxed);
   return type;
 }
-
-}  // namespace
 
 void register_class_definition(ClassId id, const ClassDefinition* definition) noexcept {
   runtime(id).definition.store(definition, std::memory_order_release);
 }
 
-PyResult<PyTypeObject*> class_type_object(ClassId id) {
-  if (PyTypeObject* filled = runtime(id).filled.load(std::memory_order_acquire)) [[likely]] {
-    return filled;
-  }
-  return class_type_object_slow(id);
-}
-
-PyTypeObject* class_type_object_or_panic(ClassId id) {
-  auto type = class_type_object(id);
-  if (type) [[likely]]
-    return *type;
+PyTypeObject* detail::class_type_object_or_panic_slow(ClassId id) {
+  auto type = class_type_object_slow(id);
+  if (type) return *type;
   std::move(type).error().restore();
   PyErr_WriteUnraisable(nullptr);
   panic(std::string("failed to create type object for `") + class_info(id).name + "`");

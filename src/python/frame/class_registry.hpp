@@ -5,6 +5,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -79,13 +80,31 @@ struct ClassDefinition {
 /// object is first asked for.
 void register_class_definition(ClassId id, const ClassDefinition* definition) noexcept;
 
+namespace detail {
+// Each class's type object once its class attributes are set; null before.
+extern std::array<std::atomic<PyTypeObject*>, kClassCount> g_ready_types;
+[[gnu::noinline]] PyResult<PyTypeObject*> class_type_object_slow(ClassId id);
+[[gnu::noinline]] PyTypeObject* class_type_object_or_panic_slow(ClassId id);
+inline PyTypeObject* ready_type_object(ClassId id) {
+  return g_ready_types[static_cast<size_t>(id)].load(std::memory_order_acquire);
+}
+}  // namespace detail
+
 /// The class's type object (borrowed, valid for the process), built on first request; or
 /// RuntimeError "An error occurred while initializing class {}" with the cause. The fast path
 /// is one acquire load.
-PyResult<PyTypeObject*> class_type_object(ClassId id);
+inline PyResult<PyTypeObject*> class_type_object(ClassId id) {
+  if (PyTypeObject* ready = detail::ready_type_object(id)) [[likely]]
+    return ready;
+  return detail::class_type_object_slow(id);
+}
 
 /// As `class_type_object`, but for callers that cannot return the error: writes it to the
 /// unraisable hook and panics "failed to create type object for `{}`".
-PyTypeObject* class_type_object_or_panic(ClassId id);
+inline PyTypeObject* class_type_object_or_panic(ClassId id) {
+  if (PyTypeObject* ready = detail::ready_type_object(id)) [[likely]]
+    return ready;
+  return detail::class_type_object_or_panic_slow(id);
+}
 
 }  // namespace ov::py

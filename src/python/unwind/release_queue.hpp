@@ -4,29 +4,34 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <atomic>
+
 namespace ov::py {
+
+namespace detail {
+extern std::atomic<bool> g_release_queue_nonempty;
+[[gnu::cold, gnu::noinline]] void drain_release_queue_now() noexcept;
+}  // namespace detail
 
 /// Releases one reference: at once on an attached thread, otherwise queued until the next
 /// entry point runs. Never raises.
 void release_object(PyObject* object) noexcept;
 
-/// Releases every queued reference. Runs attached; one relaxed load when the queue is empty.
-void drain_release_queue() noexcept;
+/// Releases every queued reference. Runs attached; one load when the queue is empty.
+inline void drain_release_queue() noexcept {
+  if (detail::g_release_queue_nonempty.load(std::memory_order_acquire)) [[unlikely]]
+    detail::drain_release_queue_now();
+}
 
 /// True when the calling thread is attached to the interpreter.
 bool thread_attached() noexcept;
 
-// Marks one entry point on the calling thread for its lifetime (count of active entries) and
-// applies the queued releases on entry.
+// Opens an entry point: applies the queued releases first.
 class EntryScope {
  public:
-  EntryScope() noexcept;
-  ~EntryScope();
+  EntryScope() noexcept { drain_release_queue(); }
   EntryScope(const EntryScope&) = delete;
   EntryScope& operator=(const EntryScope&) = delete;
-
-  /// Number of entry points active on the calling thread.
-  static int depth() noexcept;
 };
 
 }  // namespace ov::py
