@@ -3,13 +3,12 @@ loop, the builtin sum of products, and memory per stored term. Each workload als
 ratio to a bare Python loop over the same items (the floor no binding can beat) and, when the
 packages are importable, to the same workload in dimod, PyQUBO and the Amplify SDK."""
 
-import ctypes
 import os
 import random
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import main, report, time_best, workload  # noqa: E402
+from harness import heap_bytes, main, report, time_best, workload  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
@@ -184,20 +183,6 @@ def sum_of_products(name):
         return lambda: sum(px[i] * px[j] for i, j in pairs)
 
     run_peers(name, seconds, build)
-
-
-class _MallInfo2(ctypes.Structure):
-    _fields_ = [(name, ctypes.c_size_t) for name in
-                ["arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
-                 "fordblks", "keepcost"]]
-
-
-def heap_bytes():
-    """Bytes the C heap has handed out (small blocks and mapped ones)."""
-    libc = ctypes.CDLL("libc.so.6")
-    libc.mallinfo2.restype = _MallInfo2
-    info = libc.mallinfo2()
-    return info.uordblks + info.hblkhd
 
 
 @workload("python.expression.memory_per_term")

@@ -1,5 +1,6 @@
 """Tiny benchmark harness for Python workloads, matching the C++ one's output."""
 
+import ctypes
 import resource
 import sys
 import time
@@ -37,6 +38,33 @@ def time_best(repeats, fn):
         fn()
         best = min(best, time.perf_counter() - start)
     return best
+
+
+def speedup(name, peer, ours, peer_seconds):
+    """Prints a peer's time over ours: above 1 we are faster."""
+    print(f"{name + '.' + peer + '_over_ours':<44} {'':<16} {peer_seconds / ours:10.2f} x", flush=True)
+
+
+def try_import(module):
+    """The module, or None when it is absent or fails to import."""
+    try:
+        return __import__(module)
+    except Exception:  # noqa: BLE001  (absent or broken: skipped)
+        return None
+
+
+class _MallInfo2(ctypes.Structure):
+    _fields_ = [(field, ctypes.c_size_t) for field in
+                ["arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
+                 "fordblks", "keepcost"]]
+
+
+def heap_bytes():
+    """Bytes the C heap has handed out (small blocks and mapped ones)."""
+    libc = ctypes.CDLL("libc.so.6")
+    libc.mallinfo2.restype = _MallInfo2
+    info = libc.mallinfo2()
+    return info.uordblks + info.hblkhd
 
 
 def main():

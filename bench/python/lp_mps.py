@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import main, report, time_best, workload  # noqa: E402
+from harness import main, report, speedup, time_best, try_import, workload  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
@@ -60,17 +60,6 @@ for kind, text in TEXT.items():
     FILES[kind] = FOLDER / f"model.{kind}"
     FILES[kind].write_text(text)
 TRANSLATORS = {"lp": _ov.PyLpTranslator, "mps": _ov.PyMpsTranslator}
-
-
-def speedup(name, peer, ours, peer_seconds):
-    print(f"{name + '.' + peer + '_over_ours':<44} {'':<16} {peer_seconds / ours:10.2f} x", flush=True)
-
-
-def try_import(module):
-    try:
-        return __import__(module)
-    except Exception:  # noqa: BLE001  (absent or broken: skipped)
-        return None
 
 
 highspy = try_import("highspy")

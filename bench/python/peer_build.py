@@ -7,7 +7,6 @@ for each importable peer (dimod, pyqubo, amplify, pulp; none is required) the ra
 ours: above 1 we are faster. OV_BENCH_PEERS="dimod amplify" picks peers; a peer slower than
 OV_BENCH_PEER_LIMIT seconds (default 60) on one run is timed once."""
 
-import ctypes
 import os
 import random
 import resource
@@ -15,7 +14,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import main, report, workload  # noqa: E402
+from harness import heap_bytes, main, report, workload  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
@@ -182,20 +181,6 @@ def tsp(name):
         return lambda: tsp_objective(px, d, total)
 
     compare(name, f"{CITIES} cities", products, lambda: tsp_objective(x, d, _ov.quicksum), build)
-
-
-class _MallInfo2(ctypes.Structure):
-    _fields_ = [(field, ctypes.c_size_t) for field in
-                ["arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks",
-                 "fordblks", "keepcost"]]
-
-
-def heap_bytes():
-    """Bytes the C heap has handed out (small blocks and mapped ones)."""
-    libc = ctypes.CDLL("libc.so.6")
-    libc.mallinfo2.restype = _MallInfo2
-    info = libc.mallinfo2()
-    return info.uordblks + info.hblkhd
 
 
 @workload("python.peers.tsp_objective_memory")

@@ -10,7 +10,7 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import main, report, time_best, workload  # noqa: E402
+from harness import main, report, speedup, time_best, try_import, workload  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
@@ -44,17 +44,6 @@ def import_bqm():
 
 MODEL = import_bqm()
 MATRIX = _ov.PyQuboTranslator.from_ov(MODEL).matrix
-
-
-def speedup(name, peer, ours, peer_seconds):
-    print(f"{name + '.' + peer + '_over_ours':<44} {'':<16} {peer_seconds / ours:10.2f} x", flush=True)
-
-
-def try_import(module):
-    try:
-        return __import__(module)
-    except Exception:  # noqa: BLE001  (absent or broken: skipped)
-        return None
 
 
 dimod = try_import("dimod")

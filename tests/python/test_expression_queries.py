@@ -245,3 +245,15 @@ def test_evaluate_sample_argument_errors(xyz):
         assert "SampleIn::Dict" in str(info.value)
     with pytest.raises(TypeError, match="keys have to be 'str' or 'Variable'"):
         expr.evaluate_sample({1: 1.0})
+
+
+def test_evaluate_sample_dict_changed_while_read(xyz):
+    class Growing:
+        def __float__(self):
+            sample["extra"] = 1.0
+            return 1.0
+
+    sample = {"x": Growing()}
+    with pytest.raises(TypeError) as info:
+        (xyz[0] + 1).evaluate_sample(sample)
+    assert "RuntimeError: dictionary changed size during iteration" in str(info.value)

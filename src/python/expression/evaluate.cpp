@@ -11,6 +11,7 @@
 #include "python/frame/extract_forms.hpp"
 #include "python/sol/solution_views.hpp"
 #include "python/utilities/extract_objects.hpp"
+#include "python/utilities/list_args.hpp"
 
 namespace ov::py {
 
@@ -18,15 +19,10 @@ namespace {
 
 // The entries of a dict in its order: str or variable keys, float values.
 PyResult<SampleArg::Entries> extract_sample_dict(PyObject* object) {
-  if (!PyDict_Check(object)) return py_fail(downcast_error(object, "dict"));
+  OV_TRY(check_dict_argument(object));
   SampleArg::Entries entries;
   entries.reserve(static_cast<size_t>(PyDict_GET_SIZE(object)));
-  Py_ssize_t position = 0;
-  PyObject* key = nullptr;
-  PyObject* value = nullptr;
-  while (PyDict_Next(object, &position, &key, &value)) {
-    PyRef held_key = PyRef::borrow(key);
-    PyRef held_value = PyRef::borrow(value);
+  OV_TRY(for_each_dict_entry(object, [&](PyObject* key, PyObject* value) -> PyResult<void> {
     SampleArg::Key sample_key;
     if (PyUnicode_Check(key)) {
       sample_key = std::string(OV_TRY(extract_str(key)));
@@ -36,7 +32,8 @@ PyResult<SampleArg::Entries> extract_sample_dict(PyObject* object) {
       return py_fail_fixed(PyExc::TypeError, "keys have to be 'str' or 'Variable'");
     }
     entries.emplace_back(std::move(sample_key), OV_TRY(extract_float(value)));
-  }
+    return {};
+  }));
   return entries;
 }
 

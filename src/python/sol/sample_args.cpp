@@ -18,20 +18,11 @@ PyResult<SampleKey> extract_sample_key(PyObject* object) {
 
 PyResult<SampleDict> extract_sample_dict(PyObject* object) {
   OV_TRY(check_dict_argument(object));
-  const Py_ssize_t size = PyDict_GET_SIZE(object);
-  SampleDict sample(static_cast<size_t>(size));
-  Py_ssize_t position = 0;
-  PyObject* key = nullptr;
-  PyObject* value = nullptr;
-  while (PyDict_Next(object, &position, &key, &value)) {
-    PyRef held_key = PyRef::borrow(key);
-    PyRef held_value = PyRef::borrow(value);
+  SampleDict sample(static_cast<size_t>(PyDict_GET_SIZE(object)));
+  OV_TRY(for_each_dict_entry(object, [&](PyObject* key, PyObject* value) -> PyResult<void> {
     SampleKey sample_key = OV_TRY(extract_sample_key(key));
-    const double number = OV_TRY(extract_float(value));
-    // A key's `_v` lookup or a value's float conversion may run Python code on the dict.
-    if (PyDict_GET_SIZE(object) != size) return py_fail(dict_changed_error());
-    OV_TRY(as_py_result(sample.insert(std::move(sample_key), number)));
-  }
+    return as_py_result(sample.insert(std::move(sample_key), OV_TRY(extract_float(value))));
+  }));
   return sample;
 }
 

@@ -83,12 +83,32 @@ struct FromPy<OwnedName> {
   }
 };
 
-/// The entries of a dict (or subclass) with str keys, in the dict's order; anything else is the
-/// type-mismatch error naming "dict". A conversion that changes the dict's size ends the walk
-/// with RuntimeError "dictionary changed size during iteration".
+/// The dict test of dict arguments: a dict or subclass, else the type-mismatch error naming
+/// "dict".
 PyResult<void> check_dict_argument(PyObject* object);
 PendingPyError dict_changed_error();
 
+/// Calls `visit(key, value)` (returning a `PyResult<void>`) for each entry of a dict argument,
+/// in the dict's order, holding the entry while it is visited; the first failure ends the walk.
+/// A visit that changes the dict's size ends it with RuntimeError "dictionary changed size
+/// during iteration".
+template <class Visit>
+PyResult<void> for_each_dict_entry(PyObject* object, Visit&& visit) {
+  OV_TRY(check_dict_argument(object));
+  const Py_ssize_t size = PyDict_GET_SIZE(object);
+  Py_ssize_t position = 0;
+  PyObject* key = nullptr;
+  PyObject* value = nullptr;
+  while (PyDict_Next(object, &position, &key, &value)) {
+    PyRef held_key = PyRef::borrow(key);
+    PyRef held_value = PyRef::borrow(value);
+    OV_TRY(visit(key, value));
+    if (PyDict_GET_SIZE(object) != size) return py_fail(dict_changed_error());
+  }
+  return {};
+}
+
+/// The entries of a dict argument with str keys, in the dict's order.
 template <class V>
 struct DictOf {
   std::vector<std::pair<std::string, V>> entries;
@@ -96,21 +116,12 @@ struct DictOf {
 template <class V>
 struct FromPy<DictOf<V>> {
   static PyResult<DictOf<V>> extract(PyObject* object) {
-    OV_TRY(check_dict_argument(object));
     DictOf<V> out;
-    const Py_ssize_t size = PyDict_GET_SIZE(object);
-    out.entries.reserve(static_cast<size_t>(size));
-    Py_ssize_t position = 0;
-    PyObject* key = nullptr;
-    PyObject* value = nullptr;
-    while (PyDict_Next(object, &position, &key, &value)) {
-      PyRef held_key = PyRef::borrow(key);
-      PyRef held_value = PyRef::borrow(value);
+    OV_TRY(for_each_dict_entry(object, [&](PyObject* key, PyObject* value) -> PyResult<void> {
       std::string name(OV_TRY(extract_str(key)));
-      V item = OV_TRY(Param<V>::read(value));
-      if (PyDict_GET_SIZE(object) != size) return py_fail(dict_changed_error());
-      out.entries.emplace_back(std::move(name), std::move(item));
-    }
+      out.entries.emplace_back(std::move(name), OV_TRY(Param<V>::read(value)));
+      return {};
+    }));
     return out;
   }
 };

@@ -61,4 +61,9 @@ inline std::string dump(const Model& m) {
   return out;
 }
 
+/// The model's dump, or "error: " and the error's text.
+inline std::string dumped(const Result<Model>& model) {
+  return model ? dump(*model) : "error: " + model.error().display();
+}
+
 }  // namespace ov::translate_testing

@@ -7,22 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "temp_dir.hpp"
 
 namespace ov {
 namespace {
 
+using translate_testing::content;
 using translate_testing::TempDir;
-
-std::string content(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(ModelFileTest, ReadsFilesAsUtf8) {
   TempDir dir;

@@ -3,12 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "core/expression/term/chunked_iterator.hpp"
 #include "core/expression/term/neighborhood.hpp"
 
 namespace ov {
@@ -30,55 +30,7 @@ class LinearTerms {
 
   // Forward iterator in ascending index order. Invalidated by any insertion.
   template <bool Const>
-  class Iter {
-    using Term = std::conditional_t<Const, const OneVarTerm, OneVarTerm>;
-    using ChunkPtr = std::conditional_t<Const, const Chunk*, Chunk*>;
-
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = OneVarTerm;
-    using difference_type = std::ptrdiff_t;
-    using pointer = Term*;
-    using reference = Term&;
-
-    Iter() = default;
-    Iter(Term* term, Term* term_end, ChunkPtr next, ChunkPtr chunks_end) noexcept
-        : term_(term), term_end_(term_end), next_(next), chunks_end_(chunks_end) {}
-    template <bool C = Const, std::enable_if_t<C, int> = 0>
-    Iter(const Iter<false>& other) noexcept  // NOLINT: a mutable iterator reads as a const one
-        : term_(other.term_),
-          term_end_(other.term_end_),
-          next_(other.next_),
-          chunks_end_(other.chunks_end_) {}
-
-    reference operator*() const noexcept { return *term_; }
-    pointer operator->() const noexcept { return term_; }
-    Iter& operator++() noexcept {
-      if (++term_ == term_end_) {
-        if (next_ != chunks_end_) {
-          term_ = next_->data();
-          term_end_ = term_ + next_->size();
-          ++next_;
-        } else {
-          term_ = term_end_ = nullptr;
-        }
-      }
-      return *this;
-    }
-    Iter operator++(int) noexcept {
-      Iter old = *this;
-      ++*this;
-      return old;
-    }
-    friend bool operator==(const Iter& a, const Iter& b) noexcept { return a.term_ == b.term_; }
-
-   private:
-    friend class Iter<!Const>;
-    Term* term_ = nullptr;  // null only at the end
-    Term* term_end_ = nullptr;
-    ChunkPtr next_ = nullptr;  // the chunk after the current one
-    ChunkPtr chunks_end_ = nullptr;
-  };
+  using Iter = ChunkedIterator<OneVarTerm, Const>;
   using iterator = Iter<false>;
   using const_iterator = Iter<true>;
 
@@ -141,9 +93,7 @@ class LinearTerms {
  private:
   template <typename Self>
   static auto start(Self& self) noexcept -> Iter<std::is_const_v<Self>> {
-    if (self.head_.empty()) return {};
-    return {self.head_.data(), self.head_.data() + self.head_.size(), self.tail_.data(),
-            self.tail_.data() + self.tail_.size()};
+    return Iter<std::is_const_v<Self>>::start(self.head_, self.tail_);
   }
   Chunk& chunk(size_t k) noexcept { return k == 0 ? head_ : tail_[k - 1]; }
   const Chunk& chunk(size_t k) const noexcept { return k == 0 ? head_ : tail_[k - 1]; }

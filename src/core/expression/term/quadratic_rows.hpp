@@ -3,10 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <type_traits>
 #include <vector>
 
+#include "core/expression/term/chunked_iterator.hpp"
 #include "core/expression/term/neighborhood.hpp"
 
 namespace ov {
@@ -31,55 +31,7 @@ class QuadraticRows {
 
   // Forward iterator in ascending row order. Invalidated by any row creation.
   template <bool Const>
-  class Iter {
-    using Row = std::conditional_t<Const, const TwoVarTerm, TwoVarTerm>;
-    using ChunkPtr = std::conditional_t<Const, const Chunk*, Chunk*>;
-
-   public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = TwoVarTerm;
-    using difference_type = std::ptrdiff_t;
-    using pointer = Row*;
-    using reference = Row&;
-
-    Iter() = default;
-    Iter(Row* row, Row* row_end, ChunkPtr next, ChunkPtr chunks_end) noexcept
-        : row_(row), row_end_(row_end), next_(next), chunks_end_(chunks_end) {}
-    template <bool C = Const, std::enable_if_t<C, int> = 0>
-    Iter(const Iter<false>& other) noexcept  // NOLINT: a mutable iterator reads as a const one
-        : row_(other.row_),
-          row_end_(other.row_end_),
-          next_(other.next_),
-          chunks_end_(other.chunks_end_) {}
-
-    reference operator*() const noexcept { return *row_; }
-    pointer operator->() const noexcept { return row_; }
-    Iter& operator++() noexcept {
-      if (++row_ == row_end_) {
-        if (next_ != chunks_end_) {
-          row_ = next_->data();
-          row_end_ = row_ + next_->size();
-          ++next_;
-        } else {
-          row_ = row_end_ = nullptr;
-        }
-      }
-      return *this;
-    }
-    Iter operator++(int) noexcept {
-      Iter old = *this;
-      ++*this;
-      return old;
-    }
-    friend bool operator==(const Iter& a, const Iter& b) noexcept { return a.row_ == b.row_; }
-
-   private:
-    friend class Iter<!Const>;
-    Row* row_ = nullptr;  // null only at the end
-    Row* row_end_ = nullptr;
-    ChunkPtr next_ = nullptr;  // the chunk after the current one
-    ChunkPtr chunks_end_ = nullptr;
-  };
+  using Iter = ChunkedIterator<TwoVarTerm, Const>;
   using iterator = Iter<false>;
   using const_iterator = Iter<true>;
 
@@ -125,9 +77,7 @@ class QuadraticRows {
  private:
   template <typename Self>
   static auto start(Self& self) noexcept -> Iter<std::is_const_v<Self>> {
-    if (self.head_.empty()) return {};
-    return {self.head_.data(), self.head_.data() + self.head_.size(), self.tail_.data(),
-            self.tail_.data() + self.tail_.size()};
+    return Iter<std::is_const_v<Self>>::start(self.head_, self.tail_);
   }
   Chunk& chunk(size_t k) noexcept { return k == 0 ? head_ : tail_[k - 1]; }
   const Chunk& chunk(size_t k) const noexcept { return k == 0 ? head_ : tail_[k - 1]; }

@@ -324,25 +324,12 @@ Result<std::string> write_lp(const Model& model) {
   if (!any_bound) out += '\n';
   // The variables the model uses, objective first: binaries and integers get their lists.
   std::vector<std::string_view> binaries, integers;
-  std::vector<uint8_t> seen(table.size(), 0);
-  const auto visit = [&](const Expression& e) -> Status {
-    Status status;
-    for_each_term_variable(e, [&](uint32_t idx) {
-      if (!status) return;
-      const auto v = table.get(idx);
-      if (!v) {
-        status = fail(v.error());
-        return;
-      }
-      if (std::exchange(seen[idx], 1)) return;
-      if ((*v)->vtype == Vtype::InvertedBinary) status = fail(inverted_variable());
-      if ((*v)->vtype == Vtype::Binary) binaries.push_back((*v)->name);
-      if ((*v)->vtype == Vtype::Integer) integers.push_back((*v)->name);
-    });
-    return status;
-  };
-  OV_TRY(visit(model.objective));
-  for (const auto& [key, c] : model.constraints.data) OV_TRY(visit(c.lhs));
+  OV_TRY(for_each_used_variable(model, table, [&](const Variable& v) -> Status {
+    if (v.vtype == Vtype::InvertedBinary) return fail(inverted_variable());
+    if (v.vtype == Vtype::Binary) binaries.push_back(v.name);
+    if (v.vtype == Vtype::Integer) integers.push_back(v.name);
+    return {};
+  }));
   if (!binaries.empty()) {
     out += "Binaries\n ";
     append_wrapped(out, binaries);

@@ -262,22 +262,10 @@ Result<std::string> write_mps(const Model& model) {
       out.formatted(append_mps_number, -model.objective.offset) << '\n';
     }
     out << "BOUNDS\n";
-    std::vector<uint8_t> seen(table.size(), 0);
-    const auto bounds_of = [&](const Expression& e) -> Status {
-      Status status;
-      for_each_term_variable(e, [&](uint32_t idx) {
-        if (!status) return;
-        const auto v = table.get(idx);
-        if (!v) {
-          status = fail(v.error());
-        } else if (!std::exchange(seen[idx], 1)) {
-          append_bound_lines(out, **v);
-        }
-      });
-      return status;
-    };
-    OV_TRY(bounds_of(model.objective));
-    for (const auto& [key, c] : model.constraints.data) OV_TRY(bounds_of(c.lhs));
+    OV_TRY(for_each_used_variable(model, table, [&](const Variable& v) -> Status {
+      append_bound_lines(out, v);
+      return {};
+    }));
     const auto name = [&](uint32_t idx) -> std::string_view { return *table.name(idx); };
     if (!objective_quadratic.empty()) {
       out << "QUADOBJ\n";

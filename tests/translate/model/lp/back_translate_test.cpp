@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "../model_dump.hpp"
+#include "../writer_fixture.hpp"
 #include "base/number_text.hpp"
 #include "core/expression/iterators.hpp"
 #include "translate/model/lp/reader.hpp"
@@ -22,26 +23,7 @@ using translate_testing::dump;
 const auto F = [](double v) { return Bound::finite(v); };
 const Bound U = Bound::unbounded();
 
-struct Fixture {
-  EnvHandle env = Environment::create();
-  Model m = Model::create(std::nullopt, Sense::Min, env);
-
-  uint32_t var(const std::string& name, Vtype type,
-               std::optional<LazyBounds> bounds = std::nullopt) {
-    return Environment::add_variable(env, name, type, bounds).value().idx();
-  }
-  Expression expr(std::initializer_list<std::pair<uint32_t, double>> linear, double offset = 0.0) {
-    Expression e(env, offset);
-    for (const auto& [idx, c] : linear) e.linear.add_term(idx, c);
-    return e;
-  }
-  void quad(Expression& e, uint32_t i, uint32_t j, double c) {
-    if (!e.quadratic) e.quadratic.emplace();
-    e.quadratic->entry(i, j) += c;
-  }
-  void constraint(const std::string& name, Expression lhs, Comparator cmp, double rhs) {
-    m.constraints.data.insert({name, Constraint{std::move(lhs), rhs, cmp, name, false}});
-  }
+struct Fixture : translate_testing::WriterFixture {
   std::string text() {
     auto out = write_lp(m);
     return out ? *out : "error: " + out.error().display();

@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "../model_dump.hpp"
 #include "../temp_dir.hpp"
 #include "translate/model/lp/back_translate.hpp"
@@ -16,22 +13,13 @@
 namespace ov {
 namespace {
 
+using translate_testing::content;
 using translate_testing::dump;
+using translate_testing::dumped;
 using translate_testing::TempDir;
 
 const std::filesystem::path kFixtures =
     std::filesystem::path(OV_TEST_DATA_DIR) / "translate/model/lp/fixtures";
-
-std::string content(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string dumped(const Result<Model>& model) {
-  return model ? dump(*model) : "error: " + model.error().display();
-}
 
 TEST(LpTranslatorTest, StrIsAFileWhenAnEntryHasThatName) {
   TempDir dir;

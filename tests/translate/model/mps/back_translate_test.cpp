@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "../model_dump.hpp"
+#include "../writer_fixture.hpp"
 #include "translate/model/mps/reader.hpp"
 
 namespace ov {
@@ -18,26 +19,7 @@ using translate_testing::dump;
 const auto F = [](double v) { return Bound::finite(v); };
 const Bound U = Bound::unbounded();
 
-struct Fixture {
-  EnvHandle env = Environment::create();
-  Model m = Model::create(std::nullopt, Sense::Min, env);
-
-  uint32_t var(const std::string& name, Vtype type,
-               std::optional<LazyBounds> bounds = std::nullopt) {
-    return Environment::add_variable(env, name, type, bounds).value().idx();
-  }
-  Expression expr(std::initializer_list<std::pair<uint32_t, double>> linear, double offset = 0.0) {
-    Expression e(env, offset);
-    for (const auto& [idx, c] : linear) e.linear.add_term(idx, c);
-    return e;
-  }
-  void quad(Expression& e, uint32_t i, uint32_t j, double c) {
-    if (!e.quadratic) e.quadratic.emplace();
-    e.quadratic->entry(i, j) += c;
-  }
-  void constraint(const std::string& name, Expression lhs, Comparator cmp, double rhs) {
-    m.constraints.data.insert({name, Constraint{std::move(lhs), rhs, cmp, name, false}});
-  }
+struct Fixture : translate_testing::WriterFixture {
   std::string text() {
     auto out = write_mps(m);
     return out ? *out : "error: " + out.error().display();
