@@ -33,13 +33,13 @@ extern std::atomic<InterruptHook> g_interrupt_hook;
 /// Steps between two polls of a loop whose single step is cheap.
 inline constexpr uint32_t kInterruptPollInterval = 4096;
 
-// Counts the steps of a loop and asks the hook every `interval` steps, so the hook's cost stays
-// out of the loop's time. The first step asks too, so a pending request stops the operation
-// before it changes anything.
+// Counts the steps of a loop and asks the hook once every `interval` steps, so the hook's cost
+// stays out of the loop's time and a short operation (a product of small expressions, say)
+// never pays it.
 class InterruptPoll {
  public:
   explicit InterruptPoll(uint32_t interval = kInterruptPollInterval) noexcept
-      : interval_(interval) {}
+      : interval_(interval), left_(interval) {}
 
   /// One step of `weight` units of work.
   [[nodiscard]] Status step(uint64_t weight = 1) {
@@ -53,7 +53,7 @@ class InterruptPoll {
 
  private:
   uint64_t interval_;
-  uint64_t left_ = 0;
+  uint64_t left_;
 };
 
 }  // namespace ov

@@ -40,14 +40,16 @@ TEST_F(InterruptTest, NoHookNeverStops) {
   EXPECT_EQ(g_calls, 0);
 }
 
-TEST_F(InterruptTest, PollAsksOnTheFirstStepThenEveryInterval) {
+TEST_F(InterruptTest, PollAsksOnceEveryInterval) {
   InterruptPoll poll(10);
-  for (int i = 0; i < 25; ++i) ASSERT_TRUE(poll.step().has_value());
-  EXPECT_EQ(g_calls, 3);  // steps 1, 11 and 21
+  for (int i = 0; i < 9; ++i) ASSERT_TRUE(poll.step().has_value());
+  EXPECT_EQ(g_calls, 0);  // a loop shorter than the interval never asks
+  for (int i = 9; i < 25; ++i) ASSERT_TRUE(poll.step().has_value());
+  EXPECT_EQ(g_calls, 2);  // steps 10 and 20
   InterruptPoll weighted(10);
   ASSERT_TRUE(weighted.step(100).has_value());
   ASSERT_TRUE(weighted.step(100).has_value());
-  EXPECT_EQ(g_calls, 5);  // a heavy step asks every time
+  EXPECT_EQ(g_calls, 4);  // a heavy step asks every time
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_F(ConstraintTest, InterruptedBatchTakesBackWhatItAdded) {
   for (int i = 0; i < 5000; ++i) ASSERT_TRUE(source.add(named("k" + std::to_string(i))));
   ConstraintCollection target;
   ASSERT_TRUE(target.add(named("kept")));
-  testing::InterruptAfter stop(2);  // the second poll comes after a few thousand entries
+  testing::InterruptAfter stop(1);  // the first poll comes after a few thousand entries
   const auto result = target.from_entries(source, "p_");
   EXPECT_EQ(result.error().kind(), ErrorKind::Interrupted);
   ASSERT_EQ(target.size(), 1u);

@@ -214,10 +214,22 @@ TEST_F(ModelEvaluateTest, DenseSamplesGiveTheSameBitsWithoutTheWalk) {
 
 TEST_F(ModelEvaluateTest, InterruptedEvaluationReportsIt) {
   const uint32_t x = add("x", Vtype::Binary);
+  // Polls are weighted by terms: one sample of an objective of over 2^20 terms asks at once.
+  std::vector<uint32_t> vs{x};
+  for (int i = 1; i < 1449; ++i)
+    vs.push_back(add(("v" + std::to_string(i)).c_str(), Vtype::Binary));
   model_.objective = linear({{x, 2.0}});
+  auto& rows = model_.objective.quadratic.emplace();
+  for (size_t i = 0; i < vs.size(); ++i) {
+    for (size_t j = i + 1; j < vs.size(); ++j) rows.entry(vs[i], vs[j]) = 1.0;
+  }
   for (const size_t n : {size_t{1}, size_t{40}}) {
     Solution s;
     ASSERT_TRUE(s.add_binary_column("x", std::vector<double>(n, 1.0), std::nullopt));
+    for (size_t i = 1; i < vs.size(); ++i) {
+      ASSERT_TRUE(
+          s.add_binary_column("v" + std::to_string(i), std::vector<double>(n, 1.0), std::nullopt));
+    }
     s.counts.assign(n, 1);
     testing::InterruptAfter stop(1);
     EXPECT_EQ(model_.evaluate(std::move(s)).error().kind(), ErrorKind::Interrupted);

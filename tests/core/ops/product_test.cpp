@@ -306,10 +306,24 @@ TEST(ProductTest, InterruptedProductsLeaveTheirOperandsUnchanged) {
     EXPECT_EQ(e.fmt_debug(), before);
   }
   {
+    // Walks of one term each: polled once the first interval of steps has passed.
+    for (int i = 300; i < 5000; ++i)
+      vs.push_back(
+          Environment::add_variable(env, "v" + std::to_string(i), Vtype::Integer, std::nullopt)
+              .value());
+    Expression wide(env, 1.0);
+    for (const VarRef& v : vs) wide.linear.add_term(v.idx(), 0.5 + v.idx());
+    const std::string wide_before = wide.fmt_debug();
     testing::InterruptAfter stop(1);
-    EXPECT_EQ(e.mul_var(vs[3]).error().display(), "interrupted");
-    EXPECT_EQ(e.substitute(vs[3], e).error().kind(), ErrorKind::Interrupted);
-    EXPECT_EQ(e.fmt_debug(), before);
+    EXPECT_EQ(wide.mul_var(vs[3]).error().display(), "interrupted");
+    EXPECT_EQ(wide.substitute(vs[3], e).error().kind(), ErrorKind::Interrupted);
+    EXPECT_EQ(wide.fmt_debug(), wide_before);
+  }
+  {
+    // Shorter than the interval: never asked.
+    testing::InterruptAfter stop(1);
+    EXPECT_TRUE(e.times_var(vs[3]).has_value());
+    EXPECT_EQ(testing::InterruptAfter::left(), 1);
   }
   // Without a request the same calls run through.
   testing::InterruptAfter never(1 << 30);

@@ -26,7 +26,8 @@ class ChunkedIterator {
   ChunkedIterator(Item* item, Item* item_end, ChunkPtr next, ChunkPtr chunks_end) noexcept
       : item_(item), item_end_(item_end), next_(next), chunks_end_(chunks_end) {}
   template <bool C = Const, std::enable_if_t<C, int> = 0>
-  ChunkedIterator(const ChunkedIterator<T, false>& other) noexcept  // NOLINT: mutable reads as const
+  ChunkedIterator(
+      const ChunkedIterator<T, false>& other) noexcept  // NOLINT: mutable reads as const
       : item_(other.item_),
         item_end_(other.item_end_),
         next_(other.next_),
