@@ -16,27 +16,45 @@ constexpr size_t kConstraints = 100;
 constexpr size_t kConstraintTerms = 100;
 constexpr size_t kSamples = 10000;
 
+// Binaries x0 .. x{kVariables - 1} and a dense quadratic objective over them (every pair,
+// about 5e5 terms) with random coefficients.
+struct DenseModel {
+  ov::EnvHandle env = ov::Environment::create();
+  ov::Model model = ov::Model::create(std::nullopt, ov::Sense::Min, env);
+  size_t terms = 0;
+};
+
+DenseModel dense_model(std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> coef(-1.0, 1.0);
+  DenseModel out;
+  for (uint32_t i = 0; i < kVariables; ++i) {
+    (void)ov::Environment::add_variable(out.env, "x" + std::to_string(i), ov::Vtype::Binary,
+                                        std::nullopt)
+        .value();
+  }
+  ov::Expression& objective = out.model.objective;
+  objective.quadratic.emplace();
+  for (uint32_t i = 0; i < kVariables; ++i) {
+    objective.linear.add_term(i, coef(rng));
+    for (uint32_t j = i + 1; j < kVariables; ++j) objective.quadratic->entry(i, j) = coef(rng);
+    out.terms += kVariables - i;
+  }
+  return out;
+}
+
+/// The line of a workload and its rate of term evaluations.
+void report_rate(std::string_view name, const std::string& size, double seconds, double items) {
+  bench::report(name, size, seconds, items);
+  std::printf("%-44s %.3g term evaluations per second\n", "", items / seconds);
+}
+
 // A dense quadratic objective over binaries (every pair, about 5e5 terms) with linear
 // constraints; evaluated on random samples. One item is one term evaluated on one sample.
 void dense_quadratic(std::string_view name) {
   std::mt19937_64 rng(42);
+  auto [env, model, terms] = dense_model(rng);
   std::uniform_real_distribution<double> coef(-1.0, 1.0);
-  const ov::EnvHandle env = ov::Environment::create();
-  for (uint32_t i = 0; i < kVariables; ++i) {
-    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary,
-                                        std::nullopt)
-        .value();
-  }
-  ov::Model model = ov::Model::create(std::nullopt, ov::Sense::Min, env);
-  size_t terms = 0;
   model.objective.offset = 0.5;
-  model.objective.quadratic.emplace();
-  for (uint32_t i = 0; i < kVariables; ++i) {
-    model.objective.linear.add_term(i, coef(rng));
-    for (uint32_t j = i + 1; j < kVariables; ++j)
-      model.objective.quadratic->entry(i, j) = coef(rng);
-    terms += kVariables - i;
-  }
   for (size_t c = 0; c < kConstraints; ++c) {
     ov::Expression lhs(env);
     for (size_t t = 0; t < kConstraintTerms; ++t)
@@ -70,8 +88,7 @@ void dense_quadratic(std::string_view name) {
     }
   }
   const double items = static_cast<double>(terms) * kSamples;
-  bench::report(name, std::to_string(terms) + "x" + std::to_string(kSamples), seconds, items);
-  std::printf("%-44s %.3g term evaluations per second\n", "", items / seconds);
+  report_rate(name, std::to_string(terms) + "x" + std::to_string(kSamples), seconds, items);
 }
 
 const bench::Register kDense("evaluation/dense_quadratic_1000", dense_quadratic);
@@ -80,22 +97,7 @@ const bench::Register kDense("evaluation/dense_quadratic_1000", dense_quadratic)
 // must be the terms', not the environment's or the walk's.
 void single_sample(std::string_view name) {
   std::mt19937_64 rng(42);
-  std::uniform_real_distribution<double> coef(-1.0, 1.0);
-  const ov::EnvHandle env = ov::Environment::create();
-  for (uint32_t i = 0; i < kVariables; ++i) {
-    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary,
-                                        std::nullopt)
-        .value();
-  }
-  ov::Model model = ov::Model::create(std::nullopt, ov::Sense::Min, env);
-  size_t terms = 0;
-  model.objective.quadratic.emplace();
-  for (uint32_t i = 0; i < kVariables; ++i) {
-    model.objective.linear.add_term(i, coef(rng));
-    for (uint32_t j = i + 1; j < kVariables; ++j)
-      model.objective.quadratic->entry(i, j) = coef(rng);
-    terms += kVariables - i;
-  }
+  auto [env, model, terms] = dense_model(rng);
   ov::Solution one;
   for (uint32_t i = 0; i < kVariables; ++i) {
     (void)one
@@ -112,29 +114,13 @@ void single_sample(std::string_view name) {
     }
   });
   const double items = static_cast<double>(terms) * kCalls;
-  bench::report(name, std::to_string(terms) + " terms x1", seconds, items);
-  std::printf("%-44s %.3g term evaluations per second\n", "", items / seconds);
+  report_rate(name, std::to_string(terms) + " terms x1", seconds, items);
 }
 
 // The same single samples given densely by variable index: no names, no walk.
 void single_dense(std::string_view name) {
   std::mt19937_64 rng(42);
-  std::uniform_real_distribution<double> coef(-1.0, 1.0);
-  const ov::EnvHandle env = ov::Environment::create();
-  for (uint32_t i = 0; i < kVariables; ++i) {
-    (void)ov::Environment::add_variable(env, "x" + std::to_string(i), ov::Vtype::Binary,
-                                        std::nullopt)
-        .value();
-  }
-  ov::Model model = ov::Model::create(std::nullopt, ov::Sense::Min, env);
-  size_t terms = 0;
-  model.objective.quadratic.emplace();
-  for (uint32_t i = 0; i < kVariables; ++i) {
-    model.objective.linear.add_term(i, coef(rng));
-    for (uint32_t j = i + 1; j < kVariables; ++j)
-      model.objective.quadratic->entry(i, j) = coef(rng);
-    terms += kVariables - i;
-  }
+  auto [env, model, terms] = dense_model(rng);
   std::vector<double> values(kVariables);
   for (double& v : values) v = static_cast<double>(rng() & 1);
   ov::FlagList flags;
@@ -145,8 +131,7 @@ void single_dense(std::string_view name) {
       sink += model.evaluate_dense(values, std::nullopt, flags).value().objective;
   });
   const double items = static_cast<double>(terms) * kCalls;
-  bench::report(name, std::to_string(terms) + " terms x1", seconds, items + 0.0 * sink);
-  std::printf("%-44s %.3g term evaluations per second\n", "", items / seconds);
+  report_rate(name, std::to_string(terms) + " terms x1", seconds, items + 0.0 * sink);
 }
 
 const bench::Register kSingleDense("evaluation/single_sample_dense_array_1000", single_dense);

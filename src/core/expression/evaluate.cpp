@@ -47,18 +47,8 @@ Result<double> evaluate_dense(const Expression& expr, std::span<const double> va
   return evaluate(expr, values);
 }
 
-namespace {
-
-struct Slot {
-  uint32_t idx;
-  std::string name;
-  bool inverted;
-};
-
-// Slots in the order of the expression's variable walk, built under one read lock before any
-// value is read.
-Result<std::vector<Slot>> build_slots(const Expression& expr, uint32_t& next_idx) {
-  std::vector<Slot> slots;
+Result<std::vector<NamedSlot>> named_slots(const Expression& expr, uint32_t& next_idx) {
+  std::vector<NamedSlot> slots;
   const auto env = expr.environment.read();
   next_idx = env->next_idx();
   IndexMarks seen;
@@ -77,12 +67,14 @@ Result<std::vector<Slot>> build_slots(const Expression& expr, uint32_t& next_idx
   return slots;
 }
 
+namespace {
+
 template <class Lookup>
 Result<double> evaluate_by_name(const Expression& expr, Lookup&& lookup) {
   uint32_t next_idx = 0;
-  const std::vector<Slot> slots = OV_TRY(build_slots(expr, next_idx));
+  const std::vector<NamedSlot> slots = OV_TRY(named_slots(expr, next_idx));
   std::vector<double> dense(next_idx, 0.0);
-  for (const Slot& slot : slots) {
+  for (const NamedSlot& slot : slots) {
     const double value = OV_TRY(lookup(slot.name));
     dense[slot.idx] = slot.inverted ? 1.0 - value : value;
   }

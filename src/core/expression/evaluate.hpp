@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +26,21 @@ double evaluate(const Expression& expr, std::span<const double> dense);
 /// InvertedBinary variable must hold one minus its twin's value. No walk over the variables and
 /// no allocation: the path for evaluating many single samples.
 [[nodiscard]] Result<double> evaluate_dense(const Expression& expr, std::span<const double> values);
+
+// Where a variable's value is read from by name: the variable's own, or for an InvertedBinary
+// variable one minus its twin's.
+struct NamedSlot {
+  uint32_t idx;
+  std::string name;
+  bool inverted;
+};
+
+/// The slots of the expression's variables in the order of `ExprVariables`, read under one read
+/// lock before any value is, and the environment's `next_idx`. `InvalidInversion` for a
+/// twinless InvertedBinary variable, `VariableNotExisting` for a variable or twin the
+/// environment no longer holds (its index).
+[[nodiscard]] Result<std::vector<NamedSlot>> named_slots(const Expression& expr,
+                                                         uint32_t& next_idx);
 
 /// The value on one sample of a solution, read by variable name (an InvertedBinary variable as
 /// 1 - its twin's value). `InvalidInversion` for a twinless InvertedBinary variable,

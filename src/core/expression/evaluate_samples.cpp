@@ -3,58 +3,28 @@
 #include "core/expression/evaluate_samples.hpp"
 
 #include <algorithm>
-#include <optional>
 #include <string>
 
 #include "core/expression/evaluate.hpp"
-#include "core/expression/iterators.hpp"
 #include "core/solution/sample_view.hpp"
 
 namespace ov {
 
-namespace {
-
-struct PlanEntry {
-  uint32_t idx;
-  std::string column;
-  bool inverted;
-};
-
-Result<std::vector<PlanEntry>> column_plan(const Expression& expr, uint32_t& next_idx) {
-  std::vector<PlanEntry> plan;
-  const auto env = expr.environment.read();
-  next_idx = env->next_idx();
-  ExprVariables walk(expr);
-  while (const std::optional<uint32_t> idx = walk.next_idx()) {
-    const Variable* var = OV_TRY(env->variable(*idx));
-    if (var->vtype != Vtype::InvertedBinary) {
-      plan.push_back({*idx, var->name, false});
-      continue;
-    }
-    if (!var->counterpart) return fail(Error::invalid_inversion(var->name));
-    const Variable* twin = OV_TRY(env->variable(*var->counterpart));
-    plan.push_back({*idx, twin->name, true});
-  }
-  return plan;
-}
-
-}  // namespace
-
 Result<std::vector<double>> evaluate_samples(const Expression& expr, const Solution& solution) {
   uint32_t next_idx = 0;
-  const std::vector<PlanEntry> plan = OV_TRY(column_plan(expr, next_idx));
+  const std::vector<NamedSlot> plan = OV_TRY(named_slots(expr, next_idx));
   const size_t n = solution.num_samples();
   std::vector<double> out(n);
   if (n == 0) return out;
 
   std::vector<const SampleColumn*> columns;
   columns.reserve(plan.size());
-  for (const PlanEntry& entry : plan) {
-    const auto it = solution.samples.find(entry.column);
-    if (it == solution.samples.end()) return fail(Error::variable_not_existing(entry.column));
+  for (const NamedSlot& entry : plan) {
+    const auto it = solution.samples.find(entry.name);
+    if (it == solution.samples.end()) return fail(Error::variable_not_existing(entry.name));
     if (it->second.size() < n) [[unlikely]]
       return fail(
-          row_beyond_list(it->second.size(), "column '" + entry.column + "'", it->second.size()));
+          row_beyond_list(it->second.size(), "column '" + entry.name + "'", it->second.size()));
     columns.push_back(&it->second);
   }
 

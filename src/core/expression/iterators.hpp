@@ -55,13 +55,13 @@ class ExprVariables {
   IndexMarks seen_;
 };
 
-/// Calls `visit(idx)` for each variable of `expr` not yet in `seen`, in the order of
-/// `ExprVariables` (and marks it): the same walk in plain loops, for callers that visit every
-/// variable. `visit` returns nothing or a `Status` that stops the walk.
+/// Calls `visit(idx)` for every variable of every nonzero term, repeats included, in the order
+/// of `ExprVariables`: linear terms by index, quadratic entries row by row (the row's variable,
+/// then the entry's), then higher-order keys in map order. `visit` returns nothing or a
+/// `Status` that stops the walk.
 template <class Visit>
-Status for_each_new_variable(const Expression& expr, IndexMarks& seen, Visit&& visit) {
+Status for_each_term_variable(const Expression& expr, Visit&& visit) {
   const auto step = [&](uint32_t idx) -> Status {
-    if (!seen.insert(idx)) return {};
     if constexpr (std::is_void_v<decltype(visit(idx))>) {
       visit(idx);
       return {};
@@ -90,6 +90,22 @@ Status for_each_new_variable(const Expression& expr, IndexMarks& seen, Visit&& v
     }
   }
   return {};
+}
+
+/// Calls `visit(idx)` for each variable of `expr` not yet in `seen`, in the order of
+/// `ExprVariables` (and marks it): the same walk in plain loops, for callers that visit every
+/// variable. `visit` returns nothing or a `Status` that stops the walk.
+template <class Visit>
+Status for_each_new_variable(const Expression& expr, IndexMarks& seen, Visit&& visit) {
+  return for_each_term_variable(expr, [&](uint32_t idx) -> Status {
+    if (!seen.insert(idx)) return {};
+    if constexpr (std::is_void_v<decltype(visit(idx))>) {
+      visit(idx);
+      return {};
+    } else {
+      return visit(idx);
+    }
+  });
 }
 
 // Nonzero higher-order entries in map order, each key parsed into handles in key order.

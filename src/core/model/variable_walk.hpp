@@ -2,35 +2,43 @@
 #pragma once
 
 #include <type_traits>
-#include "core/utils/index_marks.hpp"
+#include <utility>
 
 #include "core/expression/iterators.hpp"
 #include "core/model/model.hpp"
+#include "core/utils/index_marks.hpp"
 
 namespace ov {
 
 /// Calls `visit(idx, variable, environment)` for each distinct variable of the model's
-/// expressions with a nonzero coefficient (objective, then constraints in order), under one read
-/// lock of the environment. `visit` returns nothing or a `Status` that stops the walk. A variable
-/// the environment no longer holds gives `VariableNotExisting`.
+/// expressions with a nonzero coefficient (objective, then constraints in order), reading `env`,
+/// the model's environment, on which the caller holds a read lock. `visit` returns nothing or a
+/// `Status` that stops the walk. A variable the environment no longer holds gives
+/// `VariableNotExisting`.
 template <class Visit>
-Status walk_variables(const Model& m, Visit&& visit) {
-  const auto env = m.environment.read();
+Status walk_variables(const Model& m, const Environment& env, Visit&& visit) {
   IndexMarks seen;
   const auto walk = [&](const Expression& expr) -> Status {
     return for_each_new_variable(expr, seen, [&](uint32_t idx) -> Status {
-      const Variable* var = OV_TRY(env->variable(idx));
-      if constexpr (std::is_void_v<decltype(visit(idx, *var, *env))>) {
-        visit(idx, *var, *env);
+      const Variable* var = OV_TRY(env.variable(idx));
+      if constexpr (std::is_void_v<decltype(visit(idx, *var, env))>) {
+        visit(idx, *var, env);
+        return {};
       } else {
-        OV_TRY(visit(idx, *var, *env));
+        return visit(idx, *var, env);
       }
-      return {};
     });
   };
   OV_TRY(walk(m.objective));
   for (const auto& [key, constraint] : m.constraints.data) OV_TRY(walk(constraint.lhs));
   return {};
+}
+
+/// The same under one read lock of the model's environment, taken here.
+template <class Visit>
+Status walk_variables(const Model& m, Visit&& visit) {
+  const auto env = m.environment.read();
+  return walk_variables(m, *env, std::forward<Visit>(visit));
 }
 
 }  // namespace ov

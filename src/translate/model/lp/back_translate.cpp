@@ -4,12 +4,12 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <unordered_set>
 #include <utility>
 
 #include "base/number_text.hpp"
+#include "core/expression/iterators.hpp"
+#include "core/model/variable_walk.hpp"
 #include "core/utils/unicode.hpp"
-#include "translate/model/term_variables.hpp"
 #include "translate/model/variable_lookup.hpp"
 
 namespace ov {
@@ -212,15 +212,11 @@ void append_wrapped(std::string& out, std::span<const std::string_view> names) {
 }
 
 // The distinct variables of the constraints' left sides, in order of first occurrence.
-std::vector<uint32_t> constraint_variables(const Model& model, size_t size) {
+std::vector<uint32_t> constraint_variables(const Model& model) {
   std::vector<uint32_t> out;
-  std::vector<uint8_t> seen(size, 0);
-  std::unordered_set<uint32_t> seen_beyond;  // indices the environment never handed out
+  IndexMarks seen;
   for (const auto& [key, c] : model.constraints.data) {
-    for_each_term_variable(c.lhs, [&](uint32_t idx) {
-      const bool fresh = idx < size ? !std::exchange(seen[idx], 1) : seen_beyond.insert(idx).second;
-      if (fresh) out.push_back(idx);
-    });
+    (void)for_each_new_variable(c.lhs, seen, [&](uint32_t idx) { out.push_back(idx); });
   }
   return out;
 }
@@ -289,7 +285,7 @@ Result<std::string> write_lp(const Model& model) {
   out += "\n\n";
   out += sense_text(model.sense);
   out += '\n';
-  const std::vector<uint32_t> extra = constraint_variables(model, table.size());
+  const std::vector<uint32_t> extra = constraint_variables(model);
   OV_TRY(writer.expression(out, model.objective, extra, LpExpressionMode::Objective));
   out += "\nSubject To\n";
   for (const auto& [key, c] : model.constraints.data) {
@@ -324,12 +320,13 @@ Result<std::string> write_lp(const Model& model) {
   if (!any_bound) out += '\n';
   // The variables the model uses, objective first: binaries and integers get their lists.
   std::vector<std::string_view> binaries, integers;
-  OV_TRY(for_each_used_variable(model, table, [&](const Variable& v) -> Status {
-    if (v.vtype == Vtype::InvertedBinary) return fail(inverted_variable());
-    if (v.vtype == Vtype::Binary) binaries.push_back(v.name);
-    if (v.vtype == Vtype::Integer) integers.push_back(v.name);
-    return {};
-  }));
+  OV_TRY(
+      walk_variables(model, *env, [&](uint32_t, const Variable& v, const Environment&) -> Status {
+        if (v.vtype == Vtype::InvertedBinary) return fail(inverted_variable());
+        if (v.vtype == Vtype::Binary) binaries.push_back(v.name);
+        if (v.vtype == Vtype::Integer) integers.push_back(v.name);
+        return {};
+      }));
   if (!binaries.empty()) {
     out += "Binaries\n ";
     append_wrapped(out, binaries);

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "base/number_text.hpp"
+#include "core/model/variable_walk.hpp"
 #include "translate/model/name_order.hpp"
-#include "translate/model/term_variables.hpp"
 #include "translate/model/text_sink.hpp"
 #include "translate/model/variable_lookup.hpp"
 
@@ -262,9 +262,8 @@ Result<std::string> write_mps(const Model& model) {
       out.formatted(append_mps_number, -model.objective.offset) << '\n';
     }
     out << "BOUNDS\n";
-    OV_TRY(for_each_used_variable(model, table, [&](const Variable& v) -> Status {
+    OV_TRY(walk_variables(model, *env, [&](uint32_t, const Variable& v, const Environment&) {
       append_bound_lines(out, v);
-      return {};
     }));
     const auto name = [&](uint32_t idx) -> std::string_view { return *table.name(idx); };
     if (!objective_quadratic.empty()) {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "translate/model/term_variables.hpp"
+#include "core/expression/iterators.hpp"
 
 namespace ov {
 
@@ -17,15 +17,10 @@ Result<QuadraticForm> check_quadratic_form(const Model& model, const VtypeRefusa
   if (!model.constraints.empty()) return fail(Error::model_not_unconstrained());
   if (model.sense == Sense::Max) return fail(Error::model_sense_not_minimize());
 
-  // The variables in order of first use, marked in a table by index instead of a hash set.
+  // The variables in order of first use.
   std::vector<uint32_t> first_use;
-  std::vector<uint8_t> seen;
-  for_each_term_variable(objective, [&](uint32_t idx) {
-    if (idx >= seen.size()) seen.resize(std::max<size_t>(size_t(idx) + 1, seen.size() * 2), 0);
-    if (seen[idx] != 0) return;
-    seen[idx] = 1;
-    first_use.push_back(idx);
-  });
+  IndexMarks seen;
+  (void)for_each_new_variable(objective, seen, [&](uint32_t idx) { first_use.push_back(idx); });
   QuadraticForm form;
   form.variables.reserve(first_use.size());
   bool several = false;
