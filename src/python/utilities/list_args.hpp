@@ -88,13 +88,12 @@ struct FromPy<OwnedName> {
 PyResult<void> check_dict_argument(PyObject* object);
 PendingPyError dict_changed_error();
 
-/// Calls `visit(key, value)` (returning a `PyResult<void>`) for each entry of a dict argument,
-/// in the dict's order, holding the entry while it is visited; the first failure ends the walk.
-/// A visit that changes the dict's size ends it with RuntimeError "dictionary changed size
-/// during iteration".
+/// Calls `visit(key, value)` (returning a `PyResult<void>`) for each entry of a dict argument
+/// (one that passed `check_dict_argument`), in the dict's order, holding the entry while it is
+/// visited; the first failure ends the walk. A visit that changes the dict's size ends it with
+/// RuntimeError "dictionary changed size during iteration".
 template <class Visit>
 PyResult<void> for_each_dict_entry(PyObject* object, Visit&& visit) {
-  OV_TRY(check_dict_argument(object));
   const Py_ssize_t size = PyDict_GET_SIZE(object);
   Py_ssize_t position = 0;
   PyObject* key = nullptr;
@@ -116,7 +115,9 @@ struct DictOf {
 template <class V>
 struct FromPy<DictOf<V>> {
   static PyResult<DictOf<V>> extract(PyObject* object) {
+    OV_TRY(check_dict_argument(object));
     DictOf<V> out;
+    out.entries.reserve(static_cast<size_t>(PyDict_GET_SIZE(object)));
     OV_TRY(for_each_dict_entry(object, [&](PyObject* key, PyObject* value) -> PyResult<void> {
       std::string name(OV_TRY(extract_str(key)));
       out.entries.emplace_back(std::move(name), OV_TRY(Param<V>::read(value)));
