@@ -31,12 +31,15 @@ def report(name, size, seconds, items):
     print(f"{name:<44} {size:<16} {shown:10.2f} {unit}/item {peak:10.1f} MiB peak", flush=True)
 
 
-def time_best(repeats, fn):
+def time_best(repeats, fn, limit=None):
+    """Best time of `repeats` runs of fn(); no more runs once one took longer than `limit`."""
     best = float("inf")
     for _ in range(repeats):
         start = time.perf_counter()
         fn()
         best = min(best, time.perf_counter() - start)
+        if limit is not None and best > limit:
+            break
     return best
 
 

@@ -11,10 +11,9 @@ import os
 import random
 import resource
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import heap_bytes, main, report, workload  # noqa: E402
+from harness import heap_bytes, main, report, time_best, try_import, workload  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
@@ -30,31 +29,13 @@ EVAL_VARS, EVAL_TERMS = 1_000, 500_000
 def peers():
     """(name, module) of each peer that imports, in a fixed order."""
     wanted = os.environ.get("OV_BENCH_PEERS", "dimod pyqubo amplify pulp").split()
-    found = []
-    for name in wanted:
-        try:
-            found.append((name, __import__(name)))
-        except Exception:  # noqa: BLE001  (absent or broken: skipped)
-            pass
-    return found
-
-
-def best_of(fn, repeats=REPEATS, limit=None):
-    """Best time of `repeats` runs of fn(); one run only when it took longer than `limit`."""
-    best = float("inf")
-    for _ in range(repeats):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-        if limit is not None and best > limit:
-            break
-    return best
+    return [(name, module) for name in wanted if (module := try_import(name)) is not None]
 
 
 def compare(name, size, items, ours, build):
     """Times `ours`, then `build(peer, module)` (a zero-argument workload, or None when the peer
     has no such form) for each peer; prints our line and one ratio line per peer."""
-    seconds = best_of(ours)
+    seconds = time_best(REPEATS, ours)
     report(name, size, seconds, items)
     limit = float(os.environ.get("OV_BENCH_PEER_LIMIT", "60"))
     for peer, module in peers():
@@ -63,7 +44,7 @@ def compare(name, size, items, ours, build):
             fn = build(peer, module)
             if fn is None:
                 continue
-            peer_seconds = best_of(fn, limit=limit)
+            peer_seconds = time_best(REPEATS, fn, limit)
         except Exception as error:  # noqa: BLE001  (an API this script does not know)
             print(f"{label:<44} skipped: {type(error).__name__}: {error}", flush=True)
             continue
