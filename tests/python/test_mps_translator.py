@@ -56,3 +56,44 @@ def test_writer_refusals(model):
     with pytest.raises(_ov.PyTranslationError) as info:
         _ov.PyMpsTranslator.from_ov(model)
     assert str(info.value) == "translation error: MPS files cannot contain variables of type Spin"
+
+
+INF, NAN = float("inf"), float("nan")
+
+
+def model_with(build):
+    m = _ov.PyModel("n", _ov.PySense.Min, _ov.PyEnvironment())
+    x, y = m.add_variable("x", V.Real), m.add_variable("y", V.Real)
+    build(m, x, y)
+    return m
+
+
+@pytest.mark.parametrize("build, where", [
+    (lambda m, x, y: setattr(m, "objective", NAN * x + y), "NaN in the objective"),
+    (lambda m, x, y: setattr(m, "objective", x + y + NAN), "NaN in the objective"),
+    (lambda m, x, y: setattr(m, "objective", 1e308 * x * x + y), "1e308 in the objective"),
+    (lambda m, x, y: setattr(m, "objective", NAN * x * y + x), "NaN in the objective"),
+    (lambda m, x, y: m.add_constraint(NAN * x * y + x <= 1, "cap"), "NaN in constraint 'cap'"),
+    (lambda m, x, y: m.add_constraint(x + y <= NAN, "cap"), "NaN in constraint 'cap'"),
+])
+def test_numbers_that_would_not_read_back_are_refused(tmp_path, build, where):
+    m = model_with(build)
+    out = tmp_path / "out.mps"
+    out.write_text("old")
+    for filepath in [None, out]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyMpsTranslator.from_ov(m, filepath)
+        assert str(info.value) == f"translation error: MPS files cannot carry the number {where}"
+    assert out.read_text() == "old" and sorted(p.name for p in tmp_path.iterdir()) == ["out.mps"]
+
+
+@pytest.mark.parametrize("build", [
+    lambda m, x, y: setattr(m, "objective", x + y + INF),
+    lambda m, x, y: setattr(m, "objective", x + y - INF),
+    lambda m, x, y: m.add_constraint(x + y <= INF, "cap"),
+    lambda m, x, y: m.add_constraint(x - y >= -INF, "cap"),
+])
+def test_infinities_that_read_back_are_written(build):
+    m = model_with(build)
+    back = _ov.PyMpsTranslator.to_ov(_ov.PyMpsTranslator.from_ov(m))
+    assert back.equal_contents(m) and m.equal_contents(back)

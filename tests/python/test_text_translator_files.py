@@ -39,7 +39,9 @@ def test_a_str_with_nul_is_text_never_a_path(in_tmp):
     # The operating system would read the name only up to the NUL, naming the file "model".
     (in_tmp / "model").write_text("Minimize\n obj: x\nEnd")
     assert variable_names(_ov.PyLpTranslator.to_ov("model")) == ["x"]
-    assert variable_names(_ov.PyLpTranslator.to_ov("model\0")) == []  # no header: ignored
+    with pytest.raises(_ov.PyTranslationError) as info:
+        _ov.PyLpTranslator.to_ov("model\0")  # text without any header
+    assert str(info.value).startswith("translation error: no file named 'model\0' exists")
     (in_tmp / "model").write_text("ROWS\n N  obj")
     assert _ov.PyMpsTranslator.to_ov("model").name == "unnamed"
     with pytest.raises(_ov.PyTranslationError) as info:
