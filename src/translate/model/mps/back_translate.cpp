@@ -181,7 +181,9 @@ Result<std::string> write_mps(const Model& model) {
   const auto env = model.environment.read();
   const VariableLookup table(*env);
   std::vector<uint8_t> integer(table.size(), 0);
+  InterruptPoll poll;
   for (const auto& [idx, v] : env->variable_map()) {
+    OV_TRY(poll.step());
     if (v.vtype == Vtype::InvertedBinary || v.vtype == Vtype::Spin)
       return fail(refused_type(v.vtype));
     if (v.vtype == Vtype::Integer && idx < integer.size()) integer[idx] = 1;
@@ -217,7 +219,6 @@ Result<std::string> write_mps(const Model& model) {
   std::string objective_row = "OBJ";
   while (model.constraints.data.find(objective_row) != model.constraints.data.end())
     objective_row.push_back('_');
-  InterruptPoll poll;
   std::vector<ColumnEntry> columns;
   std::vector<QuadEntry> objective_quadratic;
   OV_TRY(collect(model.objective, objective_row, std::nullopt, table, columns, objective_quadratic,
