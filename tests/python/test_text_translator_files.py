@@ -161,3 +161,32 @@ def test_a_str_that_is_no_utf8_is_a_path(in_tmp, cls, enum, text, empty):
     assert variable_names(cls.to_ov("m\udcff")) == ["x"]
     with pytest.raises(_ov.PyCompressionError):
         cls.to_ov("missing\udcff")
+
+
+# What real files hold and the translators do not read: each is refused, none skipped.
+@pytest.mark.parametrize("cls, text, message", [
+    (_ov.PyMpsTranslator, "ROWS\n N obj\n L c\nRHS\n RHS c 1\nRANGES\n R c 1\nENDATA",
+     "Invalid RHS line: RANGES"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n SC BND x 3\nENDATA",
+     "Invalid bound type: SC"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n SI BND x 3\nENDATA",
+     "Invalid bound type: SI"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nQMATRIX\n x x 1\nENDATA",
+     "Invalid COLUMNS line: QMATRIX"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nQSECTION obj\n x x 1\nENDATA",
+     "Invalid COLUMNS line: QSECTION obj"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1.0D+01\nENDATA",
+     "Invalid coefficient: 1.0D+01"),
+    (_ov.PyLpTranslator, "Minimize\n obj: 1.0D+01 x\nEnd", "Invalid number: 1.0D+01"),
+    (_ov.PyLpTranslator, "Minimize\n obj: x\nSOS\n s1: S1:: x:1\nEnd", "Unsupported section 'SOS'"),
+    (_ov.PyLpTranslator, "Minimize\n obj: x\nSemi-Continuous\n x\nEnd",
+     "Unsupported section 'Semi-Continuous'"),
+    (_ov.PyLpTranslator, "Minimize\n obj: x\nSubject To\n r: -1 <= x <= 1\nEnd",
+     "Invalid RHS value ' x <= 1' for constraint 'r: -1 <= x <= 1'"),
+    (_ov.PyLpTranslator, "Minimize\n obj: 2 x[1] + y\nEnd",
+     "Invalid name in LP expression: 'x[1]' (names hold letters, digits and '_' only)"),
+])
+def test_features_of_real_files_that_are_refused(cls, text, message):
+    with pytest.raises(_ov.PyTranslationError) as info:
+        cls.to_ov(text)
+    assert str(info.value) == f"translation error: {message}"
