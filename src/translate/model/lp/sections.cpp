@@ -226,18 +226,7 @@ void split_bound_line(std::string_view line, std::string_view separators,
 // that merely contains the letters ("carefree", "x1free") is no keyword.
 bool is_free_line(std::string_view line, std::vector<std::string_view>& words) {
   split_fields(line, words);
-  if (words.size() != 2) return false;
-  const std::string_view word = words[1];
-  if (is_ascii(word)) {
-    if (word.size() != 4) return false;
-    constexpr std::string_view kFree = "FREE";
-    for (size_t i = 0; i < 4; ++i) {
-      const char c = word[i];
-      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c) != kFree[i]) return false;
-    }
-    return true;
-  }
-  return upper_text(word) == "FREE";
+  return words.size() == 2 && upper_text(words[1]) == "FREE";
 }
 
 class SectionParser {
