@@ -190,3 +190,62 @@ def test_features_of_real_files_that_are_refused(cls, text, message):
     with pytest.raises(_ov.PyTranslationError) as info:
         cls.to_ov(text)
     assert str(info.value) == f"translation error: {message}"
+
+
+INF, NAN = float("inf"), float("nan")
+LP, MPS = _ov.PyLpTranslator, _ov.PyMpsTranslator
+
+
+def model_over_x_y(build):
+    m = _ov.PyModel("n", _ov.PySense.Min, _ov.PyEnvironment())
+    build(m, m.add_variable("x", _ov.PyVtype.Real), m.add_variable("y", _ov.PyVtype.Real))
+    return m
+
+
+def objective(make):
+    return lambda m, x, y: setattr(m, "objective", make(x, y))
+
+
+def constraint(make):
+    return lambda m, x, y: m.add_constraint(make(x, y), "cap")
+
+
+# LP reads numbers in expressions as digits only, and neither reader gives back a NaN as itself.
+@pytest.mark.parametrize("cls, build, message", [
+    (LP, objective(lambda x, y: INF * x + y), "LP files cannot carry the number inf in the objective"),
+    (LP, objective(lambda x, y: -INF * x + y), "LP files cannot carry the number -inf in the objective"),
+    (LP, objective(lambda x, y: NAN * x + y), "LP files cannot carry the number NaN in the objective"),
+    (LP, objective(lambda x, y: x + y + INF), "LP files cannot carry the number inf in the objective"),
+    # Doubled in the halved group "[ ... ] / 2".
+    (LP, objective(lambda x, y: 1e308 * x * x + y), "LP files cannot carry the number 1e308 in the objective"),
+    (LP, constraint(lambda x, y: x + y <= NAN), "LP files cannot carry the number NaN in constraint 'cap'"),
+    (MPS, objective(lambda x, y: NAN * x + y), "MPS files cannot carry the number NaN in the objective"),
+    (MPS, objective(lambda x, y: x + y + NAN), "MPS files cannot carry the number NaN in the objective"),
+    # Doubled on the QUADOBJ diagonal.
+    (MPS, objective(lambda x, y: 1e308 * x * x + y), "MPS files cannot carry the number 1e308 in the objective"),
+    (MPS, objective(lambda x, y: NAN * x * y + x), "MPS files cannot carry the number NaN in the objective"),
+    (MPS, constraint(lambda x, y: NAN * x * y + x <= 1), "MPS files cannot carry the number NaN in constraint 'cap'"),
+    (MPS, constraint(lambda x, y: x + y <= NAN), "MPS files cannot carry the number NaN in constraint 'cap'"),
+])
+def test_numbers_that_would_not_read_back_are_refused(in_tmp, cls, build, message):
+    m = model_over_x_y(build)
+    (in_tmp / "out").write_text("old")
+    for filepath in [None, "out"]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            cls.from_ov(m, filepath)
+        assert str(info.value) == f"translation error: {message}"
+    assert (in_tmp / "out").read_text() == "old" and os.listdir(in_tmp) == ["out"]
+
+
+@pytest.mark.parametrize("cls, build", [
+    (LP, constraint(lambda x, y: x + y <= INF)),
+    (LP, constraint(lambda x, y: x - y >= -INF)),
+    (MPS, objective(lambda x, y: x + y + INF)),
+    (MPS, objective(lambda x, y: x + y - INF)),
+    (MPS, constraint(lambda x, y: x + y <= INF)),
+    (MPS, constraint(lambda x, y: x - y >= -INF)),
+])
+def test_infinities_that_read_back_are_written(cls, build):
+    m = model_over_x_y(build)
+    back = cls.to_ov(cls.from_ov(m))
+    assert back.equal_contents(m) and m.equal_contents(back)
