@@ -1,13 +1,15 @@
 // libFuzzer target over the LP and MPS readers. The first input byte picks the reader, the
 // rest is its text. Whatever a reader builds must be accepted by the writer or refused with an
-// error value, and the written text must read again; a crash, a sanitizer report or an internal
-// failure is a finding.
+// error value, and the written text must read again (write then read); a crash, a sanitizer
+// report, an internal failure or a written text that does not read back is a finding.
 //
 // Parenthesised sums multiply out: k groups of n terms make n^k monomials, which is what the
 // text means, not a fault. LP texts whose groups could multiply out to many monomials are only
 // split into sections and tokens, so that such expansions do not pass for slow units.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "translate/model/lp/back_translate.hpp"
@@ -47,13 +49,23 @@ bool expands_little(std::string_view text) {
   return product <= 20000.0;
 }
 
+// Whatever a reader builds, the writer writes or refuses; what it writes must read back, with
+// as many constraints. A text the writer made that its own reader refuses is a finding.
 template <class Read, class Write>
 void read_write_read(std::string_view text, Read read, Write write) {
   const auto model = read(text);
   if (!model) return;
   const auto written = write(*model);
   if (!written) return;
-  (void)read(*written);
+  const auto again = read(*written);
+  if (!again) {
+    std::fprintf(stderr, "written text does not read back: %s\n", again.error().display().c_str());
+    std::abort();
+  }
+  if (again->constraints.size() != model->constraints.size()) {
+    std::fprintf(stderr, "written text reads back with other constraints\n");
+    std::abort();
+  }
 }
 
 }  // namespace
@@ -65,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   switch (data[0] % 3) {
     case 0:
       if (expands_little(text)) {
-        read_write_read(text, ov::read_lp, ov::write_lp);
+        read_write_read(
+            text, [](std::string_view t) { return ov::read_lp(t); }, ov::write_lp);
       } else {
         (void)ov::parse_lp_sections(text);
       }

@@ -25,10 +25,65 @@ def test_reads_text():
     assert x.name == "x" and x.vtype is V.Real
 
 
-def test_a_missing_file_name_is_text(tmp_path, monkeypatch):
+NO_SECTION = "as LP text it holds no section: no header such as Minimize, Subject To or End"
+
+
+@pytest.mark.parametrize("text, message", [
+    ("modle.lp", f"no file named 'modle.lp' exists, and {NO_SECTION}"),
+    ("x + y <= 3\n\\ a comment", f"no file named 'x + y <= 3...' exists, and {NO_SECTION}"),
+    ("c" * 100, f"no file named '{'c' * 80}...' exists, and {NO_SECTION}"),
+    ("", None),
+    ("  \n\t\n", None),
+    ("\\ only a comment\n  \\ and another", None),
+    ("lines before a header are ignored\nEnd", None),
+])
+def test_a_str_that_names_no_file_must_hold_a_section(in_tmp, text, message):
+    if message is None:
+        model = _ov.PyLpTranslator.to_ov(text)
+        assert model.environment.variables() == [] and model.num_constraints == 0
+    else:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyLpTranslator.to_ov(text)
+        assert str(info.value) == f"translation error: {message}"
+
+
+def test_a_file_without_a_section_is_refused(in_tmp):
+    (in_tmp / "model.lp").write_text("obj: x + y\n")
+    for argument in ["model.lp", in_tmp / "model.lp"]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyLpTranslator.to_ov(argument)
+        assert str(info.value) == ("translation error: LP text holds no section: "
+                                   "no header such as Minimize, Subject To or End")
+
+
+@pytest.mark.parametrize("line, name, bounds", [
+    ("x free", "x", (None, None)),
+    ("x FREE", "x", (None, None)),
+    ("x Free", "x", (None, None)),
+    ("free free", "free", (None, None)),
+    ("carefree >= 0", "carefree", (0.0, None)),
+    ("0 <= x1free <= 10", "x1free", (0.0, 10.0)),
+    ("FREEx <= 4", "FREEx", (0.0, 4.0)),
+    ("-inf <= freed <= -2", "freed", (None, -2.0)),
+])
+def test_free_is_a_keyword_only_as_the_word_after_the_name(line, name, bounds):
+    model = _ov.PyLpTranslator.to_ov(f"Minimize\n obj: 1 {name}\nBounds\n {line}\nEnd")
+    (v,) = model.environment.variables()
+    unbounded = _ov.PyUnbounded
+    assert v.name == name
+    assert (v.bounds.lower, v.bounds.upper) == tuple(unbounded if b is None else b for b in bounds)
+
+
+def test_free_with_more_words_is_no_bounds_line():
+    with pytest.raises(_ov.PyTranslationError) as info:
+        _ov.PyLpTranslator.to_ov("Minimize\n obj: 1 x\nBounds\n x free now\nEnd")
+    assert str(info.value) == "translation error: unexpected bounds entry: x free now"
+
+
+@pytest.fixture
+def in_tmp(tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
-    model = _ov.PyLpTranslator.to_ov("model.lp")  # not a header, and without END: ignored
-    assert model.environment.variables() == [] and model.num_constraints == 0
+    return tmp_path
 
 
 @pytest.fixture
@@ -65,3 +120,32 @@ def test_reader_errors_keep_their_classes():
         _ov.PyLpTranslator.to_ov("Minimize\n obj: x^3\nEnd")
     with pytest.raises(_ov.PyDuplicateConstraintNameError):
         _ov.PyLpTranslator.to_ov("Minimize\n x\nSubject To\n c: x <= 1\n c: x >= 0\nEnd")
+
+
+U = _ov.PyUnbounded
+
+
+@pytest.mark.parametrize("vtype, lower, upper, line", [
+    (V.Real, U, -2.0, " -inf <= v <= -2"),
+    (V.Real, U, 0.0, " -inf <= v <= 0"),
+    (V.Real, U, 1e300, " -inf <= v <= 1" + "0" * 300),
+    (V.Integer, U, 5.0, " -inf <= v <= 5"),
+    (V.Real, U, U, " v free"),
+    (V.Real, -1.5, U, " v >= -1.5"),
+])
+def test_bounds_lines_read_back_as_written(vtype, lower, upper, line):
+    m = _ov.PyModel("b", _ov.PySense.Min, _ov.PyEnvironment())
+    m.objective = 1 * m.add_variable("v", vtype, lower=lower, upper=upper)
+    text = _ov.PyLpTranslator.from_ov(m)
+    assert line in text.split("\n")
+    (v,) = _ov.PyLpTranslator.to_ov(text).environment.variables()
+    assert (v.vtype, v.bounds.lower, v.bounds.upper) == (vtype, lower, upper)
+
+
+@pytest.mark.parametrize("name", ["end", "bin", "st", "Gen", "MAX", "bounds", "sos", "subject"])
+def test_a_lone_name_in_a_list_is_not_taken_for_a_header(name):
+    m = _ov.PyModel("k", _ov.PySense.Min, _ov.PyEnvironment())
+    m.objective = m.add_variable(name, V.Binary) + 2 * m.add_variable(name + "i", V.Integer, upper=3.0)
+    text = _ov.PyLpTranslator.from_ov(m)
+    back = _ov.PyLpTranslator.to_ov(text)
+    assert back.equal_contents(m), text

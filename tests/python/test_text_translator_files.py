@@ -39,7 +39,9 @@ def test_a_str_with_nul_is_text_never_a_path(in_tmp):
     # The operating system would read the name only up to the NUL, naming the file "model".
     (in_tmp / "model").write_text("Minimize\n obj: x\nEnd")
     assert variable_names(_ov.PyLpTranslator.to_ov("model")) == ["x"]
-    assert variable_names(_ov.PyLpTranslator.to_ov("model\0")) == []  # no header: ignored
+    with pytest.raises(_ov.PyTranslationError) as info:
+        _ov.PyLpTranslator.to_ov("model\0")  # text without any header
+    assert str(info.value).startswith("translation error: no file named 'model\0' exists")
     (in_tmp / "model").write_text("ROWS\n N  obj")
     assert _ov.PyMpsTranslator.to_ov("model").name == "unnamed"
     with pytest.raises(_ov.PyTranslationError) as info:
@@ -159,3 +161,91 @@ def test_a_str_that_is_no_utf8_is_a_path(in_tmp, cls, enum, text, empty):
     assert variable_names(cls.to_ov("m\udcff")) == ["x"]
     with pytest.raises(_ov.PyCompressionError):
         cls.to_ov("missing\udcff")
+
+
+# What real files hold and the translators do not read: each is refused, none skipped.
+@pytest.mark.parametrize("cls, text, message", [
+    (_ov.PyMpsTranslator, "ROWS\n N obj\n L c\nRHS\n RHS c 1\nRANGES\n R c 1\nENDATA",
+     "Invalid RHS line: RANGES"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n SC BND x 3\nENDATA",
+     "Invalid bound type: SC"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n SI BND x 3\nENDATA",
+     "Invalid bound type: SI"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nQMATRIX\n x x 1\nENDATA",
+     "Invalid COLUMNS line: QMATRIX"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nQSECTION obj\n x x 1\nENDATA",
+     "Invalid COLUMNS line: QSECTION obj"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1.0D+01\nENDATA",
+     "Invalid coefficient: 1.0D+01"),
+    (_ov.PyLpTranslator, "Minimize\n obj: 1.0D+01 x\nEnd", "Invalid number: 1.0D+01"),
+    (_ov.PyLpTranslator, "Minimize\n obj: x\nSOS\n s1: S1:: x:1\nEnd", "Unsupported section 'SOS'"),
+    (_ov.PyLpTranslator, "Minimize\n obj: x\nSemi-Continuous\n x\nEnd",
+     "Unsupported section 'Semi-Continuous'"),
+    (_ov.PyLpTranslator, "Minimize\n obj: x\nSubject To\n r: -1 <= x <= 1\nEnd",
+     "Invalid RHS value ' x <= 1' for constraint 'r: -1 <= x <= 1'"),
+    (_ov.PyLpTranslator, "Minimize\n obj: 2 x[1] + y\nEnd",
+     "Invalid name in LP expression: 'x[1]' (names hold letters, digits and '_' only)"),
+])
+def test_features_of_real_files_that_are_refused(cls, text, message):
+    with pytest.raises(_ov.PyTranslationError) as info:
+        cls.to_ov(text)
+    assert str(info.value) == f"translation error: {message}"
+
+
+INF, NAN = float("inf"), float("nan")
+LP, MPS = _ov.PyLpTranslator, _ov.PyMpsTranslator
+
+
+def model_over_x_y(build):
+    m = _ov.PyModel("n", _ov.PySense.Min, _ov.PyEnvironment())
+    build(m, m.add_variable("x", _ov.PyVtype.Real), m.add_variable("y", _ov.PyVtype.Real))
+    return m
+
+
+def objective(make):
+    return lambda m, x, y: setattr(m, "objective", make(x, y))
+
+
+def constraint(make):
+    return lambda m, x, y: m.add_constraint(make(x, y), "cap")
+
+
+# LP reads numbers in expressions as digits only, and neither reader gives back a NaN as itself.
+@pytest.mark.parametrize("cls, build, message", [
+    (LP, objective(lambda x, y: INF * x + y), "LP files cannot carry the number inf in the objective"),
+    (LP, objective(lambda x, y: -INF * x + y), "LP files cannot carry the number -inf in the objective"),
+    (LP, objective(lambda x, y: NAN * x + y), "LP files cannot carry the number NaN in the objective"),
+    (LP, objective(lambda x, y: x + y + INF), "LP files cannot carry the number inf in the objective"),
+    # Doubled in the halved group "[ ... ] / 2".
+    (LP, objective(lambda x, y: 1e308 * x * x + y), "LP files cannot carry the number 1e308 in the objective"),
+    (LP, constraint(lambda x, y: x + y <= NAN), "LP files cannot carry the number NaN in constraint 'cap'"),
+    (MPS, objective(lambda x, y: NAN * x + y), "MPS files cannot carry the number NaN in the objective"),
+    (MPS, objective(lambda x, y: x + y + NAN), "MPS files cannot carry the number NaN in the objective"),
+    # Doubled on the QUADOBJ diagonal.
+    (MPS, objective(lambda x, y: 1e308 * x * x + y), "MPS files cannot carry the number 1e308 in the objective"),
+    (MPS, objective(lambda x, y: NAN * x * y + x), "MPS files cannot carry the number NaN in the objective"),
+    (MPS, constraint(lambda x, y: NAN * x * y + x <= 1), "MPS files cannot carry the number NaN in constraint 'cap'"),
+    (MPS, constraint(lambda x, y: x + y <= NAN), "MPS files cannot carry the number NaN in constraint 'cap'"),
+])
+def test_numbers_that_would_not_read_back_are_refused(in_tmp, cls, build, message):
+    m = model_over_x_y(build)
+    (in_tmp / "out").write_text("old")
+    for filepath in [None, "out"]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            cls.from_ov(m, filepath)
+        assert str(info.value) == f"translation error: {message}"
+    assert (in_tmp / "out").read_text() == "old" and os.listdir(in_tmp) == ["out"]
+
+
+@pytest.mark.parametrize("cls, build", [
+    (LP, constraint(lambda x, y: x + y <= INF)),
+    (LP, constraint(lambda x, y: x - y >= -INF)),
+    (MPS, objective(lambda x, y: x + y + INF)),
+    (MPS, objective(lambda x, y: x + y - INF)),
+    (MPS, constraint(lambda x, y: x + y <= INF)),
+    (MPS, constraint(lambda x, y: x - y >= -INF)),
+])
+def test_infinities_that_read_back_are_written(cls, build):
+    m = model_over_x_y(build)
+    back = cls.to_ov(cls.from_ov(m))
+    assert back.equal_contents(m) and m.equal_contents(back)

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <system_error>
 
+#include "base/interrupt.hpp"
 #include "core/utils/uuid.hpp"
 #include "serializer/wire_reader.hpp"
 
@@ -70,9 +72,15 @@ Result<std::string> read_all(int fd) {
   return text;
 }
 
+// Written in blocks, between which the interrupt hook is asked: a large text to a slow disk
+// stops on Ctrl-C, and the caller then drops the temporary file.
 Status write_all(int fd, std::string_view text) {
+  constexpr size_t kBlock = size_t{1} << 20;
+  bool first = true;
   while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (!first) OV_TRY(check_interrupt());
+    first = false;
+    const ssize_t n = ::write(fd, text.data(), std::min(text.size(), kBlock));
     if (n < 0) {
       if (errno == EINTR) continue;
       return fail(write_error(errno));

@@ -28,7 +28,7 @@ namespace ov {
 /// gets the permission bits 0o666 less the creation mask; an existing file keeps its own; a
 /// symbolic link is followed and its target replaced. An existing entry that is not a regular
 /// file (a device, a FIFO) is written in place. Fails with `Translation` and the operating
-/// system's text.
+/// system's text, or with `Interrupted` between blocks of a large text (no file is changed).
 [[nodiscard]] Status write_model_file(const std::filesystem::path& path, std::string_view text);
 
 /// The operating system's text of an error number, as "{description} (os error {number})".

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <utility>
 
+#include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "core/expression/iterators.hpp"
 #include "core/model/variable_walk.hpp"
 #include "core/utils/unicode.hpp"
+#include "translate/model/lp/reader.hpp"
+#include "translate/model/unwritable_number.hpp"
 #include "translate/model/variable_lookup.hpp"
 
 namespace ov {
@@ -23,6 +26,10 @@ constexpr size_t kNameLineLimit = 89;
 }
 [[gnu::cold, gnu::noinline]] Error spin_variable() {
   return Error::translation("LP files cannot contain variables of type SPIN");
+}
+[[gnu::cold, gnu::noinline]] Error unwritable_constraint_name(std::string_view name) {
+  return Error::translation("LP files cannot carry the constraint name '" + std::string(name) +
+                            "'");
 }
 [[gnu::cold, gnu::noinline]] Error inverted_variable() {
   return Error::translation("LP files cannot contain inverted binary variables");
@@ -95,20 +102,45 @@ void append_signed(std::string& row, double value) {
   append_number_text(row, value);
 }
 
+// A constraint line is "name: left side, comparator, number": a name holding ":", "\\", a
+// comparator character or a line break, or white space at an end, would read back as another
+// line or another name.
+bool carries_constraint_name(std::string_view name) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (name.empty() || blank(name.front()) || blank(name.back())) return false;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == ':' || c == '\\' || c == '<' || c == '>' || c == '=' || (b < 0x20 && c != '\t'))
+      return false;
+  }
+  return true;
+}
+
+// The LP tokenizer reads numbers as digits only: an infinity or a NaN in an expression would
+// read back as a variable named "inf" or "NaN".
+Status check_finite(double value, std::optional<std::string_view> constraint) {
+  if (std::isfinite(value)) [[likely]]
+    return {};
+  return fail(unwritable_number("LP", value, constraint));
+}
+
 class LpWriter {
  public:
   explicit LpWriter(const VariableLookup& table) : table_(table) {}
 
   // Appends the expression's text to `out`; `occurs` marks the variables of its terms.
+  // `constraint` names the constraint whose left side it is, for a refused number.
   Status expression(std::string& out, const Expression& e, std::span<const uint32_t> extra,
-                    LpExpressionMode mode) {
+                    LpExpressionMode mode, std::optional<std::string_view> constraint) {
     const bool objective = mode == LpExpressionMode::Objective;
     if (objective) occurs_.assign(table_.size(), 0);
     quadratic_.clear();
     linear_.clear();
     bool any_quadratic = false, any_linear = false;
     for (const auto& t : e.linear.biases) {
+      OV_TRY(poll_.step());
       if (t.bias == 0.0) continue;
+      OV_TRY(check_finite(t.bias, constraint));
       const std::string_view name = OV_TRY(table_.name(t.idx));
       if (any_linear) {
         linear_.push_back(' ');
@@ -124,10 +156,13 @@ class LpWriter {
     if (e.quadratic) {
       for (const auto& row : e.quadratic->adj) {
         for (const auto& t : row.neighborhood) {
+          OV_TRY(poll_.step());
           if (t.bias == 0.0) continue;
           const std::string_view x = OV_TRY(table_.name(row.idx));
           const std::string_view y = OV_TRY(table_.name(t.idx));
+          // Doubled in the halved group: a coefficient beyond half the range has no text.
           const double coefficient = objective ? 2.0 * t.bias : t.bias;
+          if (!std::isfinite(coefficient)) return fail(unwritable_number("LP", t.bias, constraint));
           quadratic_.push_back(' ');
           if (any_quadratic) {
             append_signed(quadratic_, coefficient);
@@ -148,6 +183,7 @@ class LpWriter {
         if (value != 0.0) return fail(higher_order_terms());
       }
     }
+    OV_TRY(check_finite(e.offset, constraint));
     row_.clear();
     if (any_quadratic) {
       row_ += "[";
@@ -158,6 +194,7 @@ class LpWriter {
     if (objective) {
       zeros_.clear();
       for (const uint32_t idx : extra) {
+        OV_TRY(poll_.step());
         if (idx < occurs_.size() && occurs_[idx]) continue;
         const std::string_view name = OV_TRY(table_.name(idx));
         zeros_ += " +0 ";
@@ -184,6 +221,7 @@ class LpWriter {
 
  private:
   const VariableLookup& table_;
+  InterruptPoll poll_;
   std::vector<uint8_t> occurs_;
   std::string quadratic_, linear_, zeros_, row_;
 };
@@ -191,8 +229,18 @@ class LpWriter {
 // The lines of `wrap_lp_names` joined by "\n". A line break waits for the text of the next
 // line, so that no line is empty.
 void append_wrapped(std::string& out, std::span<const std::string_view> names) {
-  size_t line = 0;  // length of the current line
+  size_t line = 0;     // length of the current line
+  size_t on_line = 0;  // names on it
+  std::string_view first;
   bool line_break = false;
+  // A line of one name that is also a header ("end", "bin", "st") would read as that header;
+  // the name written twice is one name of the list, and the line is no header.
+  const auto close_line = [&] {
+    if (on_line == 1 && is_lp_header_line(first)) {
+      out.push_back(' ');
+      out += first;
+    }
+  };
   for (const std::string_view name : names) {
     if (line != 0 && line + name.size() >= kNameLineLimit) {
       line_break = true;
@@ -203,19 +251,27 @@ void append_wrapped(std::string& out, std::span<const std::string_view> names) {
       ++line;
     }
     if (!name.empty()) {
-      if (line_break) out.push_back('\n');
+      if (line_break) {
+        close_line();
+        out.push_back('\n');
+        on_line = 0;
+      }
       line_break = false;
+      if (on_line++ == 0) first = name;
       out += name;
       line += name.size();
     }
   }
+  close_line();
 }
 
 // The distinct variables of the constraints' left sides, in order of first occurrence.
-std::vector<uint32_t> constraint_variables(const Model& model) {
+Result<std::vector<uint32_t>> constraint_variables(const Model& model) {
   std::vector<uint32_t> out;
   IndexMarks seen;
+  InterruptPoll poll;
   for (const auto& [key, c] : model.constraints.data) {
+    OV_TRY(poll.step(1 + c.lhs.linear.biases.size()));
     (void)for_each_new_variable(c.lhs, seen, [&](uint32_t idx) { out.push_back(idx); });
   }
   return out;
@@ -228,6 +284,8 @@ void append_bound_line(std::string& out, const Variable& v) {
     out += v.name;
     out += " free";
   } else if (b.lower.is_unbounded()) {
+    // "x <= u" alone reads back with the default lower bound 0, here and in every LP reader.
+    out += "-inf <= ";
     out += v.name;
     out += " <= ";
     append_number_text(out, b.upper.value());
@@ -267,7 +325,9 @@ Result<std::string> write_lp_expression(const Expression& expr, std::span<const 
   const VariableLookup table(*env);
   LpWriter writer(table);
   std::string out;
-  OV_TRY(writer.expression(out, expr, extra, mode));
+  const bool objective = mode == LpExpressionMode::Objective;
+  OV_TRY(writer.expression(out, expr, extra, mode,
+                           objective ? std::nullopt : std::optional<std::string_view>("")));
   return out;
 }
 
@@ -285,14 +345,17 @@ Result<std::string> write_lp(const Model& model) {
   out += "\n\n";
   out += sense_text(model.sense);
   out += '\n';
-  const std::vector<uint32_t> extra = constraint_variables(model);
-  OV_TRY(writer.expression(out, model.objective, extra, LpExpressionMode::Objective));
+  const std::vector<uint32_t> extra = OV_TRY(constraint_variables(model));
+  OV_TRY(writer.expression(out, model.objective, extra, LpExpressionMode::Objective, std::nullopt));
   out += "\nSubject To\n";
   for (const auto& [key, c] : model.constraints.data) {
+    // The reader reads "inf" and "-inf" on the right; a NaN would not read back as itself.
+    if (std::isnan(c.rhs)) return fail(unwritable_number("LP", c.rhs, key));
+    if (!carries_constraint_name(key)) return fail(unwritable_constraint_name(key));
     out += ' ';
     out += key;
     out += ": ";
-    OV_TRY(writer.expression(out, c.lhs, {}, LpExpressionMode::Constraint));
+    OV_TRY(writer.expression(out, c.lhs, {}, LpExpressionMode::Constraint, key));
     out += ' ';
     out += c.comparator == Comparator::Eq ? "=" : c.comparator == Comparator::Le ? "<=" : ">=";
     out += ' ';
@@ -302,7 +365,9 @@ Result<std::string> write_lp(const Model& model) {
   if (model.constraints.empty()) out += '\n';
   out += "Bounds\n";
   bool any_bound = false;
+  InterruptPoll poll;
   for (const auto& [idx, v] : env->variable_map()) {
+    OV_TRY(poll.step());
     switch (v.vtype) {
       case Vtype::Binary:
       case Vtype::InvertedBinary:
@@ -322,6 +387,7 @@ Result<std::string> write_lp(const Model& model) {
   std::vector<std::string_view> binaries, integers;
   OV_TRY(
       walk_variables(model, *env, [&](uint32_t, const Variable& v, const Environment&) -> Status {
+        OV_TRY(poll.step());
         if (v.vtype == Vtype::InvertedBinary) return fail(inverted_variable());
         if (v.vtype == Vtype::Binary) binaries.push_back(v.name);
         if (v.vtype == Vtype::Integer) integers.push_back(v.name);

@@ -19,7 +19,12 @@ enum class LpExpressionMode : uint8_t { Objective, Constraint };
 /// exponent. Reads the model only. Fails with `Translation`: "cannot create an LP file from a
 /// model with higher order terms", "LP files cannot contain variables of type SPIN" (any spin
 /// variable of the environment), "LP files cannot contain inverted binary variables" (one used
-/// by the model); a variable the environment no longer holds fails with `VariableNotExisting`.
+/// by the model), and "LP files cannot carry the number {} in the objective" (or "in constraint
+/// '{}'") for an infinite or NaN coefficient or constant, a quadratic objective coefficient
+/// whose doubling overflows, or a NaN right-hand side; "LP files cannot carry the constraint
+/// name '{}'" for a name holding ":", "\\", "<", ">", "=", a control character other than tab,
+/// or white space at an end (its line would read back otherwise); a variable the environment no
+/// longer holds fails with `VariableNotExisting`; `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::string> write_lp(const Model& model);
 
 /// The text of one expression: linear terms, quadratic terms in a "[ ... ]" group (halved with

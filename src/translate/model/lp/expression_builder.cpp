@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "translate/model/term_batch.hpp"
 
@@ -166,7 +167,9 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
   std::vector<Frame> frames;
   frames.emplace_back(tokens, &top_batch, nullptr);
   std::optional<Expression> inner;  // a finished parenthesised list, for the frame below
+  InterruptPoll poll;
   while (true) {
+    OV_TRY(poll.step());
     Frame& f = frames.back();
     const size_t n = f.tokens.size();
     if (inner) {
@@ -186,6 +189,7 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
     if (f.term) {
       bool descend = false, at_sign = false;
       while (f.pos < n && !descend && !at_sign) {
+        OV_TRY(poll.step());
         const LpToken& token = f.tokens[f.pos];
         switch (token.kind) {
           case LpTokenKind::Plus:

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "translate/model/lp/expression_builder.hpp"
 #include "translate/model/term_batch.hpp"
@@ -59,8 +60,9 @@ Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_vi
 
 }  // namespace
 
-Result<Model> read_lp(std::string_view text) {
-  LpProblem p = OV_TRY(parse_lp_sections(text));
+Result<Model> read_lp(std::string_view text, std::optional<std::string_view> missing_file) {
+  LpProblem p = OV_TRY(parse_lp_sections(text, missing_file));
+  InterruptPoll poll;
   EnvHandle env = Environment::create();
   const size_t count = p.names.size();
   std::vector<uint32_t> index(count);
@@ -71,6 +73,7 @@ Result<Model> read_lp(std::string_view text) {
     guard->reserve(count);
     const LpBound none;
     for (const uint32_t id : p.names.sorted_ids()) {
+      OV_TRY(poll.step());
       const std::string_view name = p.names.name(id);
       const uint8_t marks = p.marks[id];
       const LpBound& bound = (marks & LpProblem::kBounded) ? p.bounds[id] : none;
@@ -85,6 +88,7 @@ Result<Model> read_lp(std::string_view text) {
   ConstraintCollection constraints;
   constraints.data.reserve(p.constraints.size());
   for (const LpConstraintDef& def : p.constraints) {
+    OV_TRY(poll.step(1 + def.lhs_end - def.lhs_begin));
     Expression lhs = OV_TRY(build_lp_expression(p.lhs(def), env, variables, scratch));
     std::optional<std::string> name;
     if (def.name) name.emplace(*def.name);

@@ -63,14 +63,24 @@ struct LpProblem {
 
 /// The sections of an LP text: header lines open them (objective, constraints, bounds, generals,
 /// binaries, end), a backslash starts a comment, and "\ Problem name: {}" names the problem.
-/// Fails with `Translation` (see the messages in sections.cpp) or the tokenizer's errors.
-[[nodiscard]] Result<LpProblem> parse_lp_sections(std::string_view text);
+/// Fails with `Translation` (see the messages in sections.cpp) or the tokenizer's errors, and
+/// with `Interrupted` when the interrupt hook asks. A text with lines but no header at all is
+/// refused; `missing_file` is the str it came from when that str named no file, and the
+/// message then says so. Empty and comment-only texts give an empty problem.
+[[nodiscard]] Result<LpProblem> parse_lp_sections(
+    std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
+
+/// Whether the line, trimmed and without comment, is a header in any letter case ("End",
+/// "bin", "SOS"): the writer must not let a line of names be one.
+[[nodiscard]] bool is_lp_header_line(std::string_view line);
 
 /// The model of an LP text, on a new environment whose variables are added in the byte order
 /// of their names: binary, integer or real with the bounds the text gives. Fails with the
 /// errors of `parse_lp_sections`, `Translation` for bounds a binary or integer variable cannot
 /// take, the expression builder's errors, and the core's errors for variable and constraint
-/// names.
-[[nodiscard]] Result<Model> read_lp(std::string_view text);
+/// names, and `Interrupted` when the interrupt hook asks. `missing_file` as for
+/// `parse_lp_sections`.
+[[nodiscard]] Result<Model> read_lp(std::string_view text,
+                                    std::optional<std::string_view> missing_file = std::nullopt);
 
 }  // namespace ov

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/interrupt.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/lp/reader.hpp"
 #include "translate/model/text_scan.hpp"
@@ -27,7 +28,7 @@ struct Header {
   Section section;
 };
 
-constexpr std::array<Header, 28> kHeaders{{
+constexpr std::array<Header, 32> kHeaders{{
     {"MIN", Section::MinObjective},
     {"MINIMIZE", Section::MinObjective},
     {"MINIMUM", Section::MinObjective},
@@ -56,8 +57,13 @@ constexpr std::array<Header, 28> kHeaders{{
     {"LAZY CONSTRAINTS", Section::Unsupported},
     {"GENERAL CONSTRAINT", Section::Unsupported},
     {"GENERAL CONSTRAINTS", Section::Unsupported},
+    // Semi-continuous sections would otherwise read as text of the section before them.
+    {"SEMI", Section::Unsupported},
+    {"SEMIS", Section::Unsupported},
+    {"SEMI-CONTINUOUS", Section::Unsupported},
+    {"SEMI-CONTINUOUS VARIABLES", Section::Unsupported},
 }};
-constexpr size_t kLongestHeader = 19;
+constexpr size_t kLongestHeader = 25;
 
 // Comparators of a constraint line, in the order they are tried.
 struct ComparatorText {
@@ -100,6 +106,27 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
                                                        std::string_view line) {
   return Error::translation("invalid bound value '" + std::string(value) +
                             "': " + std::string(line));
+}
+
+[[gnu::cold, gnu::noinline]] Error no_section(std::optional<std::string_view> missing_file) {
+  constexpr std::string_view kNoHeader = "no header such as Minimize, Subject To or End";
+  if (!missing_file)
+    return Error::translation("LP text holds no section: " + std::string(kNoHeader));
+  // The str is quoted up to its first line break and at most 80 bytes: it may be a whole text.
+  constexpr size_t kShown = 80;
+  std::string_view shown = missing_file->substr(0, missing_file->find_first_of("\r\n"));
+  std::string cut;
+  if (shown.size() > kShown) {
+    size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
+    cut = std::string(shown.substr(0, end)) + "...";
+  } else {
+    cut = std::string(shown);
+    if (shown.size() < missing_file->size()) cut += "...";
+  }
+  return Error::translation(
+      "no file named '" + cut +
+      "' exists, and as LP text it holds no section: " + std::string(kNoHeader));
 }
 
 // The section a line opens, if it is a header: the whole line upper-cased is a table entry.
@@ -195,18 +222,11 @@ void split_bound_line(std::string_view line, std::string_view separators,
   }
 }
 
-bool contains_free(std::string_view line) {
-  if (is_ascii(line)) {
-    for (size_t i = 0; i + 4 <= line.size(); ++i) {
-      const auto up = [&](size_t k) {
-        const char c = line[i + k];
-        return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-      };
-      if (up(0) == 'F' && up(1) == 'R' && up(2) == 'E' && up(3) == 'E') return true;
-    }
-    return false;
-  }
-  return upper_text(line).find("FREE") != std::string::npos;
+// A line "name FREE": the keyword is the second of exactly two words, in any case. A name
+// that merely contains the letters ("carefree", "x1free") is no keyword.
+bool is_free_line(std::string_view line, std::vector<std::string_view>& words) {
+  split_fields(line, words);
+  return words.size() == 2 && upper_text(words[1]) == "FREE";
 }
 
 class SectionParser {
@@ -214,10 +234,12 @@ class SectionParser {
   explicit SectionParser(LpProblem& problem) : p_(problem) {}
 
   // Reads the text; stops at an END header.
-  Status run(std::string_view text) {
+  Status run(std::string_view text, std::optional<std::string_view> missing_file) {
     LineCursor lines(text);
     std::string_view raw;
+    bool text_before_header = false;
     while (lines.next(raw)) {
+      OV_TRY(poll_.step(raw.size() + 1));
       std::string_view line = trim_text(raw);
       if (line.empty()) continue;
       if (line.front() == '\\') {
@@ -230,6 +252,7 @@ class SectionParser {
       }
       const std::optional<Section> header = header_of(line);
       if (!header && line.back() != ':') {
+        text_before_header |= section_ == Section::None;
         OV_TRY(body_line(line));
         continue;
       }
@@ -241,6 +264,8 @@ class SectionParser {
       if (*header == Section::End) return {};
       section_ = *header;
     }
+    // Text that never reaches a header is no LP model; most often it is a misspelt file name.
+    if (section_ == Section::None && text_before_header) return fail(no_section(missing_file));
     if (!trim_text(body_).empty()) return fail(unexpected_rest(body_));
     return {};
   }
@@ -328,11 +353,9 @@ class SectionParser {
       case Section::Bounds:
         return bounds(body);
       case Section::Generals:
-        names(body, LpProblem::kInteger);
-        return {};
+        return names(body, LpProblem::kInteger);
       case Section::Binaries:
-        names(body, LpProblem::kBinary);
-        return {};
+        return names(body, LpProblem::kBinary);
       default:
         return {};
     }
@@ -343,7 +366,7 @@ class SectionParser {
     p_.sense = section_ == Section::MaxObjective ? Sense::Max : Sense::Min;
     const size_t begin = p_.tokens.size();
     OV_TRY(tokenize_lp_into(body, p_.tokens, nullptr));
-    intern_tokens(begin);
+    OV_TRY(intern_tokens(begin));
     p_.objective_begin = static_cast<uint32_t>(begin);
     p_.objective_end = static_cast<uint32_t>(p_.tokens.size());
     objective_parsed_ = true;
@@ -353,13 +376,13 @@ class SectionParser {
   Status constraints(std::string_view body) {
     const size_t first_token = p_.tokens.size();
     OV_TRY(constraint_lines(body));
-    intern_tokens(first_token);
+    OV_TRY(intern_tokens(first_token));
     return {};
   }
 
   // Interns the names of the tokens from `begin` on, loading the slots of later names ahead:
   // a large model's terms meet their variables in any order, and the misses then overlap.
-  void intern_tokens(size_t begin) {
+  Status intern_tokens(size_t begin) {
     constexpr size_t kAhead = 8;
     std::vector<LpToken>& tokens = p_.tokens;
     std::vector<uint32_t>& at = identifiers_;
@@ -368,16 +391,19 @@ class SectionParser {
       if (tokens[k].kind == LpTokenKind::Identifier) at.push_back(static_cast<uint32_t>(k));
     }
     for (size_t k = 0; k < at.size(); ++k) {
+      OV_TRY(poll_.step(16));
       if (k + kAhead < at.size()) p_.names.prefetch(tokens[at[k + kAhead]].name);
       LpToken& token = tokens[at[k]];
       token.name_id = p_.names.intern(token.name);
     }
+    return {};
   }
 
   Status constraint_lines(std::string_view body) {
     LineCursor pieces(body);
     std::string_view piece;
     while (pieces.next(piece)) {
+      OV_TRY(poll_.step(piece.size() + 1));
       const std::string_view line = trim_text(piece);
       if (line.empty()) continue;
       LpConstraintDef def;
@@ -433,10 +459,10 @@ class SectionParser {
     std::string_view piece;
     std::vector<std::string_view> parts;
     while (pieces.next(piece)) {
+      OV_TRY(poll_.step(piece.size() + 1));
       const std::string_view line = trim_text(piece);
       if (line.empty()) continue;
-      if (contains_free(line)) {
-        split_fields(line, parts);
+      if (is_free_line(line, parts)) {
         LpBound& entry = bound_entry(parts.front());
         entry = LpBound{Bound::unbounded(), Bound::unbounded()};
       } else if (line.find("<=") != std::string_view::npos) {
@@ -469,10 +495,11 @@ class SectionParser {
     return {};
   }
 
-  void names(std::string_view body, uint8_t mark) {
+  Status names(std::string_view body, uint8_t mark) {
     std::vector<std::string_view> words;
     split_fields(body, words);
     for (const std::string_view word : words) {
+      OV_TRY(poll_.step(word.size() + 1));
       const uint32_t id = p_.names.intern(word);
       if (id >= p_.marks.size()) {
         p_.bounds.resize(p_.names.size());
@@ -480,9 +507,12 @@ class SectionParser {
       }
       p_.marks[id] |= mark;
     }
+    return {};
   }
 
   LpProblem& p_;
+  // Every loop steps it by the bytes or lines it handles.
+  InterruptPoll poll_{1u << 16};
   Section section_ = Section::None;
   std::string body_;
   std::string pending_;
@@ -494,11 +524,14 @@ class SectionParser {
 
 }  // namespace
 
-Result<LpProblem> parse_lp_sections(std::string_view text) {
+bool is_lp_header_line(std::string_view line) { return header_of(line).has_value(); }
+
+Result<LpProblem> parse_lp_sections(std::string_view text,
+                                    std::optional<std::string_view> missing_file) {
   LpProblem problem;
   // Terms of written models take some eight bytes a token; growth covers denser texts.
   problem.tokens.reserve(text.size() / 8 + 16);
-  OV_TRY(SectionParser(problem).run(text));
+  OV_TRY(SectionParser(problem).run(text, missing_file));
   problem.bounds.resize(problem.names.size());
   problem.marks.resize(problem.names.size(), 0);
   return problem;

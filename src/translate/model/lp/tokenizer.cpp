@@ -1,6 +1,7 @@
 // Tokens of LP expressions.
 #include "translate/model/lp/tokenizer.hpp"
 
+#include "base/interrupt.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/name_table.hpp"
@@ -16,7 +17,24 @@ namespace {
   return Error::translation("Invalid number: " + std::string(text));
 }
 
+[[gnu::cold, gnu::noinline]] Error name_with_punctuation(std::string_view word) {
+  return Error::translation("Invalid name in LP expression: '" + std::string(word) +
+                            "' (names hold letters, digits and '_' only)");
+}
+
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The end of the word at `i`: up to white space or a sign, product, power or comparator.
+size_t word_end(std::string_view text, size_t i) {
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '+' || c == '-' || c == '*' || c == '^' || c == '<' ||
+        c == '>' || c == '=')
+      break;
+    ++i;
+  }
+  return i;
+}
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -34,6 +52,16 @@ size_t number_end(std::string_view text, size_t i) {
     }
   }
   return i;
+}
+
+// The end of a Fortran exponent ("D", an optional sign, digits) at `i`, or `i` when none is.
+size_t fortran_exponent_end(std::string_view text, size_t i) {
+  if (i >= text.size() || (text[i] != 'd' && text[i] != 'D')) return i;
+  size_t k = i + 1;
+  if (k < text.size() && (text[k] == '+' || text[k] == '-')) ++k;
+  if (k >= text.size() || !is_digit(text[k])) return i;
+  while (k < text.size() && is_digit(text[k])) ++k;
+  return k;
 }
 
 // The end of a name whose first character ends at `i`: letters, numeric characters and "_".
@@ -69,7 +97,9 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
   // Once no "]" follows, none follows any later "[": the search is not repeated.
   bool closing_left = !in_group;
   size_t i = 0;
+  InterruptPoll poll;
   while (i < text.size()) {
+    OV_TRY(poll.step());
     const char c = text[i];
     switch (c) {
       case ' ':
@@ -104,7 +134,13 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
         break;
     }
     if (is_digit(c) || c == '.') {
-      const size_t end = number_end(text, i);
+      // ".x" is a name of other dialects, not a lone point before a name.
+      if (c == '.' && i + 1 < text.size() && is_ascii_letter(text[i + 1]))
+        return fail(name_with_punctuation(text.substr(i, word_end(text, i) - i)));
+      size_t end = number_end(text, i);
+      // A Fortran exponent ("1.0D+01") would read as the number times a variable named D.
+      if (const size_t d = fortran_exponent_end(text, end); d != end)
+        return fail(invalid_number(text.substr(i, d - i)));
       const std::string_view digits = text.substr(i, end - i);
       const std::optional<double> value = parse_unsigned_decimal(digits);
       if (!value) return fail(invalid_number(digits));
@@ -145,10 +181,16 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
       starts_name = is_alphabetic(decode_utf8(text.substr(i), length));
     }
     if (!starts_name) {
+      // "_x" is a name of other dialects; ours start with a letter.
+      if (c == '_') return fail(name_with_punctuation(text.substr(i, word_end(text, i) - i)));
       (void)decode_utf8(text.substr(i), length);
       return fail(unexpected_character(text.substr(i, length)));
     }
     const size_t end = name_end(text, i + length);
+    // "x.1", "x[1]" and "x(1)" are names in other LP dialects; read as x times 0.1 or 1 they
+    // would silently give another model, so the whole word is refused.
+    if (end < text.size() && (text[end] == '.' || text[end] == '[' || text[end] == '('))
+      return fail(name_with_punctuation(text.substr(i, word_end(text, end) - i)));
     LpToken token{LpTokenKind::Identifier, 0, 0.0, text.substr(i, end - i)};
     if (names != nullptr) token.name_id = names->intern(token.name);
     out.push_back(token);

@@ -32,7 +32,9 @@ struct LpToken {
 /// and points with an optional exponent ("2.5", ".5", "1e-06"); names start with a letter and
 /// go on with letters, digits and "_"; spaces are skipped; "[ ... ]" groups become
 /// parenthesised, and "[ ... ] / 2" half of the group. Fails with `Translation`:
-/// "Unexpected character: {}" or "Invalid number: {}".
+/// "Unexpected character: {}", "Invalid number: {}", or "Invalid name in LP expression: '{}'
+/// (names hold letters, digits and '_' only)" for a name followed right away by ".", "[" or
+/// "(" (the word up to white space or an operator), or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::vector<LpToken>> tokenize_lp(std::string_view text);
 
 /// `tokenize_lp` appending to `out`; every identifier is interned in `names` when given.

@@ -9,7 +9,8 @@ namespace ov {
 
 Result<Model> read_lp_str(std::string_view str) {
   const std::optional<std::string> file = OV_TRY(read_model_str_file(str));
-  return read_lp(file ? std::string_view(*file) : str);
+  if (file) return read_lp(*file);
+  return read_lp(str, str);
 }
 
 Result<Model> read_lp_file(const std::filesystem::path& path) {

@@ -7,10 +7,12 @@
 #include <map>
 #include <utility>
 
+#include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "core/model/variable_walk.hpp"
 #include "translate/model/name_order.hpp"
 #include "translate/model/text_sink.hpp"
+#include "translate/model/unwritable_number.hpp"
 #include "translate/model/variable_lookup.hpp"
 
 namespace ov {
@@ -51,27 +53,57 @@ bool has_higher_order(const Expression& e) {
   return false;
 }
 
+// Refuses a number that the reader would not give back as `value`: a NaN (its text reads back
+// as a NaN, which equals nothing), or a finite value whose written form `written` overflowed.
+Status check_number(double value, double written, std::optional<std::string_view> constraint) {
+  if (std::isnan(written) || (std::isfinite(value) && !std::isfinite(written))) [[unlikely]]
+    return fail(unwritable_number("MPS", value, constraint));
+  return {};
+}
+
 // The nonzero terms of one side: linear ones into the column table, quadratic ones into
-// `quadratic`; a term of three or more variables refuses the writing.
-Status collect(const Expression& e, std::string_view row, bool objective,
-               const VariableLookup& table, std::vector<ColumnEntry>& columns,
-               std::vector<QuadEntry>& quadratic) {
+// `quadratic`; a term of three or more variables refuses the writing. `constraint` names the
+// constraint (none for the objective) for a refused number.
+Status collect(const Expression& e, std::string_view row,
+               std::optional<std::string_view> constraint, const VariableLookup& table,
+               std::vector<ColumnEntry>& columns, std::vector<QuadEntry>& quadratic,
+               InterruptPoll& poll) {
+  const bool objective = !constraint;
   for (const auto& t : e.linear.biases) {
+    OV_TRY(poll.step());
     if (t.bias == 0.0) continue;
     OV_TRY(table.name(t.idx));
+    OV_TRY(check_number(t.bias, t.bias, constraint));
     columns.push_back({t.idx, row, t.bias});
   }
   if (e.quadratic) {
     for (const auto& r : e.quadratic->adj) {
       for (const auto& t : r.neighborhood) {
+        OV_TRY(poll.step());
         if (t.bias == 0.0) continue;
         OV_TRY(table.name(r.idx));
         OV_TRY(table.name(t.idx));
+        // QUADOBJ doubles a diagonal entry, which the reader halves.
+        const bool doubled = objective && r.idx == t.idx;
+        OV_TRY(check_number(t.bias, doubled ? 2.0 * t.bias : t.bias, constraint));
         quadratic.push_back({r.idx, t.idx, t.bias});
       }
     }
   }
   if (has_higher_order(e)) return fail(higher_order(objective));
+  return {};
+}
+
+// The RHS value of a constraint carries its left side's constant over: rhs − offset. Refused
+// when that is NaN, or infinite without the right side itself being that infinity (an infinite
+// constant, or a difference that overflowed).
+Status check_rhs(const Constraint& c, std::string_view name) {
+  const double written = c.rhs - c.lhs.offset;
+  if (std::isfinite(written)) [[likely]]
+    return {};
+  if (std::isnan(c.rhs)) return fail(unwritable_number("MPS", c.rhs, name));
+  if (!std::isfinite(c.lhs.offset)) return fail(unwritable_number("MPS", c.lhs.offset, name));
+  if (std::isfinite(c.rhs)) return fail(unwritable_number("MPS", c.rhs, name));
   return {};
 }
 
@@ -149,7 +181,9 @@ Result<std::string> write_mps(const Model& model) {
   const auto env = model.environment.read();
   const VariableLookup table(*env);
   std::vector<uint8_t> integer(table.size(), 0);
+  InterruptPoll poll;
   for (const auto& [idx, v] : env->variable_map()) {
+    OV_TRY(poll.step());
     if (v.vtype == Vtype::InvertedBinary || v.vtype == Vtype::Spin)
       return fail(refused_type(v.vtype));
     if (v.vtype == Vtype::Integer && idx < integer.size()) integer[idx] = 1;
@@ -180,22 +214,50 @@ Result<std::string> write_mps(const Model& model) {
   for (const auto& [start, length] : row_spans)
     rows.push_back(std::string_view(row_text).substr(start, length));
 
+  // The objective row is "OBJ"; a constraint of that name would be declared a second time and
+  // leave the text without objective row, so the objective then takes "OBJ_", "OBJ__", ...
+  std::string objective_row = "OBJ";
+  while (model.constraints.data.find(objective_row) != model.constraints.data.end())
+    objective_row.push_back('_');
   std::vector<ColumnEntry> columns;
   std::vector<QuadEntry> objective_quadratic;
-  OV_TRY(collect(model.objective, "OBJ", true, table, columns, objective_quadratic));
+  OV_TRY(collect(model.objective, objective_row, std::nullopt, table, columns, objective_quadratic,
+                 poll));
+  // The constant is written negated as the objective row's RHS value and negated back.
+  OV_TRY(check_number(model.objective.offset, -model.objective.offset, std::nullopt));
   std::map<std::string_view, std::vector<QuadEntry>> constraint_quadratic;
   std::vector<QuadEntry> row_quadratic;
   {
     size_t r = 0;
     for (const auto& [key, c] : model.constraints.data) {
       row_quadratic.clear();
-      OV_TRY(collect(c.lhs, rows[r], false, table, columns, row_quadratic));
+      OV_TRY(collect(c.lhs, rows[r], rows[r], table, columns, row_quadratic, poll));
+      OV_TRY(check_rhs(c, rows[r]));
       if (!row_quadratic.empty()) {
         auto& list = constraint_quadratic[rows[r]];
         list.insert(list.end(), row_quadratic.begin(), row_quadratic.end());
       }
       ++r;
     }
+  }
+  // The reader creates only columns with a COLUMNS line: a variable of quadratic terms alone
+  // gets a zero objective entry, or its QUADOBJ and QCMATRIX lines would name no column.
+  {
+    std::vector<uint8_t> has_column(table.size(), 0);
+    for (const ColumnEntry& e : columns) has_column[e.variable] = 1;
+    const auto add_missing = [&](const std::vector<QuadEntry>& list) -> Status {
+      for (const QuadEntry& q : list) {
+        OV_TRY(poll.step());
+        for (const uint32_t v : {q.first, q.second}) {
+          if (has_column[v]) continue;
+          has_column[v] = 1;
+          columns.push_back({v, objective_row, 0.0});
+        }
+      }
+      return {};
+    };
+    OV_TRY(add_missing(objective_quadratic));
+    for (const auto& [row, list] : constraint_quadratic) OV_TRY(add_missing(list));
   }
   // Columns in the byte order of their names, each with its entries in collection order: the
   // distinct variables are ranked by name once, then the entries placed by rank.
@@ -224,7 +286,7 @@ Result<std::string> write_mps(const Model& model) {
     TextSink out(text);
     out << "NAME          " << model.name << "\nOBJSENSE\n";
     out << (model.sense == Sense::Max ? " MAX\n" : " MIN\n");
-    out << "ROWS\n N  OBJ\n";
+    out << "ROWS\n N  " << objective_row << '\n';
     {
       size_t r = 0;
       for (const auto& [key, c] : model.constraints.data) {
@@ -237,6 +299,7 @@ Result<std::string> write_mps(const Model& model) {
     out << "COLUMNS\n";
     bool in_block = false;
     for (const ColumnEntry& e : columns) {
+      OV_TRY(poll.step());
       const bool is_integer = integer[e.variable];
       if (is_integer && !in_block) {
         out << kIntOrg;
@@ -253,22 +316,25 @@ Result<std::string> write_mps(const Model& model) {
     {
       size_t r = 0;
       for (const auto& [key, c] : model.constraints.data) {
+        OV_TRY(poll.step());
         out << "    RHS1      " << rows[r++] << "  ";
         out.formatted(append_mps_number, c.rhs - c.lhs.offset) << '\n';
       }
     }
     if (model.objective.offset != 0.0) {
-      out << "    RHS1      OBJ  ";
+      out << "    RHS1      " << objective_row << "  ";
       out.formatted(append_mps_number, -model.objective.offset) << '\n';
     }
     out << "BOUNDS\n";
     OV_TRY(walk_variables(model, *env, [&](uint32_t, const Variable& v, const Environment&) {
       append_bound_lines(out, v);
+      return poll.step();
     }));
     const auto name = [&](uint32_t idx) -> std::string_view { return *table.name(idx); };
     if (!objective_quadratic.empty()) {
       out << "QUADOBJ\n";
       for (const QuadEntry& q : objective_quadratic) {
+        OV_TRY(poll.step());
         const bool diagonal = name(q.first) == name(q.second);
         append_quad_line(out, name(q.first), name(q.second),
                          diagonal ? 2.0 * q.coefficient : q.coefficient);
@@ -277,6 +343,7 @@ Result<std::string> write_mps(const Model& model) {
     for (const auto& [row, list] : constraint_quadratic) {
       out << "QCMATRIX   " << row << '\n';
       for (const QuadEntry& q : list) {
+        OV_TRY(poll.step());
         if (name(q.first) == name(q.second)) {
           append_quad_line(out, name(q.first), name(q.second), q.coefficient);
         } else {

@@ -7,13 +7,18 @@
 
 namespace ov {
 
-/// The MPS text of a model: NAME, OBJSENSE, ROWS (objective row "OBJ"), COLUMNS with integer
-/// marker blocks, RHS (constants moved to the right side), BOUNDS of the used variables,
+/// The MPS text of a model: NAME, OBJSENSE, ROWS (objective row "OBJ", or "OBJ_", "OBJ__", ...
+/// when a constraint holds that name), COLUMNS with integer
+/// marker blocks (a variable of quadratic terms alone has the entry "OBJ 0.0", so that it
+/// reads back), RHS (constants moved to the right side), BOUNDS of the used variables,
 /// QUADOBJ, QCMATRIX blocks and "ENDATA" (no line break after it). Reads the model only. Fails
 /// with `Translation`: "MPS files cannot contain variables of type {}" (any InvertedBinary or
 /// Spin variable of the environment), "MPS files cannot contain higher-order objective terms",
-/// "MPS files cannot contain higher-order constraint terms"; a variable the environment no
-/// longer holds fails with `VariableNotExisting`.
+/// "MPS files cannot contain higher-order constraint terms", "MPS files cannot carry the number
+/// {} in the objective" (or "in constraint '{}'") for a NaN anywhere, an infinite constant of a
+/// left side, or a value whose written form overflows (a doubled QUADOBJ diagonal, a right side
+/// less its constant); a variable the environment no longer holds fails with
+/// `VariableNotExisting`; `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::string> write_mps(const Model& model);
 
 /// A number of the MPS text: integral values (within 2^-52, so also magnitudes below it) with

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "translate/model/term_batch.hpp"
 
@@ -90,6 +91,7 @@ Status add_product(TermBatch& batch, const MpsProblem& p, const Columns& columns
 
 Result<Model> read_mps(std::string_view text) {
   MpsProblem p = OV_TRY(parse_mps_lines(text));
+  InterruptPoll poll;
   // Integer columns that no BOUNDS line names are [0, 1].
   for (uint32_t c = 0; c < p.columns.size(); ++c) {
     if ((p.marks[c] & MpsProblem::kInteger) && !(p.marks[c] & MpsProblem::kBounded)) {
@@ -119,6 +121,7 @@ Result<Model> read_mps(std::string_view text) {
     auto guard = env.write();
     guard->reserve(p.columns.size());
     for (const uint32_t c : p.columns.sorted_ids()) {
+      OV_TRY(poll.step());
       if (!(p.marks[c] & MpsProblem::kInColumns)) continue;
       const std::string_view name = p.columns.name(c);
       const auto [kind, bounds] = OV_TRY(variable_kind(name, p.marks[c], p.bounds[c]));
@@ -169,6 +172,7 @@ Result<Model> read_mps(std::string_view text) {
   ConstraintCollection constraints;
   constraints.data.reserve(p.declared.size());
   for (const uint32_t row : p.declared) {
+    OV_TRY(poll.step(1 + start[row + 1] - start[row]));
     const MpsRowType type = *p.row_type[row];
     if (type == MpsRowType::N) continue;
     add_row_terms(row);

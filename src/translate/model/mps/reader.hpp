@@ -61,7 +61,8 @@ struct MpsProblem {
 
 /// Scans free-format MPS text: NAME, OBJSENSE, ROWS, COLUMNS (with integer marker blocks), RHS,
 /// BOUNDS, QUADOBJ, QCMATRIX and ENDATA sections in any order; fields are separated by white
-/// space, "*" starts a comment line. Fails with `Translation` (the messages are in reader.cpp).
+/// space, "*" starts a comment line. Fails with `Translation` (the messages are in reader.cpp),
+/// or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<MpsProblem> parse_mps_lines(std::string_view text);
 
 /// Splits one QUADOBJ or QCMATRIX data line into a term appended to `out`; halves a diagonal
@@ -74,7 +75,7 @@ struct MpsProblem {
 /// are the other rows in order of declaration. Fails with the errors of `parse_mps_lines`,
 /// `Translation` for missing objective rows, coefficients of undeclared rows and bounds a binary
 /// or integer column cannot take, `VariableNotExisting` for a quadratic entry without COLUMNS
-/// data, and the core's name errors.
+/// data, the core's name errors, and `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<Model> read_mps(std::string_view text);
 
 }  // namespace ov

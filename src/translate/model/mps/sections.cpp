@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/interrupt.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/mps/reader.hpp"
 #include "translate/model/text_scan.hpp"
@@ -125,6 +126,7 @@ class Scanner {
     LineCursor lines(text);
     std::string_view raw;
     while (lines.next(raw)) {
+      OV_TRY(poll_.step(raw.size() + 1));
       const std::string_view line = trim_text(raw);
       if (line.empty() || line.front() == '*') continue;
       split_fields(line, fields_);
@@ -335,24 +337,29 @@ class Scanner {
   // Interns the rows of the COLUMNS pairs and applies the RHS values in text order, loading
   // the slots of later rows ahead: the pairs meet the rows in any order, and the cache misses
   // then overlap. Row ids only number the rows, so interning them late changes no result.
-  void intern_rows() {
+  Status intern_rows() {
     constexpr size_t kAhead = 8;
     auto& entries = p_.entries;
     for (size_t k = 0; k < entries.size(); ++k) {
+      OV_TRY(poll_.step(16));
       if (k + kAhead < entries.size()) p_.rows.prefetch(entries[k + kAhead].row_name);
       entries[k].row = row_id(entries[k].row_name);
     }
     for (size_t k = 0; k < rhs_.size(); ++k) {
+      OV_TRY(poll_.step(16));
       if (k + kAhead < rhs_.size()) p_.rows.prefetch(rhs_[k + kAhead].first);
       p_.rhs[row_id(rhs_[k].first)] = rhs_[k].second;
     }
+    return {};
   }
 
  public:
-  void finish() { intern_rows(); }
+  [[nodiscard]] Status finish() { return intern_rows(); }
 
  private:
   MpsProblem& p_;
+  // Every loop steps it by the bytes it reads, or a line's worth per entry.
+  InterruptPoll poll_{1u << 16};
   std::vector<std::pair<std::string_view, double>> rhs_;
   Section section_ = Section::None;
   bool sense_given_ = false;
@@ -381,7 +388,7 @@ Result<MpsProblem> parse_mps_lines(std::string_view text) {
   MpsProblem problem;
   Scanner scanner(problem);
   OV_TRY(scanner.run(text));
-  scanner.finish();
+  OV_TRY(scanner.finish());
   problem.row_type.resize(problem.rows.size());
   problem.rhs.resize(problem.rows.size());
   problem.marks.resize(problem.columns.size(), 0);

@@ -65,7 +65,7 @@ TEST(LpWriterTest, WholeModel) {
             "Bounds\n"
             " x >= 0\n"
             " 0 <= y <= 10\n"
-            " unused_int <= 5\n"
+            " -inf <= unused_int <= 5\n"
             " z free\n"
             "Binaries\n"
             " b\n"
@@ -116,9 +116,9 @@ TEST(LpWriterTest, ExpressionPieces) {
   f.quad(negative, x, y, -0.5);
   EXPECT_EQ(write_lp_expression(negative, {}, LpExpressionMode::Objective).value(),
             " [ - 1 x * y ] / 2 - 3 x");
-  Expression tiny = f.expr({{x, 1e-7}, {y, std::numeric_limits<double>::infinity()}}, -1e21);
+  Expression tiny = f.expr({{x, 1e-7}, {y, 3e21}}, -1e21);
   EXPECT_EQ(write_lp_expression(tiny, {}, LpExpressionMode::Constraint).value(),
-            "0.0000001 x + inf y - 1000000000000000000000");
+            "0.0000001 x + 3000000000000000000000 y - 1000000000000000000000");
   EXPECT_EQ(write_lp_expression(Expression(f.env), {}, LpExpressionMode::Objective).value(), "");
 }
 
@@ -177,6 +177,96 @@ TEST(LpWriterTest, Refusals) {
             "error: translation error: LP files cannot contain inverted binary variables");
   h.m.objective = h.expr({{b.idx(), 1}});
   EXPECT_EQ(h.text().substr(h.text().find("Bounds")), "Bounds\n\nBinaries\n b\n\nEnd");
+}
+
+// Numbers the reader would read back as names ("inf", "NaN") or as other numbers: the model
+// is refused, naming where the number stands.
+TEST(LpWriterTest, RefusesNumbersThatDoNotReadBack) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double nan = std::nan("");
+  struct Case {
+    double value;
+    const char* place;  // objective term, objective constant, square, constraint term, offset, rhs
+    const char* message;
+  };
+  const Case cases[] = {
+      {kInf, "term", "inf in the objective"},
+      {-kInf, "term", "-inf in the objective"},
+      {nan, "constant", "NaN in the objective"},
+      {kInf, "constant", "inf in the objective"},
+      {1e308, "square", "1e308 in the objective"},
+      {nan, "constraint term", "NaN in constraint 'c0'"},
+      {kInf, "constraint square", "inf in constraint 'c0'"},
+      {-kInf, "offset", "-inf in constraint 'c0'"},
+      {nan, "rhs", "NaN in constraint 'c0'"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const uint32_t x = f.var("x", Vtype::Real);
+    const std::string place = c.place;
+    f.m.objective =
+        f.expr({{x, place == "term" ? c.value : 1.0}}, place == "constant" ? c.value : 0.0);
+    if (place == "square") f.quad(f.m.objective, x, x, c.value);
+    Expression lhs = f.expr({{x, place == "constraint term" ? c.value : 1.0}},
+                            place == "offset" ? c.value : 0.0);
+    if (place == "constraint square") f.quad(lhs, x, x, c.value);
+    f.constraint("c0", lhs, Comparator::Le, place == "rhs" ? c.value : 1.0);
+    EXPECT_EQ(f.text(), std::string("error: translation error: LP files cannot carry the number ") +
+                            c.message)
+        << c.place;
+  }
+  // Infinite right sides read back as they are; so does a doubled coefficient within range.
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  f.m.objective = f.expr({{x, 1}});
+  f.quad(f.m.objective, x, x, 8e307);
+  f.constraint("c0", f.expr({{x, 1}}), Comparator::Le, kInf);
+  f.constraint("c1", f.expr({{x, 1}}), Comparator::Ge, -kInf);
+  const auto back = read_lp(f.text());
+  ASSERT_TRUE(back) << back.error().display();
+  EXPECT_EQ(dump(*back), dump(f.m));
+}
+
+// A constraint line is "name: side comparator number"; names that would not read back whole
+// are refused.
+TEST(LpWriterTest, RefusesConstraintNamesThatDoNotReadBack) {
+  for (const char* name : {"a<=b<=c", "a:b", "a\\b", "a\nb", "a ", " a", "a>b", "a=b"}) {
+    Fixture f;
+    const uint32_t x = f.var("x", Vtype::Real);
+    f.m.objective = f.expr({{x, 1}});
+    f.constraint(name, f.expr({{x, 1}}), Comparator::Eq, 1);
+    EXPECT_EQ(f.text(), std::string("error: translation error: LP files cannot carry the "
+                                    "constraint name '") +
+                            name + "'");
+  }
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  f.m.objective = f.expr({{x, 1}});
+  f.constraint("my row[1] (a,b)", f.expr({{x, 1}}), Comparator::Le, 1);
+  const auto back = read_lp(f.text());
+  ASSERT_TRUE(back) << back.error().display();
+  EXPECT_EQ(dump(*back), dump(f.m));
+}
+
+// A list line of one name that is a header word would open that section: the name is written
+// twice on its line, which lists it once.
+TEST(LpWriterTest, ALoneNameInAListIsNoHeader) {
+  for (const char* name : {"end", "BIN", "st", "Generals", "sos", "free"}) {
+    Fixture f;
+    const uint32_t b = f.var(name, Vtype::Binary);
+    const uint32_t i = f.var(std::string(name) + "_i", Vtype::Integer, LazyBounds{F(0), F(3)});
+    const uint32_t j = f.var(name + std::string("j"), Vtype::Integer, LazyBounds{F(0), F(3)});
+    f.m.objective = f.expr({{b, 1}, {i, 2}, {j, 3}});
+    const std::string text = f.text();
+    const bool keyword = std::string_view(name) != "free";
+    EXPECT_NE(text.find(std::string("Binaries\n ") + name +
+                        (keyword ? std::string(" ") + name : "") + "\n"),
+              std::string::npos)
+        << text;
+    const auto back = read_lp(text);
+    ASSERT_TRUE(back) << back.error().display();
+    EXPECT_EQ(dump(*back), dump(f.m)) << text;
+  }
 }
 
 // The expression text by the piece rules, literally: pieces, one join, then the replacements.
@@ -273,10 +363,18 @@ TEST(LpWriterTest, ExpressionTextFollowsThePieceRules) {
     for (const uint32_t v : vars) {
       if (rng() % 2) extra.push_back(v);
     }
+    // An infinity or a NaN has no LP text that reads back: the expression is refused.
+    bool finite = true;
+    ExprTerms terms(e);
+    while (auto t = terms.next()) finite = finite && std::isfinite(t->coefficient);
     for (const bool objective : {true, false}) {
       const auto mode = objective ? LpExpressionMode::Objective : LpExpressionMode::Constraint;
-      ASSERT_EQ(write_lp_expression(e, extra, mode).value(), piecewise(e, extra, objective))
-          << round;
+      const auto text = write_lp_expression(e, extra, mode);
+      if (!finite) {
+        ASSERT_FALSE(text) << round;
+        continue;
+      }
+      ASSERT_EQ(text.value(), piecewise(e, extra, objective)) << round;
     }
   }
 }

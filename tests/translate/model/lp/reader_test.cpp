@@ -45,10 +45,26 @@ TEST(LpReaderTest, ReadsEverySection) {
             "constraint c3 0; y:2; - == 1\n");
 }
 
-TEST(LpReaderTest, EmptyOrHeaderlessTextIsAnEmptyModel) {
-  for (const char* text : {"", "\\ only a comment\n", "3 x + y\n", "model.lp"}) {
+TEST(LpReaderTest, EmptyOrCommentOnlyTextIsAnEmptyModel) {
+  for (const char* text : {"", " \n\t\r\n", "\\ only a comment\n  \\ and one more"}) {
     EXPECT_EQ(read(text), "model unnamed Min\nobjective 0;; -\n") << text;
   }
+}
+
+TEST(LpReaderTest, TextWithoutAnyHeaderIsRefused) {
+  const std::string message =
+      "error: translation error: LP text holds no section: no header such as Minimize, Subject "
+      "To or End";
+  for (const char* text : {"3 x + y\n", "model.lp", "obj: x\n\\ comment", "x free"})
+    EXPECT_EQ(read(text), message) << text;
+  // A str that named no file says so, quoted up to its first line break.
+  const auto named = [](std::string_view str) { return read_lp(str, str).error().display(); };
+  EXPECT_EQ(named("modle.lp"),
+            "translation error: no file named 'modle.lp' exists, and as LP text it holds no "
+            "section: no header such as Minimize, Subject To or End");
+  EXPECT_EQ(named("a b\nc").substr(0, 44), "translation error: no file named 'a b...' ex");
+  // Text before the first header is still ignored.
+  EXPECT_EQ(read("3 x + y\nEnd"), read(""));
 }
 
 TEST(LpReaderTest, VariablesFollowTheByteOrderOfTheirNames) {
@@ -134,6 +150,30 @@ TEST(LpReaderTest, Bounds) {
             "objective 0;; -\n");
 }
 
+TEST(LpReaderTest, FreeIsAKeywordOnlyAsTheWordAfterTheName) {
+  struct Case {
+    const char* line;
+    const char* variable;
+  };
+  const Case cases[] = {
+      {"x free", "var 0 x Real [U, U]"},
+      {"x FREE", "var 0 x Real [U, U]"},
+      {"x fReE", "var 0 x Real [U, U]"},
+      {"free free", "var 0 free Real [U, U]"},
+      {"carefree >= 0", "var 0 carefree Real [0, U]"},
+      {"0 <= x1free <= 10", "var 0 x1free Real [0, 10]"},
+      {"FREEDOM <= 3", "var 0 FREEDOM Real [0, 3]"},
+      {"-inf <= free_x <= -2", "var 0 free_x Real [U, -2]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read(std::string("Bounds\n ") + c.line + "\nEnd"),
+              std::string("model unnamed Min\n") + c.variable + "\nobjective 0;; -\n")
+        << c.line;
+  }
+  EXPECT_EQ(read("Bounds\n x free now\nEnd"),
+            "error: translation error: unexpected bounds entry: x free now");
+}
+
 TEST(LpReaderTest, BinaryAndIntegerMarks) {
   EXPECT_EQ(read("Bounds\n x <= 1\n y free\nGenerals\n i\n b\nBinaries\n b\n x\n y\nEnd"),
             "model unnamed Min\n"
@@ -194,6 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Subject To\n c1:\n x <= 1\nEnd", kT,
                   "translation error: Unsupported section 'c1:'"},
         ErrorCase{"SOS \\ sets\nEnd", kT, "translation error: Unsupported section 'SOS'"},
+        ErrorCase{"Minimize\n x\nSemi-continuous\n x\nEnd", kT,
+                  "translation error: Unsupported section 'Semi-continuous'"},
+        ErrorCase{"Minimize\n x\nsemis\n x\nEnd", kT,
+                  "translation error: Unsupported section 'semis'"},
         ErrorCase{"Subject To\n c1: x <= 1\n", kT,
                   "translation error: unexpected rest in LP file: \n c1: x <= 1"},
         ErrorCase{"Minimize\n x", kT, "translation error: unexpected rest in LP file:  x"},

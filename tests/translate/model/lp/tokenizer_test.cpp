@@ -64,7 +64,7 @@ TEST_P(LpTokenizerTest, Tokens) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, LpTokenizerTest,
     testing::Values(Case{"", ""}, Case{"  3 x^2 ", "3 <x> ^ 2"},
-                    Case{"- 2.5 x1_a * y", "- 2.5 <x1_a> * <y>"}, Case{"x.1", "<x> 0.1"},
+                    Case{"- 2.5 x1_a * y", "- 2.5 <x1_a> * <y>"}, Case{"x .1", "<x> 0.1"},
                     Case{"2x", "2 <x>"}, Case{"5. + .5", "5 + 0.5"},
                     // Exponent form is one number; an "e" not followed by digits starts a name.
                     Case{"3e5", "300000"}, Case{"1e-06 x", "0.000001 <x>"}, Case{"1.5E+2", "150"},
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"[ x ]/2 y", "( 0.5 * ( <x> ) ) <y>"},
                     Case{"[ x ] / 22", "( 0.5 * ( <x> ) ) 2"}, Case{"[ x ]", "( <x> )"},
                     Case{"[ x ] y", "( <x> ) <y>"}, Case{"[ x", "( <x> )"},
-                    Case{"[a[b] c", "( <a> ( <b> ) ) <c>"}, Case{"[a[b", "( <a> ( <b> ) )"},
+                    Case{"[a [b] c", "( <a> ( <b> ) ) <c>"}, Case{"[a [b", "( <a> ( <b> ) )"},
                     Case{"(x) ]", "( <x> ) )"},
                     Case{"\u00e9t\u00e9_1\u00b2 + x", "<\u00e9t\u00e9_1\u00b2> + <x>"},
                     Case{"x\ty", "error: translation error: Unexpected character: \t"},
@@ -82,7 +82,29 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"x \u00a0y", "error: translation error: Unexpected character: \u00a0"},
                     Case{"1.2.3", "error: translation error: Invalid number: 1.2.3"},
                     Case{". x", "error: translation error: Invalid number: ."},
-                    Case{"[ 1..2 ]", "error: translation error: Invalid number: 1..2"}));
+                    Case{"[ 1..2 ]", "error: translation error: Invalid number: 1..2"},
+                    // Names of other dialects would read as products: refused, named whole.
+                    Case{"3 x.1 + y",
+                         "error: translation error: Invalid name in LP expression: "
+                         "'x.1' (names hold letters, digits and '_' only)"},
+                    Case{"y[2]*z",
+                         "error: translation error: Invalid name in LP expression: "
+                         "'y[2]' (names hold letters, digits and '_' only)"},
+                    Case{"2 x(1,2)<=",
+                         "error: translation error: Invalid name in LP "
+                         "expression: 'x(1,2)' (names hold letters, digits and "
+                         "'_' only)"},
+                    Case{"2 _x1",
+                         "error: translation error: Invalid name in LP expression: "
+                         "'_x1' (names hold letters, digits and '_' only)"},
+                    Case{"2 .x",
+                         "error: translation error: Invalid name in LP expression: "
+                         "'.x' (names hold letters, digits and '_' only)"},
+                    Case{"x (1)", "<x> ( 1 )"}, Case{"2(x)", "2 ( <x> )"},
+                    // A Fortran exponent would read as a product with a variable D.
+                    Case{"1.0D+01 x", "error: translation error: Invalid number: 1.0D+01"},
+                    Case{"2d5", "error: translation error: Invalid number: 2d5"},
+                    Case{"2 d5", "2 <d5>"}, Case{"2dx", "2 <dx>"}));
 
 TEST(LpTokenizerInternTest, IdentifiersAreInternedInFirstSeenOrder) {
   NameTable names;

@@ -29,9 +29,12 @@ TEST(LpTranslatorTest, StrIsAFileWhenAnEntryHasThatName) {
   const auto file = dir.write("model.lp", "Maximize\n y\nEnd");
   EXPECT_EQ(dumped(read_lp_str(file.string())),
             "model unnamed Max\nvar 0 y Real [0, U]\nobjective 0; y:1; -\n");
-  // A missing file's name is LP text: not a header, and without END it is ignored.
-  EXPECT_EQ(dumped(read_lp_str((dir.path / "missing.lp").string())),
-            "model unnamed Min\nobjective 0;; -\n");
+  // A missing file's name is LP text without any section: refused, saying so.
+  const std::string missing = (dir.path / "missing.lp").string();
+  EXPECT_EQ(dumped(read_lp_str(missing)),
+            "error: translation error: no file named '" + missing +
+                "' exists, and as LP text it holds no section: no header such as Minimize, "
+                "Subject To or End");
   EXPECT_EQ(read_lp_str(dir.path.string()).error().display(),
             "compression failed: Is a directory (os error 21)");
   EXPECT_EQ(read_lp_file(dir.path / "missing.lp").error().display(),

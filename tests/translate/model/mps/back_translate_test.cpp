@@ -157,8 +157,11 @@ TEST(MpsWriterTest, QuadraticBlocks) {
             "QCMATRIX   b\n"
             "    x  y  0.5\n"
             "    y  x  0.5\n");
-  // Variables only in quadratic terms have no COLUMNS line.
-  EXPECT_EQ(f.section("COLUMNS", "RHS"), "COLUMNS\n");
+  // Variables only in quadratic terms get a zero objective entry, so that they read back.
+  EXPECT_EQ(f.section("COLUMNS", "RHS"), "COLUMNS\n    x  OBJ  0.0\n    y  OBJ  0.0\n");
+  const auto back = read_mps(f.text());
+  ASSERT_TRUE(back) << back.error().display();
+  EXPECT_EQ(dump(*back), dump(f.m));
 }
 
 TEST(MpsWriterTest, Refusals) {
@@ -185,6 +188,68 @@ TEST(MpsWriterTest, Refusals) {
   f.constraint("c", cubic, Comparator::Le, 1);
   EXPECT_EQ(f.text(),
             "error: translation error: MPS files cannot contain higher-order constraint terms");
+}
+
+// A NaN, an infinite left-side constant or a number whose written form overflows would not
+// read back: the model is refused, naming where the number stands.
+TEST(MpsWriterTest, RefusesNumbersThatDoNotReadBack) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double nan = std::nan("");
+  struct Case {
+    double value;
+    const char* place;
+    const char* message;
+  };
+  const Case cases[] = {
+      {nan, "term", "NaN in the objective"},
+      {nan, "constant", "NaN in the objective"},
+      {1e308, "square", "1e308 in the objective"},
+      {nan, "constraint term", "NaN in constraint 'c0'"},
+      {nan, "constraint square", "NaN in constraint 'c0'"},
+      {kInf, "offset", "inf in constraint 'c0'"},
+      {nan, "rhs", "NaN in constraint 'c0'"},
+      {1.7e308, "overflowing rhs", "1.7e308 in constraint 'c0'"},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const uint32_t x = f.var("x", Vtype::Real);
+    const std::string place = c.place;
+    f.m.objective =
+        f.expr({{x, place == "term" ? c.value : 1.0}}, place == "constant" ? c.value : 0.0);
+    if (place == "square") f.quad(f.m.objective, x, x, c.value);
+    Expression lhs = f.expr({{x, place == "constraint term" ? c.value : 1.0}},
+                            place == "offset"            ? c.value
+                            : place == "overflowing rhs" ? -c.value
+                                                         : 0.0);
+    if (place == "constraint square") f.quad(lhs, x, x, c.value);
+    const double rhs = place == "rhs" || place == "overflowing rhs" ? c.value : 1.0;
+    f.constraint("c0", lhs, Comparator::Le, rhs);
+    EXPECT_EQ(
+        f.text(),
+        std::string("error: translation error: MPS files cannot carry the number ") + c.message)
+        << c.place;
+  }
+  // Infinities that read back in their place are written.
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  f.m.objective = f.expr({{x, kInf}}, -kInf);
+  f.constraint("c0", f.expr({{x, -kInf}}), Comparator::Le, kInf);
+  const auto back = read_mps(f.text());
+  ASSERT_TRUE(back) << back.error().display();
+  EXPECT_EQ(dump(*back), dump(f.m));
+}
+
+// A constraint named OBJ would leave the text without objective row.
+TEST(MpsWriterTest, TheObjectiveRowTakesANameNoConstraintHolds) {
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  f.m.objective = f.expr({{x, 2}}, 1);
+  f.constraint("OBJ", f.expr({{x, 1}}), Comparator::Le, 3);
+  f.constraint("OBJ_", f.expr({{x, 1}}), Comparator::Ge, 1);
+  EXPECT_EQ(f.section("ROWS", "COLUMNS"), "ROWS\n N  OBJ__\n L  OBJ\n G  OBJ_\n");
+  const auto back = read_mps(f.text());
+  ASSERT_TRUE(back) << back.error().display();
+  EXPECT_EQ(dump(*back), dump(f.m));
 }
 
 TEST(MpsWriterTest, ReadsBackToTheSameModel) {
