@@ -2,6 +2,8 @@
 #include "core/ops/reduction.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <string>
 
 #include "base/panic.hpp"
@@ -9,10 +11,7 @@
 
 namespace ov {
 
-Result<Factor> factor_of(const Environment& env, uint32_t idx) {
-  const Variable* v = OV_TRY(env.variable(idx));
-  return Factor{idx, v->counterpart.value_or(0), v->vtype, v->counterpart.has_value()};
-}
+Error missing_factor(uint32_t idx) { return Error::variable_not_existing(std::to_string(idx)); }
 
 Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env) {
   FlatTerms flat;
@@ -62,13 +61,18 @@ Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env) {
   return flat;
 }
 
-void add_higher(HigherOrder& store, std::span<const uint32_t> indices, double c, std::string& key,
-                std::vector<uint32_t>& sorted) {
-  sorted.assign(indices.begin(), indices.end());
-  std::sort(sorted.begin(), sorted.end());
+void add_higher(HigherOrder& store, std::span<const uint32_t> sorted, double c, std::string& key) {
   HigherOrderKey::format_sorted(sorted, key);
-  store.entry_by_key(key) += c;
+  // The buffer moves into the map when the key is new (one hash, no copy of the text) and is
+  // left as it was when the key is present.
+  store.entries.try_emplace(std::move(key), 0.0).first->second += c;
 }
+
+namespace {
+
+bool by_index(const Factor& a, const Factor& b) noexcept { return a.idx < b.idx; }
+
+}  // namespace
 
 void ProductSink::add_unreduced(std::span<const Factor> factors, double c) {
   switch (factors.size()) {
@@ -86,7 +90,23 @@ void ProductSink::add_unreduced(std::span<const Factor> factors, double c) {
     default:
       reduced_.clear();
       for (const Factor& f : factors) reduced_.push_back(f.idx);
+      if (!std::is_sorted(reduced_.begin(), reduced_.end()))
+        std::sort(reduced_.begin(), reduced_.end());
       add_reduced(c);
+  }
+}
+
+void ProductSink::merge(std::span<const Factor> a, std::span<const Factor> b) {
+  merged_.clear();
+  merged_.reserve(a.size() + b.size());
+  const bool ascending =
+      std::is_sorted(a.begin(), a.end(), by_index) && std::is_sorted(b.begin(), b.end(), by_index);
+  if (ascending) {
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged_), by_index);
+  } else {
+    merged_.insert(merged_.end(), a.begin(), a.end());
+    merged_.insert(merged_.end(), b.begin(), b.end());
+    std::sort(merged_.begin(), merged_.end(), by_index);
   }
 }
 
@@ -117,40 +137,35 @@ void ProductSink::add_product(std::span<const Factor> a, std::span<const Factor>
     out_.quadratic->entry(v.idx, w.idx) += c;
     return;
   }
-  // The order in which the factors are met does not change the result: counts do not depend on
-  // it and the stores normalise index order.
-  counts_.clear();
-  for (const std::span<const Factor> side : {a, b}) {
-    for (const Factor& f : side) {
-      if (f.has_twin && std::any_of(counts_.begin(), counts_.end(),
-                                    [&](const Count& k) { return k.idx == f.twin; })) {
-        out_.offset += 0.0;
-        return;
-      }
-      const auto it = std::find_if(counts_.begin(), counts_.end(),
-                                   [&](const Count& k) { return k.idx == f.idx; });
-      if (it == counts_.end()) {
-        counts_.push_back({f.idx, 1, f.vtype});
-      } else {
-        ++it->times;
-      }
-    }
-  }
+  // The order in which the factors are met does not change the result: the counts do not
+  // depend on it, twins link both ways, and the stores normalise index order. So the factors
+  // are counted as runs of one ascending list, and the reduced list comes out ascending.
+  merge(a, b);
   reduced_.clear();
-  for (const Count& k : counts_) {
-    switch (k.vtype) {
+  const auto end = merged_.end();
+  for (auto run = merged_.begin(); run != end;) {
+    const Factor& f = *run;
+    const auto next = std::find_if(run + 1, end, [&](const Factor& g) { return g.idx != f.idx; });
+    if (f.has_twin && std::binary_search(merged_.begin(), end,
+                                         Factor{f.twin, 0, Vtype::Binary, false}, by_index)) {
+      out_.offset += 0.0;
+      return;
+    }
+    const auto times = static_cast<size_t>(next - run);
+    switch (f.vtype) {
       case Vtype::Binary:
       case Vtype::InvertedBinary:
-        reduced_.push_back(k.idx);
+        reduced_.push_back(f.idx);
         break;
       case Vtype::Spin:
-        if (k.times % 2 == 1) reduced_.push_back(k.idx);
+        if (times % 2 == 1) reduced_.push_back(f.idx);
         break;
       case Vtype::Integer:
       case Vtype::Real:
-        reduced_.insert(reduced_.end(), k.times, k.idx);
+        reduced_.insert(reduced_.end(), times, f.idx);
         break;
     }
+    run = next;
   }
   switch (reduced_.size()) {
     case 0:
@@ -176,7 +191,85 @@ void ProductSink::add_reduced(double c) {
     if (c == 0.0) return;
     out_.higher_order.emplace();
   }
-  add_higher(*out_.higher_order, reduced_, c, key_, sorted_);
+  add_higher(*out_.higher_order, reduced_, c, key_);
+}
+
+void ProductSink::add_key(double c) {
+  if (!out_.higher_order) {
+    if (c == 0.0) return;
+    out_.higher_order.emplace();
+  }
+  out_.higher_order->entries.try_emplace(std::move(key_), 0.0).first->second += c;
+}
+
+namespace {
+
+bool keeps_powers(Vtype t) noexcept { return t == Vtype::Integer || t == Vtype::Real; }
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+// One pass over the text reads each factor, looks it up and checks that nothing reduces: no
+// factor with a twin, a factor met twice (`v` included) only if its powers are kept. Anything
+// else (a text `format_sorted` would not write, a factor the environment lacks) is left to the
+// general path, which tells the faults apart.
+bool ProductSink::add_inserted(const Environment& env, std::string_view key, const Factor& v,
+                               double c) {
+  if (v.has_twin) return false;
+  const size_t n = key.size();
+  size_t at = n;  // offset of the first factor not below `v`, where `v` goes
+  size_t count = 0;
+  uint32_t previous = 0;
+  for (size_t i = 0;; ++i) {
+    const size_t start = i;
+    if (i == n || !is_digit(key[i])) return false;
+    if (key[i] == '0' && i + 1 < n && is_digit(key[i + 1])) return false;
+    uint64_t value = 0;
+    for (; i < n && is_digit(key[i]); ++i) {
+      if (i - start == 10) return false;
+      value = value * 10 + static_cast<uint64_t>(key[i] - '0');
+    }
+    if (value > UINT32_MAX) return false;
+    const auto idx = static_cast<uint32_t>(value);
+    if (count != 0 && idx < previous) return false;
+    const Variable* var = env.variable_map().find(idx);
+    if (var == nullptr || var->counterpart.has_value()) return false;
+    if (count != 0 && idx == previous && !keeps_powers(var->vtype)) return false;
+    if (idx == v.idx && !keeps_powers(v.vtype)) return false;
+    if (at == n && idx >= v.idx) at = start;
+    ++count;
+    previous = idx;
+    if (i == n) break;
+    if (key[i] != '-') return false;
+  }
+  if (count < 2) return false;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v.idx).ptr;
+  const std::string_view part(digits, static_cast<size_t>(end - digits));
+  key_.clear();
+  key_.reserve(n + part.size() + 1);
+  if (at == n) {
+    key_.append(key);
+    key_ += '-';
+    key_.append(part);
+  } else {
+    key_.append(key.substr(0, at));
+    key_.append(part);
+    key_ += '-';
+    key_.append(key.substr(at));
+  }
+  add_key(c);
+  return true;
+}
+
+Status ProductSink::add_key_product(const Environment& env, std::string_view key, const Factor& v,
+                                    double c) {
+  if (add_inserted(env, key, v, c)) return {};
+  HigherOrderKey::parse_into(key, indices_);
+  factors_.clear();
+  for (const uint32_t idx : indices_) factors_.push_back(OV_TRY(factor_of(env, idx)));
+  add_product(std::span<const Factor>(&v, 1), factors_, c);
+  return {};
 }
 
 const Variable& Reducer::lookup(uint32_t idx) const {
