@@ -212,36 +212,39 @@ bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 // One pass over the text reads each factor, looks it up and checks that nothing reduces: no
 // factor with a twin, a factor met twice (`v` included) only if its powers are kept. Anything
 // else (a text `format_sorted` would not write, a factor the environment lacks) is left to the
-// general path, which tells the faults apart.
-bool ProductSink::add_inserted(const Environment& env, std::string_view key, const Factor& v,
+// general path, which tells the faults apart. The text's terminating null ends the last part.
+bool ProductSink::add_inserted(const Environment& env, const std::string& key, const Factor& v,
                                double c) {
   if (v.has_twin) return false;
+  const bool v_repeats = keeps_powers(v.vtype);
+  const VariableTable& table = env.variable_map();
   const size_t n = key.size();
+  const char* const text = key.c_str();
+  const char* p = text;
   size_t at = n;  // offset of the first factor not below `v`, where `v` goes
   size_t count = 0;
-  uint32_t previous = 0;
-  for (size_t i = 0;; ++i) {
-    const size_t start = i;
-    if (i == n || !is_digit(key[i])) return false;
-    if (key[i] == '0' && i + 1 < n && is_digit(key[i + 1])) return false;
-    uint64_t value = 0;
-    for (; i < n && is_digit(key[i]); ++i) {
-      if (i - start == 10) return false;
-      value = value * 10 + static_cast<uint64_t>(key[i] - '0');
-    }
-    if (value > UINT32_MAX) return false;
-    const auto idx = static_cast<uint32_t>(value);
-    if (count != 0 && idx < previous) return false;
-    const Variable* var = env.variable_map().find(idx);
+  int64_t previous = -1;
+  while (true) {
+    const char* const start = p;
+    if (*p == '0' ? is_digit(p[1]) : !is_digit(*p)) return false;  // a leading zero, no digit
+    uint64_t value = static_cast<uint64_t>(*p++ - '0');
+    for (; is_digit(*p); ++p) value = value * 10 + static_cast<uint64_t>(*p - '0');
+    // Past ten digits the value may have wrapped; such a part is refused whatever it holds.
+    if (p - start > 10 || value > UINT32_MAX) return false;
+    const auto idx = static_cast<int64_t>(value);
+    if (idx < previous) return false;
+    const Variable* var = record_of(table, static_cast<uint32_t>(idx));
     if (var == nullptr || var->counterpart.has_value()) return false;
-    if (count != 0 && idx == previous && !keeps_powers(var->vtype)) return false;
-    if (idx == v.idx && !keeps_powers(v.vtype)) return false;
-    if (at == n && idx >= v.idx) at = start;
+    if (idx == previous && !keeps_powers(var->vtype)) return false;
+    if (idx == v.idx && !v_repeats) return false;
+    if (idx >= v.idx && at == n) at = static_cast<size_t>(start - text);
     ++count;
     previous = idx;
-    if (i == n) break;
-    if (key[i] != '-') return false;
+    if (*p != '-') break;
+    ++p;
   }
+  // Read to the end: the terminating null, not an embedded one nor another character.
+  if (*p != '\0' || static_cast<size_t>(p - text) != n) return false;
   if (count < 2) return false;
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, v.idx).ptr;
@@ -253,16 +256,16 @@ bool ProductSink::add_inserted(const Environment& env, std::string_view key, con
     key_ += '-';
     key_.append(part);
   } else {
-    key_.append(key.substr(0, at));
+    key_.append(key, 0, at);
     key_.append(part);
     key_ += '-';
-    key_.append(key.substr(at));
+    key_.append(key, at);
   }
   add_key(c);
   return true;
 }
 
-Status ProductSink::add_key_product(const Environment& env, std::string_view key, const Factor& v,
+Status ProductSink::add_key_product(const Environment& env, const std::string& key, const Factor& v,
                                     double c) {
   if (add_inserted(env, key, v, c)) return {};
   HigherOrderKey::parse_into(key, indices_);

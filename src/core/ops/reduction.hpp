@@ -25,10 +25,20 @@ struct Factor {
 /// `VariableNotExisting` with the index in decimal.
 [[gnu::cold, gnu::noinline]] Error missing_factor(uint32_t idx);
 
+/// The record of `idx`, or null. Read in place when the table holds it at position `idx` (no
+/// index below it missing, the usual case), else by the table's search: products look up every
+/// factor of every term, and a call per factor would cost more than the rest of the step.
+inline const Variable* record_of(const VariableTable& table, uint32_t idx) noexcept {
+  if (idx < table.size()) {
+    const auto entry = *VariableTable::const_iterator(&table, idx);
+    if (entry.first == idx) return &entry.second;
+  }
+  return table.find(idx);
+}
+
 /// The factor record of `idx`; `VariableNotExisting` (the index) when the environment lacks it.
-/// Inline: products read it once per factor.
 [[nodiscard]] inline Result<Factor> factor_of(const Environment& env, uint32_t idx) {
-  const Variable* v = env.find(idx);
+  const Variable* v = record_of(env.variable_map(), idx);
   if (v == nullptr) [[unlikely]]
     return fail(missing_factor(idx));
   return Factor{idx, v->counterpart.value_or(0), v->vtype, v->counterpart.has_value()};
@@ -70,7 +80,7 @@ class ProductSink {
   /// reading the key's factors from `env` (`VariableNotExisting` for the first one it lacks,
   /// nothing added then). When the product only inserts `v` into the monomial, the new key is
   /// the old text with `v` spliced in, unparsed and unformatted.
-  [[nodiscard]] Status add_key_product(const Environment& env, std::string_view key,
+  [[nodiscard]] Status add_key_product(const Environment& env, const std::string& key,
                                        const Factor& v, double c);
 
  private:
@@ -82,7 +92,7 @@ class ProductSink {
   void add_key(double c);
   /// Adds the product as `add_key_product` does when it only inserts `v` into a key written
   /// as `HigherOrderKey::format_sorted` writes; false, and nothing added, otherwise.
-  bool add_inserted(const Environment& env, std::string_view key, const Factor& v, double c);
+  bool add_inserted(const Environment& env, const std::string& key, const Factor& v, double c);
 
   Expression& out_;
   std::vector<Factor> merged_;

@@ -35,8 +35,8 @@ Expression by_sink(const EnvHandle& env, const Expression& start, const std::vec
 }
 
 // The same product by the reference rule: the first factor times the monomial of the others.
-Expression by_monomial(const EnvHandle& env, const Expression& start,
-                       const std::vector<VarRef>& a, const std::vector<VarRef>& b, double c) {
+Expression by_monomial(const EnvHandle& env, const Expression& start, const std::vector<VarRef>& a,
+                       const std::vector<VarRef>& b, double c) {
   std::vector<uint32_t> rest;
   for (size_t k = 1; k < a.size(); ++k) rest.push_back(a[k].idx());
   for (const VarRef& v : b) rest.push_back(v.idx());
@@ -56,7 +56,10 @@ TEST(ReductionTest, ProductsOfFactorListsInAnyOrder) {
       {"descending sides", {f.z, f.y}, {f.r, f.x}, Build(f.env).higher({f.x, f.y, f.z, f.r}, 2.0)},
       {"repeats across sides", {f.x, f.z}, {f.z, f.x}, Build(f.env).higher({f.x, f.z, f.z}, 2.0)},
       {"binary repeats", {f.y, f.x}, {f.x, f.y}, Build(f.env).quad(f.x, f.y, 2.0)},
-      {"integer cube out of order", {f.z, f.x}, {f.z, f.z}, Build(f.env).higher({f.x, f.z, f.z, f.z}, 2.0)},
+      {"integer cube out of order",
+       {f.z, f.x},
+       {f.z, f.z},
+       Build(f.env).higher({f.x, f.z, f.z, f.z}, 2.0)},
       {"spin pair cancels", {f.s, f.t}, {f.s}, Build(f.env).lin(f.t, 2.0)},
       {"spin squares to one", {f.s, f.t}, {f.t, f.s}, Build(f.env, 2.0)},
       {"twin in one side", {f.nx, f.y, f.x}, {f.z}, Build(f.env)},
@@ -98,7 +101,8 @@ TEST(ReductionTest, AgreesWithTheMonomialRule) {
     const auto a = pick(1 + rng() % 4, round % 2 == 0);
     const auto b = pick(1 + rng() % 5, round % 3 != 0);
     const double c = round % 7 == 0 ? 0.0 : 0.25 + round;
-    for (const Expression& start : {Expression(f.env), by_monomial(f.env, Expression(f.env), a, b, -c)}) {
+    for (const Expression& start :
+         {Expression(f.env), by_monomial(f.env, Expression(f.env), a, b, -c)}) {
       const Expression got = by_sink(f.env, start, a, b, c);
       const Expression expected = by_monomial(f.env, start, a, b, c);
       EXPECT_TRUE(got.is_equal(expected)) << got.fmt_debug() << "\n" << expected.fmt_debug();
@@ -124,20 +128,20 @@ TEST(ReductionTest, KeyTimesVariable) {
     VarRef v;
   };
   const std::vector<Case> cases = {
-      {key({f.x, f.s, f.r}), w},                              // w after every factor
-      {key({f.s, f.z, w}), f.x},                              // x before every factor
-      {key({f.x, f.r, w}), f.t},                              // in the middle
-      {key({f.x, f.r, w}), f.x},                              // binary already there
-      {key({f.z, f.z, w}), f.z},                              // integer powers kept
-      {key({f.x, f.z, f.r}), f.r},                            // real squared
-      {key({f.s, f.t, w}), f.s},                              // spin squares to one
-      {key({f.x, f.x, w}), f.r},                              // stored binary repeat reduces
-      {key({f.nx, f.x, w}), f.r},                             // stored twin pair: zero
-      {key({f.x, f.r, w}), f.nx},                             // twin of a factor: zero
-      {key({f.y, f.r, w}), f.nx},                             // a factor with a twin elsewhere
-      {key({ny, f.r, w}), f.s},                               // a twin not in the product
-      {key({f.r, w}), f.z},                                   // two factors only
-      {text(w) + "-" + text(f.x) + "-" + text(f.r), f.z},     // not ascending
+      {key({f.x, f.s, f.r}), w},                                 // w after every factor
+      {key({f.s, f.z, w}), f.x},                                 // x before every factor
+      {key({f.x, f.r, w}), f.t},                                 // in the middle
+      {key({f.x, f.r, w}), f.x},                                 // binary already there
+      {key({f.z, f.z, w}), f.z},                                 // integer powers kept
+      {key({f.x, f.z, f.r}), f.r},                               // real squared
+      {key({f.s, f.t, w}), f.s},                                 // spin squares to one
+      {key({f.x, f.x, w}), f.r},                                 // stored binary repeat reduces
+      {key({f.nx, f.x, w}), f.r},                                // stored twin pair: zero
+      {key({f.x, f.r, w}), f.nx},                                // twin of a factor: zero
+      {key({f.y, f.r, w}), f.nx},                                // a factor with a twin elsewhere
+      {key({ny, f.r, w}), f.s},                                  // a twin not in the product
+      {key({f.r, w}), f.z},                                      // two factors only
+      {text(w) + "-" + text(f.x) + "-" + text(f.r), f.z},        // not ascending
       {"+" + text(f.x) + "-" + text(f.r) + "-" + text(w), f.z},  // sign
       {"0" + text(f.r) + "-" + text(w) + "-" + text(w), f.z},    // leading zero
   };
