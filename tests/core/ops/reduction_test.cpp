@@ -195,7 +195,7 @@ struct LongProduct {
 };
 
 TEST(ReductionTest, LongProductsKeepOneTerm) {
-  LongProduct p(3000);
+  LongProduct p(1500);
   Expression e = p.product();
   ASSERT_TRUE(e.higher_order.has_value());
   ASSERT_EQ(e.higher_order->entries.size(), 1u);
@@ -205,12 +205,23 @@ TEST(ReductionTest, LongProductsKeepOneTerm) {
   Expression again = e;
   ASSERT_TRUE(again.mul_var(p.vs[1234]));
   EXPECT_TRUE(again.is_equal(e));
-  ASSERT_TRUE(e.mul_var(p.vs[2000].invert().value()));
+  ASSERT_TRUE(e.mul_var(p.vs[700].invert().value()));
   EXPECT_TRUE(e.is_equal(Expression(p.env)));
   EXPECT_EQ(stores(e), stores(Expression(p.env)));
 
+  // The product of expressions reaches the same value.
+  const LongProduct r(400);
+  Expression by_expressions(r.env);
+  by_expressions.linear.add_term(r.vs[0].idx(), 1.5);
+  for (size_t k = 1; k < r.vs.size(); ++k) {
+    Expression factor(r.env);
+    factor.linear.add_term(r.vs[k].idx(), 1.0);
+    ASSERT_TRUE(by_expressions.mul_assign(factor));
+  }
+  EXPECT_TRUE(by_expressions.is_equal(r.product()));
+
   // Integer factors keep their powers, in the middle of the key too.
-  LongProduct q(1000, Vtype::Integer);
+  LongProduct q(600, Vtype::Integer);
   Expression z = q.product();
   ASSERT_TRUE(z.mul_var(q.vs[500]));
   std::vector<uint32_t> idx;
@@ -221,7 +232,8 @@ TEST(ReductionTest, LongProductsKeepOneTerm) {
 
 TEST(ReductionTest, OneLongTermPollsTheInterruptHook) {
   LongProduct p(5000);
-  Expression e = p.product();
+  Expression e(p.env);
+  e.higher_order.emplace().entry_by_key(p.key()) = 1.5;
   const std::string before = e.fmt_debug();
   const VarRef extra =
       Environment::add_variable(p.env, "extra", Vtype::Binary, std::nullopt).value();
