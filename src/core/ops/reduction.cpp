@@ -2,7 +2,9 @@
 #include "core/ops/reduction.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -207,6 +209,32 @@ namespace {
 bool keeps_powers(Vtype t) noexcept { return t == Vtype::Integer || t == Vtype::Real; }
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
+// Reads the number of one to seven digits at `p` from the eight bytes there (all readable),
+// moving `p` past it; false, nothing moved, when eight digits or more follow. Byte by byte the
+// digits would cost a loop turn each, and keys are mostly digits.
+bool read_short_number(const char*& p, uint64_t& value) noexcept {
+  uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  if constexpr (std::endian::native != std::endian::little) bytes = std::byteswap(bytes);
+  // Each byte minus '0': a digit gives 0..9. A byte below '0' borrows from the bytes after it,
+  // which the first non-digit makes irrelevant; it becomes 0xd0 or more itself.
+  const uint64_t t = bytes - 0x3030303030303030u;
+  // The high bit of a byte is set when it is 10 or more (carries go only to later bytes).
+  const uint64_t non_digits = (t | (t + 0x7676767676767676u)) & 0x8080808080808080u;
+  if (non_digits == 0) return false;
+  const int digits = std::countr_zero(non_digits) / 8;  // the caller saw a digit: at least one
+  // The digits moved to the top bytes, as an eight-digit number with leading zeros, then
+  // combined pairwise: tens, hundreds of pairs, then the two halves.
+  uint64_t x = t << (64 - 8 * digits);
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFu) * (100 + (uint64_t{1000000} << 32))) +
+       (((x >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t{10000} << 32)))) >>
+      32;
+  value = static_cast<uint32_t>(x);
+  p += digits;
+  return true;
+}
+
 }  // namespace
 
 // One pass over the text reads each factor, looks it up and checks that nothing reduces: no
@@ -221,16 +249,21 @@ bool ProductSink::add_inserted(const Environment& env, const std::string& key, c
   const size_t n = key.size();
   const char* const text = key.c_str();
   const char* p = text;
+  const char* const readable = text + n + 1;  // the null included
   size_t at = n;  // offset of the first factor not below `v`, where `v` goes
   size_t count = 0;
   int64_t previous = -1;
   while (true) {
     const char* const start = p;
     if (*p == '0' ? is_digit(p[1]) : !is_digit(*p)) return false;  // a leading zero, no digit
-    uint64_t value = static_cast<uint64_t>(*p++ - '0');
-    for (; is_digit(*p); ++p) value = value * 10 + static_cast<uint64_t>(*p - '0');
-    // Past ten digits the value may have wrapped; such a part is refused whatever it holds.
-    if (p - start > 10 || value > UINT32_MAX) return false;
+    uint64_t value = 0;
+    if (readable - p >= 8 && read_short_number(p, value)) {
+      // up to seven digits read at once
+    } else {
+      for (; is_digit(*p); ++p) value = value * 10 + static_cast<uint64_t>(*p - '0');
+      // Past ten digits the value may have wrapped; such a part is refused whatever it holds.
+      if (p - start > 10 || value > UINT32_MAX) return false;
+    }
     const auto idx = static_cast<int64_t>(value);
     if (idx < previous) return false;
     const Variable* var = record_of(table, static_cast<uint32_t>(idx));

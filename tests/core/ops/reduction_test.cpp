@@ -171,6 +171,41 @@ TEST(ReductionTest, KeyTimesVariable) {
   EXPECT_EQ(stores(got), stores(Expression(f.env)));
 }
 
+// Indices of every length, in a table with gaps: the same splice as for small ones.
+TEST(ReductionTest, KeyTimesVariableWithIndicesOfEveryLength) {
+  const EnvHandle env = Environment::create();
+  const std::vector<uint32_t> indices = {0,      7,       98,       765,       4321,       54321,
+                                         654321, 7654321, 87654321, 987654321, 4294967295u};
+  {
+    auto guard = env.write();
+    for (const uint32_t idx : indices) {
+      const Vtype vtype = idx % 2 == 0 ? Vtype::Binary : Vtype::Integer;
+      ASSERT_TRUE(
+          guard->insert_variable(idx, Variable{Bounds{Bound::finite(0.0), Bound::finite(1.0)},
+                                               "v" + std::to_string(idx), std::nullopt, vtype}));
+    }
+  }
+  for (size_t skip = 0; skip < indices.size(); ++skip) {
+    // Every index but one in the key, then that one and a repeat of each kind as the factor.
+    std::vector<uint32_t> rest;
+    for (size_t k = 0; k < indices.size(); ++k)
+      if (k != skip) rest.push_back(indices[k]);
+    const std::string key = HigherOrderKey::from_indices(rest);
+    for (const uint32_t v : {indices[skip], indices[(skip + 1) % indices.size()]}) {
+      SCOPED_TRACE(key + " * " + std::to_string(v));
+      Expression got(env);
+      {
+        const auto guard = env.read();
+        const Factor fv = factor_of(*guard, v).value();
+        ASSERT_TRUE(ProductSink(got).add_key_product(*guard, key, fv, 1.5));
+      }
+      Expression expected(env);
+      expected.add_terms({Reducer(env).mul_monomial(v, HigherOrderKey::parse(key), 1.5)});
+      EXPECT_EQ(stores(got), stores(expected));
+    }
+  }
+}
+
 struct LongProduct {
   EnvHandle env = Environment::create();
   std::vector<VarRef> vs;
