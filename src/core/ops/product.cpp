@@ -147,21 +147,24 @@ bool has_nonzero_term(const Expression& e) {
 }
 
 // Every pair of terms of `a` (terms [a0, a1)) and `b` (terms [b0, b1)), reduced and added with
-// coefficient (a's) * (b's); the outer loop runs over `a` unless `b_outer`.
+// coefficient (a's) * (b's); the outer loop runs over `a` unless `b_outer`. A pair costs time in
+// its number of factors, so each outer step polls with the factors its inner loop reads.
 Status add_pairs(ProductSink& sink, InterruptPoll& poll, const FlatTerms& a, size_t a0, size_t a1,
                  const FlatTerms& b, size_t b0, size_t b1, bool b_outer) {
   if (a0 == a1 || b0 == b1) return {};
+  const uint64_t a_factors = a.starts[a1] - a.starts[a0];
+  const uint64_t b_factors = b.starts[b1] - b.starts[b0];
   if (!b_outer) {
     for (size_t i = a0; i < a1; ++i) {
-      OV_TRY(poll.step(b1 - b0));
       const auto fa = a.term(i);
+      OV_TRY(poll.step((b1 - b0) * (fa.size() + 1) + b_factors));
       const double ca = a.coefficients[i];
       for (size_t j = b0; j < b1; ++j) sink.add_product(fa, b.term(j), ca * b.coefficients[j]);
     }
   } else {
     for (size_t j = b0; j < b1; ++j) {
-      OV_TRY(poll.step(a1 - a0));
       const auto fb = b.term(j);
+      OV_TRY(poll.step((a1 - a0) * (fb.size() + 1) + a_factors));
       const double cb = b.coefficients[j];
       for (size_t i = a0; i < a1; ++i) sink.add_product(a.term(i), fb, a.coefficients[i] * cb);
     }
@@ -260,15 +263,11 @@ Result<Expression> Expression::times_var(const VarRef& v) const {
       }
     }
     if (higher_order) {
-      std::vector<uint32_t> indices;
-      std::vector<Factor> factors;
       for (const auto& [key, c] : higher_order->entries) {
         if (c == 0.0) continue;
-        OV_TRY(poll.step(indices.size() + 1));
-        HigherOrderKey::parse_into(key, indices);
-        factors.clear();
-        for (const uint32_t idx : indices) factors.push_back(OV_TRY(factor_of(*env, idx)));
-        sink.add_product(single, factors, c);
+        // Weighted by the key's length: one term of many factors is long work on its own.
+        OV_TRY(poll.step(key.size() + 1));
+        OV_TRY(sink.add_key_product(*env, key, fv, c));
       }
     }
   }

@@ -2,6 +2,10 @@
 #include "core/ops/reduction.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "base/panic.hpp"
@@ -9,10 +13,7 @@
 
 namespace ov {
 
-Result<Factor> factor_of(const Environment& env, uint32_t idx) {
-  const Variable* v = OV_TRY(env.variable(idx));
-  return Factor{idx, v->counterpart.value_or(0), v->vtype, v->counterpart.has_value()};
-}
+Error missing_factor(uint32_t idx) { return Error::variable_not_existing(std::to_string(idx)); }
 
 Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env) {
   FlatTerms flat;
@@ -62,13 +63,18 @@ Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env) {
   return flat;
 }
 
-void add_higher(HigherOrder& store, std::span<const uint32_t> indices, double c, std::string& key,
-                std::vector<uint32_t>& sorted) {
-  sorted.assign(indices.begin(), indices.end());
-  std::sort(sorted.begin(), sorted.end());
+void add_higher(HigherOrder& store, std::span<const uint32_t> sorted, double c, std::string& key) {
   HigherOrderKey::format_sorted(sorted, key);
-  store.entry_by_key(key) += c;
+  // The buffer moves into the map when the key is new (one hash, no copy of the text) and is
+  // left as it was when the key is present.
+  store.entries.try_emplace(std::move(key), 0.0).first->second += c;
 }
+
+namespace {
+
+bool by_index(const Factor& a, const Factor& b) noexcept { return a.idx < b.idx; }
+
+}  // namespace
 
 void ProductSink::add_unreduced(std::span<const Factor> factors, double c) {
   switch (factors.size()) {
@@ -86,7 +92,23 @@ void ProductSink::add_unreduced(std::span<const Factor> factors, double c) {
     default:
       reduced_.clear();
       for (const Factor& f : factors) reduced_.push_back(f.idx);
+      if (!std::is_sorted(reduced_.begin(), reduced_.end()))
+        std::sort(reduced_.begin(), reduced_.end());
       add_reduced(c);
+  }
+}
+
+void ProductSink::merge(std::span<const Factor> a, std::span<const Factor> b) {
+  merged_.clear();
+  merged_.reserve(a.size() + b.size());
+  const bool ascending =
+      std::is_sorted(a.begin(), a.end(), by_index) && std::is_sorted(b.begin(), b.end(), by_index);
+  if (ascending) {
+    std::merge(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(merged_), by_index);
+  } else {
+    merged_.insert(merged_.end(), a.begin(), a.end());
+    merged_.insert(merged_.end(), b.begin(), b.end());
+    std::sort(merged_.begin(), merged_.end(), by_index);
   }
 }
 
@@ -117,40 +139,35 @@ void ProductSink::add_product(std::span<const Factor> a, std::span<const Factor>
     out_.quadratic->entry(v.idx, w.idx) += c;
     return;
   }
-  // The order in which the factors are met does not change the result: counts do not depend on
-  // it and the stores normalise index order.
-  counts_.clear();
-  for (const std::span<const Factor> side : {a, b}) {
-    for (const Factor& f : side) {
-      if (f.has_twin && std::any_of(counts_.begin(), counts_.end(),
-                                    [&](const Count& k) { return k.idx == f.twin; })) {
-        out_.offset += 0.0;
-        return;
-      }
-      const auto it = std::find_if(counts_.begin(), counts_.end(),
-                                   [&](const Count& k) { return k.idx == f.idx; });
-      if (it == counts_.end()) {
-        counts_.push_back({f.idx, 1, f.vtype});
-      } else {
-        ++it->times;
-      }
-    }
-  }
+  // The order in which the factors are met does not change the result: the counts do not
+  // depend on it, twins link both ways, and the stores normalise index order. So the factors
+  // are counted as runs of one ascending list, and the reduced list comes out ascending.
+  merge(a, b);
   reduced_.clear();
-  for (const Count& k : counts_) {
-    switch (k.vtype) {
+  const auto end = merged_.end();
+  for (auto run = merged_.begin(); run != end;) {
+    const Factor& f = *run;
+    const auto next = std::find_if(run + 1, end, [&](const Factor& g) { return g.idx != f.idx; });
+    if (f.has_twin && std::binary_search(merged_.begin(), end,
+                                         Factor{f.twin, 0, Vtype::Binary, false}, by_index)) {
+      out_.offset += 0.0;
+      return;
+    }
+    const auto times = static_cast<size_t>(next - run);
+    switch (f.vtype) {
       case Vtype::Binary:
       case Vtype::InvertedBinary:
-        reduced_.push_back(k.idx);
+        reduced_.push_back(f.idx);
         break;
       case Vtype::Spin:
-        if (k.times % 2 == 1) reduced_.push_back(k.idx);
+        if (times % 2 == 1) reduced_.push_back(f.idx);
         break;
       case Vtype::Integer:
       case Vtype::Real:
-        reduced_.insert(reduced_.end(), k.times, k.idx);
+        reduced_.insert(reduced_.end(), times, f.idx);
         break;
     }
+    run = next;
   }
   switch (reduced_.size()) {
     case 0:
@@ -176,7 +193,119 @@ void ProductSink::add_reduced(double c) {
     if (c == 0.0) return;
     out_.higher_order.emplace();
   }
-  add_higher(*out_.higher_order, reduced_, c, key_, sorted_);
+  add_higher(*out_.higher_order, reduced_, c, key_);
+}
+
+void ProductSink::add_key(double c) {
+  if (!out_.higher_order) {
+    if (c == 0.0) return;
+    out_.higher_order.emplace();
+  }
+  out_.higher_order->entries.try_emplace(std::move(key_), 0.0).first->second += c;
+}
+
+namespace {
+
+bool keeps_powers(Vtype t) noexcept { return t == Vtype::Integer || t == Vtype::Real; }
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Reads the number of one to seven digits at `p` from the eight bytes there (all readable),
+// moving `p` past it; false, nothing moved, when eight digits or more follow. Byte by byte the
+// digits would cost a loop turn each, and keys are mostly digits.
+bool read_short_number(const char*& p, uint64_t& value) noexcept {
+  uint64_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  if constexpr (std::endian::native != std::endian::little) bytes = std::byteswap(bytes);
+  // Each byte minus '0': a digit gives 0..9. A byte below '0' borrows from the bytes after it,
+  // which the first non-digit makes irrelevant; it becomes 0xd0 or more itself.
+  const uint64_t t = bytes - 0x3030303030303030u;
+  // The high bit of a byte is set when it is 10 or more (carries go only to later bytes).
+  const uint64_t non_digits = (t | (t + 0x7676767676767676u)) & 0x8080808080808080u;
+  if (non_digits == 0) return false;
+  const int digits = std::countr_zero(non_digits) / 8;  // the caller saw a digit: at least one
+  // The digits moved to the top bytes, as an eight-digit number with leading zeros, then
+  // combined pairwise: tens, hundreds of pairs, then the two halves.
+  uint64_t x = t << (64 - 8 * digits);
+  x = x * 10 + (x >> 8);
+  x = (((x & 0x000000FF000000FFu) * (100 + (uint64_t{1000000} << 32))) +
+       (((x >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t{10000} << 32)))) >>
+      32;
+  value = static_cast<uint32_t>(x);
+  p += digits;
+  return true;
+}
+
+}  // namespace
+
+// One pass over the text reads each factor, looks it up and checks that nothing reduces: no
+// factor with a twin, a factor met twice (`v` included) only if its powers are kept. Anything
+// else (a text `format_sorted` would not write, a factor the environment lacks) is left to the
+// general path, which tells the faults apart. The text's terminating null ends the last part.
+bool ProductSink::add_inserted(const Environment& env, const std::string& key, const Factor& v,
+                               double c) {
+  if (v.has_twin) return false;
+  const bool v_repeats = keeps_powers(v.vtype);
+  const VariableTable& table = env.variable_map();
+  const size_t n = key.size();
+  const char* const text = key.c_str();
+  const char* p = text;
+  const char* const readable = text + n + 1;  // the null included
+  size_t at = n;  // offset of the first factor not below `v`, where `v` goes
+  size_t count = 0;
+  int64_t previous = -1;
+  while (true) {
+    const char* const start = p;
+    if (*p == '0' ? is_digit(p[1]) : !is_digit(*p)) return false;  // a leading zero, no digit
+    uint64_t value = 0;
+    if (readable - p >= 8 && read_short_number(p, value)) {
+      // up to seven digits read at once
+    } else {
+      for (; is_digit(*p); ++p) value = value * 10 + static_cast<uint64_t>(*p - '0');
+      // Past ten digits the value may have wrapped; such a part is refused whatever it holds.
+      if (p - start > 10 || value > UINT32_MAX) return false;
+    }
+    const auto idx = static_cast<int64_t>(value);
+    if (idx < previous) return false;
+    const Variable* var = record_of(table, static_cast<uint32_t>(idx));
+    if (var == nullptr || var->counterpart.has_value()) return false;
+    if (idx == previous && !keeps_powers(var->vtype)) return false;
+    if (idx == v.idx && !v_repeats) return false;
+    if (idx >= v.idx && at == n) at = static_cast<size_t>(start - text);
+    ++count;
+    previous = idx;
+    if (*p != '-') break;
+    ++p;
+  }
+  // Read to the end: the terminating null, not an embedded one nor another character.
+  if (*p != '\0' || static_cast<size_t>(p - text) != n) return false;
+  if (count < 2) return false;
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, v.idx).ptr;
+  const std::string_view part(digits, static_cast<size_t>(end - digits));
+  key_.clear();
+  key_.reserve(n + part.size() + 1);
+  if (at == n) {
+    key_.append(key);
+    key_ += '-';
+    key_.append(part);
+  } else {
+    key_.append(key, 0, at);
+    key_.append(part);
+    key_ += '-';
+    key_.append(key, at);
+  }
+  add_key(c);
+  return true;
+}
+
+Status ProductSink::add_key_product(const Environment& env, const std::string& key, const Factor& v,
+                                    double c) {
+  if (add_inserted(env, key, v, c)) return {};
+  HigherOrderKey::parse_into(key, indices_);
+  factors_.clear();
+  for (const uint32_t idx : indices_) factors_.push_back(OV_TRY(factor_of(env, idx)));
+  add_product(std::span<const Factor>(&v, 1), factors_, c);
+  return {};
 }
 
 const Variable& Reducer::lookup(uint32_t idx) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/environment/environment.hpp"
@@ -21,8 +22,27 @@ struct Factor {
   bool has_twin;
 };
 
+/// `VariableNotExisting` with the index in decimal.
+[[gnu::cold, gnu::noinline]] Error missing_factor(uint32_t idx);
+
+/// The record of `idx`, or null. Read in place when the table holds it at position `idx` (no
+/// index below it missing, the usual case), else by the table's search: products look up every
+/// factor of every term, and a call per factor would cost more than the rest of the step.
+inline const Variable* record_of(const VariableTable& table, uint32_t idx) noexcept {
+  if (idx < table.size()) {
+    const auto entry = *VariableTable::const_iterator(&table, idx);
+    if (entry.first == idx) return &entry.second;
+  }
+  return table.find(idx);
+}
+
 /// The factor record of `idx`; `VariableNotExisting` (the index) when the environment lacks it.
-[[nodiscard]] Result<Factor> factor_of(const Environment& env, uint32_t idx);
+[[nodiscard]] inline Result<Factor> factor_of(const Environment& env, uint32_t idx) {
+  const Variable* v = record_of(env.variable_map(), idx);
+  if (v == nullptr) [[unlikely]]
+    return fail(missing_factor(idx));
+  return Factor{idx, v->counterpart.value_or(0), v->vtype, v->counterpart.has_value()};
+}
 
 // The nonzero terms of an expression as factor lists: linear terms by index, then quadratic
 // entries row by row, then higher-order entries in map order (the orders of `scaled_terms`).
@@ -44,7 +64,9 @@ struct FlatTerms {
 [[nodiscard]] Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env);
 
 // Adds reduced products to an expression. Keeps its buffers across calls, so adding allocates
-// only when a store grows or a new higher-order key is stored.
+// only when a store grows or a new higher-order key is stored. A product of d factors costs time
+// linear in d when both factor lists are ascending by index (as `flatten_terms` lists them),
+// d log d otherwise.
 class ProductSink {
  public:
   explicit ProductSink(Expression& out) noexcept : out_(out) {}
@@ -54,26 +76,35 @@ class ProductSink {
   /// Adds a term as it stands, without reduction, by the rules of `Expression::add_terms`.
   void add_unreduced(std::span<const Factor> factors, double c);
   void add_constant(double c) { out_.offset += c; }
+  /// Adds the reduced product of `v` and the higher-order entry `key` with coefficient `c`,
+  /// reading the key's factors from `env` (`VariableNotExisting` for the first one it lacks,
+  /// nothing added then). When the product only inserts `v` into the monomial, the new key is
+  /// the old text with `v` spliced in, unparsed and unformatted.
+  [[nodiscard]] Status add_key_product(const Environment& env, const std::string& key,
+                                       const Factor& v, double c);
 
  private:
-  struct Count {
-    uint32_t idx;
-    uint32_t times;
-    Vtype vtype;
-  };
+  /// Both lists in one ascending run in `merged_`.
+  void merge(std::span<const Factor> a, std::span<const Factor> b);
+  /// `reduced_` (ascending) as a higher-order term.
   void add_reduced(double c);
+  /// `key_` as a higher-order term.
+  void add_key(double c);
+  /// Adds the product as `add_key_product` does when it only inserts `v` into a key written
+  /// as `HigherOrderKey::format_sorted` writes; false, and nothing added, otherwise.
+  bool add_inserted(const Environment& env, const std::string& key, const Factor& v, double c);
 
   Expression& out_;
-  std::vector<Count> counts_;
+  std::vector<Factor> merged_;
   std::vector<uint32_t> reduced_;
-  std::vector<uint32_t> sorted_;
+  std::vector<uint32_t> indices_;
+  std::vector<Factor> factors_;
   std::string key_;
 };
 
-/// Adds the term of `indices` (three or more) to a higher-order store through a reused key
-/// buffer: no allocation when the key is already stored.
-void add_higher(HigherOrder& store, std::span<const uint32_t> indices, double c, std::string& key,
-                std::vector<uint32_t>& sorted);
+/// Adds the term of `sorted` (three or more indices, ascending) to a higher-order store through
+/// a reused key buffer: no allocation when the key is already stored.
+void add_higher(HigherOrder& store, std::span<const uint32_t> sorted, double c, std::string& key);
 
 // Holds the environment's read lock for its lifetime, so a batch of reductions locks once; no
 // other lock of the environment may be taken meanwhile. A factor that the environment does not

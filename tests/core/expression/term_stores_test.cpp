@@ -216,7 +216,12 @@ TEST(HigherOrderKeyTest, BuildAndParse) {
   EXPECT_EQ(HigherOrderKey::parse("3-7-7"), (std::vector<uint32_t>{3, 7, 7}));
   EXPECT_EQ(HigherOrderKey::parse("+3-7"), (std::vector<uint32_t>{3, 7}));
   EXPECT_EQ(HigherOrderKey::parse("4294967295"), (std::vector<uint32_t>{4294967295u}));
-  for (const char* bad : {"", "3--7", "3-4294967296", "3-x", "3-+", "-3", "3-"}) {
+  EXPECT_EQ(HigherOrderKey::from_indices(std::vector<uint32_t>{4294967295u, 0, 4294967295u}),
+            "0-4294967295-4294967295");
+  // Leading zeros, also past ten digits, read as the number they write.
+  EXPECT_EQ(HigherOrderKey::parse("007-00000000001-0"), (std::vector<uint32_t>{7, 1, 0}));
+  for (const char* bad :
+       {"", "3--7", "3-4294967296", "3-x", "3-+", "-3", "3-", "99999999999", "3-7+", "3 -7"}) {
     EXPECT_THROW(HigherOrderKey::parse(bad), InternalFailure) << bad;
   }
 }

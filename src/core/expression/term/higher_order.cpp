@@ -17,14 +17,17 @@ std::string HigherOrderKey::from_indices(std::span<const uint32_t> indices) {
 }
 
 void HigherOrderKey::format_sorted(std::span<const uint32_t> sorted, std::string& key) {
-  key.clear();
-  key.reserve(sorted.size() * 4);
-  char buf[16];
+  // Written in place into room for the longest text (ten digits and a dash each), then cut:
+  // an append per index would cost a copy call each.
+  key.resize(sorted.size() * 11);
+  char* const begin = key.data();
+  char* const end = begin + key.size();
+  char* out = begin;
   for (size_t i = 0; i < sorted.size(); ++i) {
-    if (i != 0) key += '-';
-    const auto end = std::to_chars(buf, buf + sizeof buf, sorted[i]).ptr;
-    key.append(buf, end);
+    if (i != 0) *out++ = '-';
+    out = std::to_chars(out, end, sorted[i]).ptr;
   }
+  key.resize(static_cast<size_t>(out - begin));
 }
 
 std::string HigherOrderKey::repeated(uint32_t idx, uint64_t count) {
@@ -50,7 +53,11 @@ std::string HigherOrderKey::repeated(uint32_t idx, uint64_t count) {
   return key;
 }
 
-void HigherOrderKey::parse_into(std::string_view key, std::vector<uint32_t>& out) {
+namespace {
+
+// The reading of `parse_into` with its failures told apart; run only on a key the fast reading
+// refused.
+[[gnu::cold]] void parse_checked(std::string_view key, std::vector<uint32_t>& out) {
   out.clear();
   size_t start = 0;
   while (true) {
@@ -76,6 +83,36 @@ void HigherOrderKey::parse_into(std::string_view key, std::vector<uint32_t>& out
     if (dash == std::string_view::npos) break;
     start = dash + 1;
   }
+}
+
+}  // namespace
+
+void HigherOrderKey::parse_into(std::string_view key, std::vector<uint32_t>& out) {
+  // One pass over the characters for keys as `format_sorted` writes them (digits and single
+  // dashes). Anything else, a "+" included, is read again by the checked reading, which also
+  // accepts it or names the fault.
+  out.clear();
+  uint64_t value = 0;
+  size_t digits = 0;
+  bool plain = true;
+  for (const char c : key) {
+    if (c >= '0' && c <= '9') {
+      value = value * 10 + static_cast<uint64_t>(c - '0');
+      ++digits;
+      plain = plain && digits <= 10;
+    } else if (c == '-' && digits != 0) {
+      plain = plain && value <= UINT32_MAX;
+      out.push_back(static_cast<uint32_t>(value));
+      value = 0;
+      digits = 0;
+    } else {
+      plain = false;
+      break;
+    }
+  }
+  plain = plain && digits != 0 && value <= UINT32_MAX;
+  if (!plain) return parse_checked(key, out);
+  out.push_back(static_cast<uint32_t>(value));
 }
 
 std::vector<uint32_t> HigherOrderKey::parse(std::string_view key) {
