@@ -109,13 +109,15 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
           OV_TRY_EXTERNAL(added->mul_scalar(vtype_ == Vtype::Spin ? -0.5 : -2.0));
       replacement.offset += vtype_ == Vtype::Spin ? 0.5 : 1.0;
       if (auto done = substitution.substitute(*old_var, replacement); !done) {
+        if (done.error().kind() == ErrorKind::Interrupted) {
+          return fail(TranspileError::external(std::move(done).error()));
+        }
         return fail(failed("binary-spin substitute: " + done.error().display()));
       }
     }
     return {};
   }();
-  substitution.finish();
-  if (!replaced) return fail(std::move(replaced).error());
+  OV_TRY(end_substitution(substitution, std::move(replaced)));
   return artifact;
 }
 

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "transform/artifact.hpp"
 
 namespace ov {
@@ -57,10 +58,19 @@ Result<Bytes> IntegerToBinaryArtifact::encode() const {
   for (const auto& [name, binaries] : varmap) {
     for (const auto& [binary, weight] : binaries) weights.push_back(weight);
   }
-  return seal_artifact(encode_message([&](auto& out) {
+  // An artifact of a large model takes a while to write: the hook is asked per entry, and once it
+  // says stop the writer skips the rest and the interruption is returned.
+  InterruptPoll poll;
+  Status go_on;
+  const auto stopped = [&] {
+    if (go_on) go_on = poll.step();
+    return !go_on;
+  };
+  Bytes message = encode_message([&](auto& out) {
     for (const auto& [name, binaries] : varmap) out.string_present(1, name);
     size_t next = 0;
     for (const auto& [name, binaries] : varmap) {
+      if (stopped()) return;
       const std::span<const uint64_t> own(weights.data() + next, binaries.size());
       next += binaries.size();
       out.message(2, [&](auto& entry) {
@@ -72,7 +82,9 @@ Result<Bytes> IntegerToBinaryArtifact::encode() const {
       out.message(3, [&](auto& key) { key.string(1, name); });
     }
     out.packed_varints(4, offsets);
-  }));
+  });
+  if (!go_on) return fail(std::move(go_on).error());
+  return seal_artifact(message);
 }
 
 Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {

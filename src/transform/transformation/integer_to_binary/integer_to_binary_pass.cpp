@@ -103,8 +103,7 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
     }
     return {};
   }();
-  substitution.finish();
-  if (!replaced) return fail(std::move(replaced).error());
+  OV_TRY(end_substitution(substitution, std::move(replaced)));
   return artifact;
 }
 
