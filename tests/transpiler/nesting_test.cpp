@@ -98,8 +98,8 @@ TEST(NestingTest, RunsRefuseListsPastTheLimit) {
   auto fits = PassManager::run_steps(model, std::vector<PassStep>{flow}, context);
   EXPECT_TRUE(fits);
   log->clear();
-  auto refused = PassManager::run_steps(model, std::vector<PassStep>{pipeline("p", {flow})},
-                                        context);
+  auto refused =
+      PassManager::run_steps(model, std::vector<PassStep>{pipeline("p", {flow})}, context);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().error.kind(), TranspileError::Kind::NestingTooDeep);
   EXPECT_TRUE(log->empty());
