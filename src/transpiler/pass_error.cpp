@@ -199,13 +199,19 @@ std::string TranspileError::display() const {
   return {};
 }
 
+bool TranspileError::interrupted() const noexcept {
+  if (kind_ != Kind::External) return false;
+  const Error* first = external_->first_core_error();
+  return first != nullptr && is_interruption(*first);
+}
+
 Error TranspileError::into_error_with_record(std::optional<TransformationRecord> record) && {
   RecordHandle held;
   if (record) held = std::make_shared<const RecordHolder>(std::move(*record));
   switch (kind_) {
     case Kind::External: {
       const Error* first = external_->first_core_error();
-      if (first != nullptr && is_interruption(*first)) return *first;
+      if (interrupted()) return *first;
       Error converted = Error::transformation(external_->chain_text(), std::move(held));
       if (first != nullptr && first->kind() == ErrorKind::WithCause) {
         // The same cause object, so that Python sets that very exception as the cause.

@@ -109,6 +109,10 @@ class [[nodiscard]] TranspileError {
   Kind kind() const noexcept { return kind_; }
   /// The carried error of `External`; null otherwise.
   const ErrorValue* external_error() const noexcept { return external_.get(); }
+  /// Whether the run stopped because it was asked to: an `External` chain whose first core
+  /// error is `Interrupted` (the hook saw Ctrl-C) or `WithCause` around it (Python code raised
+  /// an exception that is no `Exception`). Such an error converts to that core error itself.
+  bool interrupted() const noexcept;
 
   /// The variant's text: "missing analysis pass '{}'", ..., "external: {}" with the chain text,
   /// "pass steps nest deeper than {} levels".

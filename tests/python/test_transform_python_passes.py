@@ -564,6 +564,12 @@ class Stopping(Transform):
         raise Stopping.raised
 
 
+class StoppingArtifact(Artifact):
+    @classmethod
+    def deserialize(cls, data):
+        raise Stopping.raised
+
+
 @pytest.mark.parametrize("raised", [KeyboardInterrupt("ctrl-c"), SystemExit(3)])
 def test_base_exceptions_leave_pass_code_as_themselves(raised):
     m = tm.spins()
@@ -586,6 +592,10 @@ def test_base_exceptions_leave_pass_code_as_themselves(raised):
     out = PM(Stopping()).run(m)
     with pytest.raises(type(raised)) as info:
         out.record.backward(solution_of(out.model, {"s": 1, "t": 1}))
+    assert info.value is raised
+    out = PM(Transform(lambda model, ctx: (model, StoppingArtifact()))).run(m)
+    with pytest.raises(type(raised)) as info:
+        out.record.entries[0].artifact.restore()
     assert info.value is raised
 
 

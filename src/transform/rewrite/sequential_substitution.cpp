@@ -598,9 +598,7 @@ void SequentialSubstitution::abandon() { write_back(); }
 
 PassStatus end_substitution(SequentialSubstitution& substitution, PassStatus steps) {
   if (!steps) {
-    const ErrorValue* value = steps.error().external_error();
-    const Error* core = value != nullptr ? value->first_core_error() : nullptr;
-    if (core != nullptr && core->kind() == ErrorKind::Interrupted) {
+    if (steps.error().interrupted()) {
       substitution.abandon();
     } else {
       (void)substitution.finish();  // the steps' failure is the one reported

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/interrupt.hpp"
 #include "core/utils/sqids.hpp"
 #include "transform/rewrite/sequential_substitution.hpp"
 
@@ -137,7 +138,9 @@ PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact
   // Every new variable's column must be there, of the target type, before anything changes.
   std::vector<SampleColumn> columns;
   columns.reserve(artifact.map.size());
+  InterruptPoll poll;
   for (const auto& [old_name, new_name] : artifact.map) {
+    OV_TRY_EXTERNAL(poll.step(1 + solution.num_samples()));
     const auto it = solution.samples.find(new_name);
     if (it == solution.samples.end()) {
       return fail(backward_failed("No entry for variable '" + new_name + "' in solution."));
