@@ -179,5 +179,26 @@ TEST(IntegerToBinaryTest, InterruptedBetweenVariables) {
   EXPECT_EQ(std::move(applied).error().into_error().kind(), ErrorKind::Interrupted);
 }
 
+TEST(IntegerToBinaryTest, InterruptedArtifactWriting) {
+  IntegerToBinaryArtifact artifact;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string name = "x" + std::to_string(i);
+    artifact.varmap.insert_or_assign(name, OrderedStringMap<uint64_t>{{name + "_b0", 1}});
+    artifact.offsetmap.insert_or_assign(name, 0);
+  }
+  const Bytes whole = artifact.encode().value();
+  // Stopped while the size is counted, or not at all once it has been counted: both passes of
+  // the writer agree either way.
+  for (const int polls : {1, 2, 3}) {
+    testing::InterruptAfter stop(polls);
+    auto written = artifact.encode();
+    if (written) {
+      EXPECT_EQ(*written, whole);
+    } else {
+      EXPECT_EQ(written.error().kind(), ErrorKind::Interrupted);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ov
