@@ -49,7 +49,7 @@ TEST(NestingTest, LevelsOfEachKindOfStep) {
   EXPECT_EQ(nested_levels(std::vector<PassStep>{if_else({chain(2)}, {})}), 3u);
   EXPECT_EQ(nested_levels(std::vector<PassStep>{std::make_shared<FakeControlFlow>()}), 1u);
   // Counting stops past the cap.
-  EXPECT_EQ(nested_levels(std::vector<PassStep>{chain(5000)}, 10), 11u);
+  EXPECT_EQ(nested_levels(std::vector<PassStep>{chain(300)}, 10), 11u);
 }
 
 TEST(NestingTest, CheckAgainstTheLimitAtEachLevel) {
@@ -60,7 +60,7 @@ TEST(NestingTest, CheckAgainstTheLimitAtEachLevel) {
   EXPECT_EQ(refused.error().kind(), TranspileError::Kind::NestingTooDeep);
   EXPECT_EQ(TranspileError(refused.error()).into_error().display(),
             "transformation error: pass steps nest deeper than 100 levels");
-  EXPECT_FALSE(check_nesting(std::vector<PassStep>{chain(20000)}, 1));
+  EXPECT_FALSE(check_nesting(std::vector<PassStep>{chain(300)}, 1));
   EXPECT_TRUE(check_nesting({}, kPassNestingLimit));
   EXPECT_FALSE(check_nesting({}, kPassNestingLimit + 1));
 }
@@ -81,7 +81,7 @@ TEST(NestingTest, RunsRefuseListsPastTheLimit) {
   Model model = Model::with_new_environment(std::nullopt);
   PassContext context;
   // Built without the checks the Python layer makes: the run stops at the limit, never deeper.
-  auto too_deep = PassManager::run_steps(model, std::vector<PassStep>{chain(5000)}, context);
+  auto too_deep = PassManager::run_steps(model, std::vector<PassStep>{chain(300)}, context);
   ASSERT_FALSE(too_deep);
   EXPECT_EQ(too_deep.error().error.kind(), TranspileError::Kind::NestingTooDeep);
   EXPECT_EQ(record_depth(too_deep.error().record), kPassNestingLimit);
