@@ -1,4 +1,5 @@
 // The walk that maps a solution back through a record, last entry first.
+#include "base/interrupt.hpp"
 #include "transpiler/registry.hpp"
 
 namespace ov {
@@ -20,6 +21,7 @@ PassResult<Solution> walk_back(const TransformationRecord& record, Solution solu
       }
       case PassEntryKind::Transform:
       case PassEntryKind::Composite: {
+        OV_TRY_EXTERNAL(check_interrupt());
         // Copied out, so the lock is not held while the mapping runs.
         const auto fn = BackwardRegistry::instance().find(e.pass_id);
         if (!fn) return fail(TranspileError::unregistered_backward(e.pass_id));

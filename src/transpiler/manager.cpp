@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/interrupt.hpp"
+#include "transpiler/nesting.hpp"
+
 namespace ov {
 namespace {
 
@@ -91,6 +94,7 @@ struct Run {
   std::span<const PassStep> rest;  // this step and the ones after it
   PassContext& context;
   TransformationRecord& record;
+  size_t level;  // of the list this step belongs to
 
   PassStatus operator()(const TransformationPassPtr& p) const {
     auto artifact = p->run(model, context);
@@ -116,6 +120,8 @@ struct Run {
   PassStatus operator()(const ControlFlowPassPtr& p) const {
     auto plan = p->run(model, context);
     if (!plan) return fail(std::move(plan).error());
+    // A plan is known only now; what it holds must fit below this step as built lists do.
+    if (auto fits = check_nesting(plan->steps, level + 1); !fits) return fits;
     return nested(PassEntryKind::ControlFlow, std::string(p->name()), std::move(plan->name),
                   plan->steps);
   }
@@ -136,7 +142,9 @@ struct Run {
 
   PassStatus nested(PassEntryKind kind, std::string pass_name, std::string name,
                     std::span<const PassStep> steps) const {
-    auto ran = PassManager::run_steps(model, steps, context);
+    if (level >= kPassNestingLimit)
+      return fail(TranspileError::nesting_too_deep(kPassNestingLimit));
+    auto ran = PassManager::run_steps(model, steps, context, level + 1);
     TransformationRecord inner = ran ? std::move(*ran) : std::move(ran.error().record);
     record.entries.push_back(
         kind == PassEntryKind::Pipeline
@@ -159,10 +167,14 @@ PassStatus PassManager::validate(std::span<const PassStep> steps, KeySet& availa
 }
 
 std::expected<TransformationRecord, RunFailure> PassManager::run_steps(
-    Model& model, std::span<const PassStep> steps, PassContext& context) {
+    Model& model, std::span<const PassStep> steps, PassContext& context, size_t level) {
   TransformationRecord record;
   for (size_t i = 0; i < steps.size(); ++i) {
-    auto ran = std::visit(Run{model, steps.subspan(i), context, record}, steps[i].pass);
+    if (auto go_on = check_interrupt(); !go_on) {
+      return std::unexpected(
+          RunFailure{TranspileError::external(std::move(go_on).error()), std::move(record)});
+    }
+    auto ran = std::visit(Run{model, steps.subspan(i), context, record, level}, steps[i].pass);
     if (!ran) return std::unexpected(RunFailure{std::move(ran).error(), std::move(record)});
   }
   return record;

@@ -33,9 +33,12 @@ struct PassManager {
 
   /// Runs the steps in order on `model` (changed in place) with `context`, one record entry
   /// per finished step. The first failure stops the run; the model and context stay as the
-  /// steps run so far left them. Requirements are not checked again here.
+  /// steps run so far left them. Requirements are not checked again here. `level` is the
+  /// nesting level of `steps` (1 for the manager's own list): a nested list past
+  /// `kPassNestingLimit` fails as `NestingTooDeep` before anything in it runs. The interrupt
+  /// hook is asked before every step.
   [[nodiscard]] static std::expected<TransformationRecord, RunFailure> run_steps(
-      Model& model, std::span<const PassStep> steps, PassContext& context);
+      Model& model, std::span<const PassStep> steps, PassContext& context, size_t level = 1);
 };
 
 }  // namespace ov

@@ -9,6 +9,14 @@ namespace {
 
 constexpr std::string_view kCausedBy = " - caused by: ";
 
+// An interruption (Ctrl-C through the interrupt hook, or a Python exception that is no
+// `Exception`, wrapped around it) stops the caller as itself, never as a pass failure.
+bool is_interruption(const Error& e) noexcept {
+  const Error* inner = &e;
+  while (inner->kind() == ErrorKind::WithCause && inner->inner() != nullptr) inner = inner->inner();
+  return inner->kind() == ErrorKind::Interrupted;
+}
+
 void append_field(std::string& out, std::string_view label, std::string_view value) {
   out += label;
   out += ": ";
@@ -162,6 +170,10 @@ TranspileError TranspileError::infeasible(std::string location, std::string reas
   return TranspileError(Kind::Infeasible, std::move(location), std::move(reason));
 }
 
+TranspileError TranspileError::nesting_too_deep(size_t limit) {
+  return TranspileError(Kind::NestingTooDeep, std::to_string(limit), {});
+}
+
 std::string TranspileError::display() const {
   switch (kind_) {
     case Kind::MissingAnalysis:
@@ -181,8 +193,16 @@ std::string TranspileError::display() const {
       return "external: " + external_->chain_text();
     case Kind::Infeasible:
       return "model is infeasible at " + first_ + ": " + second_;
+    case Kind::NestingTooDeep:
+      return "pass steps nest deeper than " + first_ + " levels";
   }
   return {};
+}
+
+bool TranspileError::interrupted() const noexcept {
+  if (kind_ != Kind::External) return false;
+  const Error* first = external_->first_core_error();
+  return first != nullptr && is_interruption(*first);
 }
 
 Error TranspileError::into_error_with_record(std::optional<TransformationRecord> record) && {
@@ -190,8 +210,9 @@ Error TranspileError::into_error_with_record(std::optional<TransformationRecord>
   if (record) held = std::make_shared<const RecordHolder>(std::move(*record));
   switch (kind_) {
     case Kind::External: {
-      Error converted = Error::transformation(external_->chain_text(), std::move(held));
       const Error* first = external_->first_core_error();
+      if (interrupted()) return *first;
+      Error converted = Error::transformation(external_->chain_text(), std::move(held));
       if (first != nullptr && first->kind() == ErrorKind::WithCause) {
         // The same cause object, so that Python sets that very exception as the cause.
         return Error::with_cause(std::move(converted), first->source());

@@ -90,6 +90,8 @@ class [[nodiscard]] TranspileError {
     QueryFailed,
     External,
     Infeasible,
+    // Appended after the fixed variants: step lists nested past `kPassNestingLimit`.
+    NestingTooDeep,
   };
 
   static TranspileError missing_analysis(std::string id);
@@ -102,12 +104,18 @@ class [[nodiscard]] TranspileError {
   static TranspileError external(Error error) { return external(ErrorValue(std::move(error))); }
   static TranspileError external(PassError error) { return external(ErrorValue(std::move(error))); }
   static TranspileError infeasible(std::string location, std::string reason);
+  static TranspileError nesting_too_deep(size_t limit);
 
   Kind kind() const noexcept { return kind_; }
   /// The carried error of `External`; null otherwise.
   const ErrorValue* external_error() const noexcept { return external_.get(); }
+  /// Whether the run stopped because it was asked to: an `External` chain whose first core
+  /// error is `Interrupted` (the hook saw Ctrl-C) or `WithCause` around it (Python code raised
+  /// an exception that is no `Exception`). Such an error converts to that core error itself.
+  bool interrupted() const noexcept;
 
-  /// The variant's text: "missing analysis pass '{}'", ..., "external: {}" with the chain text.
+  /// The variant's text: "missing analysis pass '{}'", ..., "external: {}" with the chain text,
+  /// "pass steps nest deeper than {} levels".
   std::string display() const;
 
   /// The core error seen outside: `Infeasible` for `Infeasible`, otherwise `Transformation`

@@ -5,12 +5,14 @@
 
 #include "base/panic.hpp"
 #include "serializer/wire_writer.hpp"
+#include "transpiler/nesting.hpp"
 
 namespace ov {
 namespace {
 
 // Records nest through Pipeline and ControlFlow entries; hostile input may not exhaust the stack.
-constexpr int kRecordDepthLimit = 100;
+// A run nests its record no deeper than its step lists, so every record a run makes reads back.
+constexpr int kRecordDepthLimit = static_cast<int>(kPassNestingLimit);
 
 std::string_view entry_type(PassEntryKind kind) {
   switch (kind) {

@@ -62,12 +62,17 @@ size_t display_width(std::string_view text) {
   return width;
 }
 
-std::string describe_steps(std::span<const PassStep> steps, size_t indent) {
-  std::string out;
+namespace {
+
+void append_pipeline(std::string& out, const PassPipeline& pipeline, size_t indent);
+
+// Appends to one text, so a deep list costs the length of its text rather than a copy of each
+// nested text at every level above it.
+void append_steps(std::string& out, std::span<const PassStep> steps, size_t indent) {
   for (size_t i = 0; i < steps.size(); ++i) {
     if (i != 0) out += '\n';
     if (const auto* pipeline = std::get_if<PassPipelinePtr>(&steps[i].pass)) {
-      out += describe_pipeline(**pipeline, indent);
+      append_pipeline(out, **pipeline, indent);
       continue;
     }
     append_indent(out, indent);
@@ -79,16 +84,27 @@ std::string describe_steps(std::span<const PassStep> steps, size_t indent) {
         },
         steps[i].pass);
   }
+}
+
+void append_pipeline(std::string& out, const PassPipeline& pipeline, size_t indent) {
+  append_indent(out, indent);
+  out += kPipelineMark;
+  out += pipeline.name;
+  out += "  \n";
+  append_steps(out, pipeline.steps, indent + 2);
+}
+
+}  // namespace
+
+std::string describe_steps(std::span<const PassStep> steps, size_t indent) {
+  std::string out;
+  append_steps(out, steps, indent);
   return out;
 }
 
 std::string describe_pipeline(const PassPipeline& pipeline, size_t indent) {
   std::string out;
-  append_indent(out, indent);
-  out += kPipelineMark;
-  out += pipeline.name;
-  out += "  \n";
-  out += describe_steps(pipeline.steps, indent + 2);
+  append_pipeline(out, pipeline, indent);
   return out;
 }
 

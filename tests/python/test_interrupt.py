@@ -77,3 +77,42 @@ def test_interruption_without_a_pending_exception_is_keyboard_interrupt():
     with pytest.raises(KeyboardInterrupt) as info:
         _ov_testing.fail(36, "t")
     assert info.value.args == ("interrupted",)
+
+
+@pytest.fixture(scope="module")
+def integers():
+    # 10**5 integer variables: the unconstrained pipeline takes about a second on them.
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    xs = [m.add_variable(f"x{i}", _ov.PyVtype.Integer, 0, 10) for i in range(100_000)]
+    m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
+    return m
+
+
+@pytest.mark.parametrize("delay", [0.01, 0.2])
+def test_handler_exception_stops_a_pass_manager_run_and_leaves_the_model(integers, delay):
+    before = integers.encode()
+    raised = KeyboardInterrupt("from the handler")
+
+    def handler(signum, frame):
+        raise raised
+
+    manager = _ov.PyPassManager([_ov.PyToUnconstrainedBinaryPipeline(1.0)])
+    with pytest.raises(KeyboardInterrupt) as info:
+        with Alarm(handler, delay):
+            manager.run(integers)
+    assert info.value is raised
+    assert integers.encode() == before
+
+
+def test_handler_exception_stops_a_random_solution(env):
+    for i in range(50):
+        _ov.PyVariable(f"x{i}", _ov.PyVtype.Integer, env=env, lower=0.0, upper=9.0)
+    raised = KeyboardInterrupt("from the handler")
+
+    def handler(signum, frame):
+        raise raised
+
+    with pytest.raises(KeyboardInterrupt) as info:
+        with Alarm(handler):
+            _ov.PySolution.from_random(2_000_000, 1, env, None, None, None)
+    assert info.value is raised

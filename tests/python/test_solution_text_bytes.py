@@ -1,5 +1,7 @@
 """PySolution's texts (str, repr, print) and byte form (encode, serialize, decode, deserialize)."""
 
+import struct
+
 import pytest
 
 from orvela import _ov
@@ -110,3 +112,45 @@ def test_solutions_without_columns_write_their_rows(env):
     assert len(blank) == 0 and list(blank.counts) == [1, 1]
     back = _ov.PySolution.decode(blank.encode())
     assert back == blank and list(back.counts) == [1, 1]
+
+
+def _varint(n):
+    out = bytearray()
+    while True:
+        out.append((n & 0x7F) | (0x80 if n > 0x7F else 0))
+        n >>= 7
+        if not n:
+            return bytes(out)
+
+
+def _field(number, value):
+    """One protobuf field: an int as a varint, bytes or str as a length-delimited field."""
+    if isinstance(value, int):
+        return _varint(number << 3) + _varint(value)
+    data = value.encode() if isinstance(value, str) else value
+    return _varint(number << 3 | 2) + _varint(len(data)) + data
+
+
+def _old_layout(*fields):
+    """A solution file of format version 0, uncompressed."""
+    payload = b"".join(_field(n, v) for n, v in fields)
+    return _field(1, 0) + _field(2, _field(1, 0) + _field(2, payload))
+
+
+# Two samples of one binary column, as a solution never evaluated was written: no objective
+# values, no raw energies and no presence flags for either.
+UNEVALUATED = [(1, 2), (3, b"\x00"), (4, b"\x01\x00"), (15, "x"), (8, b"\x01\x01")]
+
+
+def test_old_layout_solutions_never_evaluated_read_without_values():
+    s = _ov.PySolution.decode(_old_layout(*UNEVALUATED))
+    assert s.samples.tolist() == [[1.0], [0.0]]
+    assert s.obj_values is None and s.raw_energies is None
+
+
+@pytest.mark.parametrize("field, name", [(9, "obj_values"), (11, "raw_energies")])
+def test_old_layout_lists_of_the_wrong_length_are_refused(field, name):
+    data = _old_layout(*UNEVALUATED, (field, struct.pack("<d", 1.5)))
+    with pytest.raises(_ov.PyDecodeError) as info:
+        _ov.PySolution.decode(data)
+    assert str(info.value) == f"decoding failed: {name} holds 1 entries for 2 samples"

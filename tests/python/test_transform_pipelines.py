@@ -154,3 +154,78 @@ def test_ready_made_checks_fail_the_run():
     assert "analysis 'check-specs' failed" in str(info.value)
     assert [str(e) for e in info.value.record.entries] == ["PipelineEntry(to-binary-minimization)"]
     assert info.value.record.entries[0].record.entries == []
+
+
+# ---- how deep steps may nest ----
+
+NESTED_TOO_DEEP = "transformation error: pass steps nest deeper than 100 levels"
+
+
+def chain(depth):
+    """`depth` pipelines, each holding the next; the innermost holds the max-bias analysis."""
+    p = _ov.PyPipeline("p1", [_ov.PyMaxBiasAnalysis()])
+    for i in range(2, depth + 1):
+        p = _ov.PyPipeline(f"p{i}", [p])
+    return p
+
+
+def condition(model, ctx):
+    return True
+
+
+class Planning(_ov.PyControlFlowPass):
+    def __init__(self, steps):
+        self.steps = steps
+
+    def name(self):
+        return "planning"
+
+    def requires(self):
+        return []
+
+    def provides(self):
+        return []
+
+    def invalidates(self):
+        return []
+
+    def _run(self, model, ctx):
+        return _ov.PyControlFlowPlan("plan", self.steps)
+
+
+def test_deepest_pipeline_runs_and_its_record_reads_back():
+    deepest = chain(99)
+    text = str(_ov.PyPassManager([deepest]))
+    assert text.splitlines()[-1] == " " * 198 + "\U0001F50E max-bias"
+    out = _ov.PyPassManager([deepest]).run(tm.spins())
+    record = _ov.PyTransformationRecord.decode(out.record.encode())
+    assert record.find("p1", True).record.entries[0].pass_name == "max-bias"
+    assert record.backward(_ov.PySolution.from_random(2, 1, out.model.environment, None, None,
+                                                      None)).samples.tolist()
+
+
+@pytest.mark.parametrize(
+    "build",
+    [
+        lambda: _ov.PyPipeline("q", [chain(99)]),
+        lambda: _ov.PyPipeline("q", []).add(chain(99)),
+        lambda: _ov.PyIfElsePass(condition, [chain(99)], [], "ie"),
+        lambda: _ov.PyIfElsePass(condition, [], [_ov.PyPipeline("q", [chain(98)])], "ie"),
+        lambda: _ov.PyPipeline("q", [_ov.PyIfElsePass(condition, [chain(98)], [], "ie")]),
+        lambda: _ov.PyControlFlowPlan("plan", [chain(99)]),
+    ],
+)
+def test_nesting_past_the_limit_is_refused_where_it_is_built(build):
+    with pytest.raises(_ov.PyTransformError) as info:
+        build()
+    assert str(info.value) == NESTED_TOO_DEEP
+    _ov.PyPassManager([_ov.PyIfElsePass(condition, [chain(98)], [], "ie")]).run(tm.spins())
+
+
+def test_plans_nesting_past_the_limit_stop_the_run():
+    planning = Planning([chain(98)])
+    _ov.PyPassManager([planning]).run(tm.spins())
+    with pytest.raises(_ov.PyTransformError) as info:
+        _ov.PyPassManager([_ov.PyMaxBiasAnalysis(), _ov.PyPipeline("p", [planning])]).run(tm.spins())
+    assert str(info.value) == NESTED_TOO_DEEP
+    assert [str(e) for e in info.value.record.entries][0] == "AnalysisEntry(max-bias)"

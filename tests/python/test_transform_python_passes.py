@@ -552,3 +552,83 @@ class CountingArtifact(Artifact):
     def deserialize(cls, data):
         cls.calls.append(data)
         return cls(data)
+
+
+# ---- exceptions that are no Exception; failures of nested runs ----
+
+class Stopping(Transform):
+    raised = None
+
+    @staticmethod
+    def _backward(artifact, solution):
+        raise Stopping.raised
+
+
+class StoppingArtifact(Artifact):
+    @classmethod
+    def deserialize(cls, data):
+        raise Stopping.raised
+
+
+@pytest.mark.parametrize("raised", [KeyboardInterrupt("ctrl-c"), SystemExit(3)])
+def test_base_exceptions_leave_pass_code_as_themselves(raised):
+    m = tm.spins()
+    before = m.encode()
+
+    def raise_it(*args):
+        raise raised
+
+    runs = [
+        lambda: PM([_ov.PySpecsAnalysis(), Transform(raise_it)]).run(m),
+        lambda: PM([Flow(raise_it)]).run(m),
+        lambda: PM(_ov.PyIfElsePass(raise_it, [], [], "ie")).run(m),
+    ]
+    for run in runs:
+        with pytest.raises(type(raised)) as info:
+            run()
+        assert info.value is raised
+    assert m.encode() == before
+    Stopping.raised = raised
+    out = PM(Stopping()).run(m)
+    with pytest.raises(type(raised)) as info:
+        out.record.backward(solution_of(out.model, {"s": 1, "t": 1}))
+    assert info.value is raised
+    out = PM(Transform(lambda model, ctx: (model, StoppingArtifact()))).run(m)
+    with pytest.raises(type(raised)) as info:
+        out.record.entries[0].artifact.restore()
+    assert info.value is raised
+
+
+class Nested(Transform):
+    """Runs a manager around the pass one level down; the last level fails."""
+
+    def __init__(self, depth):
+        self.depth = depth
+
+    def _forward(self, model, ctx):
+        if self.depth == 0:
+            raise ValueError("x")
+        PM(Nested(self.depth - 1)).run(model)
+        return model, Artifact()
+
+
+def nested_failure(depth):
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM(Nested(depth)).run(tm.spins())
+    return info.value
+
+
+def test_nested_failures_quote_each_other_once():
+    one = nested_failure(0)
+    assert str(one) == ("transformation error: internal Orvela error: 'ValueError: x' - caused by: "
+                        "ValueError: x - caused by: ValueError: x")
+    # Each level quotes the one below once: the text grows by the same length per level.
+    lengths = [len(str(nested_failure(depth))) for depth in range(1, 16)]
+    assert len({b - a for a, b in zip(lengths, lengths[1:])}) == 1
+    assert lengths[-1] < 4000
+    # The causes still chain down to the first exception.
+    cause = nested_failure(3)
+    for _ in range(3):
+        cause = cause.__cause__
+        assert type(cause) is _ov.PyTransformError
+    assert type(cause.__cause__) is ValueError

@@ -314,6 +314,31 @@ TEST(SolutionMessageV0Test, PresenceFlagsOfValueLists) {
   EXPECT_TRUE(a->raw_energies);  // empty flags: present (and empty)
   EXPECT_TRUE(a->raw_energies->empty());
   EXPECT_TRUE(a->obj_values.has_value() == false);
+
+  // Samples of a solution never evaluated: both lists of both kinds empty, the values absent.
+  const auto samples = [](auto& o) {
+    o.varint(1, 2);
+    o.bytes(3, hex("00"));
+    o.bytes(4, hex("01 00"));
+    o.string_present(15, "x");
+    o.packed_varints(8, std::vector<uint64_t>{1, 1});
+  };
+  auto unevaluated = decode_solution_v0(message(samples));
+  ASSERT_TRUE(unevaluated) << error_of(unevaluated);
+  EXPECT_EQ(unevaluated->num_samples(), 2u);
+  EXPECT_FALSE(unevaluated->obj_values);
+  EXPECT_FALSE(unevaluated->raw_energies);
+  // A list of the wrong length is refused still, flagged or not.
+  for (const int field : {9, 11}) {
+    auto short_list = decode_solution_v0(message([&](auto& o) {
+      samples(o);
+      o.packed_doubles(field, std::vector<double>{1.0});
+    }));
+    ASSERT_FALSE(short_list);
+    EXPECT_EQ(short_list.error().display(), std::string("decoding failed: ") +
+                                                (field == 9 ? "obj_values" : "raw_energies") +
+                                                " holds 1 entries for 2 samples");
+  }
 }
 
 TEST(SolutionMessageV0Test, ConstraintEntriesAndInferredSense) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../base/interrupt_scope.hpp"
 #include "fake_passes.hpp"
 #include "transpiler/if_else.hpp"
 
@@ -218,6 +219,19 @@ TEST_F(RunFixture, MetaAnalysisSeesTheRestOfItsList) {
                                                    analysis("c", "orvela::c"), pipeline("d", {})},
                              context));
   EXPECT_EQ(seen, (Ids{"2", "1", "5"}));
+}
+
+TEST_F(RunFixture, InterruptionStopsBetweenSteps) {
+  const std::vector<PassStep> steps{transformation("a", {}, {}, log),
+                                    pipeline("p", {transformation("b", {}, {}, log)})};
+  // The hook is asked before every step, nested ones included.
+  InterruptAfter stop(3);
+  auto ran = PassManager::run_steps(model, steps, context);
+  ASSERT_FALSE(ran);
+  EXPECT_EQ(*log, Ids{"a"});
+  EXPECT_EQ(std::move(ran.error().error).into_error().kind(), ErrorKind::Interrupted);
+  ASSERT_EQ(ran.error().record.entries.size(), 2u);
+  EXPECT_TRUE(ran.error().record.entries[1].record.entries.empty());
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST(PassErrorTest, TranspileErrorTexts) {
        "artifact type mismatch: expected 'a', found 'b'"},
       {TranspileError::query_failed("must not be empty", std::nullopt),
        "query failed: must not be empty"},
+      {TranspileError::nesting_too_deep(100), "pass steps nest deeper than 100 levels"},
       {TranspileError::query_failed("no exact entry match found", "abc"),
        "query failed: no exact entry match found for 'abc'"},
       {TranspileError::query_failed("r", ""), "query failed: r for ''"},
@@ -132,6 +133,24 @@ TEST(PassErrorTest, ExternalWithCauseKeepsTheCauseObject) {
   // Only the first core error of the chain counts.
   const ErrorValue plain_first(PassError::external(ErrorValue(Error::internal("x"))));
   EXPECT_EQ(TranspileError::external(plain_first).into_error().kind(), ErrorKind::Transformation);
+}
+
+TEST(PassErrorTest, InterruptionConvertsToItself) {
+  // Ctrl-C seen by the hook, and a Python KeyboardInterrupt held as the cause, at any depth of
+  // pass errors: the run stops with the interruption, not a transformation error around it.
+  const auto cause = std::make_shared<const CauseStub>("KeyboardInterrupt");
+  const Error plain = Error::interrupted();
+  const Error held = Error::with_cause(Error::interrupted(), cause);
+  for (const Error& e : {plain, held}) {
+    const Error direct = TranspileError::external(e).into_error();
+    EXPECT_EQ(direct.kind(), e.kind());
+    EXPECT_EQ(direct.source(), e.source());
+    const Error nested = TranspileError::external(PassError::external(ErrorValue(e)))
+                             .into_error_with_record(TransformationRecord{});
+    EXPECT_EQ(nested.kind(), e.kind());
+    EXPECT_EQ(nested.inner() != nullptr ? nested.inner()->kind() : nested.kind(),
+              ErrorKind::Interrupted);
+  }
 }
 
 }  // namespace

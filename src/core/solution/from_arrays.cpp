@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/interrupt.hpp"
 #include "core/model/tolerance.hpp"
 
 namespace ov {
@@ -50,7 +51,9 @@ Status fill_one(const ArrayView2D& data, size_t j, const Target& target) {
   SampleColumn& column = *target.column;
   column.reserve(column.size() + data.rows);
   const ColumnKind kind = column.kind();
+  InterruptPoll poll;
   for (size_t i = 0; i < data.rows; ++i) {
+    OV_TRY(poll.step());
     double stored;
     if (!convert(kind, target.tol, data.at(i, j), stored)) [[unlikely]]
       return fail(Error::sample_incompatible_vtype());
@@ -76,8 +79,13 @@ Status fill_rows(const ArrayView2D& data, const std::vector<Target>& targets) {
   // Tiles of rows by columns: each tile's rows and columns span few pages, and a band of rows
   // stays cached while its tiles are walked, so every line of the array is loaded once.
   bool refused = false;
+  InterruptPoll poll;
   for (size_t i0 = 0; i0 < data.rows && !refused; i0 += kTileRows) {
     const size_t i1 = std::min(i0 + kTileRows, data.rows);
+    if (auto go_on = poll.step((i1 - i0) * m); !go_on) {
+      for (size_t j = 0; j < m; ++j) targets[j].column->truncate(before[j]);
+      return go_on;
+    }
     for (size_t j0 = 0; j0 < m && !refused; j0 += kTileColumns) {
       const size_t j1 = std::min(j0 + kTileColumns, m);
       for (size_t i = i0; i < i1 && !refused; ++i) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/interrupt.hpp"
+
 namespace ov {
 
 namespace {
@@ -54,8 +56,10 @@ BuildResult<Solution> solution_from_counts(
     return std::unexpected(translation("`bit_order` must be 'RTL' or 'LTR'."));
 
   solution.counts.reserve(data.size());
+  InterruptPoll poll;
   for (size_t i = 0; i < data.size(); ++i) {
     const std::string& key = data[i].first;
+    if (auto go_on = poll.step(1 + key.size()); !go_on) return std::unexpected(go_on.error());
     if (key.size() != names.size())
       return std::unexpected(Error::sample_incorrect_length(
           "sample at index '" + std::to_string(i) + "' has an unexpected length"));

@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_set>
 
+#include "base/interrupt.hpp"
+
 namespace ov {
 
 namespace {
@@ -52,8 +54,10 @@ Status fill(Solution& solution, std::span<const SampleDict> data, std::optional<
   const size_t width = data.front().size();
   for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it)
     it.value().reserve(data.size());
+  InterruptPoll poll;
   for (size_t i = 0; i < data.size(); ++i) {
     const SampleDict& dict = data[i];
+    OV_TRY(poll.step(1 + dict.size()));
     if (compare_sizes && dict.size() != width) return fail(incorrect_length(width, dict.size()));
     for (const SampleDict::Entry& entry : dict.entries()) {
       auto column = solution.samples.find(entry.name);

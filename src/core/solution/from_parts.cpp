@@ -4,6 +4,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/interrupt.hpp"
+
 namespace ov {
 
 namespace {
@@ -91,7 +93,11 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
   for (const std::string& name : names) lists.try_emplace(name).first.value().reserve(n);
 
   std::optional<Anomaly> twice;
+  InterruptPoll poll;
   for (size_t i = 0; i < n; ++i) {
+    if (auto go_on = poll.step(1 + samples[i].size()); !go_on) {
+      return std::unexpected(go_on.error());
+    }
     if (samples[i].size() != width)
       return value_fault("samples", "samples have different lengths.");
     for (const SampleDict::Entry& entry : samples[i].entries()) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "base/interrupt.hpp"
 #include "core/solution/timer.hpp"
 
 namespace ov {
@@ -90,7 +91,9 @@ BuildResult<Solution> solution_from_random(const BuildContext& context, uint64_t
   const Timer timer = Timer::start();
   ChaCha12 rng(seed ? pcg32_key(*seed) : os_random_key());
 
+  InterruptPoll poll;
   for (const VarRef& ref : Environment::variables(context.env)) {
+    OV_TRY(poll.step(1 + n));
     Variable variable;
     {
       const auto env = context.env.read();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "base/interrupt.hpp"
+
 namespace ov {
 
 namespace {
@@ -50,8 +52,10 @@ Result<Solution> merge_solutions(std::vector<Solution> inputs,
   if (inputs.empty()) return Solution{};
   Solution result = std::move(inputs.front());
   const std::vector<std::string> names = sorted_names(result);
+  InterruptPoll poll;
   for (size_t k = 1; k < inputs.size(); ++k) {
     const Solution& next = inputs[k];
+    OV_TRY(poll.step(1 + next.num_samples() * next.samples.size()));
     if (next.sense != result.sense)
       return fail(Error::unsupported_operation("solutions with different sense cannot be merged."));
     if (sorted_names(next) != names)

@@ -67,8 +67,14 @@ PendingPyError into_py_err(const Error& error) {
   if (error.kind() != ErrorKind::WithCause) [[likely]] {
     return PendingPyError(LazyPyError(exception_for_kind(error.kind()), error.display()));
   }
-  PendingPyError converted = into_py_err(*error.inner());
   const auto* cause = dynamic_cast<const PyErrorCause*>(error.source().get());
+  if (cause != nullptr && error.inner()->kind() == ErrorKind::Interrupted) {
+    // A KeyboardInterrupt or SystemExit that stopped Python code the core called: raised as
+    // itself.
+    AttachInterpreter attach;
+    return PendingPyError::made(Py_NewRef(cause->exception()));
+  }
+  PendingPyError converted = into_py_err(*error.inner());
   if (cause == nullptr) return converted;
   AttachInterpreter attach;
   PyObject* cause_instance = Py_NewRef(cause->exception());
@@ -87,7 +93,14 @@ CauseHandle PyErrorCause::from(PendingPyError error) {
 
 std::string PyErrorCause::display() const {
   AttachInterpreter attach;
-  return python_exception_text(exception_);
+  if (!name_only_) return python_exception_text(exception_);
+  std::string text;
+  PyObject* qualname = PyType_GetQualName(Py_TYPE(exception_));
+  const char* utf8 = qualname != nullptr ? PyUnicode_AsUTF8(qualname) : nullptr;
+  if (utf8 != nullptr) text = utf8;
+  Py_XDECREF(qualname);
+  PyErr_Clear();
+  return text;
 }
 
 std::string PyErrorCause::debug() const {

@@ -23,8 +23,11 @@ PendingPyError into_py_err(const Error& error);
 // deferred release queue, so the holding error may be dropped on any thread.
 class PyErrorCause final : public ErrorCause {
  public:
-  /// Takes over a new reference to an exception instance.
-  explicit PyErrorCause(PyObject* exception) noexcept : exception_(exception) {}
+  /// Takes over a new reference to an exception instance. With `name_only`, the cause's text is
+  /// its type's qualified name alone: for an exception whose full text the error it causes
+  /// already quotes (a nested pass failure), so nested failures do not repeat each other.
+  explicit PyErrorCause(PyObject* exception, bool name_only = false) noexcept
+      : exception_(exception), name_only_(name_only) {}
   ~PyErrorCause() override;
   PyErrorCause(const PyErrorCause&) = delete;
   PyErrorCause& operator=(const PyErrorCause&) = delete;
@@ -37,12 +40,13 @@ class PyErrorCause final : public ErrorCause {
   /// The exception instance (borrowed).
   PyObject* exception() const noexcept { return exception_; }
 
-  /// "TypeName: str(exception)".
+  /// "TypeName: str(exception)", or "TypeName" with `name_only`.
   std::string display() const override;
   std::string debug() const override;
 
  private:
   PyObject* exception_;
+  bool name_only_;
 };
 
 /// `WithCause(inner, the raised Python exception)`; attached.

@@ -225,6 +225,7 @@ Status SequentialSubstitution::substitute(const VarRef& target, const Expression
   OV_CHECK(!finished_ && next_ < targets_.size() && targets_[next_] == target.idx(),
            "substitution targets taken out of order");
   if (direct_) {
+    OV_TRY(check_interrupt());
     OV_TRY(model_.substitute(target, replacement));
     released_ = ++next_;
     return {};
@@ -248,6 +249,7 @@ Status SequentialSubstitution::substitute(const VarRef& target, const Expression
     if (!vars_[term.idx].known) return fail(Error::variable_not_existing(std::to_string(term.idx)));
   }
   const uint32_t s = static_cast<uint32_t>(next_);
+  OV_TRY(poll_.step(1 + step_start_[s + 1] - step_start_[s]));
   for (uint32_t k = step_start_[s]; k < step_start_[s + 1]; ++k) {
     OV_TRY(step(work_[step_exprs_[k]], target.idx(), replacement));
   }
@@ -569,13 +571,44 @@ void SequentialSubstitution::normalise(Work& work) {
   work.zeros = {};
 }
 
-void SequentialSubstitution::finish() {
+void SequentialSubstitution::write_back() {
   if (finished_) return;
   finished_ = true;
   if (!direct_ && next_ > 0) {
     for (Work& work : work_) normalise(work);
   }
-  release_replaced();
+}
+
+Status SequentialSubstitution::finish() {
+  write_back();
+  // Removing names from a large environment takes a while: batches keep Ctrl-C prompt, and the
+  // hook is asked with no lock held.
+  constexpr size_t kBatch = 16384;
+  while (released_ < next_) {
+    OV_TRY(check_interrupt());
+    const size_t end = std::min(next_, released_ + kBatch);
+    model_.environment.write()->remove_variables(
+        std::span(targets_).subspan(released_, end - released_));
+    released_ = end;
+  }
+  return {};
+}
+
+void SequentialSubstitution::abandon() { write_back(); }
+
+PassStatus end_substitution(SequentialSubstitution& substitution, PassStatus steps) {
+  if (!steps) {
+    if (steps.error().interrupted()) {
+      substitution.abandon();
+    } else {
+      (void)substitution.finish();  // the steps' failure is the one reported
+    }
+    return steps;
+  }
+  if (auto finished = substitution.finish(); !finished) {
+    return fail(TranspileError::external(std::move(finished).error()));
+  }
+  return {};
 }
 
 }  // namespace ov

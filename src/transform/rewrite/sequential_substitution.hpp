@@ -6,7 +6,9 @@
 #include <span>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/model/model.hpp"
+#include "transpiler/pass_error.hpp"
 
 namespace ov {
 
@@ -34,7 +36,7 @@ class SequentialSubstitution {
   SequentialSubstitution& operator=(const SequentialSubstitution&) = delete;
 
   /// Replaces the next target, which `target` must be, by `replacement`. On failure this step
-  /// has changed nothing.
+  /// has changed nothing; the interrupt hook is asked as the steps go (`Interrupted`).
   [[nodiscard]] Status substitute(const VarRef& target, const Expression& replacement);
 
   /// Removes the variables replaced so far from the environment now, freeing their names.
@@ -42,8 +44,14 @@ class SequentialSubstitution {
 
   /// Writes the stores back as the last substitution leaves them (zeros that did not cancel in
   /// the last step dropped, empty stores absent) and removes the replaced variables from the
-  /// environment. Idempotent; must run before the model is used again.
-  void finish();
+  /// environment, a batch at a time, asking the interrupt hook between batches. Interrupted, the
+  /// model is whole but holds replaced variables that no expression uses any more; calling
+  /// again goes on. Must run (or `abandon`) before the model is used again.
+  [[nodiscard]] Status finish();
+
+  /// For a run that stops here: writes the stores back as `finish` does but leaves the replaced
+  /// variables in the environment, unused, so that an interrupted run ends at once.
+  void abandon();
 
  private:
   struct Work;
@@ -54,6 +62,7 @@ class SequentialSubstitution {
   void learn_variables(const Expression& replacement);
   [[nodiscard]] Status step(Work& work, uint32_t t, const Expression& replacement);
   void normalise(Work& work);
+  void write_back();
 
   Model& model_;
   std::vector<uint32_t> targets_;
@@ -69,6 +78,12 @@ class SequentialSubstitution {
   std::vector<uint32_t> step_start_;
   std::vector<uint32_t> step_exprs_;
   std::unique_ptr<Scratch> scratch_;  // buffers reused from step to step
+  InterruptPoll poll_;
 };
+
+/// The end of a pass's substitution steps, whose outcome is `steps`: after an interruption the
+/// substitution is abandoned, so the run stops at once; otherwise it is finished. The steps'
+/// failure, else that of `finish`, is the result.
+[[nodiscard]] PassStatus end_substitution(SequentialSubstitution& substitution, PassStatus steps);
 
 }  // namespace ov

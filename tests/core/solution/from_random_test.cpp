@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../base/interrupt_scope.hpp"
 #include "build_fixture.hpp"
 
 namespace ov {
@@ -115,6 +116,16 @@ TEST(FromRandomTest, ReversedRangesAndMerging) {
   for (const uint64_t c : s.counts) total += c;
   EXPECT_EQ(total, 100u);
   EXPECT_EQ(solution_from_random(context_of(env), 0, 3)->samples.size(), 2u);
+}
+
+TEST(FromRandomTest, InterruptedDrawStops) {
+  const EnvHandle env = Environment::create();
+  for (int i = 0; i < 4; ++i) add(env, "x" + std::to_string(i), Vtype::Binary);
+  // Each variable's column weighs its samples: a long draw asks the hook early.
+  testing::InterruptAfter stop(1);
+  auto drawn = solution_from_random(context_of(env), 10000, 1);
+  ASSERT_FALSE(drawn);
+  EXPECT_EQ(std::get<Error>(drawn.error()).kind(), ErrorKind::Interrupted);
 }
 
 }  // namespace

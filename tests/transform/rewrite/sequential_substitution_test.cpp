@@ -177,7 +177,7 @@ void run_case(uint64_t seed, Shape shape, bool higher) {
     ASSERT_TRUE(engine.substitute(VarRef(c.model.environment, c.targets[k]), r));
     ASSERT_TRUE(reference.substitute(VarRef(reference.environment, c.targets[k]), r_ref));
   }
-  engine.finish();
+  ASSERT_TRUE(engine.finish());
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::vector<const Expression*> got{&c.model.objective}, want{&reference.objective};
   for (const auto& [name, con] : c.model.constraints.data) got.push_back(&con.lhs);
@@ -222,7 +222,7 @@ TEST(SequentialSubstitutionTest, NoStepLeavesTheModelAlone) {
   model.objective.offset = -0.0;
   const uint32_t targets[] = {a.idx()};
   SequentialSubstitution engine(model, targets);
-  engine.finish();
+  ASSERT_TRUE(engine.finish());
   EXPECT_EQ(model.objective.linear.biases.size(), 1u);
   EXPECT_TRUE(std::signbit(model.objective.offset));
   EXPECT_TRUE(a.check_exists());
@@ -251,7 +251,7 @@ TEST(SequentialSubstitutionTest, UnregisteredVariablesFailAsThePlainSubstitution
   auto failed = engine.substitute(s2, r2);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().display(), "variable does not exist: 2");
-  engine.finish();
+  ASSERT_TRUE(engine.finish());
   EXPECT_EQ(model.objective.offset, 1.0);
   EXPECT_FALSE(s1.check_exists());
   EXPECT_TRUE(s2.check_exists());

@@ -10,6 +10,7 @@
 #include "python/frame/class_builder.hpp"
 #include "python/transform/artifact/adapter_artifact.hpp"
 #include "python/transform/artifact/artifact_classes.hpp"
+#include "python/transform/entry/py_record.hpp"
 #include "python/transform/payload_copy.hpp"
 #include "transform/transformation/binary_spin/binary_spin_pass.hpp"
 #include "transform/transformation/equality_penalty/equality_penalty_pass.hpp"
@@ -56,12 +57,14 @@ std::optional<PyResult<PyRef>> builtin_artifact(const ErasedArtifact& erased) {
 }
 
 // Only the one failure is reported: why a Python-defined pass's artifact could not be rebuilt
-// is dropped with it.
+// is dropped with it, unless Ctrl-C or another exception that is no `Exception` stopped it.
 PyResult<PyRef> restore(const ErasedArtifact& self) {
   const ErasedArtifact erased = self.clone();
   if (auto builtin = builtin_artifact(erased)) return std::move(*builtin);
-  if (auto adapter = PyTransformationPassAdapterArtifact::from_erased(erased)) {
-    return PyTransformationPassAdapterArtifact::wrap(std::move(*adapter));
+  auto adapter = PyTransformationPassAdapterArtifact::from_erased(erased);
+  if (adapter) return PyTransformationPassAdapterArtifact::wrap(std::move(*adapter));
+  if (adapter.error().interrupted()) {
+    return py_fail(error_to_pyerr_with_record(std::move(adapter).error()));
   }
   return py_fail(
       into_py_err(Error::internal("failed to restore artifact for tag: " + erased.type_tag)));

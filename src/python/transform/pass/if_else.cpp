@@ -48,9 +48,12 @@ struct PipelineOrPassVec {
   std::optional<std::vector<PassStep>> pipeline_steps;
   std::vector<PyPassArg> passes;
 
+  // Branches and plans run one level below the list holding the pass, the manager's at least.
   PyResult<std::vector<PassStep>> steps() const {
-    if (pipeline_steps) return *pipeline_steps;
-    return passes_to_dyn(passes);
+    constexpr size_t kBranchLevel = 2;
+    if (!pipeline_steps) return passes_to_dyn(passes, kBranchLevel);
+    OV_TRY(check_step_nesting(*pipeline_steps, kBranchLevel));
+    return *pipeline_steps;
   }
 };
 

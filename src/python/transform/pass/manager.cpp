@@ -42,11 +42,11 @@ struct FromPy<PassesArg> {
 namespace {
 
 PyResult<PassManager> new_manager(PassesArg passes) {
-  return PassManager{OV_TRY(passes_to_dyn(passes.passes))};
+  return PassManager{OV_TRY(passes_to_dyn(passes.passes, 1))};
 }
 
 PyResult<void> add(PassManager& self, PyPassArg pass) {
-  self.steps.push_back(OV_TRY(pass_to_dyn(pass)));
+  self.steps.push_back(OV_TRY(pass_to_dyn(pass, 1)));
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/panic.hpp"
+#include "python/transform/entry/py_record.hpp"
 #include "python/transform/pass/adapters.hpp"
 #include "python/transform/pass/analysis_classes.hpp"
 #include "python/transform/pass/if_else.hpp"
@@ -15,6 +16,7 @@
 #include "python/transform/pass/python_pass_classes.hpp"
 #include "python/transform/pass/transformation_classes.hpp"
 #include "python/transform/python_calls.hpp"
+#include "transpiler/nesting.hpp"
 
 namespace ov::py {
 
@@ -183,7 +185,9 @@ PyResult<PyPassArg> PyPassArg::extract(PyObject* object) {
   return pass;
 }
 
-PyResult<PassStep> pass_to_dyn(const PyPassArg& pass) {
+namespace {
+
+PyResult<PassStep> step_of(const PyPassArg& pass) {
   PyObject* object = pass.object.get();
   switch (pass.kind) {
     case PyPassKind::CheckModelSpecsAnalysis:
@@ -234,10 +238,22 @@ PyResult<PassStep> pass_to_dyn(const PyPassArg& pass) {
   return py_fail(not_a_pass(object));
 }
 
-PyResult<std::vector<PassStep>> passes_to_dyn(std::span<const PyPassArg> passes) {
+}  // namespace
+
+PyResult<void> check_step_nesting(std::span<const PassStep> steps, size_t level) {
+  return pass_result(check_nesting(steps, level));
+}
+
+PyResult<PassStep> pass_to_dyn(const PyPassArg& pass, size_t level) {
+  PassStep step = OV_TRY(step_of(pass));
+  OV_TRY(check_step_nesting(std::span<const PassStep>(&step, 1), level));
+  return step;
+}
+
+PyResult<std::vector<PassStep>> passes_to_dyn(std::span<const PyPassArg> passes, size_t level) {
   std::vector<PassStep> steps;
   steps.reserve(passes.size());
-  for (const PyPassArg& pass : passes) steps.push_back(OV_TRY(pass_to_dyn(pass)));
+  for (const PyPassArg& pass : passes) steps.push_back(OV_TRY(pass_to_dyn(pass, level)));
   return steps;
 }
 

@@ -57,10 +57,14 @@ struct FromPy<PyPassArg> : ExtractVia<&PyPassArg::extract> {};
 /// The step of a classified object: a copy of a built-in pass, a copy of a pipeline's step list
 /// (steps shared), or an adapter around a Python-defined pass whose declarations are read now.
 /// `Other` is the TypeError "Invalid pass object of type '{module}.{name}'. ..."; a failing
-/// declaration is `PyOrvelaError` carrying the Python exception as its cause.
-PyResult<PassStep> pass_to_dyn(const PyPassArg& pass);
+/// declaration is `PyOrvelaError` carrying the Python exception as its cause. `level`: that of
+/// the list the step joins (1 for a manager's, 2 for a pipeline's, a branch's or a plan's); a
+/// step nesting past `kPassNestingLimit` there is `PyTransformError` naming the limit.
+PyResult<PassStep> pass_to_dyn(const PyPassArg& pass, size_t level);
 /// `pass_to_dyn` of each, in order; the first failure ends it.
-PyResult<std::vector<PassStep>> passes_to_dyn(std::span<const PyPassArg> passes);
+PyResult<std::vector<PassStep>> passes_to_dyn(std::span<const PyPassArg> passes, size_t level);
+/// The nesting check of `pass_to_dyn` for steps made already.
+PyResult<void> check_step_nesting(std::span<const PassStep> steps, size_t level);
 
 /// The Python object of a step: a new object of a built-in class (a pipeline as a plain
 /// `PyPipeline`), or the very object of a Python-defined pass. A pass of no known type is

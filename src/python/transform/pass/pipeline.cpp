@@ -68,6 +68,10 @@ PassPipeline constrained_to_unconstrained(double penalty_scaling) {
 
 namespace {
 
+// A pipeline's steps sit one level below the list that holds it, and it may be placed in a
+// manager's list.
+constexpr size_t kPipelineLevel = 2;
+
 // `steps`: a sequence that is not a str, one pass per item (each classified, not converted).
 struct StepsArg {
   std::vector<PyPassArg> passes;
@@ -85,7 +89,7 @@ struct FromPy<StepsArg> {
 namespace {
 
 PyResult<PassPipeline> new_pipeline(std::string_view name, StepsArg steps) {
-  return PassPipeline{std::string(name), OV_TRY(passes_to_dyn(steps.passes))};
+  return PassPipeline{std::string(name), OV_TRY(passes_to_dyn(steps.passes, kPipelineLevel))};
 }
 
 std::string_view pipeline_name(const PassPipeline& self) { return self.name; }
@@ -98,7 +102,7 @@ std::vector<std::string> collected(const PassPipeline& self) {
 }
 
 PyResult<void> add(PassPipeline& self, PyPassArg pass) {
-  self.steps.push_back(OV_TRY(pass_to_dyn(pass)));
+  self.steps.push_back(OV_TRY(pass_to_dyn(pass, kPipelineLevel)));
   return {};
 }
 

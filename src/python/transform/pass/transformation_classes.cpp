@@ -111,7 +111,7 @@ PyResult<PyRef> apply_equality_penalty(const EqualityConstraintsToQuadraticPenal
 }
 
 PyResult<PyRef> apply_ge_to_le(const GeToLeConstraintsPass&, Model& model, const PassContext&) {
-  GeToLeConstraintsPass::apply(model.constraints);
+  OV_TRY(pass_result(GeToLeConstraintsPass::apply(model.constraints)));
   return PyGeToLeArtifact::wrap(NoArtifact{});
 }
 

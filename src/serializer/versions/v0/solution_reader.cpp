@@ -150,6 +150,14 @@ bool all_set(const std::vector<bool>& flags) {
   return true;
 }
 
+// Values are present when every flag is set (no flags count as all set), except that samples
+// with no flags and no values are those of a solution never evaluated: their values are absent.
+bool values_present(const std::vector<bool>& flags, const std::vector<double>& values,
+                    size_t rows) {
+  if (rows != 0 && flags.empty() && values.empty()) return false;
+  return all_set(flags);
+}
+
 // Each entry's values are paired with the names in order; any absent entry drops the map.
 bool read_flag_entries(const std::vector<std::optional<std::vector<bool>>>& entries,
                        const std::vector<std::string>& names, FlagMap& out) {
@@ -214,8 +222,10 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
   }
 
   s.counts = std::move(m.counts);
-  if (all_set(m.has_raw_energy)) s.raw_energies = std::move(m.raw_energies);
-  if (all_set(m.has_obj_value)) s.obj_values = std::move(m.obj_values);
+  const size_t rows = s.row_count();
+  if (values_present(m.has_raw_energy, m.raw_energies, rows))
+    s.raw_energies = std::move(m.raw_energies);
+  if (values_present(m.has_obj_value, m.obj_values, rows)) s.obj_values = std::move(m.obj_values);
 
   if (!m.constraints.empty() && m.constraints.front()) {
     std::vector<std::string> names;

@@ -1,6 +1,7 @@
 // The check-infeasibile-constraints analysis.
 #include "transform/analysis/check_infeasible/check_infeasible_analysis.hpp"
 
+#include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "transform/analysis/lhs_range.hpp"
 
@@ -31,10 +32,12 @@ Result<bool> infeasible(const Constraint& c, const Environment& env) {
 }  // namespace
 
 PassStatus check_infeasible_constraints(const Model& model) {
-  const auto env = model.environment.read();
+  InterruptPoll poll;
   for (const auto& [name, constraint] : model.constraints.data) {
+    // Asked with no lock held: the hook may run Python signal handlers.
+    OV_TRY_EXTERNAL(poll.step(1 + constraint.lhs.linear.biases.size()));
     if (has_quadratic_terms(constraint.lhs) || has_higher_order_terms(constraint.lhs)) continue;
-    if (!OV_TRY_EXTERNAL(infeasible(constraint, *env))) continue;
+    if (!OV_TRY_EXTERNAL(infeasible(constraint, *model.environment.read()))) continue;
     std::string reason = "constraint '" + name + "' is infeasible: LHS range cannot satisfy '";
     reason += comparator_symbol(constraint.comparator);
     reason += ' ';

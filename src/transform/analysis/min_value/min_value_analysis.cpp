@@ -1,6 +1,7 @@
 // The min-value-for-constraint analysis.
 #include "transform/analysis/min_value/min_value_analysis.hpp"
 
+#include "base/interrupt.hpp"
 #include "transform/analysis/lhs_range.hpp"
 
 namespace ov {
@@ -17,16 +18,18 @@ PassError not_linear(const std::string& name, std::string_view terms) {
 PassResult<MinConstraintValues> min_value_for_constraints(const Model& model) {
   MinConstraintValues values;
   values.reserve(model.constraints.size());
-  const auto env = model.environment.read();
+  InterruptPoll poll;
   for (const auto& [name, constraint] : model.constraints.data) {
+    // Asked with no lock held: the hook may run Python signal handlers.
+    OV_TRY_EXTERNAL(poll.step(1 + constraint.lhs.linear.biases.size()));
     if (has_quadratic_terms(constraint.lhs)) {
       return fail(TranspileError::external(not_linear(name, "quadratic")));
     }
     if (has_higher_order_terms(constraint.lhs)) {
       return fail(TranspileError::external(not_linear(name, "higher-order")));
     }
-    const Bound smallest =
-        OV_TRY_EXTERNAL(linear_range_end(constraint.lhs, *env, RangeEnd::Smallest));
+    const Bound smallest = OV_TRY_EXTERNAL(
+        linear_range_end(constraint.lhs, *model.environment.read(), RangeEnd::Smallest));
     values.insert_or_assign(name, smallest);
   }
   return values;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "base/interrupt.hpp"
 #include "core/utils/sqids.hpp"
 #include "transform/rewrite/sequential_substitution.hpp"
 
@@ -109,13 +110,15 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
           OV_TRY_EXTERNAL(added->mul_scalar(vtype_ == Vtype::Spin ? -0.5 : -2.0));
       replacement.offset += vtype_ == Vtype::Spin ? 0.5 : 1.0;
       if (auto done = substitution.substitute(*old_var, replacement); !done) {
+        if (done.error().kind() == ErrorKind::Interrupted) {
+          return fail(TranspileError::external(std::move(done).error()));
+        }
         return fail(failed("binary-spin substitute: " + done.error().display()));
       }
     }
     return {};
   }();
-  substitution.finish();
-  if (!replaced) return fail(std::move(replaced).error());
+  OV_TRY(end_substitution(substitution, std::move(replaced)));
   return artifact;
 }
 
@@ -135,7 +138,9 @@ PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact
   // Every new variable's column must be there, of the target type, before anything changes.
   std::vector<SampleColumn> columns;
   columns.reserve(artifact.map.size());
+  InterruptPoll poll;
   for (const auto& [old_name, new_name] : artifact.map) {
+    OV_TRY_EXTERNAL(poll.step(1 + solution.num_samples()));
     const auto it = solution.samples.find(new_name);
     if (it == solution.samples.end()) {
       return fail(backward_failed("No entry for variable '" + new_name + "' in solution."));

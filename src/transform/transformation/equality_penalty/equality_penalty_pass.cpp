@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "base/interrupt.hpp"
+
 #include "transform/analysis/max_bias/max_bias_analysis.hpp"
 #include "transform/rewrite/row_table.hpp"
 
@@ -157,8 +159,14 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
     objective.finish();
     data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(moved));
   };
+  InterruptPoll poll;
   for (auto it = data.begin(); it != data.end(); ++it, ++moved) {
     const Constraint& c = it->second;
+    const size_t terms = c.lhs.linear.biases.size();
+    if (auto go_on = poll.step(1 + terms * terms); !go_on) {
+      remove_moved();
+      return fail(TranspileError::external(std::move(go_on).error()));
+    }
     if (c.comparator != Comparator::Eq) {
       remove_moved();
       return fail(TranspileError::external(PassError::transformation(

@@ -11,7 +11,7 @@ inline constexpr std::string_view kGeToLeConstraintsId = "orvela::ge-to-le-const
 class GeToLeConstraintsPass final : public TransformationPassInterface {
  public:
   /// lhs >= rhs becomes −lhs <= −rhs; name and automatic-name flag stay.
-  static void apply(ConstraintCollection& constraints);
+  [[nodiscard]] static PassStatus apply(ConstraintCollection& constraints);
 
   std::string_view id() const override { return kGeToLeConstraintsId; }
   std::string_view name() const override { return "ge-to-le-constraints"; }

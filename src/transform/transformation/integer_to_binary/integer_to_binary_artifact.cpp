@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "transform/artifact.hpp"
 
 namespace ov {
@@ -57,10 +58,25 @@ Result<Bytes> IntegerToBinaryArtifact::encode() const {
   for (const auto& [name, binaries] : varmap) {
     for (const auto& [binary, weight] : binaries) weights.push_back(weight);
   }
-  return seal_artifact(encode_message([&](auto& out) {
+  // An artifact of a large model takes a while to write: the hook is asked per entry while the
+  // size is counted, and once it says stop, both passes of the writer skip the same rest and the
+  // interruption is returned.
+  InterruptPoll poll;
+  Status go_on;
+  size_t passes = 0;
+  size_t stop_at = varmap.size();
+  Bytes message = encode_message([&](auto& out) {
+    const bool counting = passes++ == 0;
     for (const auto& [name, binaries] : varmap) out.string_present(1, name);
     size_t next = 0;
+    size_t k = 0;
     for (const auto& [name, binaries] : varmap) {
+      if (k == stop_at) return;
+      if (counting && !(go_on = poll.step())) {
+        stop_at = k;
+        return;
+      }
+      ++k;
       const std::span<const uint64_t> own(weights.data() + next, binaries.size());
       next += binaries.size();
       out.message(2, [&](auto& entry) {
@@ -72,7 +88,9 @@ Result<Bytes> IntegerToBinaryArtifact::encode() const {
       out.message(3, [&](auto& key) { key.string(1, name); });
     }
     out.packed_varints(4, offsets);
-  }));
+  });
+  if (!go_on) return fail(std::move(go_on).error());
+  return seal_artifact(message);
 }
 
 Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <unordered_set>
 
+#include "base/interrupt.hpp"
 #include "transform/rewrite/sequential_substitution.hpp"
 
 namespace ov {
@@ -103,8 +104,7 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
     }
     return {};
   }();
-  substitution.finish();
-  if (!replaced) return fail(std::move(replaced).error());
+  OV_TRY(end_substitution(substitution, std::move(replaced)));
   return artifact;
 }
 
@@ -122,7 +122,9 @@ PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact
   std::vector<std::pair<std::string, SampleColumn>> integers;
   integers.reserve(artifact.varmap.size());
   std::vector<long double> values;
+  InterruptPoll poll;
   for (const auto& [name, binaries] : artifact.varmap) {
+    OV_TRY_EXTERNAL(poll.step(1 + solution.num_samples() * binaries.size()));
     const auto offset = artifact.offsetmap.find(name);
     if (offset == artifact.offsetmap.end()) {
       return fail(backward_failed("No offset for variable '" + name + "' in artifact."));

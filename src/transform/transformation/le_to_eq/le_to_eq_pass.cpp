@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "base/interrupt.hpp"
 #include "transform/analysis/min_value/min_value_analysis.hpp"
 #include "transform/artifact.hpp"
 #include "transform/transformation/equality_penalty/equality_penalty_pass.hpp"
@@ -83,9 +84,11 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
                                                                   const PassContext& context) {
   const auto minima = OV_TRY(context.get<MinConstraintValues>(kMinValueForConstraintId));
   std::vector<std::string> slacks;
+  InterruptPoll poll;
   for (auto it = model.constraints.data.begin(); it != model.constraints.data.end(); ++it) {
     const std::string& name = it->first;
     Constraint& c = it.value();
+    OV_TRY_EXTERNAL(poll.step(1 + c.lhs.linear.biases.size()));
     if (c.comparator != Comparator::Le) continue;
     const auto minimum = minima->find(name);
     if (minimum == minima->end()) {

@@ -33,8 +33,7 @@ PassStatus ReduceInvertedBinaryPass::apply(Model& model) {
     }
     return {};
   }();
-  substitution.finish();
-  return replaced;
+  return end_substitution(substitution, std::move(replaced));
 }
 
 PassResult<ErasedArtifact> ReduceInvertedBinaryPass::run(Model& model, const PassContext&) const {

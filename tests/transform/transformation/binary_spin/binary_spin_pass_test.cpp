@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../base/interrupt_scope.hpp"
 #include "../../model_fixture.hpp"
 #include "core/utils/sqids.hpp"
 #include "transform/artifact.hpp"
@@ -183,6 +184,17 @@ TEST(BinarySpinTest, BackwardRefusesMissingOrMistypedColumns) {
   artifact.old_vtype = Vtype::Integer;
   EXPECT_EQ(BinarySpinPass::backward(artifact, Solution{}).error().display(),
             "external: backward 'orvela::binary-spin' failed: unsupported old vtype 'Integer'");
+}
+
+TEST(BinarySpinTest, InterruptionIsNoSubstitutionFailure) {
+  testing::ModelFixture f;
+  auto objective = f.expr();
+  for (int i = 0; i < 5000; ++i) objective.lin(f.var("s" + std::to_string(i), Vtype::Spin), 1);
+  f.model.objective = objective;
+  testing::InterruptAfter stop(1);
+  auto applied = BinarySpinPass(Vtype::Binary, std::nullopt).run(f.model, PassContext{});
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(std::move(applied).error().into_error().kind(), ErrorKind::Interrupted);
 }
 
 }  // namespace

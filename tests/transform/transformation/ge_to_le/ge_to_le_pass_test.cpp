@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../base/interrupt_scope.hpp"
 #include "../../model_fixture.hpp"
 
 namespace ov {
@@ -24,6 +25,17 @@ TEST(GeToLeTest, NegatesGreaterOrEqual) {
   EXPECT_EQ(f.constraint("ge").name, "ge");
   EXPECT_EQ(text(f.constraint("le")), "a <= 1");
   EXPECT_EQ(text(f.constraint("eq")), "b == 1");
+}
+
+TEST(GeToLeTest, InterruptedAmongConstraints) {
+  testing::ModelFixture f;
+  const VarRef x = f.var("x", Vtype::Binary);
+  for (int i = 0; i < 5000; ++i)
+    f.constrain("c" + std::to_string(i), f.expr().lin(x, 1), Comparator::Ge, 0);
+  testing::InterruptAfter stop(1);
+  auto applied = GeToLeConstraintsPass::apply(f.model.constraints);
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(std::move(applied).error().into_error().kind(), ErrorKind::Interrupted);
 }
 
 }  // namespace

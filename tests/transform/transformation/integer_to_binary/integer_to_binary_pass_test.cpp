@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../base/interrupt_scope.hpp"
 #include "../../model_fixture.hpp"
 #include "transform/artifact.hpp"
 
@@ -165,6 +166,38 @@ TEST(IntegerToBinaryTest, ArtifactBytes) {
   EXPECT_EQ(decoded.varmap.at("x").size(), 2u);
   EXPECT_EQ(decoded.varmap.at("x").at("x_b1"), 2u);
   EXPECT_EQ(decoded.offsetmap.at("x"), 7);
+}
+
+TEST(IntegerToBinaryTest, InterruptedBetweenVariables) {
+  testing::ModelFixture f;
+  auto objective = f.expr();
+  for (int i = 0; i < 5000; ++i) objective.lin(f.integer("x" + std::to_string(i), 0, 3), 1);
+  f.model.objective = objective;
+  testing::InterruptAfter stop(1);
+  auto applied = IntegerToBinaryPass::apply(f.model);
+  ASSERT_FALSE(applied);
+  EXPECT_EQ(std::move(applied).error().into_error().kind(), ErrorKind::Interrupted);
+}
+
+TEST(IntegerToBinaryTest, InterruptedArtifactWriting) {
+  IntegerToBinaryArtifact artifact;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string name = "x" + std::to_string(i);
+    artifact.varmap.insert_or_assign(name, OrderedStringMap<uint64_t>{{name + "_b0", 1}});
+    artifact.offsetmap.insert_or_assign(name, 0);
+  }
+  const Bytes whole = artifact.encode().value();
+  // Stopped while the size is counted, or not at all once it has been counted: both passes of
+  // the writer agree either way.
+  for (const int polls : {1, 2, 3}) {
+    testing::InterruptAfter stop(polls);
+    auto written = artifact.encode();
+    if (written) {
+      EXPECT_EQ(*written, whole);
+    } else {
+      EXPECT_EQ(written.error().kind(), ErrorKind::Interrupted);
+    }
+  }
 }
 
 }  // namespace
