@@ -1,6 +1,7 @@
 // The operators between an expression source or a variable and an operand.
 #include "core/ops/operand_arithmetic.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "core/expression/variable_check.hpp"
@@ -95,6 +96,19 @@ namespace {
 Status add_into(const ExprSource& target, const Operand& operand, double sign) {
   if (const auto* f = operand.expr()) {
     if (sign < 0.0) {
+      // One linear term (`e -= c * x`) is subtracted where it lies, as adding its negation
+      // would: all or nothing, the offset last.
+      const std::optional<Status> single = write_with_read(
+          target, *f, [](Expression& t, const Expression& o) -> std::optional<Status> {
+            if (o.quadratic || o.higher_order || o.linear.biases.size() != 1) return std::nullopt;
+            if (Status same = check_same_environment(t.environment, o.environment); !same)
+              return same;
+            const OneVarTerm& term = *o.linear.biases.begin();
+            t.linear.add_term(term.idx, -term.bias);
+            t.offset += -o.offset;
+            return Status{};
+          });
+      if (single) return *single;
       // Negated out of the target's lock: a view of the target itself is read as it was.
       Expression negated = f->to_expression().neg();
       return target.write([&](Expression& t) { return t.add_assign(negated); });
