@@ -1,6 +1,7 @@
 """Expressions: construction, text, comparisons into constraints, arithmetic and in-place edits."""
 
 import math
+import sys
 
 import pytest
 
@@ -65,6 +66,25 @@ def test_subclass_instances_and_results_of_base_class(env):
     assert type(sub) is Sub
     assert type(sub + 1) is E
     assert type(sub <= 1) is _ov.PyConstraint
+
+
+def test_dropped_instances_come_back_fresh(env, xyz):
+    x, y, _ = xyz
+
+    class Sub(E):
+        pass
+
+    type_refs = sys.getrefcount(E), sys.getrefcount(Sub)
+    for _ in range(3):
+        # More than are kept for reuse, of the class and a subclass, dropped together.
+        held = [float(k) * x for k in range(300)] + [Sub(env) for _ in range(5)]
+        assert terms(held[7]) == terms(7.0 * x)
+        del held
+    assert (sys.getrefcount(E), sys.getrefcount(Sub)) == type_refs
+    e = 2.0 * x + y
+    assert type(e) is E and terms(e) == terms(y + x * 2.0)
+    e += x
+    assert e.get_linear(x) == 3.0
 
 
 def test_class_surface(env):

@@ -126,13 +126,21 @@ void Environment::sort_names_by_index(std::vector<std::string>& names) const {
 void Environment::reserve(size_t count) { variables_.reserve(count); }
 
 bool Environment::insert_variable(uint32_t idx, Variable&& variable) {
-  return variables_.insert(idx, std::move(variable));
+  const bool inserted = variables_.insert(idx, std::move(variable));
+  publish_prefix();
+  return inserted;
 }
 
-void Environment::remove_variable(uint32_t idx) { variables_.erase(idx); }
+void Environment::remove_variable(uint32_t idx) {
+  registered_prefix_.store(0);
+  variables_.erase(idx);
+  publish_prefix();
+}
 
 void Environment::remove_variables(std::span<const uint32_t> indices) {
+  registered_prefix_.store(0);
   variables_.erase_all(indices);
+  publish_prefix();
 }
 
 bool operator==(const Environment& a, const Environment& b) {

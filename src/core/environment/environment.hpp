@@ -1,6 +1,7 @@
 // The environment: registry of named, typed and bounded variables, shared behind `EnvHandle`.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -89,6 +90,13 @@ class Environment {
     return variables_.contains_name(name);
   }
 
+  /// Whether `idx` is registered, known without the lock: true while every index below
+  /// `next_idx` is registered (no variable removed) and `idx` is one of them. False means
+  /// "look it up under the lock". A removal running meanwhile is seen as coming after the test.
+  static bool surely_registered(const EnvHandle& env, uint32_t idx) noexcept {
+    return idx < env.unguarded().registered_prefix_.load();
+  }
+
   /// The record of an index, or null.
   const Variable* find(uint32_t idx) const noexcept;
   /// The index of a name; `VariableNotExisting` with the name.
@@ -115,7 +123,10 @@ class Environment {
   /// Adds the variable under `idx` (or replaces the record there) and indexes its name. False,
   /// and nothing changed, when another variable holds the name. Strong guarantee.
   [[nodiscard]] bool insert_variable(uint32_t idx, Variable&& variable);
-  void set_next_idx(uint32_t next_idx) noexcept { next_idx_ = next_idx; }
+  void set_next_idx(uint32_t next_idx) noexcept {
+    next_idx_ = next_idx;
+    publish_prefix();
+  }
   /// Removes the variable and its name, keeping the order of the others; `next_idx` stays.
   void remove_variable(uint32_t idx);
   /// `remove_variable` for each index (unregistered ones skipped) in one pass over the
@@ -126,9 +137,33 @@ class Environment {
   friend bool operator==(const Environment& a, const Environment& b);
 
  private:
+  // The length of the registered index prefix, readable without the lock; copies carry it.
+  class RegisteredPrefix {
+   public:
+    RegisteredPrefix() noexcept = default;
+    RegisteredPrefix(const RegisteredPrefix& other) noexcept : end_(other.load()) {}
+    RegisteredPrefix& operator=(const RegisteredPrefix& other) noexcept {
+      store(other.load());
+      return *this;
+    }
+    uint32_t load() const noexcept { return end_.load(std::memory_order_acquire); }
+    void store(uint32_t end) noexcept { end_.store(end, std::memory_order_release); }
+
+   private:
+    std::atomic<uint32_t> end_{0};
+  };
+
+  // Every edit of the variables or of `next_idx` ends with this (a removal also withdraws the
+  // prefix before it starts): all indices below `next_idx` are registered exactly when there
+  // are as many variables as indices handed out, as indices are handed out in order.
+  void publish_prefix() noexcept {
+    registered_prefix_.store(variables_.size() == next_idx_ ? next_idx_ : 0);
+  }
+
   Uuid id_;
   VariableMap variables_;
   uint32_t next_idx_ = 0;
+  RegisteredPrefix registered_prefix_;
 };
 
 }  // namespace ov

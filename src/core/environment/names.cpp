@@ -102,6 +102,7 @@ Result<uint32_t> Environment::add_variable_unlocked(std::string_view name, Vtype
   // The name was found free above, so the insert takes it.
   (void)variables_.insert(idx, Variable{checked, std::string(name), std::nullopt, vtype});
   ++next_idx_;
+  publish_prefix();
   return idx;
 }
 
@@ -153,7 +154,7 @@ Result<std::vector<uint32_t>> Environment::add_variables(const EnvHandle& env,
   // next index too), so they go newest first, each the last record: nothing allocates.
   const auto take_back = [&]() noexcept {
     for (uint32_t idx = guard->next_idx_; idx-- > next_before;) guard->remove_variable(idx);
-    guard->next_idx_ = next_before;
+    guard->set_next_idx(next_before);
   };
   std::vector<uint64_t> index(shape.size(), 0);
   std::string name;

@@ -19,6 +19,7 @@ Result<Bounds> VarRef::bounds() const {
 }
 
 Status VarRef::check_exists() const {
+  if (Environment::surely_registered(env_, idx_)) return {};
   auto guard = env_.read();
   OV_TRY(guard->variable(idx_));
   return {};

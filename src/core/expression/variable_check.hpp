@@ -21,7 +21,10 @@ namespace ov {
 /// `DifferentEnvironments` unless `v` belongs to `env`, then `VariableNotExisting` when it was
 /// removed; each environment lock is taken for its one check.
 [[nodiscard]] inline Status check_variable_of(const EnvHandle& env, const VarRef& v) {
-  if (v.env().same(env)) return check_registered(*env.read(), v.idx());
+  if (v.env().same(env)) {
+    if (Environment::surely_registered(env, v.idx())) return {};
+    return check_registered(*env.read(), v.idx());
+  }
   OV_TRY(check_same_environment(env, v.env()));
   return v.check_exists();
 }

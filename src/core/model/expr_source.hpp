@@ -23,7 +23,7 @@ class ExprSource {
   explicit ExprSource(Shared<Expression> expr) noexcept : handle_(std::move(expr)) {}
   explicit ExprSource(Shared<Model> model) noexcept : handle_(std::move(model)) {}
   /// A new core object holding `expr` (the `Expr` source of every newly built expression).
-  static ExprSource make(Expression expr) {
+  static ExprSource make(Expression&& expr) {
     return ExprSource(Shared<Expression>::make(std::move(expr)));
   }
 

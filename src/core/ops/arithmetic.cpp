@@ -240,9 +240,10 @@ Result<Expression> VarRef::sub_expr(const Expression& expr) const {
 
 Result<Expression> VarRef::mul_scalar(double factor) const {
   OV_TRY(check_exists());
-  Expression result(env_);
-  result.linear.add_term(idx_, 1.0);
-  result.scale(factor);
+  // `scale` of 1.0 * self, without a pass over the store: the same offset and term, none for a
+  // zero factor.
+  Expression result(env_, factor * 0.0);
+  result.linear.add_term(idx_, factor * 1.0);
   return result;
 }
 

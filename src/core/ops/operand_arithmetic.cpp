@@ -1,6 +1,7 @@
 // The operators between an expression source or a variable and an operand.
 #include "core/ops/operand_arithmetic.hpp"
 
+#include <optional>
 #include <utility>
 
 #include "core/expression/variable_check.hpp"
@@ -92,15 +93,33 @@ Result<Expression> source_pow(const ExprSource& source, uint64_t n) {
 
 namespace {
 
+// `t += sign * o` for an operand of one linear term (`e += c * x`), where it lies, as adding
+// `o` (or its negation) whole would: all or nothing, the offset last. nullopt for any other
+// operand.
+std::optional<Status> add_single_term(Expression& t, const Expression& o, double sign) {
+  if (o.quadratic || o.higher_order || o.linear.biases.size() != 1) return std::nullopt;
+  if (Status same = check_same_environment(t.environment, o.environment); !same) return same;
+  const OneVarTerm& term = *o.linear.biases.begin();
+  t.linear.add_term(term.idx, sign > 0.0 ? term.bias : -term.bias);
+  t.offset += sign > 0.0 ? o.offset : -o.offset;
+  return Status{};
+}
+
 Status add_into(const ExprSource& target, const Operand& operand, double sign) {
   if (const auto* f = operand.expr()) {
     if (sign < 0.0) {
+      const std::optional<Status> single = write_with_read(
+          target, *f,
+          [](Expression& t, const Expression& o) { return add_single_term(t, o, -1.0); });
+      if (single) return *single;
       // Negated out of the target's lock: a view of the target itself is read as it was.
       Expression negated = f->to_expression().neg();
       return target.write([&](Expression& t) { return t.add_assign(negated); });
     }
-    return write_with_read(target, *f,
-                           [](Expression& t, const Expression& o) { return t.add_assign(o); });
+    return write_with_read(target, *f, [](Expression& t, const Expression& o) {
+      if (std::optional<Status> single = add_single_term(t, o, 1.0)) return *single;
+      return t.add_assign(o);
+    });
   }
   if (const auto* v = operand.var()) return source_add_variable(target, *v, sign);
   const double c = *operand.num();

@@ -57,6 +57,9 @@ class Shared {
   /// other thread can copy this handle meanwhile.
   T* sole_value() const noexcept { return cell_.use_count() == 1 ? &cell_->value : nullptr; }
 
+  /// The value without its lock, for members made to be read so (atomics) and nothing else.
+  const T& unguarded() const noexcept { return cell_->value; }
+
   /// True when both handles reach the same value.
   bool same(const Shared& other) const noexcept { return cell_ == other.cell_; }
   /// Address of the shared cell; a stable identity for ordering two handles.

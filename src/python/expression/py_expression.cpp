@@ -177,7 +177,8 @@ using Build = Result<Expression> (*)(const ExprSource&, const Operand&);
 // half declines (not an expression, held exclusively, or an operand it does not take).
 template <Build kBuild>
 std::optional<PyResult<PyRef>> half(PyObject* self, PyObject* other) {
-  if (!PyExpression::is_instance(self)) return std::nullopt;
+  // A float operand (`c * e`) is refused without a subtype walk.
+  if (PyFloat_CheckExact(self) || !PyExpression::is_instance(self)) return std::nullopt;
   auto borrow = PyExpression::borrow(self);
   if (!borrow) return std::nullopt;
   auto operand = OpsOther::try_extract(other);

@@ -15,6 +15,8 @@ namespace ov::py {
 struct PyExpression : PyClass<PyExpression, ClassId::PyExpression, PyExprContent> {
   static constexpr const char* kCapsuleExpr = "builtins.capsule.PyExprContent.Expr";
   static constexpr const char* kCapsuleModel = "builtins.capsule.PyExprContent.Model";
+  // Operators make and drop one per step of a building loop.
+  static constexpr size_t kFreeList = 64;
 
   /// The content (another reference to the same core object, nothing copied or locked) of a
   /// `PyExpression` (or subclass) not held exclusively right now, or of the one in the
@@ -57,7 +59,7 @@ inline PyResult<PyExprContent> extract_expression(PyObject* object) {
 }
 
 /// A new `PyExpression` holding `expr` in a new core object.
-inline PyResult<PyRef> wrap_expression(Expression expr) {
+inline PyResult<PyRef> wrap_expression(Expression&& expr) {
   return PyExpression::wrap(PyExprContent::make(std::move(expr)));
 }
 

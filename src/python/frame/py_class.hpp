@@ -14,6 +14,7 @@
 #include "python/frame/borrow.hpp"
 #include "python/frame/class_registry.hpp"
 #include "python/frame/extract.hpp"
+#include "python/frame/free_list.hpp"
 #include "python/frame/py_ref.hpp"
 #include "python/unwind/panic_bridge.hpp"
 
@@ -24,7 +25,9 @@ class ClassBuilder;
 
 // Derive `struct PyFoo : PyClass<PyFoo, ClassId::PyFoo, Payload> {...}`, give it
 // `static void define(ClassBuilder<PyFoo>& c)` listing its Python surface (class_builder.hpp),
-// and add `define_class<PyFoo>()` to python/classes.cpp.
+// and add `define_class<PyFoo>()` to python/classes.cpp. A class whose instances are made and
+// dropped in loops declares `static constexpr size_t kFreeList = N`: up to N released instances
+// of exactly that class are kept for reuse.
 template <class Self, ClassId Id, class Payload>
 class PyClass {
  public:
@@ -76,7 +79,11 @@ class PyClass {
   }
   /// As `wrap`, for `type` (this class or a Python subclass of it, as `tp_new` receives).
   static PyResult<PyRef> wrap_in(PyTypeObject* type, Payload payload) {
-    PyObject* self = type->tp_alloc(type, 0);
+    PyObject* self = nullptr;
+    if constexpr (free_list_capacity() != 0) {
+      if (type == type_object_or_panic()) self = free_list().pop(type);
+    }
+    if (self == nullptr) self = type->tp_alloc(type, 0);
     if (self == nullptr) [[unlikely]]
       return py_fail_fetched();
     new (&object(self)->payload) Payload(std::move(payload));
@@ -89,8 +96,28 @@ class PyClass {
   static void dealloc(PyObject* self) noexcept {
     PyTypeObject* type = Py_TYPE(self);
     run_or_abort([&] { object(self)->payload.~Payload(); });
+    if constexpr (free_list_capacity() != 0) {
+      // Subclass instances go back to their own allocator.
+      if (type == type_object_or_panic() && free_list().push(self)) {
+        Py_DECREF(type);
+        return;
+      }
+    }
     type->tp_free(self);
     Py_DECREF(type);
+  }
+
+  static constexpr size_t free_list_capacity() {
+    if constexpr (requires { Self::kFreeList; }) {
+      return Self::kFreeList;
+    } else {
+      return 0;
+    }
+  }
+  // Constant-initialized: no guard on the hot path.
+  static auto& free_list() noexcept {
+    static constinit FreeList<free_list_capacity()> list;
+    return list;
   }
 
   static const ClassLayout* layout() {

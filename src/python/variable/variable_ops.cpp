@@ -21,8 +21,12 @@ using Forward = Result<Expression> (*)(const VarRef&, const Operand&);
 // `operand op x` for a variable on the right. NotImplemented when no side takes the other.
 template <Forward kForward, Forward kReflected>
 PyResult<PyRef> binary(PyObject* left, PyObject* right) {
-  if (auto x = try_clone_payload<PyVariable>(left)) {
-    if (auto operand = OpsOther::try_extract(right)) return wrap_expression(kForward(*x, *operand));
+  // `c * x`: a float on the left skips the subtype walk that refusing it as a variable costs.
+  if (!PyFloat_CheckExact(left)) {
+    if (auto x = try_clone_payload<PyVariable>(left)) {
+      if (auto operand = OpsOther::try_extract(right))
+        return wrap_expression(kForward(*x, *operand));
+    }
   }
   if (auto x = try_clone_payload<PyVariable>(right)) {
     if (auto operand = OpsOther::try_extract(left))

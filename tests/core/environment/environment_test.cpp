@@ -127,6 +127,62 @@ TEST(EnvironmentTest, RemovingManyKeepsTheOthersInOrder) {
   EXPECT_EQ(f.env.read()->next_idx(), 7u);
 }
 
+// The lock-free existence test against the locked lookup, after each kind of edit.
+struct PrefixCase {
+  const char* label;
+  void (*edit)(Fixture&);
+  uint32_t known_below;  // `surely_registered` holds exactly below this index
+};
+
+TEST(EnvironmentTest, SurelyRegisteredFollowsEveryEdit) {
+  const PrefixCase cases[] = {
+      {"adds and a twin", [](Fixture&) {}, 7},
+      {"one more add", [](Fixture& f) { f.add("w", Vtype::Real); }, 8},
+      {"a removal", [](Fixture& f) { f.env.write()->remove_variable(4); }, 0},
+      {"a batch removal",
+       [](Fixture& f) {
+         const uint32_t gone[] = {1, 99};
+         f.env.write()->remove_variables(gone);
+       },
+       0},
+      {"add after a removal",
+       [](Fixture& f) {
+         f.env.write()->remove_variable(6);
+         f.add("w", Vtype::Real);
+       },
+       0},
+      {"raw insert past next_idx",
+       [](Fixture& f) {
+         (void)f.env.write()->insert_variable(9,
+                                              Variable{Bounds{}, "q", std::nullopt, Vtype::Binary});
+       },
+       0},
+      {"raw insert then next_idx",
+       [](Fixture& f) {
+         auto guard = f.env.write();
+         (void)guard->insert_variable(7, Variable{Bounds{}, "q", std::nullopt, Vtype::Binary});
+         guard->set_next_idx(8);
+       },
+       8},
+      {"a copy of the handle's value",
+       [](Fixture& f) { f.env = EnvHandle::make(Environment(*f.env.read())); }, 7},
+      {"a deep copy", [](Fixture& f) { f.env = Environment::deep_copy(f.env); }, 7},
+  };
+  for (const PrefixCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f;
+    c.edit(f);
+    for (uint32_t idx = 0; idx < 12; ++idx) {
+      const bool sure = Environment::surely_registered(f.env, idx);
+      EXPECT_EQ(sure, idx < c.known_below) << idx;
+      // Never claims an index the lookup refuses.
+      if (sure) {
+        EXPECT_NE(f.env.read()->find(idx), nullptr) << idx;
+      }
+    }
+  }
+}
+
 struct BoundsCase {
   const char* label;
   std::optional<LazyBounds> lazy;
@@ -384,6 +440,9 @@ TEST(AddVariablesTest, InterruptTakesBackTheBatch) {
   EXPECT_EQ(Environment::len(env), 1u);
   EXPECT_EQ(env.read()->next_idx(), 1u);
   EXPECT_FALSE(Environment::get(env, "v0"));
+  // The taken-back batch leaves the prefix as before it.
+  EXPECT_TRUE(Environment::surely_registered(env, 0));
+  EXPECT_FALSE(Environment::surely_registered(env, 1));
 }
 
 }  // namespace

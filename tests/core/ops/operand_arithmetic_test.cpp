@@ -103,6 +103,36 @@ TEST(OperandArithmeticTest, InPlaceOnTheSource) {
             stores(source_pow(ExprSource::make(Build(f.env, 1.0).lin(f.y, 1.0)), 2).value()));
 }
 
+// Adding or subtracting an expression in place is adding it or its negation, whatever its
+// stores hold.
+TEST(OperandArithmeticTest, InPlaceSumsAreAddingTheOperandOrItsNegation) {
+  Operands f;
+  const Expression operands[] = {
+      Build(f.env, 1.0).lin(f.y, 1.0),                 // one term and an offset
+      Build(f.env, -0.0).lin(f.x, -3.0),               // one term cancelling a stored one
+      Build(f.env).lin(f.y, 0.0),                      // one stored zero
+      Build(f.env, 1.0).lin(f.y, 1.0).lin(f.z, -2.0),  // several terms
+      Build(f.env).lin(f.y, 1.0).quad(f.x, f.y, 2.0),  // a quadratic store
+  };
+  for (const bool subtract : {false, true}) {
+    for (const Expression& o : operands) {
+      SCOPED_TRACE(std::string(subtract ? "-= " : "+= ") + o.fmt_debug());
+      const ExprSource target = ExprSource::make(Build(f.env, 2.0).lin(f.x, 3.0));
+      Expression expected = target.to_expression();
+      ASSERT_TRUE(expected.add_assign(subtract ? o.clone().neg() : o.clone()));
+      const Operand operand{ExprSource::make(o.clone())};
+      ASSERT_TRUE(subtract ? source_sub_assign(target, operand)
+                           : source_add_assign(target, operand));
+      EXPECT_EQ(stores(target.to_expression()), stores(expected));
+    }
+  }
+  Fixture other;
+  const Operand foreign{ExprSource::make(Build(other.env, 1.0).lin(other.x, 1.0))};
+  EXPECT_EQ(source_add_assign(f.e, foreign).error().kind(), ErrorKind::DifferentEnvironments);
+  EXPECT_EQ(source_sub_assign(f.e, foreign).error().kind(), ErrorKind::DifferentEnvironments);
+  EXPECT_EQ(stores(f.e.to_expression()), stores(Build(f.env, 2.0).lin(f.x, 3.0)));
+}
+
 TEST(OperandArithmeticTest, InPlaceWithItselfUsesTheValueBeforeTheCall) {
   Operands f;
   ASSERT_TRUE(source_add_assign(f.e, f.self));
