@@ -241,16 +241,17 @@ Result<Expression> Expression::times_var(const VarRef& v) const {
     const auto env = environment.read();
     const Factor fv = OV_TRY(factor_of(*env, v.idx()));  // the existence check of `v`
     if (offset != 0.0) result.linear.add_term(v.idx(), offset);
-    ProductSink sink(result);
     InterruptPoll poll;
-    const std::span<const Factor> single(&fv, 1);
-    Factor pair[2];
     for (const auto& t : linear.biases) {
       if (t.bias == 0.0) continue;
       OV_TRY(poll.step());
-      pair[0] = OV_TRY(factor_of(*env, t.idx));
-      sink.add_product(single, std::span<const Factor>(pair, 1), t.bias);
+      add_linear_product(result, fv, OV_TRY(factor_of(*env, t.idx)), t.bias);
     }
+    if (!quadratic && !higher_order) return result;
+    // The sink's buffers serve the longer terms only.
+    ProductSink sink(result);
+    const std::span<const Factor> single(&fv, 1);
+    Factor pair[2];
     if (quadratic) {
       for (const auto& row : quadratic->adj) {
         for (const auto& t : row.neighborhood) {
@@ -295,8 +296,7 @@ Result<Expression> VarRef::mul_var(const VarRef& other) const {
     const auto env = env_.read();
     const Factor a = OV_TRY(factor_of(*env, idx_));
     const Factor b = OV_TRY(factor_of(*env, other.idx_));
-    ProductSink(result).add_product(std::span<const Factor>(&a, 1), std::span<const Factor>(&b, 1),
-                                    1.0);
+    add_linear_product(result, a, b, 1.0);
   }
   return result;
 }

@@ -112,31 +112,45 @@ void ProductSink::merge(std::span<const Factor> a, std::span<const Factor> b) {
   }
 }
 
+void add_linear_product(Expression& out, const Factor& v, const Factor& w, double c) {
+  // Decided without counting.
+  if (v.idx == w.idx) {
+    switch (w.vtype) {
+      case Vtype::Binary:
+      case Vtype::InvertedBinary:
+        out.linear.add_term(w.idx, c);
+        return;
+      case Vtype::Spin:
+        out.offset += c;
+        return;
+      case Vtype::Integer:
+      case Vtype::Real:
+        break;
+    }
+  } else if (v.has_twin && v.twin == w.idx) {
+    out.offset += 0.0;
+    return;
+  }
+  if (c == 0.0) return;
+  const uint32_t row = std::min(v.idx, w.idx);
+  const uint32_t column = std::max(v.idx, w.idx);
+  if (out.quadratic) {
+    out.quadratic->entry(row, column) += c;
+    return;
+  }
+  // The first entry of a new store (a product such as `c * x * y`) makes its one row directly,
+  // with the capacities the entry's search would give; built aside, so a failed allocation
+  // leaves the store absent.
+  TwoVarTerm first{row, {}};
+  first.neighborhood.terms.push_back({0.0 + c, column});
+  Quadratic store;
+  store.adj.push_back(std::move(first));
+  out.quadratic = std::move(store);
+}
+
 void ProductSink::add_product(std::span<const Factor> a, std::span<const Factor> b, double c) {
   if (a.size() == 1 && b.size() == 1) {
-    // Two linear terms: decided without counting.
-    const Factor& v = a[0];
-    const Factor& w = b[0];
-    if (v.idx == w.idx) {
-      switch (w.vtype) {
-        case Vtype::Binary:
-        case Vtype::InvertedBinary:
-          out_.linear.add_term(w.idx, c);
-          return;
-        case Vtype::Spin:
-          out_.offset += c;
-          return;
-        case Vtype::Integer:
-        case Vtype::Real:
-          break;
-      }
-    } else if (v.has_twin && v.twin == w.idx) {
-      out_.offset += 0.0;
-      return;
-    }
-    if (c == 0.0) return;
-    if (!out_.quadratic) out_.quadratic.emplace();
-    out_.quadratic->entry(v.idx, w.idx) += c;
+    add_linear_product(out_, a[0], b[0], c);
     return;
   }
   // The order in which the factors are met does not change the result: the counts do not

@@ -63,6 +63,9 @@ struct FlatTerms {
 /// for a factor the environment no longer holds).
 [[nodiscard]] Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env);
 
+/// Adds the reduced product of two linear factors (types required) with coefficient `c` to `out`.
+void add_linear_product(Expression& out, const Factor& v, const Factor& w, double c);
+
 // Adds reduced products to an expression. Keeps its buffers across calls, so adding allocates
 // only when a store grows or a new higher-order key is stored. A product of d factors costs time
 // linear in d when both factor lists are ascending by index (as `flatten_terms` lists them),

@@ -76,6 +76,49 @@ TEST(ReductionTest, ProductsOfFactorListsInAnyOrder) {
   }
 }
 
+// Two linear factors, in both orders, into an empty expression and into one already holding a
+// quadratic store: the same stores as the general sink path (by the reference rule), and a new
+// store's one row holds room for its one entry only.
+TEST(ReductionTest, ProductsOfTwoLinearFactors) {
+  Fixture f;
+  const VarRef w = f.add("w", Vtype::Binary);
+  struct Case {
+    const char* label;
+    VarRef v, w;
+  };
+  const std::vector<Case> cases = {
+      {"distinct binaries", f.x, f.y},
+      {"distinct, descending", f.y, f.x},
+      {"binary squared", f.x, f.x},
+      {"spin squared", f.s, f.s},
+      {"integer squared", f.z, f.z},
+      {"real squared", f.r, f.r},
+      {"twin", f.x, f.nx},
+      {"twin, reversed", f.nx, f.x},
+      {"spin and integer", f.s, f.z},
+      {"after the held row", w, f.x},
+  };
+  Expression held(f.env);
+  held.quadratic.emplace().entry(f.x.idx(), f.y.idx()) = 0.5;
+  for (const Case& c : cases) {
+    for (const double coefficient : {1.5, 0.0, -2.0}) {
+      for (const Expression& start : {Expression(f.env), held}) {
+        SCOPED_TRACE(std::string(c.label) + " " + std::to_string(coefficient));
+        Expression got = start;
+        const auto fv = factors(f.env, {c.v});
+        const auto fw = factors(f.env, {c.w});
+        add_linear_product(got, fv[0], fw[0], coefficient);
+        const Expression expected = by_monomial(f.env, start, {c.v}, {c.w}, coefficient);
+        EXPECT_TRUE(got.is_equal(expected)) << got.fmt_debug() << "\n" << expected.fmt_debug();
+        EXPECT_EQ(stores(got), stores(expected));
+        if (got.quadratic && !start.quadratic) {
+          EXPECT_EQ(got.quadratic->adj.begin()->neighborhood.terms.capacity(), 1u);
+        }
+      }
+    }
+  }
+}
+
 // Random factor lists, sides ascending or shuffled, into an empty expression and into one whose
 // stores already hold the term: the sink agrees with the reference rule, stored zeros and store
 // presence included.
