@@ -2,6 +2,7 @@
 #include "transpiler/nesting.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace ov {
@@ -18,11 +19,22 @@ struct Frame {
 size_t nested_levels(std::span<const PassStep> steps, size_t cap) {
   size_t deepest = 0;
   std::vector<Frame> pending{{steps, 0}};
+  // Pipelines share their step lists (whole vectors), so one list can stand at many places: a
+  // list seen before at the same level or deeper opens nothing new. Without this, pipelines that
+  // each hold the one before twice would cost 2^depth.
+  std::unordered_map<const PassStep*, size_t> deepest_seen;
   while (!pending.empty()) {
     const Frame frame = pending.back();
     pending.pop_back();
     deepest = std::max(deepest, frame.level);
     if (deepest > cap) return deepest;
+    if (!frame.steps.empty()) {
+      const auto [seen, fresh] = deepest_seen.try_emplace(frame.steps.data(), frame.level);
+      if (!fresh) {
+        if (seen->second >= frame.level) continue;
+        seen->second = frame.level;
+      }
+    }
     for (const PassStep& step : frame.steps) {
       if (const auto* pipeline = std::get_if<PassPipelinePtr>(&step.pass)) {
         pending.push_back({(*pipeline)->steps, frame.level + 1});

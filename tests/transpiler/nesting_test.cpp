@@ -52,6 +52,14 @@ TEST(NestingTest, LevelsOfEachKindOfStep) {
   EXPECT_EQ(nested_levels(std::vector<PassStep>{chain(300)}, 10), 11u);
 }
 
+TEST(NestingTest, SharedListsAreWalkedOncePerLevel) {
+  // Each pipeline holds the one before twice: 2^60 places, 60 levels.
+  PassStep step = transformation("t");
+  for (size_t i = 0; i < 60; ++i) step = pipeline("p" + std::to_string(i), {step, step});
+  EXPECT_EQ(nested_levels(std::vector<PassStep>{step}), 60u);
+  EXPECT_TRUE(check_nesting(std::vector<PassStep>{step}, 2));
+}
+
 TEST(NestingTest, CheckAgainstTheLimitAtEachLevel) {
   const std::vector<PassStep> deepest{chain(kPassNestingLimit - 1)};
   EXPECT_TRUE(check_nesting(deepest, 1));
