@@ -233,6 +233,22 @@ PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
 
 using Assign = Status (*)(const ExprSource&, const Operand&);
 
+// The expression of a temporary on the right of `+=` or `-=` (`e += c * x`), read where it lies:
+// an object of exactly this class, not borrowed, whose core object has no other handle. With
+// the GIL held no other thread can reach it during the operation, so neither its lock nor a
+// copied handle is needed. Null otherwise (and always on the free-threaded build, where
+// another thread may hold the object).
+const Expression* unshared_operand([[maybe_unused]] PyObject* other) {
+#ifdef Py_GIL_DISABLED
+  return nullptr;
+#else
+  if (!PyExpression::is_exact(other) || PyExpression::object(other)->borrow.count() != 0)
+    return nullptr;
+  const ExprHandle* handle = PyExpression::payload(other).expr_handle();
+  return handle != nullptr ? handle->sole_value() : nullptr;
+#endif
+}
+
 // `kSign` is the sign of a variable operand's term (0.0: no shortcut for variables).
 template <Assign kAssign, double kSign>
 PyResult<PyRef> inplace(Mut<PyExpression> self, PyObject* other) {
@@ -240,6 +256,10 @@ PyResult<PyRef> inplace(Mut<PyExpression> self, PyObject* other) {
     // A variable's handle never changes: read in place, without a copy.
     if (PyVariable::is_exact(other)) {
       OV_TRY(as_py_result(source_add_variable(self.payload, PyVariable::payload(other), kSign)));
+      return PyRef::borrow(self.object);
+    }
+    if (const Expression* operand = unshared_operand(other)) {
+      OV_TRY(as_py_result(source_add_expression(self.payload, *operand, kSign)));
       return PyRef::borrow(self.object);
     }
   }
