@@ -313,8 +313,9 @@ def test_in_place_with_expression_operands(xyz):
     assert terms(expr) == {("x",): -1.0, ("x", "y"): 1.0, ("y",): 1.0, (): 1.0}
 
 
-# A temporary on the right is read where it lies; a named one through its handle. Both give
-# what the operator building a new expression gives, term order and bits included.
+# An unshared expression on the right (a temporary, or a named one nothing else shares) is read
+# where it lies; it gives what the operator building a new expression gives, term order and
+# bits included.
 @pytest.mark.parametrize("make", [
     lambda x, y, z: 2.5 * x,
     lambda x, y, z: 0.1 * z + 0.7,
@@ -341,6 +342,25 @@ def test_in_place_temporary_operands_match_new_expressions(xyz, make, subtract):
         assert str(result) == str(expected)
         assert terms(result) == terms(expected)
         assert result.get_offset() == expected.get_offset()
+
+
+@pytest.mark.parametrize("make", [
+    lambda x, y, z: 0.5 * x,
+    lambda x, y, z: 0.5 * x + 2,
+    lambda x, y, z: 3 * x * y - z,
+    lambda x, y, z: 0 * x,
+], ids=["one_term", "offset", "quadratic", "zero"])
+def test_temporary_times_variable_matches_named_expression(xyz, make):
+    x, y, z = xyz
+    held = make(x, y, z)
+    alias = E._from_capsule(held._to_capsule())  # a shared core object: read under its lock
+    expected = alias * y
+    for result in [make(x, y, z) * y, y * make(x, y, z)]:
+        assert str(result) == str(expected)
+        assert terms(result) == terms(expected)
+    foreign = V("f", Vt.Binary, env=_ov.PyEnvironment())
+    with pytest.raises(_ov.PyDifferentEnvsError):
+        make(x, y, z) * foreign
 
 
 def test_in_place_temporary_of_another_environment_leaves_target(xyz):
