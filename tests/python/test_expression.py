@@ -1,6 +1,7 @@
 """Expressions: construction, text, comparisons into constraints, arithmetic and in-place edits."""
 
 import math
+import operator
 import sys
 
 import pytest
@@ -350,17 +351,19 @@ def test_in_place_temporary_operands_match_new_expressions(xyz, make, subtract):
     lambda x, y, z: 3 * x * y - z,
     lambda x, y, z: 0 * x,
 ], ids=["one_term", "offset", "quadratic", "zero"])
-def test_temporary_times_variable_matches_named_expression(xyz, make):
+@pytest.mark.parametrize("op", [operator.mul, operator.add, operator.sub])
+def test_temporary_with_variable_matches_shared_expression(xyz, make, op):
     x, y, z = xyz
     held = make(x, y, z)
     alias = E._from_capsule(held._to_capsule())  # a shared core object: read under its lock
-    expected = alias * y
-    for result in [make(x, y, z) * y, y * make(x, y, z)]:
-        assert str(result) == str(expected)
-        assert terms(result) == terms(expected)
+    expected = op(alias, y)
+    result = op(make(x, y, z), y)
+    assert str(result) == str(expected)
+    assert terms(result) == terms(expected)
+    assert result.get_offset() == expected.get_offset()
     foreign = V("f", Vt.Binary, env=_ov.PyEnvironment())
     with pytest.raises(_ov.PyDifferentEnvsError):
-        make(x, y, z) * foreign
+        op(make(x, y, z), foreign)
 
 
 def test_in_place_temporary_of_another_environment_leaves_target(xyz):

@@ -195,12 +195,16 @@ template <Build kBuild>
 std::optional<PyResult<PyRef>> half(PyObject* self, PyObject* other) {
   // A float operand (`c * e`) is refused without a subtype walk.
   if (PyFloat_CheckExact(self) || !PyExpression::is_instance(self)) return std::nullopt;
-  if constexpr (kBuild == &source_mul) {
-    // `c * x * y`: the product step reads the temporary where it lies.
+  if constexpr (kBuild == &source_mul || kBuild == &source_add || kBuild == &source_sub) {
+    // `c * x * y`, `c * x + y`: the step with a variable reads the temporary where it lies.
     const Expression* sole = PyVariable::is_exact(other) ? unshared_expression(self) : nullptr;
     if (sole != nullptr) {
-      if (auto operand = OpsOther::try_extract(other); operand && operand->var())
-        return wrap_expression(sole->times_var(*operand->var()));
+      if (auto operand = OpsOther::try_extract(other); operand && operand->var()) {
+        const VarRef& v = *operand->var();
+        if constexpr (kBuild == &source_mul) return wrap_expression(sole->times_var(v));
+        if constexpr (kBuild == &source_add) return wrap_expression(sole->add_var(v));
+        if constexpr (kBuild == &source_sub) return wrap_expression(sole->sub_var(v));
+      }
     }
   }
   auto borrow = PyExpression::borrow(self);
