@@ -7,12 +7,14 @@
 namespace ov {
 namespace {
 
-// Sizes are kept in classes of 16 bytes.
+// Sizes are kept in classes of 16 bytes, each of the largest size (16 k + 8) that the C
+// allocator serves from the same chunk as the smallest, so that a pooled block takes no more
+// memory than a plain allocation of its object would.
 constexpr size_t kGrain = 16;
-constexpr size_t kClasses = kPoolMaxSize / kGrain;
-
-size_t class_of(size_t size) noexcept { return (size - 1) / kGrain; }
-size_t class_size(size_t size) noexcept { return (class_of(size) + 1) * kGrain; }
+constexpr size_t class_of(size_t size) noexcept { return (size + 7) / kGrain; }
+constexpr size_t kClasses = class_of(kPoolMaxSize) + 1;
+constexpr size_t size_of_class(size_t c) noexcept { return c * kGrain + 8; }
+size_t class_size(size_t size) noexcept { return size_of_class(class_of(size)); }
 
 struct Node {
   Node* next;
@@ -40,7 +42,7 @@ void free_lists() noexcept {
     List& list = all.lists[c];
     while (Node* node = list.head) {
       list.head = node->next;
-      ::operator delete(node, (c + 1) * kGrain);
+      ::operator delete(node, size_of_class(c));
     }
     list.count = 0;
   }

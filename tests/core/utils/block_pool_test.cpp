@@ -37,8 +37,8 @@ TEST_P(BlockPoolTest, GivenBlocksAreTakenAgainLastFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BlockPoolTest,
-                         ::testing::Values(PoolCase{8, 16}, PoolCase{17, 32}, PoolCase{300, 290},
-                                           PoolCase{kPoolMaxSize, kPoolMaxSize - 15}));
+                         ::testing::Values(PoolCase{8, 1}, PoolCase{17, 24}, PoolCase{296, 281},
+                                           PoolCase{kPoolMaxSize, kPoolMaxSize - 7}));
 
 TEST(BlockPoolLimitTest, KeepsAtMostTheLimit) {
   constexpr size_t kSize = 48;
