@@ -1,6 +1,7 @@
 """Expressions: construction, text, comparisons into constraints, arithmetic and in-place edits."""
 
 import math
+import operator
 import sys
 
 import pytest
@@ -311,6 +312,69 @@ def test_in_place_with_expression_operands(xyz):
     assert terms(expr) == {("x",): -1.0, ("y",): 1.0, (): 1.0}
     expr *= x + 1
     assert terms(expr) == {("x",): -1.0, ("x", "y"): 1.0, ("y",): 1.0, (): 1.0}
+
+
+# An unshared expression on the right (a temporary, or a named one nothing else shares) is read
+# where it lies; it gives what the operator building a new expression gives, term order and
+# bits included.
+@pytest.mark.parametrize("make", [
+    lambda x, y, z: 2.5 * x,
+    lambda x, y, z: 0.1 * z + 0.7,
+    lambda x, y, z: 0 * x,
+    lambda x, y, z: 0.5 * x * y + 3,
+    lambda x, y, z: x * y * z - y + 0.25,
+], ids=["one_term", "one_term_offset", "zero", "quadratic", "higher_order"])
+@pytest.mark.parametrize("subtract", [False, True], ids=["add", "sub"])
+def test_in_place_temporary_operands_match_new_expressions(xyz, make, subtract):
+    x, y, z = xyz
+    expected = (y + 0.3 - make(x, y, z)) if subtract else (y + 0.3 + make(x, y, z))
+    expr = y + 0.3
+    if subtract:
+        expr -= make(x, y, z)
+    else:
+        expr += make(x, y, z)
+    named = y + 0.3
+    held = make(x, y, z)
+    if subtract:
+        named -= held
+    else:
+        named += held
+    for result in [expr, named]:
+        assert str(result) == str(expected)
+        assert terms(result) == terms(expected)
+        assert result.get_offset() == expected.get_offset()
+
+
+@pytest.mark.parametrize("make", [
+    lambda x, y, z: 0.5 * x,
+    lambda x, y, z: 0.5 * x + 2,
+    lambda x, y, z: 3 * x * y - z,
+    lambda x, y, z: 0 * x,
+], ids=["one_term", "offset", "quadratic", "zero"])
+@pytest.mark.parametrize("op", [operator.mul, operator.add, operator.sub])
+def test_temporary_with_variable_matches_shared_expression(xyz, make, op):
+    x, y, z = xyz
+    held = make(x, y, z)
+    alias = E._from_capsule(held._to_capsule())  # a shared core object: read under its lock
+    expected = op(alias, y)
+    result = op(make(x, y, z), y)
+    assert str(result) == str(expected)
+    assert terms(result) == terms(expected)
+    assert result.get_offset() == expected.get_offset()
+    foreign = V("f", Vt.Binary, env=_ov.PyEnvironment())
+    with pytest.raises(_ov.PyDifferentEnvsError):
+        op(make(x, y, z), foreign)
+
+
+def test_in_place_temporary_of_another_environment_leaves_target(xyz):
+    foreign = V("f", Vt.Binary, env=_ov.PyEnvironment())
+    expr = xyz[0] + 1
+    for make in [lambda: 2 * foreign, lambda: foreign * foreign + foreign]:
+        with pytest.raises(_ov.PyDifferentEnvsError):
+            expr += make()
+        with pytest.raises(_ov.PyDifferentEnvsError):
+            expr -= make()
+    assert terms(expr) == {("x",): 1.0, (): 1.0}
 
 
 def test_self_operand_rebinds_to_new_object(xyz):

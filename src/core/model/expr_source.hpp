@@ -22,9 +22,10 @@ class ExprSource {
 
   explicit ExprSource(Shared<Expression> expr) noexcept : handle_(std::move(expr)) {}
   explicit ExprSource(Shared<Model> model) noexcept : handle_(std::move(model)) {}
-  /// A new core object holding `expr` (the `Expr` source of every newly built expression).
+  /// A new core object holding `expr` (the `Expr` source of every newly built expression); its
+  /// cell comes from the block pool, as most are temporaries dropped soon after.
   static ExprSource make(Expression&& expr) {
-    return ExprSource(Shared<Expression>::make(std::move(expr)));
+    return ExprSource(Shared<Expression>::make_pooled(std::move(expr)));
   }
 
   Kind kind() const noexcept { return static_cast<Kind>(handle_.index()); }

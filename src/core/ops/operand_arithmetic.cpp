@@ -139,6 +139,14 @@ Status source_sub_assign(const ExprSource& target, const Operand& operand) {
   return add_into(target, operand, -1.0);
 }
 
+Status source_add_expression(const ExprSource& target, const Expression& operand, double sign) {
+  return target.write([&](Expression& t) -> Status {
+    if (std::optional<Status> single = add_single_term(t, operand, sign)) return *single;
+    if (sign > 0.0) return t.add_assign(operand);
+    return t.add_assign(operand.clone().neg());
+  });
+}
+
 Status source_add_variable(const ExprSource& target, const VarRef& v, double sign) {
   return target.write([&](Expression& t) -> Status {
     OV_TRY(check_variable_of(t.environment, v));

@@ -34,6 +34,11 @@ namespace ov {
 [[nodiscard]] Status source_add_assign(const ExprSource& target, const Operand& operand);
 /// target -= operand.
 [[nodiscard]] Status source_sub_assign(const ExprSource& target, const Operand& operand);
+/// target += sign * operand, `sign` being 1.0 or -1.0, for an expression read as it lies
+/// without its holder's lock: the caller knows that no other thread can reach it meanwhile and
+/// that it is not the target's own expression.
+[[nodiscard]] Status source_add_expression(const ExprSource& target, const Expression& operand,
+                                           double sign);
 /// target += sign * v, `sign` being 1.0 or -1.0; the variable must belong to the target's
 /// environment and still be registered.
 [[nodiscard]] Status source_add_variable(const ExprSource& target, const VarRef& v, double sign);

@@ -6,6 +6,8 @@
 #include <shared_mutex>
 #include <utility>
 
+#include "core/utils/block_pool.hpp"
+
 namespace ov {
 
 template <class T>
@@ -47,6 +49,12 @@ class Shared {
   template <class... Args>
   static Shared make(Args&&... args) {
     return Shared(std::make_shared<Cell>(std::forward<Args>(args)...));
+  }
+  /// `make` with the cell's block taken from, and given back to, the per-thread block pool:
+  /// for values made and dropped by the thousand.
+  template <class... Args>
+  static Shared make_pooled(Args&&... args) {
+    return Shared(std::allocate_shared<Cell>(PoolAllocator<Cell>{}, std::forward<Args>(args)...));
   }
 
   [[nodiscard]] ReadGuard<T> read() const { return ReadGuard<T>(cell_->lock, cell_->value); }

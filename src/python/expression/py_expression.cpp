@@ -173,12 +173,40 @@ namespace {
 
 using Build = Result<Expression> (*)(const ExprSource&, const Operand&);
 
+// The expression of a temporary (`c * x` in `e += c * x` or `c * x * y`), read where it lies:
+// an object of exactly this class, not borrowed, whose core object has no other handle. With
+// the GIL held no other thread can reach it during the operation, so neither its lock nor a
+// copied handle is needed. Null otherwise (and always on the free-threaded build, where
+// another thread may hold the object).
+const Expression* unshared_expression([[maybe_unused]] PyObject* other) {
+#ifdef Py_GIL_DISABLED
+  return nullptr;
+#else
+  if (!PyExpression::is_exact(other) || PyExpression::object(other)->borrow.count() != 0)
+    return nullptr;
+  const ExprHandle* handle = PyExpression::payload(other).expr_handle();
+  return handle != nullptr ? handle->sole_value() : nullptr;
+#endif
+}
+
 // One half of a binary slot: `self` is the expression, `other` the operand; nullopt when this
 // half declines (not an expression, held exclusively, or an operand it does not take).
 template <Build kBuild>
 std::optional<PyResult<PyRef>> half(PyObject* self, PyObject* other) {
   // A float operand (`c * e`) is refused without a subtype walk.
   if (PyFloat_CheckExact(self) || !PyExpression::is_instance(self)) return std::nullopt;
+  if constexpr (kBuild == &source_mul || kBuild == &source_add || kBuild == &source_sub) {
+    // `c * x * y`, `c * x + y`: the step with a variable reads the temporary where it lies.
+    const Expression* sole = PyVariable::is_exact(other) ? unshared_expression(self) : nullptr;
+    if (sole != nullptr) {
+      if (auto operand = OpsOther::try_extract(other); operand && operand->var()) {
+        const VarRef& v = *operand->var();
+        if constexpr (kBuild == &source_mul) return wrap_expression(sole->times_var(v));
+        if constexpr (kBuild == &source_add) return wrap_expression(sole->add_var(v));
+        if constexpr (kBuild == &source_sub) return wrap_expression(sole->sub_var(v));
+      }
+    }
+  }
   auto borrow = PyExpression::borrow(self);
   if (!borrow) return std::nullopt;
   auto operand = OpsOther::try_extract(other);
@@ -240,6 +268,10 @@ PyResult<PyRef> inplace(Mut<PyExpression> self, PyObject* other) {
     // A variable's handle never changes: read in place, without a copy.
     if (PyVariable::is_exact(other)) {
       OV_TRY(as_py_result(source_add_variable(self.payload, PyVariable::payload(other), kSign)));
+      return PyRef::borrow(self.object);
+    }
+    if (const Expression* operand = unshared_expression(other)) {
+      OV_TRY(as_py_result(source_add_expression(self.payload, *operand, kSign)));
       return PyRef::borrow(self.object);
     }
   }

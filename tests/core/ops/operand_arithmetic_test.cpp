@@ -124,12 +124,21 @@ TEST(OperandArithmeticTest, InPlaceSumsAreAddingTheOperandOrItsNegation) {
       ASSERT_TRUE(subtract ? source_sub_assign(target, operand)
                            : source_add_assign(target, operand));
       EXPECT_EQ(stores(target.to_expression()), stores(expected));
+      // The same read where the operand lies.
+      const ExprSource direct = ExprSource::make(Build(f.env, 2.0).lin(f.x, 3.0));
+      ASSERT_TRUE(source_add_expression(direct, o, subtract ? -1.0 : 1.0));
+      EXPECT_EQ(stores(direct.to_expression()), stores(expected));
     }
   }
   Fixture other;
-  const Operand foreign{ExprSource::make(Build(other.env, 1.0).lin(other.x, 1.0))};
+  const Expression foreign_expr = Build(other.env, 1.0).lin(other.x, 1.0);
+  const Operand foreign{ExprSource::make(foreign_expr.clone())};
   EXPECT_EQ(source_add_assign(f.e, foreign).error().kind(), ErrorKind::DifferentEnvironments);
   EXPECT_EQ(source_sub_assign(f.e, foreign).error().kind(), ErrorKind::DifferentEnvironments);
+  for (const double sign : {1.0, -1.0}) {
+    EXPECT_EQ(source_add_expression(f.e, foreign_expr, sign).error().kind(),
+              ErrorKind::DifferentEnvironments);
+  }
   EXPECT_EQ(stores(f.e.to_expression()), stores(Build(f.env, 2.0).lin(f.x, 3.0)));
 }
 
