@@ -42,7 +42,7 @@ void free_lists() noexcept {
     List& list = all.lists[c];
     while (Node* node = list.head) {
       list.head = node->next;
-      ::operator delete(node, size_of_class(c));
+      ::operator delete(node);
     }
     list.count = 0;
   }
@@ -77,7 +77,7 @@ void pool_give(void* block, size_t size) noexcept {
   Lists& all = t_lists;
   List& list = all.lists[class_of(size)];
   if (!all.armed || all.closed || list.count >= kPoolLimit) {
-    ::operator delete(block, class_size(size));
+    ::operator delete(block);
     return;
   }
   list.head = ::new (block) Node{list.head};
