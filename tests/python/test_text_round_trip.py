@@ -43,9 +43,7 @@ def coefficient(rng):
     return value if rng.random() < 0.5 else -value
 
 
-def real_bounds(rng):
-    shape = rng.choice(["default", "free", "below", "above", "both", "fixed", "negative"])
-    low, high = sorted(rng.uniform(-1e3, 1e3) for _ in range(2))
+def shaped_bounds(shape, low, high):
     return {
         "default": (0.0, UNBOUNDED),
         "free": (UNBOUNDED, UNBOUNDED),
@@ -57,18 +55,17 @@ def real_bounds(rng):
     }[shape]
 
 
+def real_bounds(rng):
+    shape = rng.choice(["default", "free", "below", "above", "both", "fixed", "negative"])
+    low, high = sorted(rng.uniform(-1e3, 1e3) for _ in range(2))
+    return shaped_bounds(shape, low, high)
+
+
 def integer_bounds(rng):
     shape = rng.choice(["default", "free", "below", "above", "both", "fixed"])
     low = float(rng.randint(-50, 20))
     high = low + float(rng.randint(2, 40))  # never [0, 1], which MPS reads as binary
-    return {
-        "default": (0.0, UNBOUNDED),
-        "free": (UNBOUNDED, UNBOUNDED),
-        "below": (UNBOUNDED, high),
-        "above": (low, UNBOUNDED),
-        "both": (low, high),
-        "fixed": (high, high),
-    }[shape]
+    return shaped_bounds(shape, low, high)
 
 
 def random_model(seed):
