@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/expression/expression.hpp"
+#include "core/ops/single_term.hpp"
 
 namespace ov {
 
@@ -242,9 +243,7 @@ Result<Expression> VarRef::mul_scalar(double factor) const {
   OV_TRY(check_exists());
   // `scale` of 1.0 * self, without a pass over the store: the same offset and term, none for a
   // zero factor.
-  Expression result(env_, factor * 0.0);
-  result.linear.add_term(idx_, factor * 1.0);
-  return result;
+  return LinearForm::scaled(factor).build(*this);
 }
 
 Result<Expression> VarRef::neg() const {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/expression/variable_check.hpp"
+#include "core/ops/reduction.hpp"
 
 namespace ov {
 
@@ -93,16 +94,22 @@ Result<Expression> source_pow(const ExprSource& source, uint64_t n) {
 
 namespace {
 
+// `t += sign * (offset + bias * x_idx)` over `env`, the offset last; `bias` is nonzero.
+Status add_term_and_offset(Expression& t, const EnvHandle& env, uint32_t idx, double bias,
+                           double offset, double sign) {
+  OV_TRY(check_same_environment(t.environment, env));
+  t.linear.add_term(idx, sign > 0.0 ? bias : -bias);
+  t.offset += sign > 0.0 ? offset : -offset;
+  return {};
+}
+
 // `t += sign * o` for an operand of one linear term (`e += c * x`), where it lies, as adding
 // `o` (or its negation) whole would: all or nothing, the offset last. nullopt for any other
 // operand.
 std::optional<Status> add_single_term(Expression& t, const Expression& o, double sign) {
   if (o.quadratic || o.higher_order || o.linear.biases.size() != 1) return std::nullopt;
-  if (Status same = check_same_environment(t.environment, o.environment); !same) return same;
   const OneVarTerm& term = *o.linear.biases.begin();
-  t.linear.add_term(term.idx, sign > 0.0 ? term.bias : -term.bias);
-  t.offset += sign > 0.0 ? o.offset : -o.offset;
-  return Status{};
+  return add_term_and_offset(t, o.environment, term.idx, term.bias, o.offset, sign);
 }
 
 Status add_into(const ExprSource& target, const Operand& operand, double sign) {
@@ -144,6 +151,33 @@ Status source_add_expression(const ExprSource& target, const Expression& operand
     if (std::optional<Status> single = add_single_term(t, operand, sign)) return *single;
     if (sign > 0.0) return t.add_assign(operand);
     return t.add_assign(operand.clone().neg());
+  });
+}
+
+Status source_add_linear_form(const ExprSource& target, const VarRef& x, const LinearForm& form,
+                              double sign) {
+  // Without a term, the form adds as a whole expression does.
+  if (form.bias == 0.0) return source_add_expression(target, form.build(x), sign);
+  return target.write([&](Expression& t) {
+    return add_term_and_offset(t, x.env(), x.idx(), form.bias, form.offset, sign);
+  });
+}
+
+Status source_add_entry_form(const ExprSource& target, const EnvHandle& env, const EntryForm& form,
+                             double sign) {
+  // As `add_assign` of the form (negated first for -1.0): the store is copied when the target
+  // has none, else its one entry is added.
+  const double bias = sign > 0.0 ? form.bias : -form.bias;
+  const double offset = sign > 0.0 ? form.offset : -form.offset;
+  return target.write([&](Expression& t) -> Status {
+    OV_TRY(check_same_environment(t.environment, env));
+    if (t.quadratic) {
+      t.quadratic->entry(form.row, form.column) += bias;
+    } else {
+      t.quadratic = one_entry_store(form.row, form.column, bias);
+    }
+    t.offset += offset;
+    return {};
   });
 }
 

@@ -9,6 +9,7 @@
 #include "core/expression/expression.hpp"
 #include "core/model/expr_source.hpp"
 #include "core/ops/operand.hpp"
+#include "core/ops/single_term.hpp"
 
 namespace ov {
 
@@ -39,6 +40,12 @@ namespace ov {
 /// that it is not the target's own expression.
 [[nodiscard]] Status source_add_expression(const ExprSource& target, const Expression& operand,
                                            double sign);
+/// target += sign * `form.build(x)`, `sign` being 1.0 or -1.0, without building it.
+[[nodiscard]] Status source_add_linear_form(const ExprSource& target, const VarRef& x,
+                                            const LinearForm& form, double sign);
+/// target += sign * `form.build(env)`, `sign` being 1.0 or -1.0, without building it.
+[[nodiscard]] Status source_add_entry_form(const ExprSource& target, const EnvHandle& env,
+                                           const EntryForm& form, double sign);
 /// target += sign * v, `sign` being 1.0 or -1.0; the variable must belong to the target's
 /// environment and still be registered.
 [[nodiscard]] Status source_add_variable(const ExprSource& target, const VarRef& v, double sign);

@@ -138,14 +138,18 @@ void add_linear_product(Expression& out, const Factor& v, const Factor& w, doubl
     out.quadratic->entry(row, column) += c;
     return;
   }
-  // The first entry of a new store (a product such as `c * x * y`) makes its one row directly,
-  // with the capacities the entry's search would give; built aside, so a failed allocation
-  // leaves the store absent.
+  // The first entry of a new store (a product such as `c * x * y`): built aside, so a failed
+  // allocation leaves the store absent.
+  out.quadratic = one_entry_store(row, column, 0.0 + c);
+}
+
+// The one row is made directly, with the capacities the entry's search would give.
+Quadratic one_entry_store(uint32_t row, uint32_t column, double bias) {
   TwoVarTerm first{row, {}};
-  first.neighborhood.terms.push_back({0.0 + c, column});
+  first.neighborhood.terms.push_back({bias, column});
   Quadratic store;
   store.adj.push_back(std::move(first));
-  out.quadratic = std::move(store);
+  return store;
 }
 
 void ProductSink::add_product(std::span<const Factor> a, std::span<const Factor> b, double c) {

@@ -66,6 +66,10 @@ struct FlatTerms {
 /// Adds the reduced product of two linear factors (types required) with coefficient `c` to `out`.
 void add_linear_product(Expression& out, const Factor& v, const Factor& w, double c);
 
+/// A quadratic store holding the one entry (row, column) = `bias` (row < column), as the first
+/// entry of a product makes it.
+Quadratic one_entry_store(uint32_t row, uint32_t column, double bias);
+
 // Adds reduced products to an expression. Keeps its buffers across calls, so adding allocates
 // only when a store grows or a new higher-order key is stored. A product of d factors costs time
 // linear in d when both factor lists are ascending by index (as `flatten_terms` lists them),

@@ -11,6 +11,7 @@
 #include "core/expression/rebuild.hpp"
 #include "core/expression/term_lists.hpp"
 #include "core/ops/operand_arithmetic.hpp"
+#include "core/ops/single_term.hpp"
 #include "io/expression_text.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/environment/py_environment.hpp"
@@ -182,11 +183,53 @@ const Expression* unshared_expression([[maybe_unused]] PyObject* other) {
 #ifdef Py_GIL_DISABLED
   return nullptr;
 #else
-  if (!PyExpression::is_exact(other) || PyExpression::object(other)->borrow.count() != 0)
+  if (!PyExpression::is_exact(other) || PyExpression::object(other)->borrow.count() != 0 ||
+      PyExpression::storage(other).small() != nullptr)
     return nullptr;
   const ExprHandle* handle = PyExpression::payload(other).expr_handle();
   return handle != nullptr ? handle->sole_value() : nullptr;
 #endif
+}
+
+// A variable operand read in place (exactly the class, not held exclusively), or null.
+const VarRef* plain_variable(PyObject* object) noexcept {
+  if (!PyVariable::is_exact(object) || PyVariable::object(object)->borrow.count() < 0)
+    return nullptr;
+  return &PyVariable::payload(object);
+}
+
+// `small op other` for the steps that follow `c * x` or `x * y` in a building loop: a product
+// that is still of one term stays held by value; the others are built from the form without
+// storing it. nullopt for other operations and operands (the object's payload then stores it).
+template <Build kBuild>
+std::optional<PyResult<PyRef>> small_step(const SmallExpr& small, PyObject* other) {
+  if constexpr (kBuild == &source_mul) {
+    if (PyFloat_CheckExact(other)) {
+      const double c = PyFloat_AS_DOUBLE(other);
+      if (small.is_linear()) return std::nullopt;
+      if (auto form = small.entry_form().scaled(c)) {
+        return PyExpression::wrap_small(SmallExpr::entry(PyRef::borrow(small.first.get()),
+                                                         PyRef::borrow(small.second.get()), *form));
+      }
+      Expression product = small.build();
+      product.scale(c);
+      return wrap_expression(std::move(product));
+    }
+  }
+  const VarRef* v = plain_variable(other);
+  if (v == nullptr) return std::nullopt;
+  if constexpr (kBuild == &source_mul) {
+    if (small.is_linear()) {
+      if (auto form = entry_product(small.linear_form(), small.first_var(), *v)) {
+        return PyExpression::wrap_small(
+            SmallExpr::entry(PyRef::borrow(small.first.get()), PyRef::borrow(other), *form));
+      }
+    }
+    return wrap_expression(small.build().times_var(*v));
+  }
+  if constexpr (kBuild == &source_add) return wrap_expression(small.build().add_var(*v));
+  if constexpr (kBuild == &source_sub) return wrap_expression(small.build().sub_var(*v));
+  return std::nullopt;
 }
 
 // One half of a binary slot: `self` is the expression, `other` the operand; nullopt when this
@@ -194,7 +237,12 @@ const Expression* unshared_expression([[maybe_unused]] PyObject* other) {
 template <Build kBuild>
 std::optional<PyResult<PyRef>> half(PyObject* self, PyObject* other) {
   // A float operand (`c * e`) is refused without a subtype walk.
-  if (PyFloat_CheckExact(self) || !PyExpression::is_instance(self)) return std::nullopt;
+  if (PyFloat_CheckExact(self)) return std::nullopt;
+  const SmallExpr* small = PyExpression::small_of(self);
+  if (small != nullptr && PyExpression::object(self)->borrow.count() >= 0) {
+    if (auto done = small_step<kBuild>(*small, other)) return done;
+  }
+  if (!PyExpression::is_instance(self)) return std::nullopt;
   if constexpr (kBuild == &source_mul || kBuild == &source_add || kBuild == &source_sub) {
     // `c * x * y`, `c * x + y`: the step with a variable reads the temporary where it lies.
     const Expression* sole = PyVariable::is_exact(other) ? unshared_expression(self) : nullptr;
@@ -268,6 +316,14 @@ PyResult<PyRef> inplace(Mut<PyExpression> self, PyObject* other) {
     // A variable's handle never changes: read in place, without a copy.
     if (PyVariable::is_exact(other)) {
       OV_TRY(as_py_result(source_add_variable(self.payload, PyVariable::payload(other), kSign)));
+      return PyRef::borrow(self.object);
+    }
+    if (const SmallExpr* small = PyExpression::small_of(other)) {
+      const VarRef& x = small->first_var();
+      OV_TRY(as_py_result(
+          small->is_linear()
+              ? source_add_linear_form(self.payload, x, small->linear_form(), kSign)
+              : source_add_entry_form(self.payload, x.env(), small->entry_form(), kSign)));
       return PyRef::borrow(self.object);
     }
     if (const Expression* operand = unshared_expression(other)) {

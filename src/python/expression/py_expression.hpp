@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "python/expression/expr_content.hpp"
+#include "python/expression/expr_slot.hpp"
 #include "python/frame/convert.hpp"
 #include "python/frame/py_class.hpp"
 
 namespace ov::py {
 
-struct PyExpression : PyClass<PyExpression, ClassId::PyExpression, PyExprContent> {
+struct PyExpression : PyClass<PyExpression, ClassId::PyExpression, PyExprContent, ExprSlot> {
   static constexpr const char* kCapsuleExpr = "builtins.capsule.PyExprContent.Expr";
   static constexpr const char* kCapsuleModel = "builtins.capsule.PyExprContent.Model";
   // Operators make and drop one per step of a building loop.
@@ -24,6 +25,14 @@ struct PyExpression : PyClass<PyExpression, ClassId::PyExpression, PyExprContent
   static PyResult<PyExprContent> extract(PyObject* object);
   // `wrap(PyExprContent)` (inherited) makes a new `PyExpression` of the base class; a model's
   // objective view is `wrap(PyExprContent(model_handle))`.
+  /// A new `PyExpression` holding `small` by value (in a new core object on the free-threaded
+  /// build, where another thread could read the object while it is being stored).
+  static PyResult<PyRef> wrap_small(SmallExpr small);
+  /// The expression an object of exactly this class holds by value, or null. With the GIL held
+  /// it stays as it is until the caller returns to the interpreter.
+  static const SmallExpr* small_of(PyObject* object) noexcept {
+    return Py_IS_TYPE(object, type_object_or_panic()) ? storage(object).small() : nullptr;
+  }
 
   static void define(ClassBuilder<PyExpression>& c);
 };

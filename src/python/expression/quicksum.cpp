@@ -100,6 +100,26 @@ struct DrawnItems {
     return static_cast<uint32_t>(environments.size() - 1);
   }
 
+  // Takes the terms of an item holding its expression by value (`c * x`, `c * x * y`); the
+  // object is not changed, so it may be held elsewhere too.
+  bool take_small(PyObject* item) {
+    const SmallExpr* small = PyExpression::small_of(item);
+    if (small == nullptr) return false;
+    const VarRef& x = small->first_var();
+    Taken entry{environment_slot(x.env()), 0, 0, false, small->offset, nullptr};
+    if (small->is_linear()) {
+      taken_terms.push_back({small->bias, x.idx()});
+      entry.term_count = 1;
+    } else {
+      const EntryForm form = small->entry_form();
+      taken_pairs.push_back({form.row, form.column, form.bias});
+      entry.pair_count = 1;
+      entry.has_quadratic = true;
+    }
+    taken.push_back(std::move(entry));
+    return true;
+  }
+
   // Takes over the expression of an item that nothing else can reach (a temporary such as
   // `c * x`: the list holds its only reference and no other object shares its core object), so
   // the object is released at once; reading it now or when adding gives the same value.
@@ -118,7 +138,7 @@ struct DrawnItems {
     if (e.higher_order || (e.quadratic && !take_pairs(*e.quadratic, entry))) {
       entry.whole = std::make_unique<Expression>(std::move(e));
     } else {
-      taken_terms.insert(taken_terms.end(), e.linear.biases.begin(), e.linear.biases.end());
+      for (const OneVarTerm& t : e.linear.biases) taken_terms.push_back(t);
       entry.term_count = static_cast<uint32_t>(e.linear.biases.size());
     }
     taken.push_back(std::move(entry));
@@ -226,7 +246,7 @@ bool draw_batch(PyObject* iterator, DrawnItems& drawn, size_t limit) {
     }
     PyRef item = PyRef::steal(raw);
     drawn.note(item.get(), variable_type, expression_type);
-    if (drawn.take_unshared(item.get(), expression_type)) {
+    if (drawn.take_small(item.get()) || drawn.take_unshared(item.get(), expression_type)) {
       drawn.items.emplace_back();
     } else {
       drawn.items.push_back(std::move(item));
@@ -257,7 +277,11 @@ PyResult<DrawnItems> draw_first(PyObject* source, bool array_like, PyRef& iterat
     PyTypeObject* expression_type = PyExpression::type_object_or_panic();
     for (Py_ssize_t i = 0; i < n; ++i) {
       drawn.note(items[i], variable_type, expression_type);
-      drawn.items.push_back(PyRef::borrow(items[i]));
+      if (drawn.take_small(items[i])) {
+        drawn.items.emplace_back();
+      } else {
+        drawn.items.push_back(PyRef::borrow(items[i]));
+      }
     }
     return drawn;
   }

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "python/error/py_error.hpp"
@@ -27,22 +28,33 @@ class ClassBuilder;
 // `static void define(ClassBuilder<PyFoo>& c)` listing its Python surface (class_builder.hpp),
 // and add `define_class<PyFoo>()` to python/classes.cpp. A class whose instances are made and
 // dropped in loops declares `static constexpr size_t kFreeList = N`: up to N released instances
-// of exactly that class are kept for reuse.
-template <class Self, ClassId Id, class Payload>
+// of exactly that class are kept for reuse. An instance holds its payload, or a `Storage` that
+// converts from a payload and yields one from `payload()` (which may build it on first use).
+template <class Self, ClassId Id, class Payload, class Storage = Payload>
 class PyClass {
+  static constexpr bool kPlain = std::is_same_v<Storage, Payload>;
+
  public:
   static constexpr ClassId kId = Id;
   static constexpr std::string_view kName = class_info(Id).name;
   using PayloadType = Payload;
 
   struct Object {
-    PyObject_HEAD Payload payload;
+    PyObject_HEAD Storage storage;
     BorrowFlag borrow;
   };
 
   static Object* object(PyObject* self) noexcept { return reinterpret_cast<Object*>(self); }
   /// The payload of an instance (of the class or a subclass); no borrow taken.
-  static Payload& payload(PyObject* self) noexcept { return object(self)->payload; }
+  static Payload& payload(PyObject* self) noexcept(kPlain) {
+    if constexpr (kPlain) {
+      return object(self)->storage;
+    } else {
+      return object(self)->storage.payload();
+    }
+  }
+  /// What the instance holds, as it is.
+  static Storage& storage(PyObject* self) noexcept { return object(self)->storage; }
   static const char* name() noexcept { return class_info(Id).name; }
 
   /// The type object (borrowed), built on the first request.
@@ -74,11 +86,11 @@ class PyClass {
   /// A new instance of exactly this class holding `payload` (borrow count 0). A class object
   /// that cannot be created is an internal failure; a failed allocation releases the payload
   /// and returns the interpreter's error.
-  static PyResult<PyRef> wrap(Payload payload) {
+  static PyResult<PyRef> wrap(Storage payload) {
     return wrap_in(type_object_or_panic(), std::move(payload));
   }
   /// As `wrap`, for `type` (this class or a Python subclass of it, as `tp_new` receives).
-  static PyResult<PyRef> wrap_in(PyTypeObject* type, Payload payload) {
+  static PyResult<PyRef> wrap_in(PyTypeObject* type, Storage payload) {
     PyObject* self = nullptr;
     if constexpr (free_list_capacity() != 0) {
       if (type == type_object_or_panic()) self = free_list().pop(type);
@@ -86,7 +98,7 @@ class PyClass {
     if (self == nullptr) self = type->tp_alloc(type, 0);
     if (self == nullptr) [[unlikely]]
       return py_fail_fetched();
-    new (&object(self)->payload) Payload(std::move(payload));
+    new (&object(self)->storage) Storage(std::move(payload));
     new (&object(self)->borrow) BorrowFlag();
     return PyRef::steal(self);
   }
@@ -95,7 +107,7 @@ class PyClass {
   /// drops the instance's reference to its type.
   static void dealloc(PyObject* self) noexcept {
     PyTypeObject* type = Py_TYPE(self);
-    run_or_abort([&] { object(self)->payload.~Payload(); });
+    run_or_abort([&] { object(self)->storage.~Storage(); });
     if constexpr (free_list_capacity() != 0) {
       // Subclass instances go back to their own allocator.
       if (type == type_object_or_panic() && free_list().push(self)) {

@@ -103,7 +103,7 @@ class PyEnumClass : public PyClass<Self, Id, uint8_t> {
         failure.emplace(PendingPyError::fetch());
         return nullptr;
       }
-      new (&Base::object(self)->payload) uint8_t(static_cast<uint8_t>(n));
+      new (&Base::object(self)->storage) uint8_t(static_cast<uint8_t>(n));
       new (&Base::object(self)->borrow) BorrowFlag();
       return self;
     });

@@ -23,9 +23,12 @@ std::optional<typename Class::PayloadType> try_clone_payload(PyObject* object) {
   if (!Class::is_instance(object)) return std::nullopt;
   BorrowFlag& flag = Class::object(object)->borrow;
   if (!flag.try_shared()) return std::nullopt;
-  std::optional<typename Class::PayloadType> payload(Class::payload(object));
-  flag.release_shared();
-  return payload;
+  // Reading the payload may allocate (and fail).
+  struct Release {
+    BorrowFlag& flag;
+    ~Release() { flag.release_shared(); }
+  } release{flag};
+  return std::optional<typename Class::PayloadType>(Class::payload(object));
 }
 
 /// Reads `object.<attribute>`; a failure of any kind is discarded (null result).

@@ -1,8 +1,10 @@
 // The number slots, comparisons, identity test and texts of `PyVariable`.
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "core/ops/operand_arithmetic.hpp"
+#include "core/ops/single_term.hpp"
 #include "io/environment_text.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/expression/py_expression.hpp"
@@ -35,6 +37,51 @@ PyResult<PyRef> binary(PyObject* left, PyObject* right) {
   return not_implemented();
 }
 
+// A variable read in place: exactly the class (its handle never changes), not held exclusively.
+const VarRef* plain_variable(PyObject* object) noexcept {
+  if (!PyVariable::is_exact(object) || PyVariable::object(object)->borrow.count() < 0)
+    return nullptr;
+  return &PyVariable::payload(object);
+}
+
+// An exact float or int as `OpsOther` reads it; nullopt (error cleared) for anything else.
+std::optional<double> plain_number(PyObject* object) {
+  if (PyFloat_CheckExact(object)) return PyFloat_AS_DOUBLE(object);
+  if (!PyLong_CheckExact(object)) return std::nullopt;
+  const double value = PyLong_AsDouble(object);
+  if (value == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return value;
+}
+
+// `c * x`, `x * c` and `x * y` as expressions held by value when they are of one term; nullopt
+// for anything else and for any failure, which the general route then reports.
+std::optional<PyResult<PyRef>> small_product([[maybe_unused]] PyObject* left,
+                                             [[maybe_unused]] PyObject* right) {
+#ifdef Py_GIL_DISABLED
+  return std::nullopt;
+#else
+  const VarRef* x = plain_variable(left);
+  const VarRef* y = plain_variable(right);
+  if (x != nullptr && y != nullptr) {
+    if (auto form = entry_product(*x, *y)) {
+      return PyExpression::wrap_small(
+          SmallExpr::entry(PyRef::borrow(left), PyRef::borrow(right), *form));
+    }
+    return std::nullopt;
+  }
+  PyObject* variable = x != nullptr ? left : right;
+  const VarRef* v = x != nullptr ? x : y;
+  if (v == nullptr) return std::nullopt;
+  const std::optional<double> c = plain_number(x != nullptr ? right : left);
+  if (!c || !v->check_exists()) return std::nullopt;
+  return PyExpression::wrap_small(
+      SmallExpr::linear(PyRef::borrow(variable), LinearForm::scaled(*c)));
+#endif
+}
+
 template <bool kRepr>
 Result<std::string> text(const VarRef& x) {
   OV_TRY(x.check_exists());
@@ -58,6 +105,7 @@ PyResult<PyRef> subtract(PyObject* left, PyObject* right) {
 }
 
 PyResult<PyRef> multiply(PyObject* left, PyObject* right) {
+  if (auto small = small_product(left, right)) return std::move(*small);
   return binary<&variable_mul, &variable_mul>(left, right);
 }
 
