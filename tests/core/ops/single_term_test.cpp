@@ -46,9 +46,9 @@ TEST(SingleTermTest, EntryProductsTable) {
     bool entry;  // whether the product is one entry
   };
   const Case cases[] = {
-      {"x * y", f.x, f.y, true},      {"y * x", f.y, f.x, true},    {"x * x", f.x, f.x, false},
-      {"x * ~x", f.x, f.nx, false},   {"~x * x", f.nx, f.x, false}, {"s * t", f.s, f.t, true},
-      {"s * s", f.s, f.s, false},     {"z * z", f.z, f.z, false},   {"z * r", f.z, f.r, true},
+      {"x * y", f.x, f.y, true},    {"y * x", f.y, f.x, true},    {"x * x", f.x, f.x, false},
+      {"x * ~x", f.x, f.nx, false}, {"~x * x", f.nx, f.x, false}, {"s * t", f.s, f.t, true},
+      {"s * s", f.s, f.s, false},   {"z * z", f.z, f.z, false},   {"z * r", f.z, f.r, true},
       {"~x * y", f.nx, f.y, true},
   };
   for (const Case& c : cases) {
@@ -122,8 +122,8 @@ TEST(SingleTermTest, AddingFormsMatchesAddingTheirExpressions) {
   const ExprSource unchanged = target(true);
   const Expression before = unchanged.to_expression();
   EXPECT_FALSE(source_add_linear_form(unchanged, other.x, LinearForm::scaled(2.0), 1.0));
-  EXPECT_FALSE(source_add_entry_form(unchanged, other.env,
-                                     entry_product(other.x, other.y).value(), -1.0));
+  EXPECT_FALSE(
+      source_add_entry_form(unchanged, other.env, entry_product(other.x, other.y).value(), -1.0));
   expect_same(unchanged.to_expression(), before);
 }
 
