@@ -94,5 +94,31 @@ TEST(LinearTermsTest, AscendingAppendsFillChunksToTheBrim) {
   EXPECT_LE(l.biases.capacity_bytes(), n * sizeof(OneVarTerm) + n / 4);
 }
 
+TEST(LinearTermsTest, CopiesAreIndependent) {
+  LinearTerms many;
+  std::map<uint32_t, double> want;
+  for (uint32_t i = 0; i < 3 * LinearTerms::kChunkTerms; ++i) {
+    many.entry(7 * i) = 1.0 + i;
+    want[7 * i] = 1.0 + i;
+  }
+  LinearTerms copy = many;
+  LinearTerms assigned;
+  assigned.entry(3) = 1.0;
+  assigned = many;
+  for (LinearTerms* edited : {&copy, &assigned}) {
+    expect_same(*edited, want);
+    edited->entry(5) = 2.0;
+    edited->erase(0);
+    edited->retain([](OneVarTerm& t) noexcept { return t.idx % 2 == 1; });
+  }
+  expect_same(many, want);
+  LinearTerms one;
+  one.entry(9) = 4.0;
+  LinearTerms one_copy = one;
+  one_copy.entry(1) = 1.0;
+  expect_same(one, {{9, 4.0}});
+  expect_same(one_copy, {{1, 1.0}, {9, 4.0}});
+}
+
 }  // namespace
 }  // namespace ov

@@ -6,6 +6,15 @@
 namespace ov {
 namespace {
 
+// Room for one more chunk, so that adding it cannot fail halfway.
+template <class Tail>
+void make_room_for_chunk(Tail& t) {
+  if (t.chunks.size() == t.chunks.capacity()) {
+    t.chunks.reserve(std::max<size_t>(4, 2 * t.chunks.size()));
+  }
+  if (t.firsts.size() == t.firsts.capacity()) t.firsts.reserve(t.chunks.capacity());
+}
+
 size_t position_in(const std::vector<OneVarTerm>& terms, uint32_t idx) noexcept {
   const auto it = std::lower_bound(terms.begin(), terms.end(), idx,
                                    [](const OneVarTerm& t, uint32_t i) { return t.idx < i; });
@@ -14,15 +23,25 @@ size_t position_in(const std::vector<OneVarTerm>& terms, uint32_t idx) noexcept 
 
 }  // namespace
 
+const std::vector<LinearTerms::Chunk> LinearTerms::kNoChunks;
+
+LinearTerms::Tail& LinearTerms::tail() {
+  if (!tail_) tail_ = std::make_unique<Tail>();
+  return *tail_;
+}
+
 size_t LinearTerms::capacity_bytes() const noexcept {
   size_t bytes = head_.capacity() * sizeof(OneVarTerm);
-  for (const Chunk& c : tail_) bytes += c.capacity() * sizeof(OneVarTerm);
-  return bytes + tail_.capacity() * sizeof(Chunk) + firsts_.capacity() * sizeof(uint32_t);
+  if (!tail_) return bytes;
+  for (const Chunk& c : tail_->chunks) bytes += c.capacity() * sizeof(OneVarTerm);
+  return bytes + sizeof(Tail) + tail_->chunks.capacity() * sizeof(Chunk) +
+         tail_->firsts.capacity() * sizeof(uint32_t);
 }
 
 size_t LinearTerms::chunk_of(uint32_t idx) const noexcept {
-  const auto it = std::upper_bound(firsts_.begin(), firsts_.end(), idx);
-  return static_cast<size_t>(it - firsts_.begin());
+  if (!tail_) return 0;
+  const std::vector<uint32_t>& firsts = tail_->firsts;
+  return static_cast<size_t>(std::upper_bound(firsts.begin(), firsts.end(), idx) - firsts.begin());
 }
 
 const OneVarTerm* LinearTerms::find(uint32_t idx) const noexcept {
@@ -32,24 +51,24 @@ const OneVarTerm* LinearTerms::find(uint32_t idx) const noexcept {
 }
 
 void LinearTerms::push_back(OneVarTerm term) {
-  Chunk& last = tail_.empty() ? head_ : tail_.back();
+  Chunk& last = chunks().empty() ? head_ : tail_->chunks.back();
   if (last.size() < kChunkTerms) {
     last.push_back(term);
   } else {
-    // Allocations first: a failure leaves the chunks as they were.
-    if (tail_.size() == tail_.capacity()) tail_.reserve(std::max<size_t>(4, 2 * tail_.size()));
-    if (firsts_.size() == firsts_.capacity()) firsts_.reserve(tail_.capacity());
+    // Allocations first: a failure leaves the chunks as they were (an empty tail may stay).
+    Tail& t = tail();
+    make_room_for_chunk(t);
     Chunk fresh;
     fresh.reserve(kChunkTerms);
     fresh.push_back(term);
-    tail_.push_back(std::move(fresh));
-    firsts_.push_back(term.idx);
+    t.chunks.push_back(std::move(fresh));
+    t.firsts.push_back(term.idx);
   }
   ++size_;
 }
 
 void LinearTerms::reserve_appends(size_t count) {
-  Chunk& last = tail_.empty() ? head_ : tail_.back();
+  Chunk& last = chunks().empty() ? head_ : tail_->chunks.back();
   const size_t room = kChunkTerms - std::min(kChunkTerms, last.size());
   if (count <= room) {
     if (last.capacity() < last.size() + count) {
@@ -60,32 +79,34 @@ void LinearTerms::reserve_appends(size_t count) {
   // Beyond this chunk every append that opens a chunk reserves it itself; make room for the
   // chunk headers so that opening one can fail only before anything changed.
   last.reserve(kChunkTerms);
-  const size_t chunks = tail_.size() + (count - room + kChunkTerms - 1) / kChunkTerms;
-  tail_.reserve(chunks);
-  firsts_.reserve(chunks);
+  Tail& t = tail();
+  const size_t chunks = t.chunks.size() + (count - room + kChunkTerms - 1) / kChunkTerms;
+  t.chunks.reserve(chunks);
+  t.firsts.reserve(chunks);
 }
 
 std::pair<double*, bool> LinearTerms::emplace(uint32_t idx, double bias) {
   // Building in ascending order is the common case: no search.
   if (empty() || back().idx < idx) {
     push_back({bias, idx});
-    return {tail_.empty() ? &head_.back().bias : &tail_.back().back().bias, true};
+    Chunk& last = chunks().empty() ? head_ : tail_->chunks.back();
+    return {&last.back().bias, true};
   }
   size_t k = chunk_of(idx);
   size_t pos = position_in(chunk(k), idx);
   if (pos < chunk(k).size() && chunk(k)[pos].idx == idx) return {&chunk(k)[pos].bias, false};
   if (chunk(k).size() == kChunkTerms) {
     // Allocations first, so a failure leaves the terms as they were; term moves do not throw.
-    if (tail_.size() == tail_.capacity()) tail_.reserve(std::max<size_t>(4, 2 * tail_.size()));
-    if (firsts_.size() == firsts_.capacity()) firsts_.reserve(tail_.capacity());
+    Tail& t = tail();
+    make_room_for_chunk(t);
     Chunk& full = chunk(k);
     const size_t half = kChunkTerms / 2;
     Chunk upper;
     upper.reserve(kChunkTerms);
     upper.assign(full.begin() + static_cast<std::ptrdiff_t>(half), full.end());
     full.resize(half);
-    tail_.insert(tail_.begin() + static_cast<std::ptrdiff_t>(k), std::move(upper));
-    firsts_.insert(firsts_.begin() + static_cast<std::ptrdiff_t>(k), tail_[k].front().idx);
+    t.chunks.insert(t.chunks.begin() + static_cast<std::ptrdiff_t>(k), std::move(upper));
+    t.firsts.insert(t.firsts.begin() + static_cast<std::ptrdiff_t>(k), t.chunks[k].front().idx);
     if (pos > half) {
       ++k;
       pos -= half;
@@ -111,16 +132,14 @@ void LinearTerms::erase(uint32_t idx) noexcept {
 
 void LinearTerms::clear() noexcept {
   head_.clear();
-  tail_.clear();
-  firsts_.clear();
+  tail_.reset();
   size_ = 0;
 }
 
 void LinearTerms::assign_sorted(std::vector<OneVarTerm> sorted) {
   if (sorted.size() <= kChunkTerms) {
     head_ = std::move(sorted);
-    tail_.clear();
-    firsts_.clear();
+    tail_.reset();
     size_ = head_.size();
     return;
   }
@@ -138,21 +157,24 @@ std::vector<OneVarTerm> LinearTerms::to_vector() const {
 }
 
 void LinearTerms::drop_empty_chunks() noexcept {
+  if (!tail_) return;
+  std::vector<Chunk>& chunks = tail_->chunks;
+  std::vector<uint32_t>& firsts = tail_->firsts;
   size_t kept = 0;
-  for (size_t k = 0; k < tail_.size(); ++k) {
-    if (tail_[k].empty()) continue;
+  for (size_t k = 0; k < chunks.size(); ++k) {
+    if (chunks[k].empty()) continue;
     if (kept != k) {
-      tail_[kept] = std::move(tail_[k]);
-      firsts_[kept] = firsts_[k];
+      chunks[kept] = std::move(chunks[k]);
+      firsts[kept] = firsts[k];
     }
     ++kept;
   }
-  tail_.resize(kept);
-  firsts_.resize(kept);
-  if (head_.empty() && !tail_.empty()) {
-    head_ = std::move(tail_.front());
-    tail_.erase(tail_.begin());
-    firsts_.erase(firsts_.begin());
+  chunks.resize(kept);
+  firsts.resize(kept);
+  if (head_.empty() && !chunks.empty()) {
+    head_ = std::move(chunks.front());
+    chunks.erase(chunks.begin());
+    firsts.erase(firsts.begin());
   }
   // Chunks keep their first index: a chunk that lost its first term still starts at or above
   // the recorded one, and the lookups only need that order.

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -19,9 +20,10 @@ namespace ov {
 // chunk is found by a binary search over the chunks' first indices. The first chunk is held
 // inline, so a store of up to `kChunkTerms` terms is one sorted vector, as small expressions
 // are. Appends above every index fill chunks to the brim, so ordered building and batch merges
-// cost 16 bytes a term.
+// cost 16 bytes a term. The chunks after the first live on the heap with their first indices,
+// made with the second chunk: a store of one chunk (most expressions) holds one pointer for them.
 // Invariants: chunks are non-empty (only the first may be, and then no other exists), ascending,
-// none holds more than `kChunkTerms` terms, and `firsts_[k]` is the first index of `tail_[k]`.
+// none holds more than `kChunkTerms` terms, and `firsts[k]` is the first index of `chunks[k]`.
 class LinearTerms {
   using Chunk = std::vector<OneVarTerm>;
 
@@ -37,6 +39,16 @@ class LinearTerms {
   LinearTerms() = default;
   /// Adopts terms already strictly ascending by index.
   explicit LinearTerms(std::vector<OneVarTerm> sorted) { assign_sorted(std::move(sorted)); }
+  LinearTerms(const LinearTerms& other)
+      : head_(other.head_),
+        tail_(other.tail_ ? std::make_unique<Tail>(*other.tail_) : nullptr),
+        size_(other.size_) {}
+  LinearTerms(LinearTerms&&) noexcept = default;
+  LinearTerms& operator=(const LinearTerms& other) {
+    if (this != &other) *this = LinearTerms(other);
+    return *this;
+  }
+  LinearTerms& operator=(LinearTerms&&) noexcept = default;
 
   iterator begin() noexcept { return start(*this); }
   iterator end() noexcept { return {}; }
@@ -46,12 +58,12 @@ class LinearTerms {
   size_t size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   /// The number of chunks (0 when empty).
-  size_t chunk_count() const noexcept { return head_.empty() ? 0 : 1 + tail_.size(); }
+  size_t chunk_count() const noexcept { return head_.empty() ? 0 : 1 + chunks().size(); }
   /// Bytes held by the chunks' buffers (their capacity), for memory accounting.
   size_t capacity_bytes() const noexcept;
   /// The term of the highest index; the store must not be empty.
   const OneVarTerm& back() const noexcept {
-    return tail_.empty() ? head_.back() : tail_.back().back();
+    return chunks().empty() ? head_.back() : chunks().back().back();
   }
 
   /// The term of `idx`, or null.
@@ -91,20 +103,33 @@ class LinearTerms {
   friend bool operator==(const LinearTerms& a, const LinearTerms& b) noexcept;
 
  private:
+  struct Tail {
+    std::vector<Chunk> chunks;
+    std::vector<uint32_t> firsts;
+  };
+
   template <typename Self>
   static auto start(Self& self) noexcept -> Iter<std::is_const_v<Self>> {
-    return Iter<std::is_const_v<Self>>::start(self.head_, self.tail_);
+    using It = Iter<std::is_const_v<Self>>;
+    if (self.tail_) return It::start(self.head_, self.tail_->chunks);
+    if (self.head_.empty()) return It();
+    return It(self.head_.data(), self.head_.data() + self.head_.size(), nullptr, nullptr);
   }
-  Chunk& chunk(size_t k) noexcept { return k == 0 ? head_ : tail_[k - 1]; }
-  const Chunk& chunk(size_t k) const noexcept { return k == 0 ? head_ : tail_[k - 1]; }
+  /// The chunks after the first (none when no tail was made).
+  const std::vector<Chunk>& chunks() const noexcept { return tail_ ? tail_->chunks : kNoChunks; }
+  /// The tail, made empty on first use.
+  Tail& tail();
+  Chunk& chunk(size_t k) noexcept { return k == 0 ? head_ : tail_->chunks[k - 1]; }
+  const Chunk& chunk(size_t k) const noexcept { return k == 0 ? head_ : tail_->chunks[k - 1]; }
   /// The chunk where `idx` is or would be: the last one starting at or below it, else the first.
   size_t chunk_of(uint32_t idx) const noexcept;
   /// Removes empty tail chunks left by `retain`.
   void drop_empty_chunks() noexcept;
 
+  static const std::vector<Chunk> kNoChunks;
+
   Chunk head_;
-  std::vector<Chunk> tail_;
-  std::vector<uint32_t> firsts_;  // first index of each tail chunk
+  std::unique_ptr<Tail> tail_;
   size_t size_ = 0;
 };
 
