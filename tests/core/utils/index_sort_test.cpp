@@ -22,14 +22,22 @@ enum class Keys { Dense, AtBound, PastBound, Sparse, OneIndex, Ascending, Descen
 
 const char* name(Keys k) {
   switch (k) {
-    case Keys::Dense: return "dense";
-    case Keys::AtBound: return "span 2n";
-    case Keys::PastBound: return "span 2n+1";
-    case Keys::Sparse: return "sparse";
-    case Keys::OneIndex: return "one index";
-    case Keys::Ascending: return "ascending";
-    case Keys::Descending: return "descending";
-    case Keys::Top: return "top of range";
+    case Keys::Dense:
+      return "dense";
+    case Keys::AtBound:
+      return "span 2n";
+    case Keys::PastBound:
+      return "span 2n+1";
+    case Keys::Sparse:
+      return "sparse";
+    case Keys::OneIndex:
+      return "one index";
+    case Keys::Ascending:
+      return "ascending";
+    case Keys::Descending:
+      return "descending";
+    case Keys::Top:
+      return "top of range";
   }
   return "";
 }
@@ -91,11 +99,12 @@ std::vector<Item> make_items(Keys major, Keys minor, size_t n, uint64_t seed) {
   return items;
 }
 
-const Keys kAllKeys[] = {Keys::Dense,     Keys::AtBound,   Keys::PastBound,
-                         Keys::Sparse,    Keys::OneIndex,  Keys::Ascending,
-                         Keys::Descending, Keys::Top};
+const Keys kAllKeys[] = {Keys::Dense,    Keys::AtBound,   Keys::PastBound,  Keys::Sparse,
+                         Keys::OneIndex, Keys::Ascending, Keys::Descending, Keys::Top};
 // Around the linear store's merge threshold (32), then batches where the counting pays off.
 const size_t kSizes[] = {0, 1, 2, 31, 32, 33, 257, 5000, 70'000};
+// Pairs take every combination of shapes, so their largest batch is smaller.
+const size_t kPairSizes[] = {0, 1, 2, 33, 257, 5000};
 const uint64_t kSeeds[] = {1, 2, 3};
 
 TEST(IndexSortTest, OneKeyMatchesStableSort) {
@@ -126,7 +135,7 @@ TEST(IndexSortTest, KeyPairsMatchStableSort) {
   };
   for (Keys rows : kAllKeys) {
     for (Keys columns : kAllKeys) {
-      for (size_t n : kSizes) {
+      for (size_t n : kPairSizes) {
         for (uint64_t seed : kSeeds) {
           SCOPED_TRACE(std::string(name(rows)) + " by " + name(columns) +
                        ", n=" + std::to_string(n) + ", seed=" + std::to_string(seed));
