@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/expression/variable_check.hpp"
+#include "core/utils/index_sort.hpp"
 
 namespace ov {
 
@@ -147,9 +148,6 @@ void SumAccumulator::flush() {
                                            }) == linear_.end() &&
                         std::none_of(linear_.begin(), linear_.end(),
                                      [](const OneVarTerm& t) { return t.bias == 0.0; });
-  const auto by_pair = [](const QuadraticTerm& a, const QuadraticTerm& b) {
-    return a.row != b.row ? a.row < b.row : a.column < b.column;
-  };
   target_.write([&](Expression& t) {
     if (distinct && t.linear.biases.empty()) {
       t.linear.biases.assign_sorted(std::move(linear_));
@@ -175,7 +173,10 @@ void SumAccumulator::flush() {
       }
     }
     if (!quadratic_.empty()) {
-      std::stable_sort(quadratic_.begin(), quadratic_.end(), by_pair);
+      // Stable: entries of one pair keep their order, so their sums round as one by one.
+      stable_sort_by_index_pair(
+          quadratic_, [](const QuadraticTerm& q) { return q.row; },
+          [](const QuadraticTerm& q) { return q.column; });
       if (!t.quadratic) t.quadratic.emplace();
       merge_quadratic(*t.quadratic);
     }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "base/panic.hpp"
+#include "core/utils/index_sort.hpp"
 
 namespace ov {
 namespace {
@@ -63,10 +64,9 @@ void Linear::add_terms(std::span<const OneVarTerm> batch) {
     add_each(biases, batch);
     return;
   }
-  std::vector<OneVarTerm> sorted(batch.begin(), batch.end());
   // Stable: terms of one index keep their order, so their sums round as one by one.
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
+  std::vector<OneVarTerm> sorted;
+  stable_sort_by_index(batch, sorted, [](const OneVarTerm& t) { return t.idx; });
   add_sorted_terms(sorted);
 }
 
