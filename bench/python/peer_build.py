@@ -1,6 +1,8 @@
 """Model building against the peers, each written the same way as ours: a quicksum of 10^6 scaled
 variables, a quicksum over the 500,500 products c*x[i]*x[j] of 1,000 binaries, the objective of a
-100-city TSP (10^4 binaries, 10^6 products in one loop) with the memory it peaks at, an
+100-city TSP (10^4 binaries, 10^6 products in one loop) with the memory it peaks at, the whole
+road of a 50-city TSP (model, pipeline to unconstrained binary form, QUBO matrix; the Amplify SDK
+builds its unconstrained polynomial), an
 assignment model (10^5 binaries, 900 rows == 1 of 100 terms, 100 rows <= of 1,000 terms), adding
 10^5 variables, and evaluating one sample of a 5*10^5-term model. Each line gives our time, then
 for each importable peer (dimod, pyqubo, amplify, pulp; none is required) the ratio of its time to
@@ -162,6 +164,48 @@ def tsp(name):
         return lambda: tsp_objective(px, d, total)
 
     compare(name, f"{CITIES} cities", products, lambda: tsp_objective(x, d, _ov.quicksum), build)
+
+
+ROAD_CITIES = 50
+
+
+def tsp_road_ours(d):
+    """The whole road: the model (objective and one-hot rows and columns), the ready-made
+    pipeline to unconstrained binary form, and the QUBO matrix."""
+    n = len(d)
+    model = _ov.PyModel("tsp", _ov.PySense.Min, _ov.PyEnvironment())
+    x = grid(list(model.add_variables("x", n * n)), n, n)
+    model.objective = tsp_objective(x, d, _ov.quicksum)
+    for i in range(n):
+        model.add_constraint(_ov.quicksum(x[i][t] for t in range(n)) == 1, f"city{i}")
+    for t in range(n):
+        model.add_constraint(_ov.quicksum(x[i][t] for i in range(n)) == 1, f"step{t}")
+    manager = _ov.PyPassManager([_ov.PyToUnconstrainedBinaryPipeline(penalty_scaling=10.0)])
+    return _ov.PyQuboTranslator.from_ov(manager.run(model).model).matrix
+
+
+def tsp_road_amplify(module, d):
+    """The same road in the Amplify SDK: the model, then its unconstrained polynomial."""
+    n = len(d)
+    q = module.VariableGenerator().array("Binary", (n, n))
+    x = [[q[i, t] for t in range(n)] for i in range(n)]
+    objective = tsp_objective(x, d, module.sum)
+    constraints = module.sum(module.one_hot(q[i, :]) for i in range(n))
+    constraints += module.sum(module.one_hot(q[:, t]) for t in range(n))
+    model = objective + 10.0 * constraints
+    return model.to_unconstrained_poly()
+
+
+@workload("python.peers.tsp_road")
+def tsp_road(name):
+    d = distances(ROAD_CITIES)
+
+    def build(peer, module):
+        if peer != "amplify":
+            return None
+        return lambda: tsp_road_amplify(module, d)
+
+    compare(name, f"{ROAD_CITIES} cities", ROAD_CITIES ** 3, lambda: tsp_road_ours(d), build)
 
 
 @workload("python.peers.tsp_objective_memory")
