@@ -155,3 +155,19 @@ def test_errors_match_general_route(env):
             general()
         assert type(fast_info.value) is type(general_info.value)
         assert str(fast_info.value) == str(general_info.value)
+
+
+@pytest.mark.parametrize("drawn", [False, True], ids=["list", "iterator"])
+def test_sum_adds_the_items_before_a_foreign_one(env, drawn):
+    x, y = V("x", Vt.Binary, env=env), V("y", Vt.Binary, env=env)
+    foreign = V("f", Vt.Binary, env=_ov.PyEnvironment())
+    results = []
+    for scale in [lambda c, v: c * v, lambda c, v: F(c) * v]:
+        items = [scale(2.0, x), scale(-0.0, y), scale(3.0, x) * y, scale(1.0, foreign),
+                 scale(5.0, x)]
+        start = E(env) - 0.0
+        with pytest.raises(_ov.PyDifferentEnvsError):
+            _ov.quicksum(iter(items) if drawn else items, start)
+        results.append(fingerprint(start))
+    assert results[0] == results[1]
+    assert str(start) == "3 x y + 2 x"

@@ -27,6 +27,36 @@ Status SumAccumulator::add(std::span<const SumItem> items) {
   return {};
 }
 
+Status SumAccumulator::add_taken(std::span<const Taken> taken, std::span<const OneVarTerm> terms,
+                                 std::span<const PairTerm> pairs,
+                                 std::span<const EnvHandle> environments) {
+  env_guard_.reset();
+  // The items before the first of another environment are added, as `add` would.
+  std::vector<Status> checks;
+  checks.reserve(environments.size());
+  for (const EnvHandle& env : environments) checks.push_back(check_same_environment(env_, env));
+  size_t end = 0;
+  size_t term_end = 0;
+  size_t pair_end = 0;
+  bool quadratic = false;
+  for (; end < taken.size() && checks[taken[end].env_slot]; ++end) {
+    term_end += taken[end].term_count;
+    pair_end += taken[end].pair_count;
+    quadratic = quadratic || taken[end].has_quadratic;
+  }
+  for (const OneVarTerm& t : terms.first(term_end)) {
+    if (t.bias != 0.0) linear_.push_back(t);
+  }
+  for (const Taken& item : taken.first(end)) numbers_.push_back(item.offset);
+  if (quadratic) {
+    has_quadratic_ = true;
+    quadratic_.insert(quadratic_.end(), pairs.begin(), pairs.begin() + pair_end);
+  }
+  if (end == taken.size()) return {};
+  flush();
+  return checks[taken[end].env_slot];
+}
+
 void SumAccumulator::add_numbers(std::span<const double> numbers) {
   numbers_.insert(numbers_.end(), numbers.begin(), numbers.end());
 }

@@ -60,6 +60,12 @@ class SumAccumulator {
 
   /// Adds the items in order; the first failure is returned after the items before it are added.
   [[nodiscard]] Status add(std::span<const SumItem> items);
+  /// `add` of items that are all taken expressions without a whole one, `taken[k]` owning the
+  /// next `term_count` of `terms` and `pair_count` of `pairs`, its environment `environments[
+  /// env_slot]`: each environment is checked once, the terms are gathered in bulk.
+  [[nodiscard]] Status add_taken(std::span<const Taken> taken, std::span<const OneVarTerm> terms,
+                                 std::span<const PairTerm> pairs,
+                                 std::span<const EnvHandle> environments);
   /// Gathers plain numbers (added to the offset in order).
   void add_numbers(std::span<const double> numbers);
   /// Adds what is gathered.

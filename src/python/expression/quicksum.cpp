@@ -34,6 +34,23 @@ constexpr size_t kBlock = 4096;
 // item is read when its batch is added, after the items drawn with it.
 constexpr size_t kDrawBatch = 4096;
 
+// The record of an expression held by value in an item, its term or entry appended to `terms`
+// or `pairs`.
+Taken taken_of(const SmallExpr& small, uint32_t env_slot, std::vector<OneVarTerm>& terms,
+               std::vector<PairTerm>& pairs) {
+  Taken entry{env_slot, 0, 0, false, small.offset, nullptr};
+  if (small.is_linear()) {
+    terms.push_back({small.bias, small.first_var().idx()});
+    entry.term_count = 1;
+  } else {
+    const EntryForm form = small.entry_form();
+    pairs.push_back({form.row, form.column, form.bias});
+    entry.pair_count = 1;
+    entry.has_quadratic = true;
+  }
+  return entry;
+}
+
 // The items of one batch, then the exception that ended the drawing (if any) in the next place.
 // The items of a numeric array are drawn as their values.
 struct DrawnItems {
@@ -105,18 +122,8 @@ struct DrawnItems {
   bool take_small(PyObject* item) {
     const SmallExpr* small = PyExpression::small_of(item);
     if (small == nullptr) return false;
-    const VarRef& x = small->first_var();
-    Taken entry{environment_slot(x.env()), 0, 0, false, small->offset, nullptr};
-    if (small->is_linear()) {
-      taken_terms.push_back({small->bias, x.idx()});
-      entry.term_count = 1;
-    } else {
-      const EntryForm form = small->entry_form();
-      taken_pairs.push_back({form.row, form.column, form.bias});
-      entry.pair_count = 1;
-      entry.has_quadratic = true;
-    }
-    taken.push_back(std::move(entry));
+    const uint32_t slot = environment_slot(small->first_var().env());
+    taken.push_back(taken_of(*small, slot, taken_terms, taken_pairs));
     return true;
   }
 
@@ -277,11 +284,7 @@ PyResult<DrawnItems> draw_first(PyObject* source, bool array_like, PyRef& iterat
     PyTypeObject* expression_type = PyExpression::type_object_or_panic();
     for (Py_ssize_t i = 0; i < n; ++i) {
       drawn.note(items[i], variable_type, expression_type);
-      if (drawn.take_small(items[i])) {
-        drawn.items.emplace_back();
-      } else {
-        drawn.items.push_back(PyRef::borrow(items[i]));
-      }
+      drawn.items.push_back(PyRef::borrow(items[i]));
     }
     return drawn;
   }
@@ -297,6 +300,14 @@ PyResult<DrawnItems> draw_first(PyObject* source, bool array_like, PyRef& iterat
   return drawn;
 }
 
+// The environment of an expression object, read without storing an expression it holds by
+// value.
+EnvHandle expression_environment(PyObject* object) {
+  if (const SmallExpr* small = PyExpression::storage(object).small())
+    return small->first_var().env();
+  return PyExpression::payload(object).environment();
+}
+
 // The environment of the last item that names one; nullopt when none does.
 PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
   if (drawn.plain && !drawn.failure) {
@@ -306,7 +317,7 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
       return std::optional<EnvHandle>(drawn.environments[drawn.taken.back().env_slot]);
     if (PyVariable::is_exact(item))
       return std::optional<EnvHandle>(PyVariable::payload(item).env());
-    return std::optional<EnvHandle>(PyExpression::payload(item).environment());
+    return std::optional<EnvHandle>(expression_environment(item));
   }
   std::optional<EnvHandle> found;
   const EnvHandle* last = nullptr;  // copied once, at the end or when overtaken
@@ -324,10 +335,10 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
     }
     std::optional<EnvHandle> named;
     if (PyExpression::is_instance(item)) {
-      named = PyExpression::payload(item).environment();
+      named = expression_environment(item);
     } else if (PyRef held = optional_attribute(item, "_expr")) {
       OV_TRY(PyExpression::downcast(held.get()));
-      named = PyExpression::payload(held.get()).environment();
+      named = expression_environment(held.get());
     } else if (PyRef held = optional_attribute(item, "_v")) {
       OV_TRY(PyVariable::downcast(held.get()));
       named = PyVariable::payload(held.get()).env();
@@ -367,6 +378,9 @@ class ItemReader {
     PyTypeObject* type = Py_TYPE(item);
     if (type == variable_type_) return SumItem(&PyVariable::payload(item));
     if (type == &PyFloat_Type) return SumItem(PyFloat_AS_DOUBLE(item));
+    if (type == expression_type_) {
+      if (const SmallExpr* small = PyExpression::storage(item).small()) return read_small(*small);
+    }
     if (type == expression_type_ || type == &PyLong_Type)
       return from_operand(OV_TRY(OpsOther::extract(item)));
     if (PyRef held = optional_attribute(item, "_expr")) {
@@ -384,10 +398,30 @@ class ItemReader {
     return from_operand(OV_TRY(OpsOther::extract(item)));
   }
 
-  /// Drops the handles of read wrappers (after their items were added).
-  void clear() { owned_.clear(); }
+  /// Drops the handles of read wrappers and the records of expressions read by value (after
+  /// their items were added).
+  void clear() {
+    owned_.clear();
+    small_.clear();
+    small_terms_.clear();
+    small_pairs_.clear();
+  }
 
  private:
+  // An expression held by value in an item the list holds: its record lives here until the
+  // block is added. Room for a block is made first, so no record moves meanwhile.
+  SumItem read_small(const SmallExpr& small) {
+    if (small_.capacity() == 0) {
+      small_.reserve(kBlock);
+      small_terms_.reserve(kBlock);
+      small_pairs_.reserve(kBlock);
+    }
+    const OneVarTerm* terms = small_terms_.data() + small_terms_.size();
+    const PairTerm* pairs = small_pairs_.data() + small_pairs_.size();
+    small_.push_back(taken_of(small, 0, small_terms_, small_pairs_));
+    return SumItem(TakenItem{&small_.back(), terms, pairs, &small.first_var().env()});
+  }
+
   SumItem from_operand(OpsOther operand) {
     if (auto* content = std::get_if<PyExprContent>(&operand.value))
       return SumItem(std::move(*content));
@@ -399,6 +433,9 @@ class ItemReader {
   PyTypeObject* variable_type_;
   PyTypeObject* expression_type_;
   std::deque<VarRef> owned_;
+  std::vector<Taken> small_;
+  std::vector<OneVarTerm> small_terms_;
+  std::vector<PairTerm> small_pairs_;
   size_t taken_ = 0;
   size_t terms_ = 0;
   size_t pairs_ = 0;
@@ -409,6 +446,15 @@ class ItemReader {
 // added.
 PyResult<void> add_batch(SumAccumulator& sum, DrawnItems& drawn) {
   sum.add_numbers(drawn.numbers);
+  // A batch of temporaries only (`c * x` for ...): no item to read.
+  if (drawn.taken.size() == drawn.items.size() &&
+      std::none_of(drawn.taken.begin(), drawn.taken.end(),
+                   [](const Taken& t) { return t.whole != nullptr; })) {
+    OV_TRY(as_py_result(
+        sum.add_taken(drawn.taken, drawn.taken_terms, drawn.taken_pairs, drawn.environments)));
+    sum.flush_if_large();
+    return {};
+  }
   ItemReader reader;
   std::vector<SumItem> operands;
   operands.reserve(std::min(kBlock, drawn.items.size()));

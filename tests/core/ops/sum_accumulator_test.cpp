@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,43 @@ TEST(SumAccumulatorTest, TakenExpressions) {
   const std::vector<SumItem> foreign = {TakenItem{&linear, arena.data(), pairs.data(), &other.env}};
   SumAccumulator sum(ExprSource::make(Build(f.env)), 1);
   EXPECT_FALSE(sum.add(foreign));
+}
+
+// A batch of taken expressions added in bulk against the same records added one by one, the
+// items before one of another environment included.
+TEST(SumAccumulatorTest, TakenBatchInBulk) {
+  Fixture f;
+  Fixture other;
+  const std::vector<OneVarTerm> terms = {
+      {2.0, f.z.idx()}, {0.0, f.x.idx()}, {-1.0, f.y.idx()}, {4.0, f.z.idx()}, {1.0, f.x.idx()}};
+  const std::vector<PairTerm> pairs = {{f.x.idx(), f.y.idx(), 3.0}, {f.y.idx(), f.z.idx(), -0.5}};
+  const std::vector<EnvHandle> environments = {f.env, other.env};
+  std::vector<Taken> batch;
+  batch.push_back({0, 3, 0, false, -0.0, nullptr});
+  batch.push_back({0, 0, 2, true, 0.25, nullptr});
+  batch.push_back({0, 1, 0, false, 0.5, nullptr});
+  batch.push_back({1, 1, 0, false, 8.0, nullptr});
+  for (const size_t count : {size_t{3}, size_t{4}}) {
+    SCOPED_TRACE(count);
+    const std::span<const Taken> taken(batch.data(), count);
+    std::vector<SumItem> items;
+    size_t t = 0;
+    size_t p = 0;
+    for (const Taken& item : taken) {
+      items.push_back(
+          TakenItem{&item, terms.data() + t, pairs.data() + p, &environments[item.env_slot]});
+      t += item.term_count;
+      p += item.pair_count;
+    }
+    SumAccumulator one_by_one(ExprSource::make(Build(f.env, -0.0)), items.size());
+    SumAccumulator bulk(ExprSource::make(Build(f.env, -0.0)), items.size());
+    const bool expected_ok = count == 3;
+    EXPECT_EQ(static_cast<bool>(one_by_one.add(items)), expected_ok);
+    EXPECT_EQ(static_cast<bool>(bulk.add_taken(taken, terms, pairs, environments)), expected_ok);
+    one_by_one.flush();
+    bulk.flush();
+    EXPECT_EQ(stores(bulk.target().to_expression()), stores(one_by_one.target().to_expression()));
+  }
 }
 
 // Flushing whenever the gathered terms grow large merges them into the stored rows in place:
