@@ -78,6 +78,8 @@ struct Expression {
   [[nodiscard]] Result<Expression> add_var(const VarRef& v) const;
   /// this - 1.0 * v as a new expression.
   [[nodiscard]] Result<Expression> sub_var(const VarRef& v) const;
+  /// e + sign * v (`sign` 1.0 or -1.0), built in `e` itself.
+  [[nodiscard]] static Result<Expression> plus_var(Expression e, const VarRef& v, double sign);
 
   // ---- products (ops/product.cpp) ----
   /// Adds reduced product terms in order; never fails.

@@ -215,21 +215,16 @@ Result<Expression> Expression::sub(const Expression& right) const {
   return result;
 }
 
-Result<Expression> Expression::add_var(const VarRef& v) const {
-  Expression result = clone();
-  OV_TRY(check_same_environment(environment, v.env()));
+Result<Expression> Expression::plus_var(Expression e, const VarRef& v, double sign) {
+  OV_TRY(check_same_environment(e.environment, v.env()));
   OV_TRY(v.check_exists());
-  result.linear.add_term(v.idx(), 1.0);
-  return result;
+  e.linear.add_term(v.idx(), sign);
+  return e;
 }
 
-Result<Expression> Expression::sub_var(const VarRef& v) const {
-  Expression result = clone();
-  OV_TRY(check_same_environment(environment, v.env()));
-  OV_TRY(v.check_exists());
-  result.linear.add_term(v.idx(), -1.0);
-  return result;
-}
+Result<Expression> Expression::add_var(const VarRef& v) const { return plus_var(clone(), v, 1.0); }
+
+Result<Expression> Expression::sub_var(const VarRef& v) const { return plus_var(clone(), v, -1.0); }
 
 Result<Expression> VarRef::sub_expr(const Expression& expr) const {
   Expression result = expr.clone().neg();

@@ -227,8 +227,10 @@ std::optional<PyResult<PyRef>> small_step(const SmallExpr& small, PyObject* othe
     }
     return wrap_expression(small.build().times_var(*v));
   }
-  if constexpr (kBuild == &source_add) return wrap_expression(small.build().add_var(*v));
-  if constexpr (kBuild == &source_sub) return wrap_expression(small.build().sub_var(*v));
+  if constexpr (kBuild == &source_add)
+    return wrap_expression(Expression::plus_var(small.build(), *v, 1.0));
+  if constexpr (kBuild == &source_sub)
+    return wrap_expression(Expression::plus_var(small.build(), *v, -1.0));
   return std::nullopt;
 }
 
