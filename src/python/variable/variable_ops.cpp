@@ -38,14 +38,14 @@ PyResult<PyRef> binary(PyObject* left, PyObject* right) {
 }
 
 // A variable read in place: exactly the class (its handle never changes), not held exclusively.
-const VarRef* plain_variable(PyObject* object) noexcept {
+[[maybe_unused]] const VarRef* plain_variable(PyObject* object) noexcept {
   if (!PyVariable::is_exact(object) || PyVariable::object(object)->borrow.count() < 0)
     return nullptr;
   return &PyVariable::payload(object);
 }
 
 // An exact float or int as `OpsOther` reads it; nullopt (error cleared) for anything else.
-std::optional<double> plain_number(PyObject* object) {
+[[maybe_unused]] std::optional<double> plain_number(PyObject* object) {
   if (PyFloat_CheckExact(object)) return PyFloat_AS_DOUBLE(object);
   if (!PyLong_CheckExact(object)) return std::nullopt;
   const double value = PyLong_AsDouble(object);
