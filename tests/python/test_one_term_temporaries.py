@@ -171,3 +171,16 @@ def test_sum_adds_the_items_before_a_foreign_one(env, drawn):
         results.append(fingerprint(start))
     assert results[0] == results[1]
     assert str(start) == "3 x y + 2 x"
+
+
+def test_sum_of_a_list_keeps_what_it_read_when_later_items_run_code(env):
+    x = V("x", Vt.Binary, env=env)
+
+    class Wrapper:
+        @property
+        def _expr(self):
+            items[0].get_offset()  # stores the first item, dropping the only holder of its variable
+            return 3.0 * x
+
+    items = [2.0 * V("t", Vt.Binary, env=env), Wrapper()]
+    assert str(_ov.quicksum(items, E(env))) == "3 x + 2 t"

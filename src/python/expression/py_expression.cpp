@@ -191,13 +191,6 @@ const Expression* unshared_expression([[maybe_unused]] PyObject* other) {
 #endif
 }
 
-// A variable operand read in place (exactly the class, not held exclusively), or null.
-const VarRef* plain_variable(PyObject* object) noexcept {
-  if (!PyVariable::is_exact(object) || PyVariable::object(object)->borrow.count() < 0)
-    return nullptr;
-  return &PyVariable::payload(object);
-}
-
 // `small op other` for the steps that follow `c * x` or `x * y` in a building loop: a product
 // that is still of one term stays held by value; the others are built from the form without
 // storing it. nullopt for other operations and operands (the object's payload then stores it).
@@ -216,7 +209,7 @@ std::optional<PyResult<PyRef>> small_step(const SmallExpr& small, PyObject* othe
       return wrap_expression(std::move(product));
     }
   }
-  const VarRef* v = plain_variable(other);
+  const VarRef* v = PyVariable::in_place(other);
   if (v == nullptr) return std::nullopt;
   if constexpr (kBuild == &source_mul) {
     if (small.is_linear()) {

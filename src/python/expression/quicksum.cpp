@@ -405,21 +405,27 @@ class ItemReader {
     small_.clear();
     small_terms_.clear();
     small_pairs_.clear();
+    small_environments_.clear();
   }
 
  private:
-  // An expression held by value in an item the list holds: its record lives here until the
-  // block is added. Room for a block is made first, so no record moves meanwhile.
+  // An expression held by value in an item the list holds: its record and environment live
+  // here until the block is added (reading a later item may run code that drops the object's
+  // form). Room for a block is made first, so no record moves meanwhile.
   SumItem read_small(const SmallExpr& small) {
     if (small_.capacity() == 0) {
       small_.reserve(kBlock);
       small_terms_.reserve(kBlock);
       small_pairs_.reserve(kBlock);
+      small_environments_.reserve(kBlock);
     }
+    const EnvHandle& env = small.first_var().env();
+    if (small_environments_.empty() || !small_environments_.back().same(env))
+      small_environments_.push_back(env);
     const OneVarTerm* terms = small_terms_.data() + small_terms_.size();
     const PairTerm* pairs = small_pairs_.data() + small_pairs_.size();
     small_.push_back(taken_of(small, 0, small_terms_, small_pairs_));
-    return SumItem(TakenItem{&small_.back(), terms, pairs, &small.first_var().env()});
+    return SumItem(TakenItem{&small_.back(), terms, pairs, &small_environments_.back()});
   }
 
   SumItem from_operand(OpsOther operand) {
@@ -436,6 +442,7 @@ class ItemReader {
   std::vector<Taken> small_;
   std::vector<OneVarTerm> small_terms_;
   std::vector<PairTerm> small_pairs_;
+  std::vector<EnvHandle> small_environments_;  // of the records in order, each run once
   size_t taken_ = 0;
   size_t terms_ = 0;
   size_t pairs_ = 0;

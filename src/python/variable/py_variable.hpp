@@ -21,6 +21,12 @@ struct PyVariable : PyClass<PyVariable, ClassId::PyVariable, VarRef> {
   /// the object's `_v`; TypeError "Expected (Py)Variable" otherwise. The variable is not
   /// checked to exist: the operation using it does that.
   static PyResult<VarRef> extract(PyObject* object);
+  /// The handle of an object of exactly this class not held exclusively, read where it lies (a
+  /// variable's handle never changes); null otherwise.
+  static const VarRef* in_place(PyObject* object) noexcept {
+    if (!is_exact(object) || PyVariable::object(object)->borrow.count() < 0) return nullptr;
+    return &payload(object);
+  }
   // `wrap(VarRef)` (inherited) makes a new `PyVariable`; `downcast` (inherited) is the class
   // check naming "PyVariable".
 

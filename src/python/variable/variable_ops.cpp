@@ -37,13 +37,6 @@ PyResult<PyRef> binary(PyObject* left, PyObject* right) {
   return not_implemented();
 }
 
-// A variable read in place: exactly the class (its handle never changes), not held exclusively.
-[[maybe_unused]] const VarRef* plain_variable(PyObject* object) noexcept {
-  if (!PyVariable::is_exact(object) || PyVariable::object(object)->borrow.count() < 0)
-    return nullptr;
-  return &PyVariable::payload(object);
-}
-
 // An exact float or int as `OpsOther` reads it; nullopt (error cleared) for anything else.
 [[maybe_unused]] std::optional<double> plain_number(PyObject* object) {
   if (PyFloat_CheckExact(object)) return PyFloat_AS_DOUBLE(object);
@@ -63,8 +56,8 @@ std::optional<PyResult<PyRef>> small_product([[maybe_unused]] PyObject* left,
 #ifdef Py_GIL_DISABLED
   return std::nullopt;
 #else
-  const VarRef* x = plain_variable(left);
-  const VarRef* y = plain_variable(right);
+  const VarRef* x = PyVariable::in_place(left);
+  const VarRef* y = PyVariable::in_place(right);
   if (x != nullptr && y != nullptr) {
     if (auto form = entry_product(*x, *y)) {
       return PyExpression::wrap_small(
