@@ -32,9 +32,18 @@ struct HigherOrderKey {
   static void parse_into(std::string_view key, std::vector<uint32_t>& out);
 };
 
+// `StringHash` for the higher-order store, whose keys can be long: its call operator is not
+// declared noexcept, which makes libstdc++ keep each key's hash in its node (in the space the
+// node's allocation block has anyway). Moving the store then reads the kept hash instead of
+// hashing its first key again, and rehashing never hashes a key twice.
+struct KeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return StringHash{}(text); }
+};
+
 struct HigherOrder {
   // Iteration order is unspecified; no result may depend on it unless stated.
-  using Map = std::unordered_map<std::string, double, StringHash, std::equal_to<>>;
+  using Map = std::unordered_map<std::string, double, KeyHash, std::equal_to<>>;
   Map entries;
 
   /// The coefficient of the monomial (indices in any order), 0.0 when absent.
