@@ -263,6 +263,7 @@ bool ProductSink::add_inserted(const Environment& env, const std::string& key, c
                                double c) {
   if (v.has_twin) return false;
   const bool v_repeats = keeps_powers(v.vtype);
+  const auto v_idx = static_cast<int64_t>(v.idx);
   const VariableTable& table = env.variable_map();
   const size_t n = key.size();
   const char* const text = key.c_str();
@@ -287,8 +288,8 @@ bool ProductSink::add_inserted(const Environment& env, const std::string& key, c
     const Variable* var = record_of(table, static_cast<uint32_t>(idx));
     if (var == nullptr || var->counterpart.has_value()) return false;
     if (idx == previous && !keeps_powers(var->vtype)) return false;
-    if (idx == v.idx && !v_repeats) return false;
-    if (idx >= v.idx && at == n) at = static_cast<size_t>(start - text);
+    if (idx == v_idx && !v_repeats) return false;
+    if (idx >= v_idx && at == n) at = static_cast<size_t>(start - text);
     ++count;
     previous = idx;
     if (*p != '-') break;
