@@ -71,6 +71,22 @@ class VariableTable {
   Variable* find(uint32_t idx) noexcept {
     return const_cast<Variable*>(static_cast<const VariableTable*>(this)->find(idx));
   }
+  /// Lookups by index for a run of them while the table does not change: its layout is read
+  /// once. A table holding every index below its size keeps each record at the position of
+  /// its index; the view finds those and leaves the others (null) to `find`.
+  class DenseView {
+   public:
+    explicit DenseView(const VariableTable& table) noexcept
+        : blocks_(table.blocks_.data()), size_(table.indices_.empty() ? table.size_ : 0) {}
+    const Variable* find(uint32_t idx) const noexcept {
+      return idx < size_ ? &blocks_[idx >> kBlockShift][idx & (kBlock - 1)] : nullptr;
+    }
+
+   private:
+    const std::vector<Variable>* blocks_;
+    size_t size_;
+  };
+
   /// The index of the variable named `name`.
   std::optional<uint32_t> index_of(std::string_view name) const noexcept;
   bool contains_name(std::string_view name) const noexcept { return index_of(name).has_value(); }

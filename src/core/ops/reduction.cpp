@@ -265,6 +265,7 @@ bool ProductSink::add_inserted(const Environment& env, const std::string& key, c
   const bool v_repeats = keeps_powers(v.vtype);
   const auto v_idx = static_cast<int64_t>(v.idx);
   const VariableTable& table = env.variable_map();
+  const VariableTable::DenseView records(table);
   const size_t n = key.size();
   const char* const text = key.c_str();
   const char* p = text;
@@ -285,7 +286,8 @@ bool ProductSink::add_inserted(const Environment& env, const std::string& key, c
     }
     const auto idx = static_cast<int64_t>(value);
     if (idx < previous) return false;
-    const Variable* var = record_of(table, static_cast<uint32_t>(idx));
+    const Variable* var = records.find(static_cast<uint32_t>(idx));
+    if (var == nullptr) var = table.find(static_cast<uint32_t>(idx));
     if (var == nullptr || var->counterpart.has_value()) return false;
     if (idx == previous && !keeps_powers(var->vtype)) return false;
     if (idx == v_idx && !v_repeats) return false;
