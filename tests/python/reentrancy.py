@@ -37,6 +37,7 @@ class PendingCollection:
             def __del__(self):
                 owner._finalise()
 
+        self.previous = gc.get_threshold()
         gc.collect()
         gc.set_threshold(10**6)
         for _ in range(50):
@@ -44,7 +45,6 @@ class PendingCollection:
         gc.set_threshold(1)
         return self
 
-    @staticmethod
-    def disarm():
-        gc.set_threshold(2000, 10, 10)
+    def disarm(self):
+        gc.set_threshold(*self.previous)
         gc.collect()
