@@ -370,6 +370,7 @@ Result<std::string> write_mps(const Model& model) {
     OV_TRY(
         walk_variables(model, *env, [&](uint32_t, const Variable& v, const Environment&) -> Status {
           OV_TRY(check_name("variable", v.name));
+          OV_TRY(check_writable_bounds("MPS", v.name, v.bounds));
           append_bound_lines(out, v);
           return poll.step();
         }));

@@ -20,8 +20,10 @@ namespace ov {
 /// written form overflows (a doubled QUADOBJ diagonal, a right side less its constant); "MPS
 /// files cannot carry the model name '{}'" for one holding white space or a control character,
 /// "... the constraint name '{}'" and "... the variable name '{}'" for one holding white space
-/// (fields are split at it); a variable the environment no longer holds fails with
-/// `VariableNotExisting`; `Interrupted` when the interrupt hook asks.
+/// (fields are split at it); "MPS files cannot carry the lower bound {} of variable '{}'" (or
+/// "upper") for a NaN side or an infinity pointing away from its side; a variable the
+/// environment no longer holds fails with `VariableNotExisting`; `Interrupted` when the
+/// interrupt hook asks.
 [[nodiscard]] Result<std::string> write_mps(const Model& model);
 
 /// A number of the MPS text: the shortest decimal that reads back to the same value, never
