@@ -376,6 +376,7 @@ Result<std::string> write_lp(const Model& model) {
         return fail(spin_variable());
       case Vtype::Integer:
       case Vtype::Real:
+        OV_TRY(check_writable_bounds("LP", v.name, v.bounds));
         append_bound_line(out, v);
         out += '\n';
         any_bound = true;
