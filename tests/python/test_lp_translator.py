@@ -35,7 +35,6 @@ NO_SECTION = "as LP text it holds no section: no header such as Minimize, Subjec
     ("", None),
     ("  \n\t\n", None),
     ("\\ only a comment\n  \\ and another", None),
-    ("lines before a header are ignored\nEnd", None),
 ])
 def test_a_str_that_names_no_file_must_hold_a_section(in_tmp, text, message):
     if message is None:
@@ -149,3 +148,67 @@ def test_a_lone_name_in_a_list_is_not_taken_for_a_header(name):
     text = _ov.PyLpTranslator.from_ov(m)
     back = _ov.PyLpTranslator.to_ov(text)
     assert back.equal_contents(m), text
+
+
+# Files that the writer writes read back as the same model, or the write is refused, naming what
+# cannot be carried, and an existing file stays as it was.
+
+def bounds_of(model):
+    return {v.name: (v.vtype, v.bounds.lower, v.bounds.upper) for v in model.environment.variables()}
+
+
+def assert_same(back, model):
+    assert back.equal_contents(model) and model.equal_contents(back)
+    assert (back.name, back.sense, bounds_of(back)) == (model.name, model.sense, bounds_of(model))
+    assert [name for name, _ in back.constraints] == [name for name, _ in model.constraints]
+
+
+def assert_read_back_or_refused(model, message, path):
+    path.write_text("old")
+    if message is None:
+        assert_same(_ov.PyLpTranslator.to_ov(_ov.PyLpTranslator.from_ov(model)), model)
+        _ov.PyLpTranslator.from_ov(model, path)
+        assert_same(_ov.PyLpTranslator.to_ov(path), model)
+        return
+    for filepath in [None, path]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyLpTranslator.from_ov(model, filepath)
+        assert str(info.value) == f"translation error: {message}"
+    assert path.read_text() == "old"
+
+
+def before_section(where, line):
+    return (f"translation error: LP text before the first section, at {where}: '{line}' is no "
+            "header such as Minimize, Subject To or End")
+
+
+BOM_TEXT = "\ufeffMaximize\n obj: 2 x + 3 y\nSubject To\n c: x + y <= 4\nEnd"
+
+
+def test_a_byte_order_mark_is_skipped(in_tmp):
+    expected = _ov.PyLpTranslator.to_ov(BOM_TEXT[1:])
+    assert expected.sense is _ov.PySense.Max and expected.num_constraints == 1
+    (in_tmp / "bom.lp").write_text(BOM_TEXT[1:], encoding="utf-8-sig")
+    for source in [BOM_TEXT, "bom.lp", in_tmp / "bom.lp"]:
+        assert_same(_ov.PyLpTranslator.to_ov(source), expected)
+
+
+@pytest.mark.parametrize("text, where, line", [
+    ("Minimise\n obj: 2 x + 3 y\nSubject To\n c: x + y <= 4\nEnd", "1:1", "Minimise"),
+    ("\ufeffMinimze\n obj: x\nEnd", "1:1", "Minimze"),
+    ("\\ a comment\n\n  maximum value \\ typo\n x\nEnd", "3:3", "maximum value"),
+    ("lines before a header\nEnd", "1:1", "lines before a header"),
+    ("Subjectto\n c: x <= 1\nEnd", "1:1", "Subjectto"),
+])
+def test_text_before_the_first_header_is_refused(in_tmp, text, where, line):
+    (in_tmp / "typo.lp").write_text(text)
+    for source in [text, in_tmp / "typo.lp"]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyLpTranslator.to_ov(source)
+        assert str(info.value) == before_section(where, line)
+
+
+@pytest.mark.parametrize("header", ["Subject  To", "subject\tto", "SUCH \t THAT", "Subject\u3000To"])
+def test_a_header_reads_with_any_blanks_between_its_words(header):
+    model = _ov.PyLpTranslator.to_ov(f"Minimize\n obj: x\n{header}\n c: x <= 1\nEnd")
+    assert [name for name, _ in model.constraints] == ["c"]
