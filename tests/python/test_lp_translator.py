@@ -1,5 +1,7 @@
 """`PyLpTranslator`: LP text read into models and models written back."""
 
+import re
+
 import pytest
 
 from orvela import _ov
@@ -212,3 +214,59 @@ def test_text_before_the_first_header_is_refused(in_tmp, text, where, line):
 def test_a_header_reads_with_any_blanks_between_its_words(header):
     model = _ov.PyLpTranslator.to_ov(f"Minimize\n obj: x\n{header}\n c: x <= 1\nEnd")
     assert [name for name, _ in model.constraints] == ["c"]
+
+
+# Every printable ASCII character and a few others, inside and at the end of a variable name:
+# the names the environment takes are written only when they read back as themselves.
+@pytest.mark.parametrize("character", [chr(c) for c in range(0x20, 0x7F)] + ["\u2018", "\u2019", "\u00e9", "\u3000"])
+def test_variable_names_read_back_or_are_refused(tmp_path, character):
+    for name in ["a" + character + "b", "a" + character]:
+        for vtype in [V.Binary, V.Integer, V.Real]:
+            m = _ov.PyModel("names", _ov.PySense.Min, _ov.PyEnvironment())
+            try:
+                v = m.add_variable(name, vtype)
+            except _ov.PyVariableNamesError:
+                continue
+            m.objective = 2 * v
+            m.add_constraint(v <= 1, "c")
+            readable = re.fullmatch(r"[A-Za-z][A-Za-z0-9_]*", name)
+            message = None if readable else f"LP files cannot carry the variable name '{name}'"
+            assert_read_back_or_refused(m, message, tmp_path / "names.lp")
+
+
+@pytest.mark.parametrize("vtype", [V.Binary, V.Integer])
+@pytest.mark.parametrize("names", [
+    ["subject", "to"], ["such", "that"], ["User", "Cuts"], ["lazy", "constraints"],
+    ["general", "constraint"], ["general", "constraints"], ["end"], ["st", "bin"],
+    [f"name000{k}" for k in range(10)] + ["subject", "to"],
+])
+def test_no_line_of_names_reads_as_a_header(tmp_path, vtype, names):
+    m = _ov.PyModel("lists", _ov.PySense.Min, _ov.PyEnvironment())
+    m.objective = 2 * _ov.quicksum([m.add_variable(name, vtype) for name in names])
+    assert_read_back_or_refused(m, None, tmp_path / "lists.lp")
+
+
+@pytest.mark.parametrize("name, refused", [
+    ("x\nEnd", True), ("a:b", True), ("  pad  ", True), ("pad\u3000", True), ("a\tb", True),
+    ("a\rb", True), ("a\x00b", True), ("a\u2028b", True),
+    ("", False), ("my model", False), ("a\\b", False), ("Problem name", False), ("a  b", False),
+    ("\u540d\u524d \u00e9", False),
+])
+def test_model_names_read_back_or_are_refused(tmp_path, name, refused):
+    m = _ov.PyModel(name, _ov.PySense.Max, _ov.PyEnvironment())
+    m.objective = 1 * m.add_variable("x")
+    message = f"LP files cannot carry the model name '{name}'" if refused else None
+    assert_read_back_or_refused(m, message, tmp_path / "name.lp")
+
+
+@pytest.mark.parametrize("name, refused", [
+    ("c\u3000", True), ("c\u00a0", True), ("c ", True), ("c:d", True),
+    ("c\u3000d", False), ("c d", False), ("\u540d\u524d", False),
+])
+def test_constraint_names_read_back_or_are_refused(tmp_path, name, refused):
+    m = _ov.PyModel("rows", _ov.PySense.Min, _ov.PyEnvironment())
+    x = m.add_variable("x", V.Real)
+    m.objective = 1 * x
+    m.add_constraint(x <= 3, name)
+    message = f"LP files cannot carry the constraint name '{name}'" if refused else None
+    assert_read_back_or_refused(m, message, tmp_path / "rows.lp")
