@@ -154,9 +154,25 @@ std::optional<Section> header_entry(std::string_view upper) {
   return std::nullopt;
 }
 
+// The ASCII characters that start a table entry, in either case: a body line starting with
+// another ASCII character is passed over at once.
+constexpr std::array<bool, 0x80> kHeaderStart = [] {
+  std::array<bool, 0x80> start{};
+  for (const Header& h : kHeaders) {
+    const char c = h.text.front();  // every entry starts with a capital letter
+    start[static_cast<size_t>(c)] = true;
+    start[static_cast<size_t>(c - 'A' + 'a')] = true;
+  }
+  return start;
+}();
+
 // The section a trimmed line opens, if it is a header: the line upper-cased, each run of white
 // space in it as one space ("Subject  To"), is a table entry.
 std::optional<Section> header_of(std::string_view line) {
+  if (line.empty()) return std::nullopt;
+  if (const auto first = static_cast<unsigned char>(line.front());
+      first < 0x80 && !kHeaderStart[first])
+    return std::nullopt;
   // Upper-casing maps a character to one or more, each of at most four bytes: a line of more
   // characters than the longest entry cannot map to an entry, and the rest fit the buffer.
   char buffer[4 * kLongestHeader];
