@@ -157,7 +157,9 @@ struct Run {
 
 }  // namespace
 
-std::string PassManager::describe() const { return "PassManager\n" + describe_steps(steps, 0); }
+Result<std::string> PassManager::describe() const {
+  return "PassManager\n" + OV_TRY(describe_steps(steps, 0));
+}
 
 PassStatus PassManager::validate(std::span<const PassStep> steps, KeySet& available) {
   for (const PassStep& step : steps) {

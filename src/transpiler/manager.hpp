@@ -22,8 +22,8 @@ struct RunFailure {
 struct PassManager {
   std::vector<PassStep> steps;
 
-  /// "PassManager", a line break, then the steps' text at indent 0.
-  std::string describe() const;
+  /// "PassManager", a line break, then the steps' text at indent 0 (`describe_steps`).
+  [[nodiscard]] Result<std::string> describe() const;
 
   /// Proves without running anything that every step finds the ids it requires in `available`
   /// (the ids the context will hold at that point), updating the set as the steps would. A
