@@ -111,6 +111,9 @@ TEST(StepTextTest, ListsNestedPastTheLimitFail) {
   for (int i = 0; i < 300; ++i) tree = if_else({}, {tree});
   EXPECT_EQ(describe_steps(std::vector<PassStep>{tree}, 0).error().display(),
             "transformation error: pass steps nest deeper than 100 levels");
+  KeySet available;
+  EXPECT_EQ(PassManager::validate(std::vector<PassStep>{step}, available).error().kind(),
+            TranspileError::Kind::NestingTooDeep);
 }
 
 }  // namespace
