@@ -33,8 +33,7 @@ IfElseCondition python_condition(PyObject* callable) {
       PyRef py_model = OV_TRY(PyModel::wrap(PyModel::from_model(model.clone())));
       PyRef py_context = OV_TRY(PyPassContext::wrap(PyPassContext::copy_of(context)));
       PyObject* args[] = {py_model.get(), py_context.get()};
-      PyRef result = PyRef::steal(PyObject_Vectorcall(holder->get(), args, 2, nullptr));
-      if (!result) return py_fail_fetched();
+      PyRef result = OV_TRY(call_python(holder->get(), args));
       return extract_bool(result.get());
     }();
     if (!decided) return fail(wrap_python_error(std::move(decided).error()));
