@@ -129,13 +129,19 @@ struct DrawnItems {
 
   // Takes over the expression of an item that nothing else can reach (a temporary such as
   // `c * x`: the list holds its only reference and no other object shares its core object), so
-  // the object is released at once; reading it now or when adding gives the same value.
+  // the object is released at once; reading it now or when adding gives the same value. The
+  // object is held exclusively meanwhile, as an edit would hold it.
   bool take_unshared(PyObject* item, PyTypeObject* expression_type) {
 #ifdef Py_GIL_DISABLED
     return false;  // reference counts are not exact here
 #else
     if (Py_TYPE(item) != expression_type || Py_REFCNT(item) != 1) return false;
-    if (PyExpression::object(item)->borrow.count() != 0) return false;
+    BorrowFlag& flag = PyExpression::object(item)->borrow;
+    if (!flag.try_exclusive()) return false;
+    struct Release {
+      BorrowFlag& flag;
+      ~Release() { flag.release_exclusive(); }
+    } release{flag};
     const ExprHandle* handle = PyExpression::payload(item).expr_handle();
     // The only handle, in the only reference to the object: its lock is free and stays so.
     Expression* sole = handle != nullptr ? handle->sole_value() : nullptr;
