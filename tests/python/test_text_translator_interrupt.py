@@ -2,13 +2,12 @@
 is raised, no model is returned, and no file is written or changed."""
 
 import os
-import signal
 
 import pytest
 
 from orvela import _ov
 
-from test_interrupt import Alarm
+from helpers import CtrlC
 
 ROWS = 200_000
 
@@ -41,7 +40,7 @@ def test_ctrl_c_stops_a_long_read(translator, text):
     source = text(ROWS)
     raised = KeyboardInterrupt("from the handler")
     with pytest.raises(KeyboardInterrupt) as info:
-        with Alarm(raising(raised), delay=0.005):
+        with CtrlC(raising(raised), delay=0.005):
             translator.to_ov(source)
     assert info.value is raised
 
@@ -53,7 +52,7 @@ def test_ctrl_c_stops_a_long_write_and_leaves_the_file(tmp_path, translator, tex
     out.write_text("old")
     for filepath in [None, out, tmp_path / "new"]:
         with pytest.raises(KeyboardInterrupt):
-            with Alarm(lambda signum, frame: signal.default_int_handler(signal.SIGINT, frame), delay=0.005):
+            with CtrlC(delay=0.005):
                 translator.from_ov(model, filepath)
     assert out.read_text() == "old"
     assert os.listdir(tmp_path) == ["out"]

@@ -57,13 +57,6 @@ PyExc exception_for_kind(ErrorKind kind) noexcept {
 }
 
 PendingPyError into_py_err(const Error& error) {
-  if (error.kind() == ErrorKind::Interrupted) [[unlikely]] {
-    // The interrupt hook stopped the operation with the signal handler's exception set
-    // (KeyboardInterrupt for Ctrl-C): that exception is the one to raise.
-    if (Py_IsInitialized() && PyGILState_Check() != 0 && PyErr_Occurred() != nullptr) {
-      return PendingPyError::fetch();
-    }
-  }
   if (error.kind() != ErrorKind::WithCause) [[likely]] {
     return PendingPyError(LazyPyError(exception_for_kind(error.kind()), error.display()));
   }

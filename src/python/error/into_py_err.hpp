@@ -15,8 +15,8 @@ PyExc exception_for_kind(ErrorKind kind) noexcept;
 
 /// Consumes a core error. Lazy, with the error's message, unless a `WithCause` level carries a
 /// Python exception: then the instance is made now with that exception as `__cause__`
-/// (innermost first, so the outermost Python cause remains). `Interrupted` takes the exception
-/// the interrupt hook left set on this thread (KeyboardInterrupt without one).
+/// (innermost first, so the outermost Python cause remains). `Interrupted` is KeyboardInterrupt
+/// "interrupted"; the call frame replaces it with what the signal handler raises.
 PendingPyError into_py_err(const Error& error);
 
 // A Python exception as the cause of a core error. Its reference is released through the

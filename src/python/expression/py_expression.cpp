@@ -176,20 +176,37 @@ using Build = Result<Expression> (*)(const ExprSource&, const Operand&);
 
 // The expression of a temporary (`c * x` in `e += c * x` or `c * x * y`), read where it lies:
 // an object of exactly this class, not borrowed, whose core object has no other handle. With
-// the GIL held no other thread can reach it during the operation, so neither its lock nor a
-// copied handle is needed. Null otherwise (and always on the free-threaded build, where
-// another thread may hold the object).
-const Expression* unshared_expression([[maybe_unused]] PyObject* other) {
-#ifdef Py_GIL_DISABLED
-  return nullptr;
-#else
-  if (!PyExpression::is_exact(other) || PyExpression::object(other)->borrow.count() != 0 ||
-      PyExpression::storage(other).small() != nullptr)
-    return nullptr;
-  const ExprHandle* handle = PyExpression::payload(other).expr_handle();
-  return handle != nullptr ? handle->sole_value() : nullptr;
+// the GIL held no other thread can reach it, so neither its lock nor a copied handle is needed.
+// Its shared borrow is held for the read, so Python code that runs meanwhile anyway meets
+// "Already borrowed", as on the general route, never a value edited under the read. Empty
+// otherwise, and always on the free-threaded build, where another thread may hold the object.
+class TemporaryRead {
+ public:
+  explicit TemporaryRead([[maybe_unused]] PyObject* object) {
+#ifndef Py_GIL_DISABLED
+    if (!PyExpression::is_exact(object) || PyExpression::storage(object).small() != nullptr) return;
+    BorrowFlag& flag = PyExpression::object(object)->borrow;
+    if (flag.count() != 0) return;
+    const ExprHandle* handle = PyExpression::payload(object).expr_handle();
+    const Expression* sole = handle != nullptr ? handle->sole_value() : nullptr;
+    if (sole == nullptr || !flag.try_shared()) return;
+    flag_ = &flag;
+    expr_ = sole;
 #endif
-}
+  }
+  TemporaryRead(const TemporaryRead&) = delete;
+  TemporaryRead& operator=(const TemporaryRead&) = delete;
+  ~TemporaryRead() {
+    if (flag_ != nullptr) flag_->release_shared();
+  }
+
+  /// The expression, or null when the object is no temporary.
+  const Expression* get() const noexcept { return expr_; }
+
+ private:
+  BorrowFlag* flag_ = nullptr;
+  const Expression* expr_ = nullptr;
+};
 
 // `small op other` for the steps that follow `c * x` or `x * y` in a building loop: a product
 // that is still of one term stays held by value; the others are built from the form without
@@ -240,13 +257,15 @@ std::optional<PyResult<PyRef>> half(PyObject* self, PyObject* other) {
   if (!PyExpression::is_instance(self)) return std::nullopt;
   if constexpr (kBuild == &source_mul || kBuild == &source_add || kBuild == &source_sub) {
     // `c * x * y`, `c * x + y`: the step with a variable reads the temporary where it lies.
-    const Expression* sole = PyVariable::is_exact(other) ? unshared_expression(self) : nullptr;
-    if (sole != nullptr) {
-      if (auto operand = OpsOther::try_extract(other); operand && operand->var()) {
-        const VarRef& v = *operand->var();
-        if constexpr (kBuild == &source_mul) return wrap_expression(sole->times_var(v));
-        if constexpr (kBuild == &source_add) return wrap_expression(sole->add_var(v));
-        if constexpr (kBuild == &source_sub) return wrap_expression(sole->sub_var(v));
+    if (PyVariable::is_exact(other)) {
+      const TemporaryRead sole(self);
+      if (sole.get() != nullptr) {
+        if (auto operand = OpsOther::try_extract(other); operand && operand->var()) {
+          const VarRef& v = *operand->var();
+          if constexpr (kBuild == &source_mul) return wrap_expression(sole.get()->times_var(v));
+          if constexpr (kBuild == &source_add) return wrap_expression(sole.get()->add_var(v));
+          if constexpr (kBuild == &source_sub) return wrap_expression(sole.get()->sub_var(v));
+        }
       }
     }
   }
@@ -321,8 +340,8 @@ PyResult<PyRef> inplace(Mut<PyExpression> self, PyObject* other) {
               : source_add_entry_form(self.payload, x.env(), small->entry_form(), kSign)));
       return PyRef::borrow(self.object);
     }
-    if (const Expression* operand = unshared_expression(other)) {
-      OV_TRY(as_py_result(source_add_expression(self.payload, *operand, kSign)));
+    if (const TemporaryRead operand(other); operand.get() != nullptr) {
+      OV_TRY(as_py_result(source_add_expression(self.payload, *operand.get(), kSign)));
       return PyRef::borrow(self.object);
     }
   }

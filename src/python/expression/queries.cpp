@@ -11,10 +11,14 @@
 #include "python/expression/expression_bodies.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/utilities/extract_objects.hpp"
 
 namespace ov::py {
 
 PyResult<SubstitutionArg> SubstitutionArg::extract(PyObject* object) {
+  // An expression (of a subclass too) is itself, before any `_v` it carries.
+  if (auto content = try_clone_payload<PyExpression>(object))
+    return SubstitutionArg{std::move(*content)};
   auto var = PyVariable::extract(object);
   if (var) return SubstitutionArg{std::move(*var)};
   auto content = PyExpression::extract(object);

@@ -129,13 +129,19 @@ struct DrawnItems {
 
   // Takes over the expression of an item that nothing else can reach (a temporary such as
   // `c * x`: the list holds its only reference and no other object shares its core object), so
-  // the object is released at once; reading it now or when adding gives the same value.
+  // the object is released at once; reading it now or when adding gives the same value. The
+  // object is held exclusively meanwhile, as an edit would hold it.
   bool take_unshared(PyObject* item, PyTypeObject* expression_type) {
 #ifdef Py_GIL_DISABLED
     return false;  // reference counts are not exact here
 #else
     if (Py_TYPE(item) != expression_type || Py_REFCNT(item) != 1) return false;
-    if (PyExpression::object(item)->borrow.count() != 0) return false;
+    BorrowFlag& flag = PyExpression::object(item)->borrow;
+    if (!flag.try_exclusive()) return false;
+    struct Release {
+      BorrowFlag& flag;
+      ~Release() { flag.release_exclusive(); }
+    } release{flag};
     const ExprHandle* handle = PyExpression::payload(item).expr_handle();
     // The only handle, in the only reference to the object: its lock is free and stays so.
     Expression* sole = handle != nullptr ? handle->sole_value() : nullptr;
@@ -363,8 +369,9 @@ class ItemReader {
       : variable_type_(PyVariable::type_object_or_panic()),
         expression_type_(PyExpression::type_object_or_panic()) {}
 
-  /// Its `_expr`, else its `_v`, else the item itself as an operand; a null item is the next
-  /// taken expression.
+  /// An expression or a variable (of a subclass too) as itself, as the operators read it; any
+  /// other item by its `_expr`, else its `_v`, else itself as an operand. A null item is the
+  /// next taken expression.
   PyResult<SumItem> read(PyObject* item, DrawnItems& drawn) {
     if (item == nullptr) {
       const Taken& taken = drawn.taken[taken_++];
@@ -381,20 +388,20 @@ class ItemReader {
     if (type == expression_type_) {
       if (const SmallExpr* small = PyExpression::storage(item).small()) return read_small(*small);
     }
-    if (type == expression_type_ || type == &PyLong_Type)
+    if (type == expression_type_ || type == &PyLong_Type || PyExpression::is_instance(item) ||
+        PyVariable::is_instance(item)) {
       return from_operand(OV_TRY(OpsOther::extract(item)));
+    }
     if (PyRef held = optional_attribute(item, "_expr")) {
       return SumItem(OV_TRY(PyExpression::extract(held.get())));
     }
     if (PyRef held = optional_attribute(item, "_v")) {
       return SumItem(&owned_.emplace_back(OV_TRY(PyVariable::extract(held.get()))));
     }
-    // Neither attribute: an instance of the two classes, else a number.
-    if (!PyExpression::is_instance(item) && !PyVariable::is_instance(item)) {
-      double number = PyFloat_AsDouble(item);
-      if (number != -1.0 || !PyErr_Occurred()) return SumItem(number);
-      PyErr_Clear();
-    }
+    // Neither attribute: a number.
+    double number = PyFloat_AsDouble(item);
+    if (number != -1.0 || !PyErr_Occurred()) return SumItem(number);
+    PyErr_Clear();
     return from_operand(OV_TRY(OpsOther::extract(item)));
   }
 

@@ -90,7 +90,7 @@ PyResult<Solution> backwards(const PassManager&, SolutionArg solution, OutputArg
   return pass_result(ir.output->record.backward(solution.copy()));
 }
 
-std::string describe(const PassManager& self) { return self.describe(); }
+Result<std::string> describe(const PassManager& self) { return self.describe(); }
 
 // ---- output ----
 

@@ -74,11 +74,10 @@ std::string text_or_unknown(PyObject* text) {
 // The lookups' own failures only turn a placeholder into "<unknown>".
 PendingPyError not_a_pass(PyObject* object) {
   std::string module = "<unknown>";
-  if (PyRef type = PyRef::steal(PyObject_GetAttrString(object, "__class__"))) {
-    PyRef name = PyRef::steal(PyObject_GetAttrString(type.get(), "__module__"));
-    module = text_or_unknown(name.get());
+  if (auto type = attribute(object, "__class__")) {
+    auto name = attribute(type->get(), "__module__");
+    module = text_or_unknown(name ? name->get() : nullptr);
   }
-  PyErr_Clear();
   PyRef name = PyRef::steal(PyType_GetName(Py_TYPE(object)));
   std::string type_name = text_or_unknown(name.get());
   PyErr_Clear();
