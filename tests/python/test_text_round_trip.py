@@ -543,7 +543,8 @@ def rewritten(fmt, text, rng):
         return text.replace("\n", "\r\n")
     if fmt == LP:
         if roll == 1:
-            return "\ufeff" + text
+            # A byte-order mark, before the sense header: the comments may follow it.
+            return "\ufeff" + re.sub(r"\A(.*\n.*\n)\n(.*)\n", r"\2\n\1", text)
         return re.sub(r"^(%s)$" % "|".join(LP_HEADERS), lambda m: rng.choice(LP_HEADERS[m[1]]),
                       text, flags=re.M)
     if roll == 1:
