@@ -461,10 +461,12 @@ def unwritable_in_constraint(fmt, c):
         return out + [offset] * (not math.isfinite(offset)) + [rhs] * math.isnan(rhs)
     # MPS writes rhs - offset, which must be the right side itself where it is not finite.
     if not math.isfinite(rhs - offset):
-        if math.isnan(rhs) or math.isfinite(rhs):
+        if math.isnan(rhs):
             out.append(rhs)
         elif not math.isfinite(offset):
             out.append(offset)
+        elif math.isfinite(rhs):
+            out.append(rhs)
     return out
 
 
