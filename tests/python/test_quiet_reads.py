@@ -47,8 +47,8 @@ def in_place(target, operand):
     return target
 
 
-def failing_generator(ctx, error):
-    yield ctx.x
+def failing_generator(items, error):
+    yield from items
     raise error
 
 
@@ -278,8 +278,11 @@ CASES = {
         lambda c, error: _ov.quicksum(BufferArray([c.x, 1.0], error), c.e),
         ("returns", "x y + 3 x + 2")),
     "quicksum drawing": (
-        lambda c, error: _ov.quicksum(failing_generator(c, error), c.e),
+        lambda c, error: _ov.quicksum(failing_generator([c.x], error), c.e),
         ("ValueError", "v", None, None)),
+    "quicksum drawing after a bad item": (
+        lambda c, error: _ov.quicksum(failing_generator([c.x, "s"], error), c.e),
+        ops_other("TypeError: must be real number, not str")),
 }
 
 
