@@ -2,6 +2,8 @@
 #include "python/frame/extract_forms.hpp"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "python/frame/extract.hpp"
 #include "python/frame/once_cell.hpp"
@@ -67,12 +69,18 @@ PendingPyError enum_extraction_error(std::string_view enum_name,
     auto text = python_exception_text(failure.get());
     if (!text) return std::move(text).error();
     message += *text;
-    for (PyRef cause = PyRef::steal(PyException_GetCause(failure.get())); cause;) {
+    // A chain may lead back into itself (`a.__cause__ = b; b.__cause__ = a`): each exception in
+    // it is quoted once. The quoted are held, so no address is reused while the chain is walked.
+    std::unordered_set<PyObject*> quoted{failure.get()};
+    std::vector<PyRef> chain;
+    for (PyRef cause = PyRef::steal(PyException_GetCause(failure.get()));
+         cause && quoted.insert(cause.get()).second;
+         cause = PyRef::steal(PyException_GetCause(chain.back().get()))) {
+      chain.push_back(std::move(cause));
       message += ", caused by ";
-      auto cause_text = python_exception_text(cause.get());
+      auto cause_text = python_exception_text(chain.back().get());
       if (!cause_text) return std::move(cause_text).error();
       message += *cause_text;
-      cause = PyRef::steal(PyException_GetCause(cause.get()));
     }
   }
   return LazyPyError(PyExc::TypeError, std::move(message));
