@@ -71,6 +71,7 @@ struct FromPy<PipelineOrPassVec> {
   static PyResult<PipelineOrPassVec> extract(PyObject* object) {
     auto pipeline = pipeline_form(object);
     if (pipeline) return PipelineOrPassVec{std::move(*pipeline), {}};
+    OV_TRY(propagate_stop(pipeline));
     auto passes = extract_sequence<PyPassArg>(object, &PyPassArg::extract);
     if (passes) return PipelineOrPassVec{std::nullopt, std::move(*passes)};
     static constexpr std::array<std::string_view, 2> kForms{"Pipeline", "PassVec"};
