@@ -52,4 +52,13 @@ class PyErrorCause final : public ErrorCause {
 /// `WithCause(inner, the raised Python exception)`; attached.
 Error error_with_python_cause(Error inner);
 
+/// `WithCause(Interrupted, E)` for an exception E that is not ordinary: it stops the core's work
+/// and is raised as itself. Takes over the reference; attached.
+Error interrupted_by(PyObject* exception);
+
+/// A failure of Python code the core called, as `WithCause(outer(text), E)` whose text is E's
+/// Python text; E not ordinary, or a stop raised while that text is made, is `interrupted_by`
+/// instead. Attached.
+Error python_failure(PendingPyError failure, Error (*outer)(std::string));
+
 }  // namespace ov::py

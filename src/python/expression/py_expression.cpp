@@ -60,7 +60,7 @@ PyResult<PyRef> richcompare(Ref<PyExpression> self, PyObject* other, int op) {
   if (op == Py_NE) return negated_equality(self.object, other);
   const std::optional<Comparator> comparator = comparator_of(op);
   if (!comparator) return not_implemented();
-  auto right = OtherOrTuple::try_extract(other);
+  auto right = OV_TRY(OtherOrTuple::try_extract(other));
   if (!right) return not_implemented();
   ConstraintHandle constraint = OV_TRY(constraint_from_operands(
       OpsOther{self.payload}, std::move(right->operand), *comparator, std::move(right->name)));
@@ -260,8 +260,10 @@ std::optional<PyResult<PyRef>> half(PyObject* self, PyObject* other) {
     if (PyVariable::is_exact(other)) {
       const TemporaryRead sole(self);
       if (sole.get() != nullptr) {
-        if (auto operand = OpsOther::try_extract(other); operand && operand->var()) {
-          const VarRef& v = *operand->var();
+        auto operand = OpsOther::try_extract(other);
+        if (!operand) return py_fail(std::move(operand).error());
+        if (*operand && (*operand)->var()) {
+          const VarRef& v = *(*operand)->var();
           if constexpr (kBuild == &source_mul) return wrap_expression(sole.get()->times_var(v));
           if constexpr (kBuild == &source_add) return wrap_expression(sole.get()->add_var(v));
           if constexpr (kBuild == &source_sub) return wrap_expression(sole.get()->sub_var(v));
@@ -272,8 +274,9 @@ std::optional<PyResult<PyRef>> half(PyObject* self, PyObject* other) {
   auto borrow = PyExpression::borrow(self);
   if (!borrow) return std::nullopt;
   auto operand = OpsOther::try_extract(other);
-  if (!operand) return std::nullopt;
-  return wrap_expression(kBuild(PyExpression::payload(self), *operand));
+  if (!operand) return py_fail(std::move(operand).error());
+  if (!*operand) return std::nullopt;
+  return wrap_expression(kBuild(PyExpression::payload(self), **operand));
 }
 
 // `left op right` with the expression on the left (`kForward`) or, failing that, on the right
@@ -285,11 +288,11 @@ PyResult<PyRef> binary(PyObject* left, PyObject* right) {
   return not_implemented();
 }
 
-// An integer exponent or modulo; nullopt (error cleared) for anything else.
-std::optional<int64_t> quiet_int64(PyObject* object) {
+// An integer exponent or modulo; nullopt (the ordinary error dropped) for anything else.
+PyResult<std::optional<int64_t>> quiet_int64(PyObject* object) {
   auto value = extract_int64(object);
   if (value) return *value;
-  PyErr_Clear();
+  OV_TRY(propagate_stop(value));
   return std::nullopt;
 }
 
@@ -311,10 +314,10 @@ PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
   if (!PyExpression::is_instance(self)) return not_implemented();
   auto borrow = PyExpression::borrow_mut(self);
   if (!borrow) return not_implemented();
-  auto n = quiet_int64(exponent);
+  auto n = OV_TRY(quiet_int64(exponent));
   if (!n) return not_implemented();
   if (modulo != Py_None) {
-    if (!quiet_int64(modulo)) return not_implemented();
+    if (!OV_TRY(quiet_int64(modulo))) return not_implemented();
     return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
   }
   uint64_t count = OV_TRY(extract_non_negative(*n));
@@ -347,7 +350,7 @@ PyResult<PyRef> inplace(Mut<PyExpression> self, PyObject* other) {
   }
   // The same object on the right is held here already: it does not extract, and the
   // interpreter falls back to the operator building a new expression.
-  auto operand = OpsOther::try_extract(other);
+  auto operand = OV_TRY(OpsOther::try_extract(other));
   if (!operand) return not_implemented();
   OV_TRY(as_py_result(kAssign(self.payload, *operand)));
   return PyRef::borrow(self.object);
@@ -366,10 +369,10 @@ PyResult<PyRef> inplace_multiply(Mut<PyExpression> self, PyObject* other) {
 }
 
 PyResult<PyRef> inplace_power(Mut<PyExpression> self, PyObject* exponent, PyObject* modulo) {
-  auto n = quiet_int64(exponent);
+  auto n = OV_TRY(quiet_int64(exponent));
   if (!n) return not_implemented();
   bool has_modulo = modulo != nullptr && modulo != Py_None;
-  if (has_modulo && !quiet_int64(modulo)) return not_implemented();
+  if (has_modulo && !OV_TRY(quiet_int64(modulo))) return not_implemented();
   if (has_modulo)
     return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
   uint64_t count = OV_TRY(extract_non_negative(*n));

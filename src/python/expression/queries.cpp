@@ -21,6 +21,7 @@ PyResult<SubstitutionArg> SubstitutionArg::extract(PyObject* object) {
     return SubstitutionArg{std::move(*content)};
   auto var = PyVariable::extract(object);
   if (var) return SubstitutionArg{std::move(*var)};
+  OV_TRY(propagate_stop(var));
   auto content = PyExpression::extract(object);
   if (content) return SubstitutionArg{std::move(*content)};
   PendingPyError failures[] = {
@@ -46,11 +47,10 @@ Result<bool> equal_contents(const PyExprContent& source, PyExprContent other) {
 
 namespace {
 
-// The predicate's failure as the core error whose text is the exception's and whose cause it is.
+// The predicate's failure as the core error whose text is the exception's and whose cause it is
+// (a stop is raised as itself).
 Error predicate_error(PendingPyError failure) {
-  CauseHandle cause = PyErrorCause::from(std::move(failure));
-  const auto& python = static_cast<const PyErrorCause&>(*cause);
-  return Error::with_cause(Error::computation(python_exception_text(python.exception())), cause);
+  return python_failure(std::move(failure), &Error::computation);
 }
 
 // Asks cond(term, coefficient) and reads the answer as a bool.

@@ -17,8 +17,8 @@ namespace ov::py {
 /// `WithCause(Internal(text of E), E)` for an exception E bound for Python: the text is E's
 /// type's qualified name, ": " and str(E) (": <exception str() failed>" when that fails); E
 /// stays the cause, so it becomes the `__cause__` of what is finally raised. An E that is no
-/// `Exception` (KeyboardInterrupt, SystemExit) gives `WithCause(Interrupted, E)` instead, which
-/// is raised as E itself. Attached.
+/// `Exception` (KeyboardInterrupt, SystemExit), or such an exception raised by str(E), gives
+/// `WithCause(Interrupted, it)` instead, which is raised as itself. Attached.
 Error wrap_python_error(PendingPyError error);
 /// As above for the interpreter's raised exception.
 Error wrap_python_error();

@@ -71,6 +71,7 @@ struct FromPy<PipelineOrPassVec> {
   static PyResult<PipelineOrPassVec> extract(PyObject* object) {
     auto pipeline = pipeline_form(object);
     if (pipeline) return PipelineOrPassVec{std::move(*pipeline), {}};
+    OV_TRY(propagate_stop(pipeline));
     auto passes = extract_sequence<PyPassArg>(object, &PyPassArg::extract);
     if (passes) return PipelineOrPassVec{std::nullopt, std::move(*passes)};
     static constexpr std::array<std::string_view, 2> kForms{"Pipeline", "PassVec"};
@@ -106,10 +107,10 @@ std::vector<std::string> ids(const IfElseControlFlowPass& self) {
   return {list.begin(), list.end()};
 }
 
-// The model is a snapshot taken under the caller's lock, so the condition may edit the caller's
-// model while it runs.
+// The model is the call's own copy and lies behind no lock: no lock is held while the condition
+// runs, and the condition may edit or read the caller's model meanwhile.
 PyResult<ControlFlowPlan> run(const IfElseControlFlowPass& self, ModelArg model, ContextArg ctx) {
-  return pass_result(self.run(*model.snapshot.model.read(), *ctx.context));
+  return pass_result(self.run(model.model, *ctx.context));
 }
 
 Result<std::string> describe(const IfElseControlFlowPass& self) {

@@ -32,6 +32,7 @@ struct FromPy<PassesArg> {
     if (object == Py_None) return PassesArg{};
     auto items = extract_sequence<PyPassArg>(object, &PyPassArg::extract);
     if (items) return PassesArg{std::move(*items)};
+    OV_TRY(propagate_stop(items));
     PyRef discarded = PyRef::steal(std::move(items).error().into_instance());
     PassesArg single;
     single.passes.push_back(OV_TRY(PyPassArg::extract(object)));
@@ -53,7 +54,7 @@ PyResult<void> add(PassManager& self, PyPassArg pass) {
 // The caller's model was copied under its lock as the argument was read; the run works on a deep
 // copy of that with an environment of its own, so nothing reaches the caller's model.
 PyResult<TransformationOutput> run(const PassManager& self, ModelArg model) {
-  Model working = model.snapshot.model.read()->deep_clone();
+  Model working = model.model.deep_clone();
   KeySet available;
   if (auto valid = PassManager::validate(self.steps, available); !valid) {
     return py_fail(error_to_pyerr_with_record(std::move(valid).error()));

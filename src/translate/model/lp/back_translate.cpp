@@ -378,7 +378,10 @@ Result<std::string> write_lp(const Model& model) {
   out += sense_text(model.sense);
   out += '\n';
   const std::vector<uint32_t> extra = OV_TRY(constraint_variables(model));
+  const size_t objective_start = out.size();
   OV_TRY(writer.expression(out, model.objective, extra, LpExpressionMode::Objective, std::nullopt));
+  // A sense header whose section holds no text sets no sense: the reader would minimise.
+  if (out.size() == objective_start && model.sense == Sense::Max) out += " 0";
   out += "\nSubject To\n";
   for (const auto& [key, c] : model.constraints.data) {
     // The reader reads "inf" and "-inf" on the right; a NaN would not read back as itself.

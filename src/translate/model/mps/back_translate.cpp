@@ -392,10 +392,12 @@ Result<std::string> write_mps(const Model& model) {
           append_quad_line(out, name(q.first), name(q.second), q.coefficient);
         } else {
           // The halves sum back to the coefficient: the second takes what rounding the first
-          // dropped (an odd subnormal has no exact half).
+          // dropped (an odd subnormal has no exact half). An infinity is its own half, where
+          // the difference would be a NaN.
           const double half = q.coefficient / 2.0;
+          const double rest = std::isinf(half) ? half : q.coefficient - half;
           append_quad_line(out, name(q.first), name(q.second), half);
-          append_quad_line(out, name(q.second), name(q.first), q.coefficient - half);
+          append_quad_line(out, name(q.second), name(q.first), rest);
         }
       }
     }

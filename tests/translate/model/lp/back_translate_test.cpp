@@ -144,6 +144,28 @@ TEST(LpWriterTest, ObjectiveWithoutTermsListsTheConstraintVariables) {
   EXPECT_NE(f.text().find("Minimize\n + 0 x + 0 y\n"), std::string::npos);
 }
 
+// A sense header over an empty section sets no sense when read, so a maximised objective without
+// terms is written as 0.
+TEST(LpWriterTest, AMaximisedObjectiveWithoutTermsKeepsItsSense) {
+  const std::pair<Sense, bool> cases[] = {
+      {Sense::Max, false}, {Sense::Max, true}, {Sense::Min, false}, {Sense::Min, true}};
+  for (const auto& [sense, zero_constraint] : cases) {
+    Fixture f;
+    f.m.sense = sense;
+    if (zero_constraint) {
+      const uint32_t x = f.var("x", Vtype::Real);
+      f.constraint("c0", f.expr({{x, 0}}), Comparator::Le, 1);
+    }
+    const bool max = sense == Sense::Max;
+    EXPECT_NE(f.text().find(max ? "\nMaximize\n 0\nSubject To\n" : "\nMinimize\n\nSubject To\n"),
+              std::string::npos)
+        << f.text();
+    const auto back = read_lp(f.text());
+    ASSERT_TRUE(back) << back.error().display();
+    EXPECT_EQ(back->sense, sense) << f.text();
+  }
+}
+
 TEST(LpWriterTest, NameListsWrapBefore89Bytes) {
   Fixture f;
   Expression objective(f.env);

@@ -298,6 +298,7 @@ TEST_P(MpsRoundTripTest, ReadsBackAsWritten) {
 }
 
 constexpr double kTiny = 5e-324;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MpsRoundTripTest,
@@ -316,7 +317,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"tiny right side", "x", "c", 3, 4, -1e-300, 1},
                     RoundTripCase{"negative zero right side", "x", "c", 3, 4, -0.0, 1},
                     RoundTripCase{"odd subnormal product", "x", "c", 3, 4, 4, 3 * kTiny},
-                    RoundTripCase{"tiny product", "x", "c", 3, 4, 4, 0x1p-60}));
+                    RoundTripCase{"tiny product", "x", "c", 3, 4, 4, 0x1p-60},
+                    RoundTripCase{"infinite product", "x", "c", 3, 4, 4, kInf},
+                    RoundTripCase{"negative infinite product", "x", "c", 3, 4, 4, -kInf}));
 
 // Names the text cannot carry are refused, naming them.
 TEST(MpsWriterTest, RefusesNamesThatDoNotReadBack) {
