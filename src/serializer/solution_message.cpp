@@ -4,17 +4,12 @@
 
 #include <new>
 
-#include "base/panic.hpp"
-
 namespace ov {
-namespace {
 
-[[gnu::cold]] Error length_mismatch(std::string_view what, size_t len, size_t n) {
-  return Error::decoding(std::string(what) + " holds " + std::to_string(len) + " entries for " +
-                         std::to_string(n) + " samples");
+Error length_mismatch(std::string_view what, size_t length, uint64_t num_samples) {
+  return Error::decoding(std::string(what) + " holds " + std::to_string(length) + " entries for " +
+                         std::to_string(num_samples) + " samples");
 }
-
-}  // namespace
 
 Result<Sense> parse_sense(std::string_view text) {
   if (text == "Minimize" || text == "Min") return Sense::Min;
@@ -28,19 +23,23 @@ Status check_decoded_lengths(const Solution& s) {
   return {};
 }
 
-void derive_feasibility(Solution& s, uint64_t num_samples) {
-  if (s.constraints.empty() && s.variable_bounds.empty()) return;
+Status derive_feasibility(Solution& s, uint64_t num_samples) {
+  if (s.constraints.empty() && s.variable_bounds.empty()) return {};
+  for (const auto& [name, flags] : s.constraints)
+    if (flags.size() > num_samples) [[unlikely]]
+      return fail(length_mismatch("constraint '" + name + "'", flags.size(), num_samples));
+  for (const auto& [name, flags] : s.variable_bounds)
+    if (flags.size() > num_samples) [[unlikely]]
+      return fail(length_mismatch("bound '" + name + "'", flags.size(), num_samples));
   FlagList& feasible = s.feasible.emplace(num_samples, 1);
   auto clear = [&](const FlagMap& map) {
-    for (const auto& [name, flags] : map) {
-      if (flags.size() > feasible.size()) [[unlikely]]
-        panic("flag list '" + name + "' is longer than the number of samples");
+    for (const auto& [name, flags] : map)
       for (size_t i = 0; i < flags.size(); ++i)
         if (!flags[i]) feasible[i] = 0;
-    }
   };
   clear(s.constraints);
   clear(s.variable_bounds);
+  return {};
 }
 
 Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> compress,

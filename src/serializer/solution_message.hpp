@@ -20,14 +20,20 @@ Result<Solution> decode_solution_v0(ByteView bytes);
 /// Undoes the envelopes; version 0 selects the version-0 reader, anything else version 1.
 ReadResult<Solution> decode_solution(ByteView blob);
 
+/// The `Decoding` error "{what} holds {length} entries for {num_samples} samples"; built out of
+/// line, as only malformed input reaches it.
+[[gnu::cold, gnu::noinline]] Error length_mismatch(std::string_view what, size_t length,
+                                                   uint64_t num_samples);
+
 /// Fails with `Decoding` when a decoded solution's columns, counts, objective values, raw
 /// energies, feasibility flags or constraint and bound lists differ in length from its number of
 /// samples. A solution without columns is not held to it.
 Status check_decoded_lengths(const Solution& solution);
 
 /// With constraint or bound flags: `feasible` for `num_samples` samples, false where any flag
-/// is false. Panics on a flag list longer than that.
-void derive_feasibility(Solution& solution, uint64_t num_samples);
+/// is false. Fails with `Decoding`, leaving the solution unchanged, on a flag list longer than
+/// that.
+[[nodiscard]] Status derive_feasibility(Solution& solution, uint64_t num_samples);
 
 /// "Minimize"/"Min" and "Maximize"/"Max"; `Decoding` "Matching variant not found" otherwise.
 Result<Sense> parse_sense(std::string_view text);

@@ -1,5 +1,6 @@
 """Shared fixtures; puts the test-only hook module `_ov_testing` (built by the test command, never
-installed) on the import path."""
+installed) on the import path; skips the tests marked `unsanitized` in the run under
+AddressSanitizer (ORVELA_SANITIZED=1, set by CI)."""
 
 import os
 import sys
@@ -15,6 +16,21 @@ sys.path.insert(
 import pytest  # noqa: E402
 
 from orvela import _ov  # noqa: E402
+
+
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers", "unsanitized(reason): cannot run in the process of the AddressSanitizer build"
+    )
+
+
+def pytest_collection_modifyitems(config, items):
+    if os.environ.get("ORVELA_SANITIZED") != "1":
+        return
+    for item in items:
+        marker = item.get_closest_marker("unsanitized")
+        if marker is not None:
+            item.add_marker(pytest.mark.skip(reason=f"under AddressSanitizer: {marker.args[0]}"))
 
 
 @pytest.fixture(autouse=True)

@@ -52,6 +52,7 @@ ADD_VARIABLES_PAST_THE_LIMIT = textwrap.dedent(
 )
 
 
+@pytest.mark.unsanitized("its operator new ends the process on a failed allocation")
 def test_memory_error_leaves_the_model_usable():
     child = subprocess.run(
         [sys.executable, "-c", ADD_VARIABLES_PAST_THE_LIMIT],

@@ -154,3 +154,31 @@ def test_old_layout_lists_of_the_wrong_length_are_refused(field, name):
     with pytest.raises(_ov.PyDecodeError) as info:
         _ov.PySolution.decode(data)
     assert str(info.value) == f"decoding failed: {name} holds 1 entries for 2 samples"
+
+
+ONE_SAMPLE_EVALUATED = [(1, 1), (3, b"\x00"), (4, b"\x01"), (15, "x"), (8, b"\x01"),
+                        (9, struct.pack("<d", 1.0)), (16, b"\x0a\x03\x0a\x01\x01")]
+
+
+@pytest.mark.parametrize(
+    "fields, text",
+    [
+        ([(1, 3), (3, b"\x00"), (4, b"\x01"), (15, "x")], "bins holds 1 entries for 3 samples"),
+        ([(1, 1), (3, b"\x09"), (15, "x")], "undefined sample type 9 of column 'x'"),
+        (ONE_SAMPLE_EVALUATED + [(13, 5)], "best_sample_idx 5 is out of range for 1 objective values"),
+    ],
+    ids=["short bins", "sample type 9", "best_sample_idx"],
+)
+def test_old_layout_inconsistent_lists_are_decode_errors(capfd, fields, text):
+    with pytest.raises(_ov.PyDecodeError) as info:
+        _ov.PySolution.decode(_old_layout(*fields))
+    assert str(info.value) == f"decoding failed: {text}"
+    assert capfd.readouterr().err == ""
+
+
+@pytest.mark.parametrize("flags", [[], [(10, b"\x01"), (12, b"\x01")]], ids=["unflagged", "flagged"])
+def test_old_layout_without_samples_reads_as_once_written_again(flags):
+    s = _ov.PySolution.decode(_old_layout(*flags))
+    again = _ov.PySolution.decode(s.encode())
+    assert s.obj_values is None and s.raw_energies is None
+    assert again.obj_values is None and again.raw_energies is None

@@ -311,9 +311,7 @@ TEST(SolutionMessageV0Test, PresenceFlagsOfValueLists) {
   }));
   ASSERT_TRUE(a);
   EXPECT_FALSE(a->obj_values);
-  EXPECT_TRUE(a->raw_energies);  // empty flags: present (and empty)
-  EXPECT_TRUE(a->raw_energies->empty());
-  EXPECT_TRUE(a->obj_values.has_value() == false);
+  EXPECT_FALSE(a->raw_energies);  // no flags and an empty list
 
   // Samples of a solution never evaluated: both lists of both kinds empty, the values absent.
   const auto samples = [](auto& o) {
@@ -426,14 +424,60 @@ TEST(SolutionMessageV0Test, HostileInput) {
   }));
   ASSERT_FALSE(uneven);
   EXPECT_EQ(uneven.error().display(), "decoding failed: column 'q' holds 2 entries for 3 samples");
-  // a list shorter than num_samples for a kind with a column
-  EXPECT_THROW((void)decode_solution_v0(message([](auto& o) {
-                 o.varint(1, 3);
-                 o.bytes(3, hex("00"));
-                 o.bytes(4, hex("01"));
-                 o.string_present(15, "x");
-               })),
-               InternalFailure);
+}
+
+TEST(SolutionMessageV0Test, InconsistentListsAreDecodingErrors) {
+  struct Case {
+    const char* bytes;
+    const char* text;
+  };
+  // A binary column "x" of one sample with its count: 08 01 1A 01 00 22 01 01 7A 01 78 42 01 01.
+  const Case cases[] = {
+      {"08 03 1A 01 00 22 01 01 7A 01 78", "bins holds 1 entries for 3 samples"},
+      {"08 02 1A 01 01 2A 01 01 7A 01 78", "spins holds 1 entries for 2 samples"},
+      {"08 02 1A 01 02 32 01 05 7A 01 78", "ints holds 1 entries for 2 samples"},
+      {"08 02 1A 01 03 3A 08 00 00 00 00 00 00 F0 3F 7A 01 78",
+       "reals holds 1 entries for 2 samples"},
+      {"08 01 1A 01 09 7A 01 78", "undefined sample type 9 of column 'x'"},
+      // sense inferred from the objective value at best_sample_idx 5 of one
+      {"08 01 1A 01 00 22 01 01 7A 01 78 42 01 01 4A 08 00 00 00 00 00 00 F0 3F 68 05 "
+       "82 01 05 0A 03 0A 01 01",
+       "best_sample_idx 5 is out of range for 1 objective values"},
+      // flags of one sample in a solution without columns
+      {"82 01 05 0A 03 0A 01 01", "constraint 'c0' holds 1 entries for 0 samples"},
+      {"7A 01 78 8A 01 05 0A 03 0A 01 01", "bound 'x' holds 1 entries for 0 samples"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(error_of(decode_solution_v0(hex(c.bytes))), std::string("decoding failed: ") + c.text)
+        << c.bytes;
+}
+
+// Empty value lists read as absent, flagged or not, as the version-1 reader reads them: a
+// solution reads the same once written again.
+TEST(SolutionMessageV0Test, EmptyValueListsReadAsAfterRewriting) {
+  struct Case {
+    const char* bytes;
+    bool obj_values, raw_energies;
+  };
+  const Case cases[] = {
+      {"", false, false},
+      {"52 01 01 62 01 01", false, false},  // both flagged present, both empty
+      {"08 01 1A 01 00 22 01 01 7A 01 78 42 01 01 52 01 01", false, false},
+      // raw energies (2.0) without samples or flags
+      {"5A 08 00 00 00 00 00 00 00 40", false, true},
+      {"08 01 1A 01 00 22 01 01 7A 01 78 42 01 01 4A 08 00 00 00 00 00 00 F0 3F", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    auto old = decode_solution_v0(hex(c.bytes));
+    ASSERT_TRUE(old) << error_of(old);
+    EXPECT_EQ(old->obj_values.has_value(), c.obj_values);
+    EXPECT_EQ(old->raw_energies.has_value(), c.raw_energies);
+    auto again = decode_solution_v1(encode_solution_v1(*old));
+    ASSERT_TRUE(again) << error_of(again);
+    EXPECT_EQ(again->obj_values, old->obj_values);
+    EXPECT_EQ(again->raw_energies, old->raw_energies);
+  }
 }
 
 }  // namespace

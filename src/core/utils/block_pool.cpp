@@ -4,6 +4,8 @@
 #include <array>
 #include <new>
 
+#include "base/sanitizer.hpp"
+
 namespace ov {
 namespace {
 
@@ -58,6 +60,7 @@ thread_local Release t_release;
 }  // namespace
 
 void* pool_take(size_t size) {
+  if constexpr (kAddressSanitizer) return ::operator new(size);
   Lists& all = t_lists;
   List& list = all.lists[class_of(size)];
   if (Node* node = list.head) {
@@ -74,6 +77,10 @@ void* pool_take(size_t size) {
 }
 
 void pool_give(void* block, size_t size) noexcept {
+  if constexpr (kAddressSanitizer) {
+    ::operator delete(block);
+    return;
+  }
   Lists& all = t_lists;
   List& list = all.lists[class_of(size)];
   if (!all.armed || all.closed || list.count >= kPoolLimit) {

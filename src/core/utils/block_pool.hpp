@@ -12,6 +12,8 @@ namespace ov {
 // quicksum batch: 4096 items, up to two each) reuses their blocks instead of a malloc and a
 // free each. A block given on another thread than the one that took it joins that thread's
 // list. The lists hold no live object, so a live one costs what a plain allocation costs.
+// Under AddressSanitizer nothing is kept: every block goes to the allocator and back, so a
+// read of a freed block is reported.
 inline constexpr size_t kPoolMaxSize = 512;
 inline constexpr size_t kPoolLimit = 8192;
 

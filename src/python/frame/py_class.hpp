@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/sanitizer.hpp"
 #include "python/error/py_error.hpp"
 #include "python/frame/borrow.hpp"
 #include "python/frame/class_registry.hpp"
@@ -119,8 +120,11 @@ class PyClass {
     Py_DECREF(type);
   }
 
+  // None under AddressSanitizer, which must see every instance freed to report a use after free.
   static constexpr size_t free_list_capacity() {
-    if constexpr (requires { Self::kFreeList; }) {
+    if constexpr (kAddressSanitizer) {
+      return 0;
+    } else if constexpr (requires { Self::kFreeList; }) {
       return Self::kFreeList;
     } else {
       return 0;

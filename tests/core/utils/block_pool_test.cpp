@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/sanitizer.hpp"
 #include "core/utils/shared.hpp"
 
 namespace ov {
@@ -20,7 +22,32 @@ struct PoolCase {
 
 class BlockPoolTest : public ::testing::TestWithParam<PoolCase> {};
 
+// Under AddressSanitizer a block goes back to the allocator, so reading it after it was given
+// back (directly, or as the cell of a pooled shared value) is reported.
+TEST(BlockPoolDeathTest, ReadsOfGivenBlocksAreReportedUnderAddressSanitizer) {
+  if (!kAddressSanitizer) GTEST_SKIP() << "the pool hides freed blocks without the sanitizer";
+  EXPECT_DEATH(
+      {
+        auto* block = static_cast<char*>(pool_take(48));
+        block[0] = 1;
+        pool_give(block, 48);
+        std::printf("%d\n", *static_cast<volatile char*>(block));
+      },
+      "heap-use-after-free");
+  EXPECT_DEATH(
+      {
+        const std::string* text = nullptr;
+        {
+          const auto cell = Shared<std::string>::make_pooled("pooled");
+          text = &cell.unguarded();
+        }
+        std::printf("%zu\n", text->size());
+      },
+      "heap-use-after-free");
+}
+
 TEST_P(BlockPoolTest, GivenBlocksAreTakenAgainLastFirst) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the pool keeps nothing under AddressSanitizer";
   const PoolCase c = GetParam();
   void* a = pool_take(c.size);
   void* b = pool_take(c.size);
@@ -41,6 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BlockPoolTest,
                                            PoolCase{kPoolMaxSize, kPoolMaxSize - 7}));
 
 TEST(BlockPoolLimitTest, KeepsAtMostTheLimit) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the pool keeps nothing under AddressSanitizer";
   constexpr size_t kSize = 48;
   std::vector<void*> blocks;
   for (size_t i = 0; i < kPoolLimit + 10; ++i) blocks.push_back(pool_take(kSize));
@@ -50,6 +78,7 @@ TEST(BlockPoolLimitTest, KeepsAtMostTheLimit) {
 }
 
 TEST(BlockPoolThreadTest, BlocksMoveToTheGivingThreadAndAreFreedAtItsExit) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the pool keeps nothing under AddressSanitizer";
   constexpr size_t kSize = 64;
   void* block = pool_take(kSize);
   const size_t kept_here = pool_kept(kSize);

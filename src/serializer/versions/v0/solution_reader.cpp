@@ -1,5 +1,4 @@
 // Version-0 solution reader: per-sample value lists, optional-flag vectors, inferred sense.
-#include "base/panic.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
 
@@ -132,12 +131,14 @@ Decoded<SerSolutionV0> parse(ByteView bytes) {
   return m;
 }
 
-// Elements k, k + step, ... of a list of `len` entries.
+// Elements k, k + step, ... of the list `kind` of `len` entries; `Decoding` when the list is
+// shorter than `num_samples` (no step).
 template <class Get>
-std::vector<double> strided(size_t len, uint64_t num_samples, uint64_t k, Get get) {
+Result<std::vector<double>> strided(const char* kind, size_t len, uint64_t num_samples, uint64_t k,
+                                    Get get) {
   const uint64_t step = len / num_samples;
   if (step == 0) [[unlikely]]
-    panic("attempt to step by zero: a value list is shorter than num_samples");
+    return fail(length_mismatch(kind, len, num_samples));
   std::vector<double> values;
   if (k < len) values.reserve((len - k + step - 1) / step);
   for (uint64_t p = k; p < len; p += step) values.push_back(get(p));
@@ -150,12 +151,11 @@ bool all_set(const std::vector<bool>& flags) {
   return true;
 }
 
-// Values are present when every flag is set (no flags count as all set), except that samples
-// with no flags and no values are those of a solution never evaluated: their values are absent.
-bool values_present(const std::vector<bool>& flags, const std::vector<double>& values,
-                    size_t rows) {
-  if (rows != 0 && flags.empty() && values.empty()) return false;
-  return all_set(flags);
+// Values are present when the list is not empty and every flag is set (no flags count as all
+// set). An empty list is absent, flagged or not, as the version-1 reader reads one, so that a
+// solution reads the same once written again; a solution never evaluated stored such lists.
+bool values_present(const std::vector<bool>& flags, const std::vector<double>& values) {
+  return !values.empty() && all_set(flags);
 }
 
 // Each entry's values are paired with the names in order; any absent entry drops the map.
@@ -190,42 +190,41 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
       std::string& name = m.variable_names[i];
       switch (m.sample_types[i]) {
         case 0: {
-          auto v =
-              strided(m.bins.size(), n, k_bin++, [&](uint64_t p) { return double(m.bins[p]); });
+          auto v = OV_TRY(strided("bins", m.bins.size(), n, k_bin++,
+                                  [&](uint64_t p) { return double(m.bins[p]); }));
           OV_TRY(s.add_binary_column(name, v, std::nullopt));
           break;
         }
         case 1: {
-          auto v =
-              strided(m.spins.size(), n, k_spin++, [&](uint64_t p) { return double(m.spins[p]); });
+          auto v = OV_TRY(strided("spins", m.spins.size(), n, k_spin++,
+                                  [&](uint64_t p) { return double(m.spins[p]); }));
           OV_TRY(s.add_spin_column(name, v, std::nullopt));
           break;
         }
         case 2: {
-          auto v = strided(m.ints.size(), n, k_int++,
-                           [&](uint64_t p) { return static_cast<double>(m.ints[p]); });
+          auto v = OV_TRY(strided("ints", m.ints.size(), n, k_int++,
+                                  [&](uint64_t p) { return static_cast<double>(m.ints[p]); }));
           OV_TRY(s.add_integer_column(name, v, std::nullopt));
           break;
         }
         case 3: {
-          auto v = strided(m.reals.size(), n, k_real++, [&](uint64_t p) { return m.reals[p]; });
+          auto v = OV_TRY(strided("reals", m.reals.size(), n, k_real++,
+                                  [&](uint64_t p) { return m.reals[p]; }));
           s.add_real_column(name, v);
           break;
         }
         case 4:
           break;
         default:
-          panic("internal error: entered unreachable code: undefined sample type '" +
-                std::to_string(m.sample_types[i]) + "'");
+          return fail(Error::decoding("undefined sample type " + std::to_string(m.sample_types[i]) +
+                                      " of column '" + name + "'"));
       }
     }
   }
 
   s.counts = std::move(m.counts);
-  const size_t rows = s.row_count();
-  if (values_present(m.has_raw_energy, m.raw_energies, rows))
-    s.raw_energies = std::move(m.raw_energies);
-  if (values_present(m.has_obj_value, m.obj_values, rows)) s.obj_values = std::move(m.obj_values);
+  if (values_present(m.has_raw_energy, m.raw_energies)) s.raw_energies = std::move(m.raw_energies);
+  if (values_present(m.has_obj_value, m.obj_values)) s.obj_values = std::move(m.obj_values);
 
   if (!m.constraints.empty() && m.constraints.front()) {
     std::vector<std::string> names;
@@ -238,7 +237,7 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
     s.variable_bounds.clear();
 
   OV_TRY(check_decoded_lengths(s));
-  derive_feasibility(s, s.num_samples());
+  OV_TRY(derive_feasibility(s, s.num_samples()));
 
   if (m.timing) {
     const VersionedData t = read_versioned(*m.timing);
@@ -253,8 +252,9 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
       const auto& obj = *s.obj_values;
       const auto& feasible = *s.feasible;
       if (*m.best_sample_idx >= obj.size()) [[unlikely]]
-        panic("index out of bounds: best_sample_idx " + std::to_string(*m.best_sample_idx) +
-              " with " + std::to_string(obj.size()) + " objective values");
+        return fail(Error::decoding("best_sample_idx " + std::to_string(*m.best_sample_idx) +
+                                    " is out of range for " + std::to_string(obj.size()) +
+                                    " objective values"));
       const double best = obj[*m.best_sample_idx];
       const size_t n = std::min(feasible.size(), obj.size());
       for (size_t i = 0; i < n; ++i) {

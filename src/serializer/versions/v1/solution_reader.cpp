@@ -207,7 +207,7 @@ Result<Solution> decode_solution_v1(ByteView bytes) {
       return fail(
           Error::decoding("num_samples " + std::to_string(n) + " exceeds the stored flag rows"));
   }
-  derive_feasibility(s, n);
+  OV_TRY(derive_feasibility(s, n));
   return s;
 }
 
