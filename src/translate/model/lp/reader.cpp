@@ -5,6 +5,7 @@
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
+#include "core/utils/discard.hpp"
 #include "translate/model/lp/expression_builder.hpp"
 #include "translate/model/term_batch.hpp"
 
@@ -64,6 +65,9 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
   LpProblem p = OV_TRY(parse_lp_sections(text, missing_file));
   InterruptPoll poll;
   EnvHandle env = Environment::create();
+  ConstraintCollection constraints;
+  // A read that stops (Ctrl-C) answers at once; what it built is freed in the background.
+  DiscardOnFailure discard(env, constraints);
   const size_t count = p.names.size();
   std::vector<uint32_t> index(count);
   std::vector<Vtype> vtype(count);
@@ -72,7 +76,8 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
     auto guard = env.write();
     guard->reserve(count);
     const LpBound none;
-    for (const uint32_t id : p.names.sorted_ids()) {
+    const std::vector<uint32_t> sorted = OV_TRY(p.names.sorted_ids());
+    for (const uint32_t id : sorted) {
       OV_TRY(poll.step());
       const std::string_view name = p.names.name(id);
       const uint8_t marks = p.marks[id];
@@ -85,7 +90,6 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
   const LpVariables variables{index, vtype};
   TermBatch scratch;
   Expression objective = OV_TRY(build_lp_expression(p.objective(), env, variables, scratch));
-  ConstraintCollection constraints;
   constraints.data.reserve(p.constraints.size());
   for (const LpConstraintDef& def : p.constraints) {
     OV_TRY(poll.step(1 + def.lhs_end - def.lhs_begin));
@@ -96,6 +100,7 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
         OV_TRY(Constraint::create(std::move(lhs), def.comparator, def.rhs, name));
     OV_TRY(constraints.add(std::move(constraint), std::move(name)));
   }
+  discard.keep();
   Model model = Model::create(std::move(p.name), p.sense, std::move(env));
   model.objective = std::move(objective);
   model.constraints = std::move(constraints);
