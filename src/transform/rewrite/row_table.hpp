@@ -76,9 +76,15 @@ void RowTable::merge(Quadratic& store, const std::vector<TwoVarTerm*>& made, Kee
 template <class Keep>
 void RowTable::write_back(Keep&& keep) {
   if (dense_) {
-    // Every row, the store's and the made ones, sits at its index: no sort.
+    // Every row, the store's and the made ones, sits at its index: no sort. The made rows lie
+    // in the order they were made, so the rows ahead are fetched early and the misses overlap.
+    constexpr size_t kAhead = 16;
     QuadraticRows rows;
-    for (TwoVarTerm* row : dense_rows_) {
+    const size_t n = dense_rows_.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n && dense_rows_[i + kAhead] != nullptr)
+        __builtin_prefetch(dense_rows_[i + kAhead]);
+      TwoVarTerm* row = dense_rows_[i];
       if (row != nullptr && keep(*row)) rows.push_back(std::move(*row));
     }
     store_.adj = std::move(rows);

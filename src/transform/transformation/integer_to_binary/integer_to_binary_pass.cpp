@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/interrupt.hpp"
+#include "core/utils/discard.hpp"
 #include "transform/rewrite/sequential_substitution.hpp"
 
 namespace ov {
@@ -121,7 +122,12 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
     }
     return {};
   }();
-  OV_TRY(end_substitution(substitution, std::move(replaced)));
+  if (auto ended = end_substitution(substitution, std::move(replaced)); !ended) {
+    // A run that stops (Ctrl-C) answers at once: the maps of a large model are freed in the
+    // background.
+    discard_in_background(std::move(artifact));
+    return fail(std::move(ended).error());
+  }
   return artifact;
 }
 
