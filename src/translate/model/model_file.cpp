@@ -7,16 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <system_error>
 
 #include "base/interrupt.hpp"
-#include "core/utils/detached_thread.hpp"
+#include "core/utils/polled_call.hpp"
 #include "core/utils/uuid.hpp"
 #include "serializer/wire_reader.hpp"
 
@@ -127,51 +123,18 @@ Status write_all(int fd, std::string_view text) {
   return {};
 }
 
-// The state of a sync shared by the caller and the thread that runs it.
-struct SyncState {
-  std::mutex lock;
-  std::condition_variable finished;
-  bool done = false;
-  int error = 0;
-  int fd = -1;  // the thread's own duplicate of the descriptor, closed by the thread
-};
-
-void* run_sync(void* state_box) {
-  std::unique_ptr<std::shared_ptr<SyncState>> box(
-      static_cast<std::shared_ptr<SyncState>*>(state_box));
-  SyncState& state = **box;
-  const int error = ::fdatasync(state.fd) == 0 ? 0 : errno;
-  ::close(state.fd);
-  const std::lock_guard guard(state.lock);
-  state.done = true;
-  state.error = error;
-  state.finished.notify_all();
-  return nullptr;
-}
-
-// `fdatasync` of `fd` (0 or the error number), while the interrupt hook is asked every few
-// milliseconds: the disk can take a good part of a second for a large file, and no poll can
-// run inside the call. It runs on a thread of its own with a duplicate of the descriptor;
-// interrupted, the caller goes on and the thread finishes the sync alone. Where no thread can
-// be had, the sync runs here.
+// `fdatasync` of `fd` (0 or the error number), while the interrupt hook is asked: the disk can
+// take a good part of a second for a large file, and no poll can run inside the call. It runs
+// on a helper thread with a duplicate of the descriptor, which an interrupted caller leaves to
+// the helper to sync and close.
 Result<int> sync_polled(int fd) {
-  auto state = std::make_shared<SyncState>();
-  state->fd = ::dup(fd);
-  if (state->fd < 0) return ::fdatasync(fd) == 0 ? 0 : errno;
-  auto box = std::make_unique<std::shared_ptr<SyncState>>(state);
-  if (!start_detached_thread(&run_sync, box.get())) {
-    ::close(state->fd);
-    return ::fdatasync(fd) == 0 ? 0 : errno;
-  }
-  (void)box.release();  // the thread's now
-  std::unique_lock guard(state->lock);
-  while (
-      !state->finished.wait_for(guard, std::chrono::milliseconds(5), [&] { return state->done; })) {
-    guard.unlock();
-    OV_TRY(check_interrupt());
-    guard.lock();
-  }
-  return state->error;
+  const int own = ::dup(fd);
+  if (own < 0) return ::fdatasync(fd) == 0 ? 0 : errno;
+  return call_polled([own] {
+    const int error = ::fdatasync(own) == 0 ? 0 : errno;
+    ::close(own);
+    return error;
+  });
 }
 
 // The path a write lands on: symbolic links are followed, so that the link stays and its

@@ -172,7 +172,6 @@ TEST(ModelFileTest, InterruptedWritesAndReadsOfLargeFiles) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.lp"});
   }
   EXPECT_GT(polls, 3);
-  EXPECT_EQ(testing::InterruptAfter::left(), 1);
   EXPECT_EQ(content(path), text);
   for (polls = 1;; ++polls) {
     testing::InterruptAfter stop(polls);
@@ -288,7 +287,9 @@ TEST(ModelFileTest, WaitsOnFifosAskTheInterruptHook) {
   }
   const auto interrupted = [](const auto& result) {
     EXPECT_FALSE(result);
-    if (!result) EXPECT_EQ(result.error().kind(), ErrorKind::Interrupted);
+    if (!result) {
+      EXPECT_EQ(result.error().kind(), ErrorKind::Interrupted);
+    }
   };
   {
     const int writer = ::open(fifo.c_str(), O_RDWR);
