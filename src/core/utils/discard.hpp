@@ -1,6 +1,7 @@
 // Values freed on a thread of their own, for callers that must answer without waiting for that.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <new>
 #include <tuple>
@@ -27,6 +28,10 @@ void discard_box(std::unique_ptr<Discarded> box) noexcept;
 
 }  // namespace detail
 
+/// Parts (variables, constraints, entries) from which a value is worth freeing in the
+/// background: a smaller one is freed here sooner than a thread starts.
+inline constexpr size_t kBackgroundDiscardParts = size_t{1} << 14;
+
 /// Takes `value` over and destroys it on a background thread. Freeing a structure of millions
 /// of parts one by one takes a tenth of a second or more; an operation that stops on Ctrl-C
 /// answers without waiting for it. Only for values that own all their parts alone (no Python
@@ -41,11 +46,13 @@ void discard_in_background(T&& value) noexcept {
 }
 
 /// Discards the values it refers to in the background when the scope ends without `keep()`: the
-/// parts an operation built before it failed. The values must outlive the guard.
+/// parts an operation built before it failed. The values must outlive the guard. With
+/// `in_background` false (a small operation) it leaves them to be freed where they are.
 template <class... T>
 class DiscardOnFailure {
  public:
-  explicit DiscardOnFailure(T&... values) noexcept : values_(values...) {}
+  DiscardOnFailure(bool in_background, T&... values) noexcept
+      : values_(values...), kept_(!in_background) {}
   ~DiscardOnFailure() {
     if (kept_) return;
     std::apply([](T&... v) { discard_in_background(std::tuple<T...>(std::move(v)...)); }, values_);
@@ -58,7 +65,7 @@ class DiscardOnFailure {
 
  private:
   std::tuple<T&...> values_;
-  bool kept_ = false;
+  bool kept_;
 };
 
 }  // namespace ov

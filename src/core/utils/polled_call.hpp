@@ -62,7 +62,8 @@ template <class Work, class T = std::invoke_result_t<Work&>>
   if (!start_detached_thread(run, job.get())) return job->work();
   (void)job.release();  // the helper's now
   std::unique_lock guard(call->lock);
-  while (!call->finished.wait_for(guard, std::chrono::milliseconds(5), [&] { return call->done; })) {
+  while (
+      !call->finished.wait_for(guard, std::chrono::milliseconds(5), [&] { return call->done; })) {
     guard.unlock();
     OV_TRY(check_interrupt());
     guard.lock();

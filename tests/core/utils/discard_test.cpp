@@ -59,15 +59,19 @@ TEST(DiscardTest, OnFailureUnlessKept) {
   Probe kept(destroyed, elsewhere);
   std::vector<int> numbers{1, 2, 3};
   {
-    DiscardOnFailure discard(kept, numbers);
+    DiscardOnFailure discard(true, kept, numbers);
     discard.keep();
   }
   EXPECT_EQ(numbers.size(), 3u);
   EXPECT_EQ(kept.payload.size(), 1000u);
-  { DiscardOnFailure discard(kept, numbers); }
+  { DiscardOnFailure discard(true, kept, numbers); }
   // Taken away from their owners and freed elsewhere.
   EXPECT_TRUE(numbers.empty());
   EXPECT_TRUE(kept.payload.empty());
+  // A small operation's parts stay, to be freed where they are.
+  std::vector<int> small{4, 5};
+  { DiscardOnFailure discard(false, small); }
+  EXPECT_EQ(small.size(), 2u);
   wait_for(destroyed, 1);
   EXPECT_EQ(destroyed, 1);
   EXPECT_TRUE(elsewhere);

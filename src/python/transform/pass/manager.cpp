@@ -64,7 +64,8 @@ PyResult<TransformationOutput> run(const PassManager& self, ModelArg model) {
   if (!ran) {
     // A run that stops (Ctrl-C) answers at once; its copy of the model is freed in the
     // background.
-    discard_in_background(std::move(working));
+    if (working.constraints.size() + working.environment.read()->size() >= kBackgroundDiscardParts)
+      discard_in_background(std::move(working));
     return py_fail(
         error_to_pyerr_with_record(std::move(ran.error().error), std::move(ran.error().record)));
   }

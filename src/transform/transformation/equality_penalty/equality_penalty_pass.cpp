@@ -171,7 +171,7 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
     auto it = data.begin();
     for (size_t k = 0; k < moved; ++k, ++it) gone.push_back(std::move(it.value()));
     data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(moved));
-    discard_in_background(std::move(gone));
+    if (moved >= kBackgroundDiscardParts) discard_in_background(std::move(gone));
   };
   InterruptPoll poll;
   for (auto it = data.begin(); it != data.end(); ++it, ++moved) {

@@ -125,7 +125,8 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
   if (auto ended = end_substitution(substitution, std::move(replaced)); !ended) {
     // A run that stops (Ctrl-C) answers at once: the maps of a large model are freed in the
     // background.
-    discard_in_background(std::move(artifact));
+    if (artifact.varmap.size() >= kBackgroundDiscardParts)
+      discard_in_background(std::move(artifact));
     return fail(std::move(ended).error());
   }
   return artifact;

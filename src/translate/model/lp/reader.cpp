@@ -67,7 +67,8 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
   EnvHandle env = Environment::create();
   ConstraintCollection constraints;
   // A read that stops (Ctrl-C) answers at once; what it built is freed in the background.
-  DiscardOnFailure discard(env, constraints);
+  DiscardOnFailure discard(p.names.size() + p.constraints.size() >= kBackgroundDiscardParts, env,
+                           constraints);
   const size_t count = p.names.size();
   std::vector<uint32_t> index(count);
   std::vector<Vtype> vtype(count);

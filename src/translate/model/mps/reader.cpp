@@ -119,7 +119,8 @@ Result<Model> read_mps(std::string_view text) {
   EnvHandle env = Environment::create();
   ConstraintCollection constraints;
   // A read that stops (Ctrl-C) answers at once; what it built is freed in the background.
-  DiscardOnFailure discard(env, constraints);
+  DiscardOnFailure discard(p.columns.size() + p.declared.size() >= kBackgroundDiscardParts, env,
+                           constraints);
   Columns columns{std::vector<uint32_t>(p.columns.size(), kNone),
                   std::vector<Vtype>(p.columns.size(), Vtype::Real)};
   {
