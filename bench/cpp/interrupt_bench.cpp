@@ -16,7 +16,6 @@
 #include "base/interrupt.hpp"
 #include "bench.hpp"
 #include "core/model/model.hpp"
-#include "core/utils/discard.hpp"
 #include "transform/analysis/check_infeasible/check_infeasible_analysis.hpp"
 #include "transform/analysis/check_specs/check_specs_analysis.hpp"
 #include "transform/analysis/max_bias/max_bias_analysis.hpp"
@@ -223,11 +222,8 @@ const bench::Register kPipeline("interrupt/unconstrained_steps_3e5", [](std::str
       [&] {
         Model working = base.deep_clone();
         PassContext context;
-        if (!PassManager::run_steps(working, steps, context)) {
-          // As a pass manager's run from Python does.
-          discard_in_background(std::move(working));
-          return false;
-        }
+        // A run that stops frees its copy here, as a pass manager's run from Python does.
+        if (!PassManager::run_steps(working, steps, context)) return false;
         kept.emplace(std::move(working));
         return true;
       });

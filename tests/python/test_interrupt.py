@@ -1,6 +1,7 @@
 """Ctrl-C during a long operation: the core polls the module's interrupt hook, stops, takes back
 what it did, and the signal handler's exception is raised."""
 
+import os
 import signal
 
 import pytest
@@ -79,6 +80,14 @@ def test_interruption_without_a_pending_exception_is_keyboard_interrupt():
     assert info.value.args == ("interrupted",)
 
 
+def thread_count():
+    """The threads of this process, those the interpreter does not know of included."""
+    try:
+        return len(os.listdir("/proc/self/task"))
+    except OSError:
+        pytest.skip("no /proc/self/task")
+
+
 @pytest.fixture(scope="module")
 def integers():
     # 10**5 integer variables: the unconstrained pipeline takes about a second on them.
@@ -97,9 +106,12 @@ def test_handler_exception_stops_a_pass_manager_run_and_leaves_the_model(integer
         raise raised
 
     manager = _ov.PyPassManager([_ov.PyToUnconstrainedBinaryPipeline(1.0)])
+    threads = thread_count()
     with pytest.raises(KeyboardInterrupt) as info:
         with Alarm(handler, delay):
             manager.run(integers)
+    # What the run built was freed before it returned, on this thread: none was left to do it.
+    assert thread_count() == threads
     assert info.value is raised
     assert integers.encode() == before
 

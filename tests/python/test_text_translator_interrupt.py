@@ -11,7 +11,7 @@ import pytest
 
 from orvela import _ov
 
-from test_interrupt import Alarm
+from test_interrupt import Alarm, thread_count
 
 ROWS = 200_000
 
@@ -43,9 +43,11 @@ def raising(exception):
 def test_ctrl_c_stops_a_long_read(translator, text):
     source = text(ROWS)
     raised = KeyboardInterrupt("from the handler")
+    threads = thread_count()
     with pytest.raises(KeyboardInterrupt) as info:
         with Alarm(raising(raised), delay=0.005):
             translator.to_ov(source)
+    assert thread_count() == threads
     assert info.value is raised
 
 
@@ -54,10 +56,12 @@ def test_ctrl_c_stops_a_long_write_and_leaves_the_file(tmp_path, translator, tex
     model = translator.to_ov(text(ROWS))
     out = tmp_path / "out"
     out.write_text("old")
+    threads = thread_count()
     for filepath in [None, out, tmp_path / "new"]:
         with pytest.raises(KeyboardInterrupt):
             with Alarm(lambda signum, frame: signal.default_int_handler(signal.SIGINT, frame), delay=0.005):
                 translator.from_ov(model, filepath)
+        assert thread_count() == threads
     assert out.read_text() == "old"
     assert os.listdir(tmp_path) == ["out"]
 

@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "base/interrupt.hpp"
-#include "core/utils/polled_call.hpp"
 #include "core/utils/uuid.hpp"
 #include "serializer/wire_reader.hpp"
 
@@ -107,8 +106,10 @@ Result<std::string> read_all(int fd) {
   return text;
 }
 
-// Written in blocks with a poll between two; a write that a signal interrupts polls too.
-Status write_all(int fd, std::string_view text) {
+// Written in blocks with a poll between two; a write that a signal interrupts polls too. With
+// `writeback`, the disk is asked to start taking each block as soon as it is written, so that the
+// sync that follows mostly waits for writes already under way.
+Status write_all(int fd, std::string_view text, bool writeback) {
   size_t offset = 0;
   while (offset < text.size()) {
     const ssize_t n = ::write(fd, text.data() + offset, std::min(text.size() - offset, kBlock));
@@ -117,24 +118,51 @@ Status write_all(int fd, std::string_view text) {
       OV_TRY(check_interrupt());
       continue;
     }
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Only a hint: where it fails, the sync takes the whole file.
+    if (writeback)
+      (void)::sync_file_range(fd, static_cast<off_t>(offset), n, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)writeback;
+#endif
     offset += static_cast<size_t>(n);
     if (offset < text.size()) OV_TRY(check_interrupt());
   }
   return {};
 }
 
-// `fdatasync` of `fd` (0 or the error number), while the interrupt hook is asked: the disk can
-// take a good part of a second for a large file, and no poll can run inside the call. It runs
-// on a helper thread with a duplicate of the descriptor, which an interrupted caller leaves to
-// the helper to sync and close.
-Result<int> sync_polled(int fd) {
-  const int own = ::dup(fd);
-  if (own < 0) return ::fdatasync(fd) == 0 ? 0 : errno;
-  return call_polled([own] {
-    const int error = ::fdatasync(own) == 0 ? 0 : errno;
-    ::close(own);
-    return error;
-  });
+// The first `size` bytes of `fd` and its metadata on disk, with a poll between two blocks: the
+// disk can take a good part of a second for a large file, and no poll can run inside one call.
+// Where waiting for a range is not available, one `fdatasync` takes it all. A file system
+// without `fdatasync` (EINVAL) still takes the file.
+Status sync_polled(int fd, size_t size) {
+#ifdef SYNC_FILE_RANGE_WRITE
+  constexpr unsigned kWrite =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  for (size_t offset = 0; offset < size;) {
+    const size_t length = std::min(size - offset, kBlock);
+    if (::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(length), kWrite) !=
+        0) {
+      if (errno == EINTR) {
+        OV_TRY(check_interrupt());
+        continue;
+      }
+      // Not for this file or system: the sync below takes every block.
+      if (errno == EINVAL || errno == ESPIPE || errno == ENOSYS || errno == EOPNOTSUPP) break;
+      return fail(write_error(errno));
+    }
+    offset += length;
+    OV_TRY(check_interrupt());
+  }
+#else
+  (void)size;
+#endif
+  while (::fdatasync(fd) != 0) {
+    if (errno == EINVAL) break;
+    if (errno != EINTR) return fail(write_error(errno));
+    OV_TRY(check_interrupt());
+  }
+  return {};
 }
 
 // The path a write lands on: symbolic links are followed, so that the link stays and its
@@ -174,7 +202,7 @@ std::string temporary_name(const std::filesystem::path& target) {
 Status write_in_place(const std::filesystem::path& path, std::string_view text) {
   Descriptor fd(OV_TRY(open_polled(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)));
   if (fd.get() < 0) return fail(write_error(-fd.get()));
-  OV_TRY(write_all(fd.get(), text));
+  OV_TRY(write_all(fd.get(), text, false));
   if (const int error = fd.close()) return fail(write_error(error));
   return {};
 }
@@ -230,11 +258,9 @@ Status write_model_file(const std::filesystem::path& path, std::string_view text
   // Every failure up to the rename, an interruption among them, drops the temporary file.
   const Status written = [&]() -> Status {
     if (existed && ::fchmod(fd.get(), keep_mode) != 0) return fail(write_error(errno));
-    OV_TRY(write_all(fd.get(), text));
+    OV_TRY(write_all(fd.get(), text, true));
     // On disk before the rename, so that a crash leaves the old file or the new one.
-    // A file system without the call (EINVAL) still takes the file.
-    if (const int error = OV_TRY(sync_polled(fd.get())); error != 0 && error != EINVAL)
-      return fail(write_error(error));
+    OV_TRY(sync_polled(fd.get(), text.size()));
     if (const int error = fd.close()) return fail(write_error(error));
     if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(write_error(errno));
     return {};

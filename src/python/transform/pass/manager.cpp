@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/utils/discard.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/frame/results.hpp"
@@ -62,10 +61,6 @@ PyResult<TransformationOutput> run(const PassManager& self, ModelDeepCopyArg mod
   PassContext context;
   auto ran = PassManager::run_steps(working, self.steps, context);
   if (!ran) {
-    // A run that stops (Ctrl-C) answers at once; its copy of the model is freed in the
-    // background.
-    if (working.constraints.size() + working.environment.read()->size() >= kBackgroundDiscardParts)
-      discard_in_background(std::move(working));
     return py_fail(
         error_to_pyerr_with_record(std::move(ran.error().error), std::move(ran.error().record)));
   }

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "base/interrupt.hpp"
-#include "core/utils/discard.hpp"
 
 #include "transform/analysis/max_bias/max_bias_analysis.hpp"
 #include "transform/rewrite/row_table.hpp"
@@ -165,13 +164,7 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
   size_t moved = 0;
   const auto remove_moved = [&] {
     objective.finish();
-    // The moved constraints are freed in the background: a stopped run answers sooner.
-    std::vector<Constraint> gone;
-    gone.reserve(moved);
-    auto it = data.begin();
-    for (size_t k = 0; k < moved; ++k, ++it) gone.push_back(std::move(it.value()));
     data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(moved));
-    if (moved >= kBackgroundDiscardParts) discard_in_background(std::move(gone));
   };
   InterruptPoll poll;
   for (auto it = data.begin(); it != data.end(); ++it, ++moved) {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/interrupt.hpp"
-#include "core/utils/polled_call.hpp"
 #include "transform/artifact.hpp"
 
 namespace ov {
@@ -90,11 +89,7 @@ Result<Bytes> IntegerToBinaryArtifact::encode() const {
   offsets.reserve(offsetmap.size());
   for (const auto& [name, offset] : offsetmap) offsets.push_back(offset);
   append([&](auto& out) { out.packed_varints(4, offsets); });
-  // Compressing the message of a large model takes a tenth of a second or more, with no poll
-  // inside the compressor: it runs on a helper thread that owns the message.
-  constexpr size_t kLarge = size_t{1} << 20;
-  if (message.size() < kLarge) return seal_artifact(message);
-  return OV_TRY(call_polled([message = std::move(message)] { return seal_artifact(message); }));
+  return seal_artifact(message);
 }
 
 Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {

@@ -6,7 +6,6 @@
 #include <unordered_set>
 
 #include "base/interrupt.hpp"
-#include "core/utils/discard.hpp"
 #include "transform/rewrite/sequential_substitution.hpp"
 
 namespace ov {
@@ -122,13 +121,7 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
     }
     return {};
   }();
-  if (auto ended = end_substitution(substitution, std::move(replaced)); !ended) {
-    // A run that stops (Ctrl-C) answers at once: the maps of a large model are freed in the
-    // background.
-    if (artifact.varmap.size() >= kBackgroundDiscardParts)
-      discard_in_background(std::move(artifact));
-    return fail(std::move(ended).error());
-  }
+  OV_TRY(end_substitution(substitution, std::move(replaced)));
   return artifact;
 }
 

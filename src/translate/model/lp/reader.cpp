@@ -5,7 +5,6 @@
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
-#include "core/utils/discard.hpp"
 #include "translate/model/lp/expression_builder.hpp"
 #include "translate/model/term_batch.hpp"
 
@@ -65,10 +64,6 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
   LpProblem p = OV_TRY(parse_lp_sections(text, missing_file));
   InterruptPoll poll;
   EnvHandle env = Environment::create();
-  ConstraintCollection constraints;
-  // A read that stops (Ctrl-C) answers at once; what it built is freed in the background.
-  DiscardOnFailure discard(p.names.size() + p.constraints.size() >= kBackgroundDiscardParts, env,
-                           constraints);
   const size_t count = p.names.size();
   std::vector<uint32_t> index(count);
   std::vector<Vtype> vtype(count);
@@ -91,6 +86,7 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
   const LpVariables variables{index, vtype};
   TermBatch scratch;
   Expression objective = OV_TRY(build_lp_expression(p.objective(), env, variables, scratch));
+  ConstraintCollection constraints;
   constraints.data.reserve(p.constraints.size());
   for (const LpConstraintDef& def : p.constraints) {
     OV_TRY(poll.step(1 + def.lhs_end - def.lhs_begin));
@@ -101,7 +97,6 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
         OV_TRY(Constraint::create(std::move(lhs), def.comparator, def.rhs, name));
     OV_TRY(constraints.add(std::move(constraint), std::move(name)));
   }
-  discard.keep();
   Model model = Model::create(std::move(p.name), p.sense, std::move(env));
   model.objective = std::move(objective);
   model.constraints = std::move(constraints);

@@ -5,7 +5,6 @@
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
-#include "core/utils/discard.hpp"
 #include "translate/model/term_batch.hpp"
 
 namespace ov {
@@ -117,10 +116,6 @@ Result<Model> read_mps(std::string_view text) {
   }
 
   EnvHandle env = Environment::create();
-  ConstraintCollection constraints;
-  // A read that stops (Ctrl-C) answers at once; what it built is freed in the background.
-  DiscardOnFailure discard(p.columns.size() + p.declared.size() >= kBackgroundDiscardParts, env,
-                           constraints);
   Columns columns{std::vector<uint32_t>(p.columns.size(), kNone),
                   std::vector<Vtype>(p.columns.size(), Vtype::Real)};
   {
@@ -188,6 +183,7 @@ Result<Model> read_mps(std::string_view text) {
     quadratic[q.row].push_back(&q.term);
   }
 
+  ConstraintCollection constraints;
   constraints.data.reserve(p.declared.size());
   for (const uint32_t row : p.declared) {
     OV_TRY(poll.step());
@@ -202,7 +198,6 @@ Result<Model> read_mps(std::string_view text) {
         batch.take(env), comparator, p.rhs[row].value_or(0.0), std::string(p.rows.name(row))));
     OV_TRY(constraints.add(std::move(constraint)));
   }
-  discard.keep();
   Model model = Model::create(std::move(p.name), p.sense, std::move(env));
   model.objective = std::move(objective);
   model.constraints = std::move(constraints);

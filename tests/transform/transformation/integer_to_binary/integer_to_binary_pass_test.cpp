@@ -228,5 +228,22 @@ TEST(IntegerToBinaryTest, ArtifactWrittenInPieces) {
   EXPECT_GE(polls, 9);  // three pieces for each of the three lists
 }
 
+// The artifacts the pass makes, up to messages of several pieces of the compressor's input: the
+// frame compressed in pieces is the frame of the message compressed in one call.
+TEST(IntegerToBinaryTest, ArtifactFramesMatchOneCall) {
+  for (const int count : {300, 20000, 100000}) {
+    testing::ModelFixture f;
+    auto objective = f.expr();
+    for (int i = 0; i < count; ++i)
+      objective.lin(f.integer("x" + std::to_string(i), i % 3 - 1, 10 + i % 5), 1 + i % 7);
+    f.model.objective = objective;
+    const IntegerToBinaryArtifact artifact = IntegerToBinaryPass::apply(f.model).value();
+    const Bytes sealed = artifact.encode().value();
+    const Bytes message = open_artifact(sealed).value();
+    if (count == 100000) EXPECT_GT(message.size(), size_t{3} << 20);
+    EXPECT_EQ(sealed, write_artifact_versioned(*write_compressed(message, true, 3))) << count;
+  }
+}
+
 }  // namespace
 }  // namespace ov
