@@ -10,8 +10,8 @@ namespace ov {
 
 /// Asked by long operations whether to stop; true stops the running operation with
 /// `Error::interrupted()`. Runs on the calling thread, must not throw and must be cheap enough
-/// to run every `kInterruptPollInterval` steps. The Python layer installs one that checks for
-/// pending signals and leaves their exception set.
+/// to run every `kInterruptPollInterval` steps. It may run while the operation holds locks, so it
+/// runs no code of the caller's: the Python layer's only notes a pending Ctrl-C.
 using InterruptHook = bool (*)() noexcept;
 
 /// Installs the process-wide hook (null removes it); returns the one it replaces.

@@ -11,40 +11,59 @@ namespace {
 
 constexpr std::string_view kNameAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kThenLabel = "\u2514 \u2714";
+constexpr std::string_view kElseLabel = "  \u274C";
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start));
-      return lines;
+// A branch's lines as they go into a column. A pass's or pipeline's own line goes in as it is
+// and counts its bytes toward the column's width, as a tree of plain branches always did. A line
+// that a nested tree drew goes in without its trailing spaces (padding that only that tree's own
+// columns needed) and counts its display columns: counted in bytes, its "─" runs (three bytes a
+// column) and its padding would make each level's column two to three times the last. An empty
+// branch is one empty line.
+struct Column {
+  std::vector<std::string_view> lines;
+  std::vector<size_t> columns;  // display columns of each line (left column only)
+  size_t width = 0;             // the widest line's measure (left column only)
+};
+
+Column column_of(const StepText& text, bool left) {
+  Column column;
+  column.lines.reserve(std::max<size_t>(text.line_count(), 1));
+  for (size_t i = 0; i < text.line_count(); ++i) {
+    std::string_view shown = text.line(i);
+    if (text.drawn(i)) shown = shown.substr(0, shown.find_last_not_of(' ') + 1);
+    column.lines.push_back(shown);
+    if (left) {
+      const size_t columns = display_width(shown);
+      column.columns.push_back(columns);
+      column.width = std::max(column.width, text.drawn(i) ? columns : shown.size());
     }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
+  }
+  if (column.lines.empty()) {
+    column.lines.emplace_back();
+    if (left) column.columns.push_back(0);
+  }
+  return column;
+}
+
+// Pads a text of `width` display columns to `columns`; a negative or reached width leaves it.
+void append_padded(std::string& out, std::string_view text, size_t width, long long columns) {
+  out += text;
+  if (static_cast<long long>(width) < columns) {
+    out.append(static_cast<size_t>(columns - static_cast<long long>(width)), ' ');
   }
 }
 
-// Pads to `columns` display columns; a negative or reached width leaves the text as it is.
-std::string padded(std::string text, long long columns) {
-  const auto width = static_cast<long long>(display_width(text));
-  if (width < columns) text.append(static_cast<size_t>(columns - width), ' ');
-  return text;
-}
-
-std::string repeated(std::string_view piece, long long times) {
-  std::string out;
-  if (times <= 0) return out;
-  out.reserve(piece.size() * static_cast<size_t>(times));
+void append_repeated(std::string& out, std::string_view piece, long long times) {
   for (long long i = 0; i < times; ++i) out += piece;
-  return out;
 }
 
-// "├" when a non-empty line follows, "└" for the last one, nothing for an empty line.
-std::string_view connector(const std::vector<std::string>& lines, size_t i) {
-  if (lines[i].empty()) return "";
-  return i + 1 < lines.size() && !lines[i + 1].empty() ? "\u251C" : "\u2514";
+// "├" when a non-empty line follows, "└" for the last one, nothing for an empty line. A left
+// line counts as it is once padded: blank lines padded to a width above 0 are not empty.
+std::string_view connector(const std::vector<std::string_view>& lines, size_t i, size_t padding) {
+  const auto empty = [&](size_t k) { return lines[k].empty() && padding == 0; };
+  if (empty(i)) return "";
+  return i + 1 < lines.size() && !empty(i + 1) ? "\u251C" : "\u2514";
 }
 
 }  // namespace
@@ -52,21 +71,28 @@ std::string_view connector(const std::vector<std::string>& lines, size_t i) {
 IfElseControlFlowPass::IfElseControlFlowPass(std::shared_ptr<const IfElseCondition> condition,
                                              std::vector<PassStep> then,
                                              std::vector<PassStep> otherwise,
-                                             std::optional<std::string> name)
-    : name_(name ? std::move(*name) : default_name()),
+                                             std::string name) noexcept
+    : name_(std::move(name)),
       then_(std::move(then)),
       otherwise_(std::move(otherwise)),
-      condition_(std::move(condition)) {
+      condition_(std::move(condition)) {}
+
+Result<IfElseControlFlowPass> IfElseControlFlowPass::make(
+    std::shared_ptr<const IfElseCondition> condition, std::vector<PassStep> then,
+    std::vector<PassStep> otherwise, std::optional<std::string> name) {
+  IfElseControlFlowPass pass(std::move(condition), std::move(then), std::move(otherwise),
+                             name ? std::move(*name) : default_name());
   KeySet required, provided, invalidated;
   for (const auto& branch :
-       {std::span<const PassStep>(then_), std::span<const PassStep>(otherwise_)}) {
-    collect_step_requires(branch, required);
-    collect_step_provides(branch, provided);
-    collect_step_invalidates(branch, invalidated);
+       {std::span<const PassStep>(pass.then_), std::span<const PassStep>(pass.otherwise_)}) {
+    OV_TRY(collect_step_requires(branch, required));
+    OV_TRY(collect_step_provides(branch, provided));
+    OV_TRY(collect_step_invalidates(branch, invalidated));
   }
-  requires_ = string_set_to_vec(required);
-  provides_ = string_set_to_vec(provided);
-  invalidates_ = string_set_to_vec(invalidated);
+  pass.requires_ = string_set_to_vec(required);
+  pass.provides_ = string_set_to_vec(provided);
+  pass.invalidates_ = string_set_to_vec(invalidated);
+  return pass;
 }
 
 std::string IfElseControlFlowPass::default_name() {
@@ -90,42 +116,58 @@ PassResult<ControlFlowPlan> IfElseControlFlowPass::run(const Model& model,
   return ControlFlowPlan{name_ + "-else", otherwise_};
 }
 
-std::string IfElseControlFlowPass::describe() const {
-  if (then_.empty() && otherwise_.empty()) return std::string(kIfElseMark) + name_ + " (empty)";
-  std::vector<std::string> left = split_lines(describe_steps(then_, 0));
-  std::vector<std::string> right = split_lines(describe_steps(otherwise_, 0));
-  size_t widest = 0;
-  for (const auto& line : left) widest = std::max(widest, line.size());
-  const auto w = static_cast<long long>(widest);
-  const size_t rows = std::max(left.size(), right.size());
-  left.resize(rows);
-  right.resize(rows);
-  for (auto& line : left) line = padded(std::move(line), w);
+Status IfElseControlFlowPass::describe(StepText& text, size_t indent) const {
+  if (then_.empty() && otherwise_.empty()) {
+    return text.add_own(std::string(kIfElseMark) + name_ + " (empty)", indent);
+  }
+  OV_TRY(text.enter());
+  const Status drawn = draw(text, indent);
+  text.leave();
+  return drawn;
+}
+
+Status IfElseControlFlowPass::draw(StepText& text, size_t indent) const {
+  StepText then_text = text.part();
+  StepText otherwise_text = text.part();
+  OV_TRY(add_steps(then_text, then_, 0));
+  OV_TRY(add_steps(otherwise_text, otherwise_, 0));
+  Column left = column_of(then_text, true);
+  Column right = column_of(otherwise_text, false);
+  const auto w = static_cast<long long>(left.width);
+  const size_t rows = std::max(left.lines.size(), right.lines.size());
+  left.lines.resize(rows);
+  left.columns.resize(rows);
+  right.lines.resize(rows);
+
+  // Every row holds the padded left column: a tree too wide to write fails before its rows
+  // are made.
+  OV_TRY(text.check_room(rows * left.width));
 
   // Run lengths that the layout makes negative (an empty then-branch, a long name) are zero.
-  std::string out;
-  out += kIfElseMark;
-  out += name_;
-  out += ' ';
-  out += repeated("\u2500", w - static_cast<long long>(name_.size()) + 6);
-  out += "\u2510\n";
-  out += "   ";
-  out += padded("\u2514 \u2714", w - 1);
-  out += "   ";
-  out += padded("  \u274C", w);
-  out += '\n';
+  std::string line(indent, ' ');
+  line += kIfElseMark;
+  line += name_;
+  line += ' ';
+  append_repeated(line, "\u2500", w - static_cast<long long>(name_.size()) + 6);
+  line += "\u2510";
+  OV_TRY(text.add_drawn(line));
+  line = "   ";
+  append_padded(line, kThenLabel, display_width(kThenLabel), w - 1);
+  line += "   ";
+  append_padded(line, kElseLabel, display_width(kElseLabel), w);
+  OV_TRY(text.add_drawn(line));
   for (size_t i = 0; i < rows; ++i) {
-    out += "        ";
-    out += connector(left, i);
-    out += ' ';
-    out += left[i];
-    out += "  ";
-    out += connector(right, i);
-    out += ' ';
-    out += right[i];
-    if (i + 1 < rows) out += '\n';
+    line = "        ";
+    line += connector(left.lines, i, left.width);
+    line += ' ';
+    append_padded(line, left.lines[i], left.columns[i], w);
+    line += "  ";
+    line += connector(right.lines, i, 0);
+    line += ' ';
+    line += right.lines[i];
+    OV_TRY(text.add_drawn(line));
   }
-  return out;
+  return {};
 }
 
 }  // namespace ov

@@ -17,11 +17,12 @@ using IfElseCondition = std::function<Result<bool>(const Model&, const PassConte
 
 class IfElseControlFlowPass final : public ControlFlowPassInterface {
  public:
-  /// The id lists are the unions over `then` followed by `otherwise`, computed here once. A
-  /// missing name becomes `default_name()`.
-  IfElseControlFlowPass(std::shared_ptr<const IfElseCondition> condition,
-                        std::vector<PassStep> then, std::vector<PassStep> otherwise,
-                        std::optional<std::string> name = std::nullopt);
+  /// The id lists are the unions over `then` followed by `otherwise`, gathered here once (each
+  /// shared list read once); `Interrupted` when the hook stops that walk. A missing name
+  /// becomes `default_name()`.
+  [[nodiscard]] static Result<IfElseControlFlowPass> make(
+      std::shared_ptr<const IfElseCondition> condition, std::vector<PassStep> then,
+      std::vector<PassStep> otherwise, std::optional<std::string> name = std::nullopt);
 
   /// "if-else-" and ten characters of [A-Za-z0-9] from the calling thread's generator.
   static std::string default_name();
@@ -36,13 +37,18 @@ class IfElseControlFlowPass final : public ControlFlowPassInterface {
   [[nodiscard]] PassResult<ControlFlowPlan> run(const Model& model,
                                                 const PassContext& context) const override;
   /// "❔ {name} (empty)" for two empty branches, else both branches side by side as a tree.
-  std::string describe() const override;
+  [[nodiscard]] Status describe(StepText& text, size_t indent) const override;
 
   const std::vector<PassStep>& then_steps() const noexcept { return then_; }
   const std::vector<PassStep>& otherwise_steps() const noexcept { return otherwise_; }
   const std::shared_ptr<const IfElseCondition>& condition() const noexcept { return condition_; }
 
  private:
+  IfElseControlFlowPass(std::shared_ptr<const IfElseCondition> condition,
+                        std::vector<PassStep> then, std::vector<PassStep> otherwise,
+                        std::string name) noexcept;
+  [[nodiscard]] Status draw(StepText& text, size_t indent) const;
+
   std::string name_;
   std::vector<PassStep> then_;
   std::vector<PassStep> otherwise_;

@@ -1,91 +1,11 @@
-// Validation and execution of step lists.
+// Execution of step lists, and the manager's text.
 #include "transpiler/manager.hpp"
-
-#include <algorithm>
-#include <iterator>
 
 #include "base/interrupt.hpp"
 #include "transpiler/nesting.hpp"
 
 namespace ov {
 namespace {
-
-PassStatus check_required(std::string_view pass, std::span<const std::string> required,
-                          const KeySet& available) {
-  for (const auto& id : required) {
-    if (!available.contains(id)) {
-      return fail(TranspileError::external(
-          TranspileError::unsatisfied_requirement(std::string(pass), id).into_error()));
-    }
-  }
-  return {};
-}
-
-void remove_all(KeySet& available, std::span<const std::string> ids) {
-  for (const auto& id : ids) available.erase(id);
-}
-
-void add_all(KeySet& available, std::span<const std::string> ids) {
-  for (const auto& id : ids) available.insert(id);
-}
-
-// Every branch starts from the same set; an id stays available only if every branch leaves it.
-PassStatus validate_branches(const std::vector<std::span<const PassStep>>& branches,
-                             KeySet& available) {
-  KeySet accumulated;
-  for (size_t b = 0; b < branches.size(); ++b) {
-    KeySet copy = available;
-    if (auto checked = PassManager::validate(branches[b], copy); !checked) {
-      return fail(TranspileError::external(std::move(checked).error().into_error()));
-    }
-    if (b == 0) {
-      accumulated = std::move(copy);
-    } else {
-      KeySet both;
-      std::set_intersection(accumulated.begin(), accumulated.end(), copy.begin(), copy.end(),
-                            std::inserter(both, both.end()));
-      accumulated = std::move(both);
-    }
-  }
-  available = std::move(accumulated);
-  return {};
-}
-
-struct Validate {
-  KeySet& available;
-
-  PassStatus operator()(const TransformationPassPtr& p) const {
-    if (auto ok = check_required(p->name(), p->required(), available); !ok) return ok;
-    remove_all(available, p->invalidates());
-    return {};
-  }
-  PassStatus operator()(const AnalysisPassPtr& p) const {
-    if (auto ok = check_required(p->name(), p->required(), available); !ok) return ok;
-    available.emplace(p->provides());
-    return {};
-  }
-  PassStatus operator()(const MetaAnalysisPassPtr& p) const {
-    available.emplace(p->provides());
-    return {};
-  }
-  PassStatus operator()(const ControlFlowPassPtr& p) const {
-    const auto branches = p->branches();
-    if (!branches.empty()) return validate_branches(branches, available);
-    if (auto ok = check_required(p->name(), p->required(), available); !ok) return ok;
-    remove_all(available, p->invalidates());
-    add_all(available, p->provides());
-    return {};
-  }
-  PassStatus operator()(const CompositePassPtr& p) const {
-    if (auto ok = check_required(p->name(), p->required(), available); !ok) return ok;
-    remove_all(available, p->invalidates());
-    available.emplace(p->provides());
-    return {};
-  }
-  PassStatus operator()(const PassPipelinePtr& p) const {
-    return PassManager::validate(p->steps, available);
-  }
-};
 
 // Runs one step and appends its entry to `record`. A pipeline or control-flow step whose nested
 // run fails still appends its entry with the nested record as far as it got.
@@ -157,13 +77,8 @@ struct Run {
 
 }  // namespace
 
-std::string PassManager::describe() const { return "PassManager\n" + describe_steps(steps, 0); }
-
-PassStatus PassManager::validate(std::span<const PassStep> steps, KeySet& available) {
-  for (const PassStep& step : steps) {
-    if (auto ok = std::visit(Validate{available}, step.pass); !ok) return ok;
-  }
-  return {};
+Result<std::string> PassManager::describe() const {
+  return "PassManager\n" + OV_TRY(describe_steps(steps, 0));
 }
 
 std::expected<TransformationRecord, RunFailure> PassManager::run_steps(

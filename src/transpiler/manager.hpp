@@ -22,13 +22,16 @@ struct RunFailure {
 struct PassManager {
   std::vector<PassStep> steps;
 
-  /// "PassManager", a line break, then the steps' text at indent 0.
-  std::string describe() const;
+  /// "PassManager", a line break, then the steps' text at indent 0 (`describe_steps`).
+  [[nodiscard]] Result<std::string> describe() const;
 
   /// Proves without running anything that every step finds the ids it requires in `available`
   /// (the ids the context will hold at that point), updating the set as the steps would. A
   /// missing id fails as `External` around the core error of `UnsatisfiedRequirement`; inside
-  /// a control-flow branch each enclosing branch converts the failure once more.
+  /// a control-flow branch each enclosing branch converts the failure once more. Each distinct
+  /// list is read once however many places it stands at; the interrupt hook is polled as steps
+  /// are read, and a list nested past `kPassNestingLimit` fails as `NestingTooDeep`. A failure
+  /// leaves `available` as it was.
   [[nodiscard]] static PassStatus validate(std::span<const PassStep> steps, KeySet& available);
 
   /// Runs the steps in order on `model` (changed in place) with `context`, one record entry

@@ -1,6 +1,8 @@
 // Describe texts of the pass kinds: the kind mark and the name.
 #include "transpiler/pass.hpp"
 
+#include "transpiler/step_text.hpp"
+
 namespace ov {
 namespace {
 
@@ -21,7 +23,9 @@ std::string AnalysisPassInterface::describe() const { return marked(kAnalysisMar
 std::string MetaAnalysisPassInterface::describe() const {
   return marked(kMetaAnalysisMark, name());
 }
-std::string ControlFlowPassInterface::describe() const { return marked(kControlFlowMark, name()); }
+Status ControlFlowPassInterface::describe(StepText& text, size_t indent) const {
+  return text.add_own(marked(kControlFlowMark, name()), indent);
+}
 std::string CompositePassInterface::describe() const { return marked(kCompositeMark, name()); }
 
 }  // namespace ov

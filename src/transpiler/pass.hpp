@@ -1,6 +1,7 @@
 // The five pass interfaces, the pass step, the pipeline and the control-flow plan.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -26,6 +27,7 @@ namespace ov {
 
 struct PassStep;
 struct ControlFlowPlan;
+class StepText;
 
 /// "⚙️ ", "🔎 ", "🔭 ", "🔀 ", "🧩 ", "🛢️ " and "❔ ": the kind marks of describe texts.
 inline constexpr std::string_view kTransformationMark = "\u2699\uFE0F ";
@@ -89,7 +91,10 @@ class ControlFlowPassInterface {
   virtual std::vector<std::span<const PassStep>> branches() const = 0;
   [[nodiscard]] virtual PassResult<ControlFlowPlan> run(const Model& model,
                                                         const PassContext& context) const = 0;
-  virtual std::string describe() const;
+  /// Adds the pass's lines to a step-list text, `indent` spaces before the first: "🔀 " and the
+  /// name, unless the pass draws step lists of its own (which may nest, hence the fallible
+  /// text, step_text.hpp).
+  [[nodiscard]] virtual Status describe(StepText& text, size_t indent) const;
 };
 
 /// A transformation that also provides one analysis result.

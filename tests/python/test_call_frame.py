@@ -220,6 +220,21 @@ def test_argument_of_several_forms():
     assert info.value.__notes__ == ["while processing 'either'"]
 
 
+def test_a_cause_chain_that_loops_is_quoted_once():
+    class Looping:
+        def __index__(self):
+            a, b = ValueError("a"), ValueError("b")
+            a.__cause__, b.__cause__ = b, a
+            raise a
+
+    with pytest.raises(TypeError) as info:
+        t.convert(either=Looping())
+    assert str(info.value).endswith(
+        "- variant Number (Number): TypeError: failed to extract field Demo::Number.0, "
+        "caused by ValueError: a, caused by ValueError: b"
+    )
+
+
 def test_borrow_held_by_another_thread_is_refused_at_once(probe):
     import threading
 

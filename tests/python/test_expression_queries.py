@@ -153,6 +153,17 @@ def test_substitute(env, xyz):
     assert terms(expr) == {("x", "z"): 2.0, ("x",): 1.0, (): 1.0}
 
 
+def test_substitute_a_subclass_instance_as_itself(env, xyz):
+    x, y, z = xyz
+
+    class Sub(E):
+        _v = property(lambda self: x)
+
+    s = Sub(env)
+    s += y
+    assert terms((2 * x * z).substitute(z, s)) == {("x", "y"): 2.0}
+
+
 def test_substitute_errors(env, xyz):
     x, y, _ = xyz
     foreign = V("x", Vt.Binary, env=_ov.PyEnvironment())

@@ -1,5 +1,7 @@
-"""Ctrl-C during a long operation: the core polls the module's interrupt hook, stops, takes back
-what it did, and the signal handler's exception is raised."""
+"""Ctrl-C during a long operation: the core's poll notes the SIGINT and stops, taking back what it
+did; the call frame then runs the handler. Its exception is raised as itself; a handler that
+returns leaves the call's result as if no signal had come. Handlers of other signals run when the
+call returns."""
 
 import os
 import signal
@@ -9,6 +11,7 @@ import pytest
 from orvela import _ov
 
 import _ov_testing
+from helpers import Alarm, CtrlC, thread_count
 
 
 @pytest.fixture
@@ -21,29 +24,20 @@ def factors(env):
     return a, b
 
 
-class Alarm:
-    """Runs `handler` on SIGALRM `delay` seconds after entry. A thread calling
-    `_thread.interrupt_main()` could not run while an operation holds the interpreter; the
-    kernel's timer signal arrives as Ctrl-C does."""
-
-    def __init__(self, handler, delay=0.01):
-        self.handler, self.delay = handler, delay
-
-    def __enter__(self):
-        self.previous = signal.signal(signal.SIGALRM, self.handler)
-        signal.setitimer(signal.ITIMER_REAL, self.delay)
-
-    def __exit__(self, *exc):
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        signal.signal(signal.SIGALRM, self.previous)
-
-
 def product_in_place(a, b):
     a *= b
+    return a
 
 
 def product(a, b):
     return a * b
+
+
+def raising(exception):
+    def handler(signum, frame):
+        raise exception
+
+    return handler
 
 
 @pytest.mark.parametrize("operation", [product_in_place, product])
@@ -51,12 +45,8 @@ def test_handler_exception_stops_a_long_product_and_leaves_the_operands(factors,
     a, b = factors
     a_before, b_before = a.encode(), b.encode()
     raised = KeyboardInterrupt("from the handler")
-
-    def handler(signum, frame):
-        raise raised
-
     with pytest.raises(KeyboardInterrupt) as info:
-        with Alarm(handler):
+        with CtrlC(raising(raised)):
             operation(a, b)
     # The very exception the handler raised, not one made for the interruption.
     assert info.value is raised
@@ -65,27 +55,42 @@ def test_handler_exception_stops_a_long_product_and_leaves_the_operands(factors,
     assert (a * 2).encode() != a_before
 
 
-def test_ctrl_c_handler_stops_a_long_product(factors):
+def test_ctrl_c_stops_a_long_product(factors):
     a, b = factors
     a_before = a.encode()
     with pytest.raises(KeyboardInterrupt):
-        with Alarm(lambda signum, frame: signal.default_int_handler(signal.SIGINT, frame)):
+        with CtrlC():
             a *= b
     assert a.encode() == a_before
 
 
-def test_interruption_without_a_pending_exception_is_keyboard_interrupt():
+@pytest.mark.parametrize("operation", [product_in_place, product])
+def test_a_handler_that_returns_leaves_the_result_as_without_a_signal(factors, operation):
+    a, b = factors
+    expected = (a * b).encode()
+    calls = []
+    with CtrlC(lambda signum, frame: calls.append(signum)):
+        result = operation(a, b)
+    assert calls == [signal.SIGINT]
+    assert result.encode() == expected
+
+
+def test_other_signals_are_handled_when_the_call_returns(factors):
+    a, b = factors
+    expected = (a * b).encode()
+    seen = []
+    with Alarm(lambda signum, frame: seen.append(a.encode()), delay=0.01):
+        a *= b
+        while not seen:
+            pass
+    # The handler ran after the product had finished, not in the middle of it.
+    assert seen == [expected]
+
+
+def test_interruption_without_a_pending_signal_is_keyboard_interrupt():
     with pytest.raises(KeyboardInterrupt) as info:
         _ov_testing.fail(36, "t")
     assert info.value.args == ("interrupted",)
-
-
-def thread_count():
-    """The threads of this process, those the interpreter does not know of included."""
-    try:
-        return len(os.listdir("/proc/self/task"))
-    except OSError:
-        pytest.skip("no /proc/self/task")
 
 
 @pytest.fixture(scope="module")
@@ -101,14 +106,10 @@ def integers():
 def test_handler_exception_stops_a_pass_manager_run_and_leaves_the_model(integers, delay):
     before = integers.encode()
     raised = KeyboardInterrupt("from the handler")
-
-    def handler(signum, frame):
-        raise raised
-
     manager = _ov.PyPassManager([_ov.PyToUnconstrainedBinaryPipeline(1.0)])
     threads = thread_count()
     with pytest.raises(KeyboardInterrupt) as info:
-        with Alarm(handler, delay):
+        with CtrlC(raising(raised), delay):
             manager.run(integers)
     # What the run built was freed before it returned, on this thread: none was left to do it.
     assert thread_count() == threads
@@ -120,11 +121,7 @@ def test_handler_exception_stops_a_random_solution(env):
     for i in range(50):
         _ov.PyVariable(f"x{i}", _ov.PyVtype.Integer, env=env, lower=0.0, upper=9.0)
     raised = KeyboardInterrupt("from the handler")
-
-    def handler(signum, frame):
-        raise raised
-
     with pytest.raises(KeyboardInterrupt) as info:
-        with Alarm(handler):
+        with CtrlC(raising(raised)):
             _ov.PySolution.from_random(2_000_000, 1, env, None, None, None)
     assert info.value is raised

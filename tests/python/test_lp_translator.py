@@ -1,5 +1,7 @@
 """`PyLpTranslator`: LP text read into models and models written back."""
 
+import re
+
 import pytest
 
 from orvela import _ov
@@ -35,7 +37,6 @@ NO_SECTION = "as LP text it holds no section: no header such as Minimize, Subjec
     ("", None),
     ("  \n\t\n", None),
     ("\\ only a comment\n  \\ and another", None),
-    ("lines before a header are ignored\nEnd", None),
 ])
 def test_a_str_that_names_no_file_must_hold_a_section(in_tmp, text, message):
     if message is None:
@@ -149,3 +150,123 @@ def test_a_lone_name_in_a_list_is_not_taken_for_a_header(name):
     text = _ov.PyLpTranslator.from_ov(m)
     back = _ov.PyLpTranslator.to_ov(text)
     assert back.equal_contents(m), text
+
+
+# Files that the writer writes read back as the same model, or the write is refused, naming what
+# cannot be carried, and an existing file stays as it was.
+
+def bounds_of(model):
+    return {v.name: (v.vtype, v.bounds.lower, v.bounds.upper) for v in model.environment.variables()}
+
+
+def assert_same(back, model):
+    assert back.equal_contents(model) and model.equal_contents(back)
+    assert (back.name, back.sense, bounds_of(back)) == (model.name, model.sense, bounds_of(model))
+    assert [name for name, _ in back.constraints] == [name for name, _ in model.constraints]
+
+
+def assert_read_back_or_refused(model, message, path):
+    path.write_text("old")
+    if message is None:
+        assert_same(_ov.PyLpTranslator.to_ov(_ov.PyLpTranslator.from_ov(model)), model)
+        _ov.PyLpTranslator.from_ov(model, path)
+        assert_same(_ov.PyLpTranslator.to_ov(path), model)
+        return
+    for filepath in [None, path]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyLpTranslator.from_ov(model, filepath)
+        assert str(info.value) == f"translation error: {message}"
+    assert path.read_text() == "old"
+
+
+def before_section(where, line):
+    return (f"translation error: LP text before the first section, at {where}: '{line}' is no "
+            "header such as Minimize, Subject To or End")
+
+
+BOM_TEXT = "\ufeffMaximize\n obj: 2 x + 3 y\nSubject To\n c: x + y <= 4\nEnd"
+
+
+def test_a_byte_order_mark_is_skipped(in_tmp):
+    expected = _ov.PyLpTranslator.to_ov(BOM_TEXT[1:])
+    assert expected.sense is _ov.PySense.Max and expected.num_constraints == 1
+    (in_tmp / "bom.lp").write_text(BOM_TEXT[1:], encoding="utf-8-sig")
+    for source in [BOM_TEXT, "bom.lp", in_tmp / "bom.lp"]:
+        assert_same(_ov.PyLpTranslator.to_ov(source), expected)
+
+
+@pytest.mark.parametrize("text, where, line", [
+    ("Minimise\n obj: 2 x + 3 y\nSubject To\n c: x + y <= 4\nEnd", "1:1", "Minimise"),
+    ("\ufeffMinimze\n obj: x\nEnd", "1:1", "Minimze"),
+    ("\\ a comment\n\n  maximum value \\ typo\n x\nEnd", "3:3", "maximum value"),
+    ("lines before a header\nEnd", "1:1", "lines before a header"),
+    ("Subjectto\n c: x <= 1\nEnd", "1:1", "Subjectto"),
+])
+def test_text_before_the_first_header_is_refused(in_tmp, text, where, line):
+    (in_tmp / "typo.lp").write_text(text)
+    for source in [text, in_tmp / "typo.lp"]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyLpTranslator.to_ov(source)
+        assert str(info.value) == before_section(where, line)
+
+
+@pytest.mark.parametrize("header", ["Subject  To", "subject\tto", "SUCH \t THAT", "Subject\u3000To"])
+def test_a_header_reads_with_any_blanks_between_its_words(header):
+    model = _ov.PyLpTranslator.to_ov(f"Minimize\n obj: x\n{header}\n c: x <= 1\nEnd")
+    assert [name for name, _ in model.constraints] == ["c"]
+
+
+# Every printable ASCII character and a few others, inside and at the end of a variable name:
+# the names the environment takes are written only when they read back as themselves.
+@pytest.mark.parametrize("character", [chr(c) for c in range(0x20, 0x7F)] + ["\u2018", "\u2019", "\u00e9", "\u3000"])
+def test_variable_names_read_back_or_are_refused(tmp_path, character):
+    for name in ["a" + character + "b", "a" + character]:
+        for vtype in [V.Binary, V.Integer, V.Real]:
+            m = _ov.PyModel("names", _ov.PySense.Min, _ov.PyEnvironment())
+            try:
+                v = m.add_variable(name, vtype)
+            except _ov.PyVariableNamesError:
+                continue
+            m.objective = 2 * v
+            m.add_constraint(v <= 1, "c")
+            readable = re.fullmatch(r"[A-Za-z][A-Za-z0-9_]*", name)
+            message = None if readable else f"LP files cannot carry the variable name '{name}'"
+            assert_read_back_or_refused(m, message, tmp_path / "names.lp")
+
+
+@pytest.mark.parametrize("vtype", [V.Binary, V.Integer])
+@pytest.mark.parametrize("names", [
+    ["subject", "to"], ["such", "that"], ["User", "Cuts"], ["lazy", "constraints"],
+    ["general", "constraint"], ["general", "constraints"], ["end"], ["st", "bin"],
+    [f"name000{k}" for k in range(10)] + ["subject", "to"],
+])
+def test_no_line_of_names_reads_as_a_header(tmp_path, vtype, names):
+    m = _ov.PyModel("lists", _ov.PySense.Min, _ov.PyEnvironment())
+    m.objective = 2 * _ov.quicksum([m.add_variable(name, vtype) for name in names])
+    assert_read_back_or_refused(m, None, tmp_path / "lists.lp")
+
+
+@pytest.mark.parametrize("name, refused", [
+    ("x\nEnd", True), ("a:b", True), ("  pad  ", True), ("pad\u3000", True), ("a\tb", True),
+    ("a\rb", True), ("a\x00b", True), ("a\u2028b", True),
+    ("", False), ("my model", False), ("a\\b", False), ("Problem name", False), ("a  b", False),
+    ("\u540d\u524d \u00e9", False),
+])
+def test_model_names_read_back_or_are_refused(tmp_path, name, refused):
+    m = _ov.PyModel(name, _ov.PySense.Max, _ov.PyEnvironment())
+    m.objective = 1 * m.add_variable("x")
+    message = f"LP files cannot carry the model name '{name}'" if refused else None
+    assert_read_back_or_refused(m, message, tmp_path / "name.lp")
+
+
+@pytest.mark.parametrize("name, refused", [
+    ("c\u3000", True), ("c\u00a0", True), ("c ", True), ("c:d", True),
+    ("c\u3000d", False), ("c d", False), ("\u540d\u524d", False),
+])
+def test_constraint_names_read_back_or_are_refused(tmp_path, name, refused):
+    m = _ov.PyModel("rows", _ov.PySense.Min, _ov.PyEnvironment())
+    x = m.add_variable("x", V.Real)
+    m.objective = 1 * x
+    m.add_constraint(x <= 3, name)
+    message = f"LP files cannot carry the constraint name '{name}'" if refused else None
+    assert_read_back_or_refused(m, message, tmp_path / "rows.lp")

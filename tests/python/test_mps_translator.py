@@ -1,5 +1,7 @@
 """`PyMpsTranslator`: MPS text read into models and models written back."""
 
+import os
+
 import pytest
 
 from orvela import _ov
@@ -56,3 +58,58 @@ def test_writer_refusals(model):
     with pytest.raises(_ov.PyTranslationError) as info:
         _ov.PyMpsTranslator.from_ov(model)
     assert str(info.value) == "translation error: MPS files cannot contain variables of type Spin"
+
+
+def same_model(back, model):
+    assert back.equal_contents(model) and model.equal_contents(back)
+    assert back.name == model.name and back.sense is model.sense
+    assert sorted(name for name, _ in back.constraints) == sorted(name for name, _ in model.constraints)
+    assert {v.name: (v.vtype, v.bounds.lower, v.bounds.upper) for v in back.environment.variables()} == {
+        v.name: (v.vtype, v.bounds.lower, v.bounds.upper) for v in model.environment.variables()}
+
+
+def x_y_model(x_name="x", constraint="c", x_coefficient=3.0, y_upper=None, rhs=4.0, model_name="m"):
+    m = _ov.PyModel(model_name, _ov.PySense.Max, _ov.PyEnvironment())
+    x = m.add_variable(x_name, V.Real)
+    y = m.add_variable("y", V.Real) if y_upper is None else m.add_variable("y", V.Real, upper=y_upper)
+    m.objective = x_coefficient * x + y + 0.5 * x * y
+    m.add_constraint(7 * x + y + 2 * x * y <= rhs, constraint)
+    return m
+
+
+# Names that are keywords or hold the marker word, and numbers far below 2^-52.
+@pytest.mark.parametrize("kwargs", [
+    {"x_name": "name"}, {"x_name": "Name_total"}, {"x_name": "NAMES"}, {"x_name": "objsense_x"},
+    {"x_name": "OBJSENSE"}, {"x_name": "qcmatrix"}, {"x_name": "QCMatrix_row"}, {"x_name": "MARKER"},
+    {"constraint": "BOOKMARKER"}, {"constraint": "name"}, {"model_name": "ROWS"},
+    {"x_coefficient": 1e-20}, {"y_upper": 5e-324}, {"rhs": -1e-300}, {"rhs": 2.0 ** -60},
+], ids=lambda kwargs: "-".join(f"{k}={v}" for k, v in kwargs.items()))
+def test_written_text_reads_back_as_the_model(kwargs):
+    model = x_y_model(**kwargs)
+    same_model(_ov.PyMpsTranslator.to_ov(_ov.PyMpsTranslator.from_ov(model)), model)
+
+
+def test_an_integer_variable_with_bounds_0_1_comes_back_binary():
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    m.objective = 1.0 * m.add_variable("i", V.Integer, lower=0.0, upper=1.0)
+    back = _ov.PyMpsTranslator.to_ov(_ov.PyMpsTranslator.from_ov(m))
+    assert [v.vtype for v in back.environment.variables()] == [V.Binary]
+
+
+@pytest.mark.parametrize("kwargs, message", [
+    ({"constraint": "capacity limit"}, "the constraint name 'capacity limit'"),
+    ({"constraint": "a 1.0"}, "the constraint name 'a 1.0'"),
+    ({"constraint": "a\u3000b"}, "the constraint name 'a\u3000b'"),
+    ({"model_name": "my model"}, "the model name 'my model'"),
+    ({"model_name": "my\nmodel"}, "the model name 'my\nmodel'"),
+    ({"model_name": "a\x1bb"}, "the model name 'a\x1bb'"),
+])
+def test_names_the_text_cannot_carry_are_refused(tmp_path, kwargs, message):
+    model = x_y_model(**kwargs)
+    path = tmp_path / "out.mps"
+    path.write_text("old")
+    for filepath in [None, path]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyMpsTranslator.from_ov(model, filepath)
+        assert str(info.value) == f"translation error: MPS files cannot carry {message}"
+    assert path.read_text() == "old" and os.listdir(tmp_path) == ["out.mps"]

@@ -197,6 +197,25 @@ def test_environment_from_the_items(env, xy, form):
             quicksum(source(items))
 
 
+@pytest.mark.parametrize("form", ["list", "generator"])
+def test_subclass_items_are_read_as_themselves(env, xy, form):
+    x, y = xy
+
+    class Sub(E):
+        # What a wrapper carries: an instance of the class is itself first, as for the operators.
+        _expr = property(lambda self: 100 * x)
+        _v = property(lambda self: x)
+
+    s = Sub(env)
+    s += y
+    items = [s, 2.0]
+    assert terms(quicksum(items if form == "list" else (item for item in items))) == {
+        ("y",): 1.0, (): 2.0}
+    e = E(env)
+    e += s
+    assert terms(E(env) + s) == terms(e) == {("y",): 1.0}
+
+
 def test_item_errors(env, xy):
     x, _ = xy
     start = E(env)

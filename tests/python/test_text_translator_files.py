@@ -252,6 +252,29 @@ def test_numbers_that_would_not_read_back_are_refused(in_tmp, cls, build, messag
     assert (in_tmp / "out").read_text() == "old" and os.listdir(in_tmp) == ["out"]
 
 
+# A bound no reader takes back: refused by both writers, naming the variable.
+@pytest.mark.parametrize("cls", [LP, MPS], ids=["lp", "mps"])
+@pytest.mark.parametrize("bounds, side, value", [
+    ({"upper": NAN}, "upper", "NaN"),
+    ({"lower": NAN}, "lower", "NaN"),
+    ({"lower": INF}, "lower", "inf"),
+    ({"upper": -INF}, "upper", "-inf"),
+    ({"lower": NAN, "upper": -INF}, "lower", "NaN"),
+])
+def test_bounds_that_would_not_read_back_are_refused(in_tmp, cls, bounds, side, value):
+    m = _ov.PyModel("n", _ov.PySense.Min, _ov.PyEnvironment())
+    x, y = m.add_variable("x", _ov.PyVtype.Real), m.add_variable("y", _ov.PyVtype.Real, **bounds)
+    m.objective = x + y
+    (in_tmp / "out").write_text("old")
+    format_name = "LP" if cls is LP else "MPS"
+    for filepath in [None, "out"]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            cls.from_ov(m, filepath)
+        assert str(info.value) == (
+            f"translation error: {format_name} files cannot carry the {side} bound {value} of variable 'y'")
+    assert (in_tmp / "out").read_text() == "old" and os.listdir(in_tmp) == ["out"]
+
+
 @pytest.mark.parametrize("cls, build", [
     (LP, constraint(lambda x, y: x + y <= INF)),
     (LP, constraint(lambda x, y: x - y >= -INF)),

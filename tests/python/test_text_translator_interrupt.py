@@ -3,7 +3,6 @@ is raised, no model is returned, and no file is written or changed. A read waiti
 stops for a real SIGINT too."""
 
 import os
-import signal
 import subprocess
 import time
 
@@ -11,7 +10,7 @@ import pytest
 
 from orvela import _ov
 
-from test_interrupt import Alarm, thread_count
+from helpers import CtrlC, thread_count
 
 ROWS = 200_000
 
@@ -45,7 +44,7 @@ def test_ctrl_c_stops_a_long_read(translator, text):
     raised = KeyboardInterrupt("from the handler")
     threads = thread_count()
     with pytest.raises(KeyboardInterrupt) as info:
-        with Alarm(raising(raised), delay=0.005):
+        with CtrlC(raising(raised), delay=0.005):
             translator.to_ov(source)
     assert thread_count() == threads
     assert info.value is raised
@@ -59,12 +58,11 @@ def test_ctrl_c_stops_a_long_write_and_leaves_the_file(tmp_path, translator, tex
     threads = thread_count()
     for filepath in [None, out, tmp_path / "new"]:
         with pytest.raises(KeyboardInterrupt):
-            with Alarm(lambda signum, frame: signal.default_int_handler(signal.SIGINT, frame), delay=0.005):
+            with CtrlC(delay=0.005):
                 translator.from_ov(model, filepath)
         assert thread_count() == threads
     assert out.read_text() == "old"
     assert os.listdir(tmp_path) == ["out"]
-
 
 
 # What a shell does with the FIFO: hold it open without writing, so that the read waits, or

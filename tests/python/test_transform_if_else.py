@@ -216,3 +216,15 @@ def test_conversion_back():
     assert type(back) is IE and back is not p
     assert back.name() == "x" and str(back) == str(p)
     assert back.run(tm.spins(), _ov.PyPassContext()).name == "x-then"
+
+
+def test_nested_texts_grow_by_a_few_columns_a_level():
+    # The deepest chain of if-else passes a manager may hold: each level adds two lines and a
+    # few columns (22 to the label line, which spans the column twice).
+    ie = IE(yes, [_ov.PyMaxBiasAnalysis()], [], "x")
+    for _ in range(98):
+        ie = IE(yes, [ie], [], "x")
+    lines = str(_ov.PyPassManager([ie])).split("\n")[1:]
+    assert len(lines) == 2 * 99 + 1
+    assert max(len(line) for line in lines) < 23 * 99
+    assert lines[-1].rstrip().endswith("\u2514 " + LENS + "max-bias")

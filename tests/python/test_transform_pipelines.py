@@ -229,3 +229,87 @@ def test_plans_nesting_past_the_limit_stop_the_run():
         _ov.PyPassManager([_ov.PyMaxBiasAnalysis(), _ov.PyPipeline("p", [planning])]).run(tm.spins())
     assert str(info.value) == NESTED_TOO_DEEP
     assert [str(e) for e in info.value.record.entries][0] == "AnalysisEntry(max-bias)"
+
+
+# ---- pipelines that hold one pipeline many times ----
+
+TEXT_TOO_LONG = "formatting failed: the step text takes more than 67108864 bytes to write"
+
+
+def doubled(depth, first):
+    """Pipelines each holding the one before twice: 2**depth places for `first`."""
+    p = P("p0", [first])
+    for i in range(1, depth + 1):
+        p = P(f"p{i}", [p, p])
+    return p
+
+
+class Counting(_ov.PyAnalysisPass):
+    """Counts its runs and raises `stop` at run number `at`."""
+
+    def __init__(self, at=None, stop=None):
+        self.runs, self.at, self.stop = 0, at, stop
+
+    def name(self):
+        return "counting"
+
+    def requires(self):
+        return []
+
+    def provides(self):
+        return "mine::count"
+
+    def _run(self, model, ctx):
+        self.runs += 1
+        if self.runs == self.at:
+            raise self.stop
+        return self.runs
+
+
+def test_shared_pipelines_are_declared_and_validated_at_once():
+    p = doubled(40, _ov.PyMaxBiasAnalysis())
+    assert (p.requires(), p.provides(), p.invalidates()) == ([], ["orvela::max-bias"], [])
+    ie = _ov.PyIfElsePass(condition, [p], [], "ie")
+    assert (ie.requires(), ie.provides()) == ([], ["orvela::max-bias"])
+    needs = doubled(40, _ov.PyLeToEqConstraintsPass())
+    assert needs.requires() == ["orvela::min-value-for-constraint"]
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM([needs]).run(tm.spins())
+    assert str(info.value) == ("transformation error: transformation error: pass "
+                               "'le-to-eq-constraints' requires 'orvela::min-value-for-constraint' "
+                               "to be satisfied first")
+
+
+def test_texts_of_shared_pipelines_stop_at_their_limit():
+    p = doubled(40, _ov.PyMaxBiasAnalysis())
+    for shown in [p, _ov.PyIfElsePass(condition, [p], [], "ie"), PM([p])]:
+        with pytest.raises(_ov.PyOrvelaError) as info:
+            str(shown)
+        assert type(info.value) is _ov.PyOrvelaError and str(info.value) == TEXT_TOO_LONG
+    assert str(doubled(2, _ov.PyMaxBiasAnalysis())).count(LENS) == 4
+
+
+def test_shared_pipelines_run_at_every_place():
+    counting = Counting()
+    out = PM([doubled(5, counting)]).run(tm.spins())
+    assert counting.runs == 32
+    record, names = out.record, []
+    while type(record.entries[0]) is _ov.PyPassEntry.Pipeline:
+        assert len(record.entries) == (2 if names else 1)
+        names.append(record.entries[0].name)
+        record = record.entries[0].record
+    assert names == [f"p{i}" for i in range(5, -1, -1)]
+    assert [str(e) for e in record.entries] == ["AnalysisEntry(counting)"]
+
+
+def test_a_run_of_shared_pipelines_stops_for_ctrl_c():
+    # Validation reads each list once, so the run starts at once and stops at the first pass
+    # that raises.
+    stop = KeyboardInterrupt("ctrl-c")
+    counting = Counting(at=1000, stop=stop)
+    m = tm.spins()
+    before = m.encode()
+    with pytest.raises(KeyboardInterrupt) as info:
+        PM([doubled(40, counting)]).run(m)
+    assert info.value is stop and counting.runs == 1000
+    assert m.encode() == before

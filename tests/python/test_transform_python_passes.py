@@ -1,6 +1,9 @@
 """Python-defined passes: the five base classes, their declarations, and their runs inside pass
 managers, with artifacts kept in records."""
 
+import sys
+import threading
+
 import pytest
 
 from orvela import _ov
@@ -632,3 +635,91 @@ def test_nested_failures_quote_each_other_once():
         cause = cause.__cause__
         assert type(cause) is _ov.PyTransformError
     assert type(cause.__cause__) is ValueError
+
+
+# ---- pass code that runs managers without end ----
+
+def recursing(kind):
+    """A manager whose pass code, of `kind`, runs a manager like it, and so on without end."""
+
+    def again(model):
+        return PM([recursing(kind)]).run(model)
+
+    if kind == "transformation":
+        return Transform(lambda model, ctx: (again(model), (model, Artifact()))[1])
+    if kind == "analysis":
+        step = Analysis()
+        step._run = lambda model, ctx: again(model)
+        return step
+    if kind == "meta-analysis":
+        step = Meta()
+        step._run = lambda passes: again(tm.spins())
+        return step
+    if kind == "control flow":
+        return Flow(lambda model, ctx: (again(model), _ov.PyControlFlowPlan("p", []))[1])
+    if kind == "composite":
+        step = Composite()
+        step._forward = lambda model, ctx: (again(model), (model, Artifact(), 1))[1]
+        return step
+    return _ov.PyIfElsePass(lambda model, ctx: again(model) is not None, [], [], "ie")
+
+
+class BackwardAgain(Transform):
+    """Maps back by mapping back through the very same output again."""
+
+    out = None
+
+    @staticmethod
+    def _backward(artifact, solution):
+        return BackwardAgain.out.record.backward(solution)
+
+
+@pytest.fixture
+def deep_recursion():
+    limit = sys.getrecursionlimit()
+    sys.setrecursionlimit(100_000)
+    yield
+    sys.setrecursionlimit(limit)
+
+
+def innermost_cause(error):
+    while error.__cause__ is not None:
+        error = error.__cause__
+    return error
+
+
+@pytest.mark.parametrize(
+    "kind", ["transformation", "analysis", "meta-analysis", "control flow", "composite", "if-else"])
+def test_recursion_through_pass_code_ends_in_recursion_error(deep_recursion, kind):
+    # Python frames alone would allow 100,000 levels; the stack ends it first.
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM([recursing(kind)]).run(tm.spins())
+    cause = innermost_cause(info.value)
+    assert type(cause) is RecursionError
+    assert str(cause) == "maximum recursion depth exceeded while calling a Python object"
+
+
+def test_recursion_through_backward_mappings_ends_in_recursion_error(deep_recursion):
+    out = BackwardAgain.out = PM(BackwardAgain()).run(tm.spins())
+    with pytest.raises(_ov.PyTransformError) as info:
+        out.record.backward(solution_of(out.model, {"s": 1, "t": 1}))
+    assert type(innermost_cause(info.value)) is RecursionError
+
+
+def test_recursion_on_a_small_thread_stack_ends_in_recursion_error(deep_recursion):
+    caught = []
+
+    def body():
+        try:
+            PM([recursing("transformation")]).run(tm.spins())
+        except _ov.PyTransformError as error:
+            caught.append(innermost_cause(error))
+
+    size = threading.stack_size(1 << 20)
+    try:
+        thread = threading.Thread(target=body)
+        thread.start()
+        thread.join()
+    finally:
+        threading.stack_size(size)
+    assert [type(c) for c in caught] == [RecursionError]

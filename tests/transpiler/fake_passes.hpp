@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "transpiler/if_else.hpp"
 #include "transpiler/pass.hpp"
 
 namespace ov::testing {
@@ -143,6 +144,17 @@ inline std::shared_ptr<FakeComposite> composite(std::string name, std::string pr
 
 inline std::shared_ptr<PassPipeline> pipeline(std::string name, std::vector<PassStep> steps) {
   return std::make_shared<PassPipeline>(PassPipeline{std::move(name), std::move(steps)});
+}
+
+// An if-else whose condition always gives `holds`.
+inline std::shared_ptr<IfElseControlFlowPass> if_else(std::vector<PassStep> then,
+                                                      std::vector<PassStep> otherwise,
+                                                      std::string name = "ie",
+                                                      Result<bool> holds = true) {
+  auto condition = std::make_shared<const IfElseCondition>(
+      [holds](const Model&, const PassContext&) { return holds; });
+  return std::make_shared<IfElseControlFlowPass>(
+      IfElseControlFlowPass::make(condition, std::move(then), std::move(otherwise), name).value());
 }
 
 }  // namespace ov::testing

@@ -18,14 +18,6 @@ std::string validation_text(const std::vector<PassStep>& steps) {
   return checked ? "ok" : std::move(checked).error().into_error().display();
 }
 
-std::shared_ptr<IfElseControlFlowPass> if_else(std::vector<PassStep> then,
-                                               std::vector<PassStep> otherwise, bool holds = true) {
-  auto condition = std::make_shared<const IfElseCondition>(
-      [holds](const Model&, const PassContext&) -> Result<bool> { return holds; });
-  return std::make_shared<IfElseControlFlowPass>(condition, std::move(then), std::move(otherwise),
-                                                 "ie");
-}
-
 TEST(ManagerValidateTest, RequirementsAgainstWhatEarlierStepsLeave) {
   const std::string specs = "orvela::specs";
   EXPECT_EQ(validation_text({}), "ok");
@@ -158,12 +150,7 @@ TEST_F(RunFixture, FailuresKeepTheRecordSoFar) {
   EXPECT_EQ(in_pipeline.error().record, expected);
 
   // A failing condition leaves no entry; a failure inside the branch leaves one.
-  auto condition =
-      std::make_shared<const IfElseCondition>([](const Model&, const PassContext&) -> Result<bool> {
-        return fail(Error::internal("cond"));
-      });
-  auto broken = std::make_shared<IfElseControlFlowPass>(condition, std::vector<PassStep>{},
-                                                        std::vector<PassStep>{}, "broken");
+  auto broken = if_else({}, {}, "broken", fail(Error::internal("cond")));
   auto no_entry =
       PassManager::run_steps(model, std::vector<PassStep>{transformation("one"), broken}, context);
   ASSERT_FALSE(no_entry);

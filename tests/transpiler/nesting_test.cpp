@@ -20,14 +20,6 @@ PassStep chain(size_t depth) {
   return step;
 }
 
-std::shared_ptr<IfElseControlFlowPass> if_else(std::vector<PassStep> then,
-                                               std::vector<PassStep> otherwise) {
-  auto condition = std::make_shared<const IfElseCondition>(
-      [](const Model&, const PassContext&) -> Result<bool> { return true; });
-  return std::make_shared<IfElseControlFlowPass>(condition, std::move(then), std::move(otherwise),
-                                                 "ie");
-}
-
 // Records along the first entries, the given one included.
 size_t record_depth(const TransformationRecord& record) {
   size_t depth = 1;

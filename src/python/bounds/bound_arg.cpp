@@ -10,7 +10,7 @@ PyResult<Bound> FromPy<Bound>::extract(PyObject* object) {
   if (PyFloat_CheckExact(object)) return Bound::finite(PyFloat_AS_DOUBLE(object));
   double value = PyFloat_AsDouble(object);
   if (value != -1.0 || !PyErr_Occurred()) return Bound::finite(value);
-  PyErr_Clear();
+  OV_TRY(discard_ordinary_error());
   if (PyObject_TypeCheck(object, unbounded)) return Bound::unbounded();
   return py_fail_fixed(PyExc::OrvelaError, "Expected float, None, or 'Unbounded'");
 }

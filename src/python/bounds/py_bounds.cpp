@@ -49,6 +49,7 @@ PyResult<PyRef> richcompare(Ref<PyBounds> self, PyObject* other, int op) {
   if (op == Py_NE) return negated_equality(self.object, other);
   if (op != Py_EQ) return not_implemented();
   auto other_bounds = PyBounds::extract(other);
+  OV_TRY(propagate_stop(other_bounds));
   if (!other_bounds) return not_implemented();
   LazyBounds mine = lazy_sides(*self.payload.read());
   LazyBounds theirs = lazy_sides(*other_bounds->read());

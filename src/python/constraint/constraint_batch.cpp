@@ -39,7 +39,7 @@ PyResult<PyObject*> extract_object_array(PyObject* object) {
     PyRef ndarray = PyRef::steal(PyObject_GetAttrString(module.get(), "ndarray"));
     if (ndarray) is_array = PyObject_IsInstance(object, ndarray.get());
   }
-  if (PyErr_Occurred()) PyErr_Clear();
+  if (PyErr_Occurred()) OV_TRY(discard_ordinary_error());
   if (is_array != 1) {
     std::string text = "'";
     text += qualified_type_name(object);
@@ -62,7 +62,7 @@ PyResult<PyObject*> extract_object_array(PyObject* object) {
   if (kind_text == nullptr) return py_fail_fetched();
   if (std::string_view(kind_text) != "O") {
     return py_fail(PyExc::TypeError,
-                   "type mismatch:\n from=" + object_text(dtype.get()) + ", to=object");
+                   "type mismatch:\n from=" + OV_TRY(object_text(dtype.get())) + ", to=object");
   }
   return object;
 }
@@ -73,9 +73,10 @@ PyResult<PyConstraintCollectionContent> extract_collection_object(PyObject* obje
   return PyConstraintCollection::payload(object);
 }
 
-// The failure of field `index` of a tuple form, with the field's own error as its cause.
+// The failure of field `index` of a tuple form, with the field's own error as its cause (a stop
+// is returned unchanged).
 PendingPyError tuple_field_error(std::string_view variant, size_t index, PendingPyError cause) {
-  if (index == 0) return field_extraction_error(variant, std::move(cause));
+  if (index == 0 || !cause.is_ordinary()) return field_extraction_error(variant, std::move(cause));
   std::string text = "failed to extract field ";
   text += variant;
   text += '.';
@@ -106,8 +107,10 @@ PyResult<MaybeNamed> extract_named(PyObject* object, size_t name_at, std::string
 PyResult<MaybeNamed> extract_maybe_named(PyObject* object) {
   auto named_a = extract_named(object, 0, "MaybeNamedVariants::NamedA");
   if (named_a) return named_a;
+  OV_TRY(propagate_stop(named_a));
   auto named_b = extract_named(object, 1, "MaybeNamedVariants::NamedB");
   if (named_b) return named_b;
+  OV_TRY(propagate_stop(named_b));
   auto alone = PyConstraint::extract(object);
   if (alone) return MaybeNamed{std::move(*alone), std::nullopt};
   static constexpr std::array<std::string_view, 3> kForms{"NamedA", "NamedB", "Not"};
@@ -121,13 +124,10 @@ PyResult<std::string> extract_string(PyObject* object) {
   return std::string(OV_TRY(extract_str(object)));
 }
 
-// The `Dtype` error of an array element that is no constraint, its TypeError as the cause.
+// The `Dtype` error of an array element that is no constraint, its TypeError as the cause; a stop
+// is raised as itself.
 PendingPyError element_error(PendingPyError failure) {
-  PyObject* instance = std::move(failure).into_instance();
-  std::string text = python_exception_text(instance);
-  Error error = Error::with_cause(Error::dtype(std::move(text)),
-                                  std::make_shared<const PyErrorCause>(instance));
-  return into_py_err(error);
+  return into_py_err(python_failure(std::move(failure), &Error::dtype));
 }
 
 Constraint copy_of(const ConstraintHandle& handle) { return *handle.read(); }
@@ -155,10 +155,13 @@ PyResult<ConstraintBatch> prepare_array(PyObject* array, const BatchNames& names
 PyResult<ConstraintsIn> ConstraintsIn::extract(PyObject* object) {
   auto array = extract_object_array(object);
   if (array) return ConstraintsIn{PyRef::borrow(*array)};
+  OV_TRY(propagate_stop(array));
   auto collection = extract_collection_object(object);
   if (collection) return ConstraintsIn{std::move(*collection)};
+  OV_TRY(propagate_stop(collection));
   auto plain = extract_sequence<ConstraintHandle>(object, &PyConstraint::extract);
   if (plain) return ConstraintsIn{std::move(*plain)};
+  OV_TRY(propagate_stop(plain));
   auto named = extract_sequence<MaybeNamed>(object, &extract_maybe_named);
   if (named) return ConstraintsIn{std::move(*named)};
   static constexpr std::array<std::string_view, 4> kForms{"Ca", "Cc", "Cv", "Ncv"};
@@ -173,6 +176,7 @@ PyResult<ConstraintsIn> ConstraintsIn::extract(PyObject* object) {
 PyResult<NameIn> NameIn::extract(PyObject* object) {
   auto one = extract_str(object);
   if (one) return NameIn{std::string(*one)};
+  OV_TRY(propagate_stop(one));
   auto many = extract_sequence<std::string>(object, &extract_string);
   if (many) return NameIn{std::move(*many)};
   static constexpr std::array<std::string_view, 2> kForms{"S", "SV"};

@@ -60,6 +60,7 @@ PyResult<PyRef> richcompare(Ref<PyConstraint> self, PyObject* other, int op) {
   if (op == Py_NE) return negated_equality(self.object, other);
   if (op != Py_EQ) return not_implemented();
   auto handle = PyConstraint::extract(other);
+  OV_TRY(propagate_stop(handle));
   if (!handle) return not_implemented();
   return boolean(with_read_read(self.payload, *handle, constraints_equal));
 }

@@ -66,6 +66,7 @@ PyResult<PyRef> richcompare(Ref<PyConstraintCollection> self, PyObject* other, i
   if (op == Py_NE) return negated_equality(self.object, other);
   if (op != Py_EQ) return not_implemented();
   auto content = PyConstraintCollection::extract(other);
+  OV_TRY(propagate_stop(content));
   if (!content) return not_implemented();
   bool equal = OV_TRY(as_py_result(
       read_both(self.payload, *content,

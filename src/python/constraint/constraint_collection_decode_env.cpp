@@ -14,6 +14,7 @@ namespace ov::py {
 PyResult<DecodeEnvData> DecodeEnvData::extract(PyObject* object) {
   auto env = PyEnvironment::extract(object);
   if (env) return DecodeEnvData{std::move(*env)};
+  OV_TRY(propagate_stop(env));
   auto bytes = extract_bytes(object);
   if (bytes) return DecodeEnvData{PyRef::borrow(object)};
   static constexpr std::array<std::string_view, 2> kForms{"Env", "Bytes"};

@@ -56,22 +56,27 @@ Status remove(Content& self, std::string_view key) {
 // `+=`: a constraint, a (constraint, name) tuple, or any batch; NotImplemented for anything
 // else (also for the collection itself, which the exclusive borrow keeps from converting).
 PyResult<PyRef> inplace_add(Mut<PyConstraintCollection> self, PyObject* other) {
-  if (auto constraint = PyConstraint::extract(other)) {
+  auto constraint = PyConstraint::extract(other);
+  if (constraint) {
     OV_TRY(as_py_result(add_one(self.payload, *constraint, std::nullopt)));
     return PyRef::borrow(self.object);
   }
+  OV_TRY(propagate_stop(constraint));
   if (PyTuple_Check(other) && PyTuple_GET_SIZE(other) == 2) {
-    auto constraint = PyConstraint::extract(PyTuple_GET_ITEM(other, 0));
+    auto first = PyConstraint::extract(PyTuple_GET_ITEM(other, 0));
+    OV_TRY(propagate_stop(first));
     auto name = extract_str(PyTuple_GET_ITEM(other, 1));
-    if (constraint && name) {
-      OV_TRY(as_py_result(add_one(self.payload, *constraint, std::string(*name))));
+    if (first && name) {
+      OV_TRY(as_py_result(add_one(self.payload, *first, std::string(*name))));
       return PyRef::borrow(self.object);
     }
   }
-  if (auto batch = ConstraintsIn::extract(other)) {
+  auto batch = ConstraintsIn::extract(other);
+  if (batch) {
     OV_TRY(add_many(self.payload, std::move(*batch), std::nullopt));
     return PyRef::borrow(self.object);
   }
+  OV_TRY(propagate_stop(batch));
   return not_implemented();
 }
 

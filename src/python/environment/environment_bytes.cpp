@@ -11,9 +11,9 @@ namespace ov::py {
 
 PyResult<PyRef> encode_environment_bytes(const EnvHandle& env, Given<CompressArg> compress,
                                          Optional<int32_t> level) {
-  // The read lock spans building, compressing and enveloping: one consistent state.
-  auto guard = env.read();
-  auto blob = encode_environment(*guard, compress_of(compress), level);
+  // The read lock spans building, compressing and enveloping: one consistent state. The bytes
+  // object and any error are made once it is released.
+  auto blob = encode_environment(*env.read(), compress_of(compress), level);
   if (!blob) return py_fail(into_py_err(blob.error()));
   return make_bytes(*blob);
 }

@@ -52,6 +52,7 @@ PyResult<PyRef> richcompare(Ref<PyEnvironment> self, PyObject* other, int op) {
   if (op == Py_NE) return negated_equality(self.object, other);
   if (op != Py_EQ) return not_implemented();
   auto other_env = PyEnvironment::extract(other);
+  OV_TRY(propagate_stop(other_env));
   if (!other_env) return not_implemented();
   // One lock at a time: the identifiers first, then the contents.
   if (Environment::id_of(self.payload) != Environment::id_of(*other_env)) return boolean(false);

@@ -1,8 +1,8 @@
-// The interrupt hook: the interpreter's signal check, polled by long core operations.
+// The interrupt hook: a pending Ctrl-C, seen by long core operations without running Python code.
 #include "python/error/interrupt_hook.hpp"
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include <csignal>
+#include <utility>
 
 #include "base/interrupt.hpp"
 
@@ -10,17 +10,34 @@ namespace ov::py {
 
 namespace {
 
-// Runs the pending Python signal handlers; an exception they raise stops the operation and
-// stays set. Nothing else runs here: the core may hold locks of its values while it polls, so
-// the hook itself must take none. Only a thread attached to the interpreter may check (and
-// only the main thread has handlers to run).
-bool signal_raised() noexcept {
+// Set when this thread's poll took a SIGINT; the frame of the call it stopped answers it.
+constinit thread_local bool t_interrupt_seen = false;
+
+// Runs no Python code: the core may hold locks or read a temporary in place while it polls. Only
+// the main thread of the main interpreter sees SIGINT; any other thread is never stopped.
+bool sigint_pending() noexcept {
   if (PyGILState_Check() == 0) return false;
-  return PyErr_CheckSignals() == -1;
+  if (PyOS_InterruptOccurred() == 0) return false;
+  // Pending again, so a handler still runs should this stop be dropped on the way out.
+  PyErr_SetInterruptEx(SIGINT);
+  t_interrupt_seen = true;
+  return true;
 }
 
 }  // namespace
 
-void install_interrupt_hook() noexcept { (void)set_interrupt_hook(&signal_raised); }
+void install_interrupt_hook() noexcept { (void)set_interrupt_hook(&sigint_pending); }
+
+bool answer_interrupt(PendingPyError& error) noexcept {
+  if (!std::exchange(t_interrupt_seen, false)) return false;
+  // Releasing the error may run Python code: nothing is locked or borrowed any more.
+  {
+    PendingPyError dropped = std::exchange(
+        error, PendingPyError(LazyPyError::fixed(PyExc::KeyboardInterrupt, "interrupted")));
+  }
+  if (PyErr_CheckSignals() == 0) return true;
+  error = PendingPyError::fetch();
+  return false;
+}
 
 }  // namespace ov::py

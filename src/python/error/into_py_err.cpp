@@ -2,6 +2,9 @@
 #include "python/error/into_py_err.hpp"
 
 #include <array>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "python/frame/attach.hpp"
 #include "python/unwind/release_queue.hpp"
@@ -57,13 +60,6 @@ PyExc exception_for_kind(ErrorKind kind) noexcept {
 }
 
 PendingPyError into_py_err(const Error& error) {
-  if (error.kind() == ErrorKind::Interrupted) [[unlikely]] {
-    // The interrupt hook stopped the operation with the signal handler's exception set
-    // (KeyboardInterrupt for Ctrl-C): that exception is the one to raise.
-    if (Py_IsInitialized() && PyGILState_Check() != 0 && PyErr_Occurred() != nullptr) {
-      return PendingPyError::fetch();
-    }
-  }
   if (error.kind() != ErrorKind::WithCause) [[likely]] {
     return PendingPyError(LazyPyError(exception_for_kind(error.kind()), error.display()));
   }
@@ -93,13 +89,17 @@ CauseHandle PyErrorCause::from(PendingPyError error) {
 
 std::string PyErrorCause::display() const {
   AttachInterpreter attach;
-  if (!name_only_) return python_exception_text(exception_);
+  if (!name_only_) {
+    // A display has no way to fail: a stop raised by str() ends here.
+    if (auto text = python_exception_text(exception_)) return std::move(*text);
+  }
   std::string text;
   PyObject* qualname = PyType_GetQualName(Py_TYPE(exception_));
   const char* utf8 = qualname != nullptr ? PyUnicode_AsUTF8(qualname) : nullptr;
   if (utf8 != nullptr) text = utf8;
   Py_XDECREF(qualname);
   PyErr_Clear();
+  if (!name_only_) text += ": <exception str() failed>";
   return text;
 }
 
@@ -117,6 +117,18 @@ std::string PyErrorCause::debug() const {
 
 Error error_with_python_cause(Error inner) {
   return Error::with_cause(std::move(inner), PyErrorCause::fetch());
+}
+
+Error interrupted_by(PyObject* exception) {
+  return Error::with_cause(Error::interrupted(), std::make_shared<const PyErrorCause>(exception));
+}
+
+Error python_failure(PendingPyError failure, Error (*outer)(std::string)) {
+  if (!failure.is_ordinary()) return interrupted_by(std::move(failure).into_instance());
+  auto cause = std::make_shared<const PyErrorCause>(std::move(failure).into_instance());
+  auto text = python_exception_text(cause->exception());
+  if (!text) return interrupted_by(std::move(text).error().into_instance());
+  return Error::with_cause(outer(std::move(*text)), std::move(cause));
 }
 
 }  // namespace ov::py

@@ -15,8 +15,8 @@ PyExc exception_for_kind(ErrorKind kind) noexcept;
 
 /// Consumes a core error. Lazy, with the error's message, unless a `WithCause` level carries a
 /// Python exception: then the instance is made now with that exception as `__cause__`
-/// (innermost first, so the outermost Python cause remains). `Interrupted` takes the exception
-/// the interrupt hook left set on this thread (KeyboardInterrupt without one).
+/// (innermost first, so the outermost Python cause remains). `Interrupted` is KeyboardInterrupt
+/// "interrupted"; the call frame replaces it with what the signal handler raises.
 PendingPyError into_py_err(const Error& error);
 
 // A Python exception as the cause of a core error. Its reference is released through the
@@ -51,5 +51,14 @@ class PyErrorCause final : public ErrorCause {
 
 /// `WithCause(inner, the raised Python exception)`; attached.
 Error error_with_python_cause(Error inner);
+
+/// `WithCause(Interrupted, E)` for an exception E that is not ordinary: it stops the core's work
+/// and is raised as itself. Takes over the reference; attached.
+Error interrupted_by(PyObject* exception);
+
+/// A failure of Python code the core called, as `WithCause(outer(text), E)` whose text is E's
+/// Python text; E not ordinary, or a stop raised while that text is made, is `interrupted_by`
+/// instead. Attached.
+Error python_failure(PendingPyError failure, Error (*outer)(std::string));
 
 }  // namespace ov::py

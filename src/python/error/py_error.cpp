@@ -2,6 +2,7 @@
 #include "python/error/py_error.hpp"
 
 #include "base/panic.hpp"
+#include "python/frame/py_ref.hpp"
 #include "python/unwind/release_queue.hpp"
 
 namespace ov::py {
@@ -62,7 +63,20 @@ PendingPyError with_cause(LazyPyError outer, PendingPyError cause) {
   return PendingPyError::made(instance);
 }
 
+bool PendingPyError::is_ordinary() const noexcept {
+  if (instance_ == nullptr) return lazy_.type() != PyExc::KeyboardInterrupt;
+  return PyObject_TypeCheck(instance_, reinterpret_cast<PyTypeObject*>(PyExc_Exception)) != 0;
+}
+
+PyResult<void> discard_ordinary_error() {
+  PendingPyError raised = PendingPyError::fetch();
+  if (!raised.is_ordinary()) [[unlikely]]
+    return py_fail(std::move(raised));
+  return {};
+}
+
 PendingPyError with_argument_note(PendingPyError error, std::string_view name) {
+  if (!error.is_ordinary()) return error;
   PyObject* instance = std::move(error).into_instance();
   std::string note = "while processing '";
   note += name;
@@ -70,13 +84,19 @@ PendingPyError with_argument_note(PendingPyError error, std::string_view name) {
   PyObject* text = PyUnicode_FromStringAndSize(note.data(), static_cast<Py_ssize_t>(note.size()));
   PyObject* result =
       text == nullptr ? nullptr : PyObject_CallMethod(instance, "add_note", "O", text);
-  if (result == nullptr) PyErr_Clear();
-  Py_XDECREF(result);
   Py_XDECREF(text);
+  if (result == nullptr) {
+    // An override of `add_note` is Python code.
+    if (auto discarded = discard_ordinary_error(); !discarded) {
+      Py_DECREF(instance);
+      return std::move(discarded).error();
+    }
+  }
+  Py_XDECREF(result);
   return PendingPyError::made(instance);
 }
 
-std::string python_exception_text(PyObject* exception) {
+PyResult<std::string> python_exception_text(PyObject* exception) {
   std::string text;
   PyObject* qualname = PyType_GetQualName(Py_TYPE(exception));
   if (qualname != nullptr) {
@@ -84,16 +104,15 @@ std::string python_exception_text(PyObject* exception) {
     Py_DECREF(qualname);
   }
   PyErr_Clear();
-  PyObject* str = PyObject_Str(exception);
-  const char* utf8 = str != nullptr ? PyUnicode_AsUTF8(str) : nullptr;
+  PyRef str = PyRef::steal(PyObject_Str(exception));
+  const char* utf8 = str ? PyUnicode_AsUTF8(str.get()) : nullptr;
   if (utf8 != nullptr) {
     text += ": ";
     text += utf8;
   } else {
-    PyErr_Clear();
+    OV_TRY(discard_ordinary_error());
     text += ": <exception str() failed>";
   }
-  Py_XDECREF(str);
   return text;
 }
 

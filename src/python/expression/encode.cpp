@@ -11,12 +11,12 @@ namespace ov::py::expression_body {
 
 PyResult<PyRef> encode(const PyExprContent& source, Given<CompressArg> compress,
                        Optional<int32_t> level) {
-  // The read lock spans building, compressing and enveloping.
-  return source.read([&](const Expression& e) -> PyResult<PyRef> {
-    auto blob = encode_expression(e, compress_of(compress), level);
-    if (!blob) return py_fail(into_py_err(blob.error()));
-    return make_bytes(*blob);
-  });
+  // The read lock spans building, compressing and enveloping; the bytes object and any error
+  // are made once it is released.
+  auto blob = source.read(
+      [&](const Expression& e) { return encode_expression(e, compress_of(compress), level); });
+  if (!blob) return py_fail(into_py_err(blob.error()));
+  return make_bytes(*blob);
 }
 
 PyResult<Expression> decode(PyTypeObject*, BytesArg data, DecodeEnvData env) {

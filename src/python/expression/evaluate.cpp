@@ -42,6 +42,7 @@ PyResult<SampleArg::Entries> extract_sample_dict(PyObject* object) {
 PyResult<SampleArg> SampleArg::extract(PyObject* object) {
   auto sample = PySampleView::extract(object);
   if (sample) return SampleArg{std::move(*sample)};
+  OV_TRY(propagate_stop(sample));
   auto dict = extract_sample_dict(object);
   if (dict) return SampleArg{std::move(*dict)};
   PendingPyError failures[] = {

@@ -42,8 +42,9 @@ struct SampleArg {
 template <>
 struct FromPy<SampleArg> : ExtractVia<&SampleArg::extract> {};
 
-/// The `replacement` argument of `substitute`: a variable, else an expression; otherwise the
-/// TypeError "failed to extract enum Replacement ('Var | Expr')" with both failures.
+/// The `replacement` argument of `substitute`: an expression object as itself, else a variable,
+/// else an expression; otherwise the TypeError "failed to extract enum Replacement ('Var |
+/// Expr')" with both failures.
 struct SubstitutionArg {
   std::variant<VarRef, PyExprContent> value;
 

@@ -13,18 +13,19 @@ namespace ov::py {
 
 namespace {
 
-// Any failure of the read is discarded; an absent attribute costs no exception object.
-PyRef read_attribute_fast(PyObject* object, const char* name) {
+// An ordinary failure of the read is discarded; an absent attribute costs no exception object.
+PyResult<PyRef> read_attribute_fast(PyObject* object, const char* name) {
   PyObject* value = nullptr;
-  if (PyObject_GetOptionalAttrString(object, name, &value) < 0) PyErr_Clear();
+  if (PyObject_GetOptionalAttrString(object, name, &value) < 0) [[unlikely]]
+    OV_TRY(discard_ordinary_error());
   return PyRef::steal(value);
 }
 
 template <class Class>
 auto clone_held(PyObject* object, const char* attribute)
-    -> std::optional<typename Class::PayloadType> {
+    -> PyResult<std::optional<typename Class::PayloadType>> {
   if (auto payload = try_clone_payload<Class>(object)) return payload;
-  if (PyRef held = read_attribute_fast(object, attribute))
+  if (PyRef held = OV_TRY(read_attribute_fast(object, attribute)))
     return try_clone_payload<Class>(held.get());
   return std::nullopt;
 }
@@ -35,18 +36,18 @@ PyResult<PyExprContent> PyExpression::extract(PyObject* object) {
   return extract_held<PyExpression>(object, "_expr", "Expected (Py)Expression");
 }
 
-std::optional<OpsOther> OpsOther::try_extract(PyObject* object) {
+PyResult<std::optional<OpsOther>> OpsOther::try_extract(PyObject* object) {
   // Exact numbers and variables carry no `_expr`: their variant is known at once.
   if (PyFloat_CheckExact(object)) return OpsOther{PyFloat_AS_DOUBLE(object)};
   if (PyVariable::is_exact(object)) {
     if (auto var = try_clone_payload<PyVariable>(object)) return OpsOther{std::move(*var)};
   }
-  if (auto content = clone_held<PyExpression>(object, "_expr"))
+  if (auto content = OV_TRY(clone_held<PyExpression>(object, "_expr")))
     return OpsOther{std::move(*content)};
-  if (auto var = clone_held<PyVariable>(object, "_v")) return OpsOther{std::move(*var)};
+  if (auto var = OV_TRY(clone_held<PyVariable>(object, "_v"))) return OpsOther{std::move(*var)};
   double number = PyFloat_AsDouble(object);
   if (number == -1.0 && PyErr_Occurred()) {
-    PyErr_Clear();
+    OV_TRY(discard_ordinary_error());
     return std::nullopt;
   }
   return OpsOther{number};
@@ -56,8 +57,10 @@ PyResult<OpsOther> OpsOther::extract(PyObject* object) {
   if (PyFloat_CheckExact(object)) return OpsOther{PyFloat_AS_DOUBLE(object)};
   auto content = PyExpression::extract(object);
   if (content) return OpsOther{std::move(*content)};
+  OV_TRY(propagate_stop(content));
   auto var = PyVariable::extract(object);
   if (var) return OpsOther{std::move(*var)};
+  OV_TRY(propagate_stop(var));
   auto number = extract_float(object);
   if (number) return OpsOther{*number};
   PendingPyError failures[] = {
@@ -69,20 +72,23 @@ PyResult<OpsOther> OpsOther::extract(PyObject* object) {
   return py_fail(enum_extraction_error("OpsOther", kVariants, failures));
 }
 
-std::optional<OtherOrTuple> OtherOrTuple::try_extract(PyObject* object) {
-  if (auto operand = OpsOther::try_extract(object)) return OtherOrTuple{std::move(*operand), {}};
+PyResult<std::optional<OtherOrTuple>> OtherOrTuple::try_extract(PyObject* object) {
+  auto alone = OpsOther::try_extract(object);
+  if (!alone) return py_fail(std::move(alone).error());
+  if (*alone) return OtherOrTuple{std::move(**alone), {}};
   if (!PyTuple_Check(object) || PyTuple_GET_SIZE(object) != 2) return std::nullopt;
   PyObject* name = PyTuple_GET_ITEM(object, 1);
   if (!PyUnicode_Check(name)) return std::nullopt;
   auto operand = OpsOther::try_extract(PyTuple_GET_ITEM(object, 0));
-  if (!operand) return std::nullopt;
+  if (!operand) return py_fail(std::move(operand).error());
+  if (!*operand) return std::nullopt;
   Py_ssize_t size = 0;
   const char* text = PyUnicode_AsUTF8AndSize(name, &size);
   if (text == nullptr) {
     PyErr_Clear();
     return std::nullopt;
   }
-  return OtherOrTuple{std::move(*operand), std::string(text, static_cast<size_t>(size))};
+  return OtherOrTuple{std::move(**operand), std::string(text, static_cast<size_t>(size))};
 }
 
 }  // namespace ov::py

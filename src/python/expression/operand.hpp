@@ -24,8 +24,10 @@ struct OpsOther : Operand {
   /// failures.
   static PyResult<OpsOther> extract(PyObject* object);
   /// The same attempts without building any error (for the operator slots, which answer
-  /// NotImplemented); the interpreter's error state is left clear.
-  static std::optional<OpsOther> try_extract(PyObject* object);
+  /// NotImplemented): nullopt when all fail with ordinary errors, the interpreter's error state
+  /// left clear. A stop raised by Python code they run (an attribute read, `__float__`) is the
+  /// failure.
+  static PyResult<std::optional<OpsOther>> try_extract(PyObject* object);
 };
 
 // The right operand of a comparison: one operand, or a tuple (operand, constraint name).
@@ -33,8 +35,9 @@ struct OtherOrTuple {
   OpsOther operand;
   std::optional<std::string> name;
 
-  /// nullopt (no error built, the interpreter's error state clear) when `object` is neither.
-  static std::optional<OtherOrTuple> try_extract(PyObject* object);
+  /// nullopt (no error built, the interpreter's error state clear) when `object` is neither; a
+  /// stop as in `OpsOther::try_extract`.
+  static PyResult<std::optional<OtherOrTuple>> try_extract(PyObject* object);
 };
 
 }  // namespace ov::py

@@ -60,7 +60,7 @@ PyResult<PyRef> richcompare(Ref<PyExpression> self, PyObject* other, int op) {
   if (op == Py_NE) return negated_equality(self.object, other);
   const std::optional<Comparator> comparator = comparator_of(op);
   if (!comparator) return not_implemented();
-  auto right = OtherOrTuple::try_extract(other);
+  auto right = OV_TRY(OtherOrTuple::try_extract(other));
   if (!right) return not_implemented();
   ConstraintHandle constraint = OV_TRY(constraint_from_operands(
       OpsOther{self.payload}, std::move(right->operand), *comparator, std::move(right->name)));
@@ -176,20 +176,37 @@ using Build = Result<Expression> (*)(const ExprSource&, const Operand&);
 
 // The expression of a temporary (`c * x` in `e += c * x` or `c * x * y`), read where it lies:
 // an object of exactly this class, not borrowed, whose core object has no other handle. With
-// the GIL held no other thread can reach it during the operation, so neither its lock nor a
-// copied handle is needed. Null otherwise (and always on the free-threaded build, where
-// another thread may hold the object).
-const Expression* unshared_expression([[maybe_unused]] PyObject* other) {
-#ifdef Py_GIL_DISABLED
-  return nullptr;
-#else
-  if (!PyExpression::is_exact(other) || PyExpression::object(other)->borrow.count() != 0 ||
-      PyExpression::storage(other).small() != nullptr)
-    return nullptr;
-  const ExprHandle* handle = PyExpression::payload(other).expr_handle();
-  return handle != nullptr ? handle->sole_value() : nullptr;
+// the GIL held no other thread can reach it, so neither its lock nor a copied handle is needed.
+// Its shared borrow is held for the read, so Python code that runs meanwhile anyway meets
+// "Already borrowed", as on the general route, never a value edited under the read. Empty
+// otherwise, and always on the free-threaded build, where another thread may hold the object.
+class TemporaryRead {
+ public:
+  explicit TemporaryRead([[maybe_unused]] PyObject* object) {
+#ifndef Py_GIL_DISABLED
+    if (!PyExpression::is_exact(object) || PyExpression::storage(object).small() != nullptr) return;
+    BorrowFlag& flag = PyExpression::object(object)->borrow;
+    if (flag.count() != 0) return;
+    const ExprHandle* handle = PyExpression::payload(object).expr_handle();
+    const Expression* sole = handle != nullptr ? handle->sole_value() : nullptr;
+    if (sole == nullptr || !flag.try_shared()) return;
+    flag_ = &flag;
+    expr_ = sole;
 #endif
-}
+  }
+  TemporaryRead(const TemporaryRead&) = delete;
+  TemporaryRead& operator=(const TemporaryRead&) = delete;
+  ~TemporaryRead() {
+    if (flag_ != nullptr) flag_->release_shared();
+  }
+
+  /// The expression, or null when the object is no temporary.
+  const Expression* get() const noexcept { return expr_; }
+
+ private:
+  BorrowFlag* flag_ = nullptr;
+  const Expression* expr_ = nullptr;
+};
 
 // `small op other` for the steps that follow `c * x` or `x * y` in a building loop: a product
 // that is still of one term stays held by value; the others are built from the form without
@@ -240,21 +257,26 @@ std::optional<PyResult<PyRef>> half(PyObject* self, PyObject* other) {
   if (!PyExpression::is_instance(self)) return std::nullopt;
   if constexpr (kBuild == &source_mul || kBuild == &source_add || kBuild == &source_sub) {
     // `c * x * y`, `c * x + y`: the step with a variable reads the temporary where it lies.
-    const Expression* sole = PyVariable::is_exact(other) ? unshared_expression(self) : nullptr;
-    if (sole != nullptr) {
-      if (auto operand = OpsOther::try_extract(other); operand && operand->var()) {
-        const VarRef& v = *operand->var();
-        if constexpr (kBuild == &source_mul) return wrap_expression(sole->times_var(v));
-        if constexpr (kBuild == &source_add) return wrap_expression(sole->add_var(v));
-        if constexpr (kBuild == &source_sub) return wrap_expression(sole->sub_var(v));
+    if (PyVariable::is_exact(other)) {
+      const TemporaryRead sole(self);
+      if (sole.get() != nullptr) {
+        auto operand = OpsOther::try_extract(other);
+        if (!operand) return py_fail(std::move(operand).error());
+        if (*operand && (*operand)->var()) {
+          const VarRef& v = *(*operand)->var();
+          if constexpr (kBuild == &source_mul) return wrap_expression(sole.get()->times_var(v));
+          if constexpr (kBuild == &source_add) return wrap_expression(sole.get()->add_var(v));
+          if constexpr (kBuild == &source_sub) return wrap_expression(sole.get()->sub_var(v));
+        }
       }
     }
   }
   auto borrow = PyExpression::borrow(self);
   if (!borrow) return std::nullopt;
   auto operand = OpsOther::try_extract(other);
-  if (!operand) return std::nullopt;
-  return wrap_expression(kBuild(PyExpression::payload(self), *operand));
+  if (!operand) return py_fail(std::move(operand).error());
+  if (!*operand) return std::nullopt;
+  return wrap_expression(kBuild(PyExpression::payload(self), **operand));
 }
 
 // `left op right` with the expression on the left (`kForward`) or, failing that, on the right
@@ -266,11 +288,11 @@ PyResult<PyRef> binary(PyObject* left, PyObject* right) {
   return not_implemented();
 }
 
-// An integer exponent or modulo; nullopt (error cleared) for anything else.
-std::optional<int64_t> quiet_int64(PyObject* object) {
+// An integer exponent or modulo; nullopt (the ordinary error dropped) for anything else.
+PyResult<std::optional<int64_t>> quiet_int64(PyObject* object) {
   auto value = extract_int64(object);
   if (value) return *value;
-  PyErr_Clear();
+  OV_TRY(propagate_stop(value));
   return std::nullopt;
 }
 
@@ -292,10 +314,10 @@ PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
   if (!PyExpression::is_instance(self)) return not_implemented();
   auto borrow = PyExpression::borrow_mut(self);
   if (!borrow) return not_implemented();
-  auto n = quiet_int64(exponent);
+  auto n = OV_TRY(quiet_int64(exponent));
   if (!n) return not_implemented();
   if (modulo != Py_None) {
-    if (!quiet_int64(modulo)) return not_implemented();
+    if (!OV_TRY(quiet_int64(modulo))) return not_implemented();
     return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
   }
   uint64_t count = OV_TRY(extract_non_negative(*n));
@@ -321,14 +343,14 @@ PyResult<PyRef> inplace(Mut<PyExpression> self, PyObject* other) {
               : source_add_entry_form(self.payload, x.env(), small->entry_form(), kSign)));
       return PyRef::borrow(self.object);
     }
-    if (const Expression* operand = unshared_expression(other)) {
-      OV_TRY(as_py_result(source_add_expression(self.payload, *operand, kSign)));
+    if (const TemporaryRead operand(other); operand.get() != nullptr) {
+      OV_TRY(as_py_result(source_add_expression(self.payload, *operand.get(), kSign)));
       return PyRef::borrow(self.object);
     }
   }
   // The same object on the right is held here already: it does not extract, and the
   // interpreter falls back to the operator building a new expression.
-  auto operand = OpsOther::try_extract(other);
+  auto operand = OV_TRY(OpsOther::try_extract(other));
   if (!operand) return not_implemented();
   OV_TRY(as_py_result(kAssign(self.payload, *operand)));
   return PyRef::borrow(self.object);
@@ -347,10 +369,10 @@ PyResult<PyRef> inplace_multiply(Mut<PyExpression> self, PyObject* other) {
 }
 
 PyResult<PyRef> inplace_power(Mut<PyExpression> self, PyObject* exponent, PyObject* modulo) {
-  auto n = quiet_int64(exponent);
+  auto n = OV_TRY(quiet_int64(exponent));
   if (!n) return not_implemented();
   bool has_modulo = modulo != nullptr && modulo != Py_None;
-  if (has_modulo && !quiet_int64(modulo)) return not_implemented();
+  if (has_modulo && !OV_TRY(quiet_int64(modulo))) return not_implemented();
   if (has_modulo)
     return py_fail_fixed(PyExc::OrvelaError, "the 'modulo' parameter is not supported.");
   uint64_t count = OV_TRY(extract_non_negative(*n));

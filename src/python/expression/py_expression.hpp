@@ -29,7 +29,9 @@ struct PyExpression : PyClass<PyExpression, ClassId::PyExpression, PyExprContent
   /// build, where another thread could read the object while it is being stored).
   static PyResult<PyRef> wrap_small(SmallExpr small);
   /// The expression an object of exactly this class holds by value, or null. With the GIL held
-  /// it stays as it is until the caller returns to the interpreter.
+  /// it stays as it is until the caller runs Python code or returns to the interpreter; then any
+  /// body of the object, under a shared borrow too, may store it in a core object. So readers
+  /// copy what they need of it first, and a borrow would not keep it.
   static const SmallExpr* small_of(PyObject* object) noexcept {
     return Py_IS_TYPE(object, type_object_or_panic()) ? storage(object).small() : nullptr;
   }

@@ -11,12 +11,17 @@
 #include "python/expression/expression_bodies.hpp"
 #include "python/frame/extract.hpp"
 #include "python/frame/extract_forms.hpp"
+#include "python/utilities/extract_objects.hpp"
 
 namespace ov::py {
 
 PyResult<SubstitutionArg> SubstitutionArg::extract(PyObject* object) {
+  // An expression (of a subclass too) is itself, before any `_v` it carries.
+  if (auto content = try_clone_payload<PyExpression>(object))
+    return SubstitutionArg{std::move(*content)};
   auto var = PyVariable::extract(object);
   if (var) return SubstitutionArg{std::move(*var)};
+  OV_TRY(propagate_stop(var));
   auto content = PyExpression::extract(object);
   if (content) return SubstitutionArg{std::move(*content)};
   PendingPyError failures[] = {
@@ -42,11 +47,10 @@ Result<bool> equal_contents(const PyExprContent& source, PyExprContent other) {
 
 namespace {
 
-// The predicate's failure as the core error whose text is the exception's and whose cause it is.
+// The predicate's failure as the core error whose text is the exception's and whose cause it is
+// (a stop is raised as itself).
 Error predicate_error(PendingPyError failure) {
-  CauseHandle cause = PyErrorCause::from(std::move(failure));
-  const auto& python = static_cast<const PyErrorCause&>(*cause);
-  return Error::with_cause(Error::computation(python_exception_text(python.exception())), cause);
+  return python_failure(std::move(failure), &Error::computation);
 }
 
 // Asks cond(term, coefficient) and reads the answer as a bool.

@@ -129,13 +129,19 @@ struct DrawnItems {
 
   // Takes over the expression of an item that nothing else can reach (a temporary such as
   // `c * x`: the list holds its only reference and no other object shares its core object), so
-  // the object is released at once; reading it now or when adding gives the same value.
+  // the object is released at once; reading it now or when adding gives the same value. The
+  // object is held exclusively meanwhile, as an edit would hold it.
   bool take_unshared(PyObject* item, PyTypeObject* expression_type) {
 #ifdef Py_GIL_DISABLED
     return false;  // reference counts are not exact here
 #else
     if (Py_TYPE(item) != expression_type || Py_REFCNT(item) != 1) return false;
-    if (PyExpression::object(item)->borrow.count() != 0) return false;
+    BorrowFlag& flag = PyExpression::object(item)->borrow;
+    if (!flag.try_exclusive()) return false;
+    struct Release {
+      BorrowFlag& flag;
+      ~Release() { flag.release_exclusive(); }
+    } release{flag};
     const ExprHandle* handle = PyExpression::payload(item).expr_handle();
     // The only handle, in the only reference to the object: its lock is free and stays so.
     Expression* sole = handle != nullptr ? handle->sole_value() : nullptr;
@@ -154,20 +160,23 @@ struct DrawnItems {
   }
 };
 
-PyRef optional_attribute(PyObject* object, const char* name) {
+// An ordinary failure of the read is discarded (null result); a stop is the failure.
+PyResult<PyRef> optional_attribute(PyObject* object, const char* name) {
   PyObject* value = nullptr;
-  if (PyObject_GetOptionalAttrString(object, name, &value) < 0) PyErr_Clear();
+  if (PyObject_GetOptionalAttrString(object, name, &value) < 0) [[unlikely]]
+    OV_TRY(discard_ordinary_error());
   return PyRef::steal(value);
 }
 
 // The values of a one-dimensional buffer of a plain numeric format in native byte order, read as
 // the interpreter's float conversion of its items would read them; nullopt for anything else
-// (objects, half floats, other layouts), which is then iterated.
-std::optional<std::vector<double>> numeric_values(PyObject* source) {
+// (objects, half floats, other layouts), which is then iterated. A class's `__buffer__` is
+// Python code: a stop it raises is the failure.
+PyResult<std::optional<std::vector<double>>> numeric_values(PyObject* source) {
   if (!PyObject_CheckBuffer(source)) return std::nullopt;
   Py_buffer view;
   if (PyObject_GetBuffer(source, &view, PyBUF_FORMAT | PyBUF_C_CONTIGUOUS) < 0) {
-    PyErr_Clear();
+    OV_TRY(discard_ordinary_error());
     return std::nullopt;
   }
   struct Release {
@@ -269,7 +278,7 @@ PyResult<DrawnItems> draw_first(PyObject* source, bool array_like, PyRef& iterat
   DrawnItems drawn;
   finished = true;
   if (array_like) {
-    if (auto numbers = numeric_values(source)) {
+    if (auto numbers = OV_TRY(numeric_values(source))) {
       drawn.numbers = std::move(*numbers);
       return drawn;
     }
@@ -292,7 +301,7 @@ PyResult<DrawnItems> draw_first(PyObject* source, bool array_like, PyRef& iterat
   if (!iterator) return py_fail_fetched();
   Py_ssize_t hint = PyObject_LengthHint(source, 0);
   if (hint < 0) {
-    PyErr_Clear();
+    OV_TRY(discard_ordinary_error());
     hint = 0;
   }
   drawn.items.reserve(std::min<size_t>(static_cast<size_t>(hint) + 1, kDrawBatch));
@@ -308,8 +317,19 @@ EnvHandle expression_environment(PyObject* object) {
   return PyExpression::payload(object).environment();
 }
 
+// A stop that ended the drawing, taken out of `drawn`: it ends the sum before anything of the
+// batch is read or added.
+PyResult<void> drawing_stop(DrawnItems& drawn) {
+  if (!drawn.failure || drawn.failure->is_ordinary()) [[likely]]
+    return {};
+  PendingPyError stop = std::move(*drawn.failure);
+  drawn.failure.reset();
+  return py_fail(std::move(stop));
+}
+
 // The environment of the last item that names one; nullopt when none does.
 PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
+  OV_TRY(drawing_stop(drawn));
   if (drawn.plain && !drawn.failure) {
     if (!drawn.last_named) return std::optional<EnvHandle>();
     PyObject* item = drawn.items[*drawn.last_named].get();
@@ -336,10 +356,10 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
     std::optional<EnvHandle> named;
     if (PyExpression::is_instance(item)) {
       named = expression_environment(item);
-    } else if (PyRef held = optional_attribute(item, "_expr")) {
+    } else if (PyRef held = OV_TRY(optional_attribute(item, "_expr"))) {
       OV_TRY(PyExpression::downcast(held.get()));
       named = expression_environment(held.get());
-    } else if (PyRef held = optional_attribute(item, "_v")) {
+    } else if (PyRef held = OV_TRY(optional_attribute(item, "_v"))) {
       OV_TRY(PyVariable::downcast(held.get()));
       named = PyVariable::payload(held.get()).env();
     }
@@ -363,8 +383,9 @@ class ItemReader {
       : variable_type_(PyVariable::type_object_or_panic()),
         expression_type_(PyExpression::type_object_or_panic()) {}
 
-  /// Its `_expr`, else its `_v`, else the item itself as an operand; a null item is the next
-  /// taken expression.
+  /// An expression or a variable (of a subclass too) as itself, as the operators read it; any
+  /// other item by its `_expr`, else its `_v`, else itself as an operand. A null item is the
+  /// next taken expression.
   PyResult<SumItem> read(PyObject* item, DrawnItems& drawn) {
     if (item == nullptr) {
       const Taken& taken = drawn.taken[taken_++];
@@ -381,20 +402,20 @@ class ItemReader {
     if (type == expression_type_) {
       if (const SmallExpr* small = PyExpression::storage(item).small()) return read_small(*small);
     }
-    if (type == expression_type_ || type == &PyLong_Type)
+    if (type == expression_type_ || type == &PyLong_Type || PyExpression::is_instance(item) ||
+        PyVariable::is_instance(item)) {
       return from_operand(OV_TRY(OpsOther::extract(item)));
-    if (PyRef held = optional_attribute(item, "_expr")) {
+    }
+    if (PyRef held = OV_TRY(optional_attribute(item, "_expr"))) {
       return SumItem(OV_TRY(PyExpression::extract(held.get())));
     }
-    if (PyRef held = optional_attribute(item, "_v")) {
+    if (PyRef held = OV_TRY(optional_attribute(item, "_v"))) {
       return SumItem(&owned_.emplace_back(OV_TRY(PyVariable::extract(held.get()))));
     }
-    // Neither attribute: an instance of the two classes, else a number.
-    if (!PyExpression::is_instance(item) && !PyVariable::is_instance(item)) {
-      double number = PyFloat_AsDouble(item);
-      if (number != -1.0 || !PyErr_Occurred()) return SumItem(number);
-      PyErr_Clear();
-    }
+    // Neither attribute: a number.
+    double number = PyFloat_AsDouble(item);
+    if (number != -1.0 || !PyErr_Occurred()) return SumItem(number);
+    OV_TRY(discard_ordinary_error());
     return from_operand(OV_TRY(OpsOther::extract(item)));
   }
 
@@ -450,7 +471,8 @@ class ItemReader {
 
 // Reads and adds one batch of drawn items, a block at a time; the accumulator flushes what it
 // gathered once that grows large. The first failure is returned after the items before it are
-// added.
+// added; a stop (a failure that is not ordinary) after the blocks before its own, so a sum of
+// one block is left unchanged by it.
 PyResult<void> add_batch(SumAccumulator& sum, DrawnItems& drawn) {
   sum.add_numbers(drawn.numbers);
   // A batch of temporaries only (`c * x` for ...): no item to read.
@@ -477,6 +499,10 @@ PyResult<void> add_batch(SumAccumulator& sum, DrawnItems& drawn) {
         break;
       }
       operands.push_back(std::move(*operand));
+    }
+    if (unreadable && !unreadable->is_ordinary()) [[unlikely]] {
+      sum.flush();
+      return py_fail(std::move(*unreadable));
     }
     OV_TRY(as_py_result(sum.add(operands)));
     if (unreadable) {
@@ -517,6 +543,10 @@ PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> sta
   }
   SumAccumulator sum(std::move(*content), drawn.items.size());
   while (true) {
+    if (auto stopped = drawing_stop(drawn); !stopped) [[unlikely]] {
+      sum.flush();
+      return py_fail(std::move(stopped).error());
+    }
     OV_TRY(add_batch(sum, drawn));
     if (drawn.failure) {
       sum.flush();

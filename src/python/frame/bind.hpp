@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "python/error/interrupt_hook.hpp"
 #include "python/error/py_error.hpp"
 #include "python/frame/arguments.hpp"
 #include "python/frame/borrow.hpp"
@@ -199,14 +200,19 @@ template <class Work>
 }
 
 /// The outermost layer of an entry point: counts the entry, runs `work` and raises its error.
+/// A call stopped for Ctrl-C has left its inputs unchanged and released every lock and borrow by
+/// now: the signal handlers run here, and the call runs again when they return without raising.
 template <class Out, class Work>
 [[gnu::always_inline]] inline Out run_entry(Work&& work, Out failure) noexcept {
   EntryScope entry;
-  PyResult<Out> result = guarded(std::forward<Work>(work));
-  if (result) [[likely]]
-    return *result;
-  std::move(result).error().restore();
-  return failure;
+  while (true) {
+    PyResult<Out> result = guarded(work);
+    if (result) [[likely]]
+      return *result;
+    if (answer_interrupt(result.error())) continue;
+    std::move(result).error().restore();
+    return failure;
+  }
 }
 
 /// Calls `Body`; its value as a `PyResult`, core errors converted.

@@ -50,6 +50,7 @@ PyResult<bool> extract_bool(PyObject* object) {
   if (object == Py_True) return true;
   if (object == Py_False) return false;
   PyTypeObject* type = Py_TYPE(object);
+  // A metaclass may compute `__module__` in Python code.
   PyObject* module = PyObject_GetAttrString(reinterpret_cast<PyObject*>(type), "__module__");
   bool numpy_bool = false;
   if (module != nullptr) {
@@ -60,7 +61,7 @@ PyResult<bool> extract_bool(PyObject* object) {
                  (std::strcmp(name, "bool_") == 0 || std::strcmp(name, "bool") == 0);
     Py_DECREF(module);
   }
-  PyErr_Clear();
+  if (PyErr_Occurred()) OV_TRY(discard_ordinary_error());
   if (!numpy_bool) return py_fail(downcast_error(object, "bool"));
   if (type->tp_as_number == nullptr || type->tp_as_number->nb_bool == nullptr) {
     return py_fail(PyExc::TypeError, std::string("object of type '") + type->tp_name +

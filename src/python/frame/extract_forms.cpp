@@ -2,6 +2,8 @@
 #include "python/frame/extract_forms.hpp"
 
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "python/frame/extract.hpp"
 #include "python/frame/once_cell.hpp"
@@ -36,6 +38,7 @@ PyResult<void> check_sequence(PyObject* object) {
 }
 
 PendingPyError field_extraction_error(std::string_view qualified_variant, PendingPyError cause) {
+  if (!cause.is_ordinary()) return cause;
   std::string message = "failed to extract field ";
   message += qualified_variant;
   message += ".0";
@@ -45,6 +48,9 @@ PendingPyError field_extraction_error(std::string_view qualified_variant, Pendin
 PendingPyError enum_extraction_error(std::string_view enum_name,
                                      std::span<const std::string_view> variants,
                                      std::span<PendingPyError> failures) {
+  for (PendingPyError& failure : failures) {
+    if (!failure.is_ordinary()) return std::move(failure);
+  }
   std::string message = "failed to extract enum ";
   message += enum_name;
   message += " ('";
@@ -60,19 +66,27 @@ PendingPyError enum_extraction_error(std::string_view enum_name,
     message += variants[i];
     message += "): ";
     PyRef failure = PyRef::steal(std::move(failures[i]).into_instance());
-    message += python_exception_text(failure.get());
-    for (PyObject* cause = PyException_GetCause(failure.get()); cause != nullptr;) {
+    auto text = python_exception_text(failure.get());
+    if (!text) return std::move(text).error();
+    message += *text;
+    // A chain may lead back into itself (`a.__cause__ = b; b.__cause__ = a`): each exception in
+    // it is quoted once. The quoted are held, so no address is reused while the chain is walked.
+    std::unordered_set<PyObject*> quoted{failure.get()};
+    std::vector<PyRef> chain;
+    for (PyRef cause = PyRef::steal(PyException_GetCause(failure.get()));
+         cause && quoted.insert(cause.get()).second;
+         cause = PyRef::steal(PyException_GetCause(chain.back().get()))) {
+      chain.push_back(std::move(cause));
       message += ", caused by ";
-      message += python_exception_text(cause);
-      PyObject* next = PyException_GetCause(cause);
-      Py_DECREF(cause);
-      cause = next;
+      auto cause_text = python_exception_text(chain.back().get());
+      if (!cause_text) return std::move(cause_text).error();
+      message += *cause_text;
     }
   }
   return LazyPyError(PyExc::TypeError, std::move(message));
 }
 
-std::string object_text(PyObject* object) {
+PyResult<std::string> object_text(PyObject* object) {
   PyRef text = PyRef::steal(PyObject_Str(object));
   if (text) {
     Py_ssize_t size = 0;
@@ -80,6 +94,9 @@ std::string object_text(PyObject* object) {
       return std::string(utf8, static_cast<size_t>(size));
     }
   }
+  PendingPyError raised = PendingPyError::fetch();
+  if (!raised.is_ordinary()) return py_fail(std::move(raised));
+  std::move(raised).restore();
   PyErr_WriteUnraisable(object);
   std::string fallback = "<unprintable ";
   fallback += Py_TYPE(object)->tp_name;

@@ -25,6 +25,7 @@ PyResult<BoundSideArg> BoundSideArg::extract(PyObject* object) {
 PyResult<ShapeArg> ShapeArg::extract(PyObject* object) {
   auto axes = extract_sequence<uint64_t>(object, &extract_uint64);
   if (axes) return ShapeArg{std::move(*axes)};
+  OV_TRY(propagate_stop(axes));
   auto single = extract_uint64(object);
   if (single) return ShapeArg{{*single}};
   static constexpr std::array<std::string_view, 2> kForms{"Tuple", "Single"};

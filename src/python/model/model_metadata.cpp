@@ -82,11 +82,12 @@ PyResult<PyRef> to_dict(const MetadataHandle& metadata) {
 }
 
 // The values' texts are made after the map's lock is released.
-std::string text(const MetadataHandle& metadata) {
+PyResult<std::string> text(const MetadataHandle& metadata) {
   Entries entries = snapshot(metadata);
   std::vector<std::pair<std::string, std::string>> texts;
   texts.reserve(entries.size());
-  for (auto& [key, value] : entries) texts.emplace_back(std::move(key), object_text(value.get()));
+  for (auto& [key, value] : entries)
+    texts.emplace_back(std::move(key), OV_TRY(object_text(value.get())));
   std::string out;
   fmt_metadata(out, texts);
   return out;

@@ -15,6 +15,7 @@ namespace ov::py {
 PyResult<ReplacementArg> ReplacementArg::extract(PyObject* object) {
   auto expr = PyExpression::extract(object);
   if (expr) return ReplacementArg{std::move(*expr)};
+  OV_TRY(propagate_stop(expr));
   auto var = PyVariable::extract(object);
   if (var) return ReplacementArg{std::move(*var)};
   static constexpr std::array<std::string_view, 2> kForms{"Expr", "Var"};

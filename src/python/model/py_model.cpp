@@ -40,7 +40,8 @@ std::optional<ModelHandle> model_handle_of(PyObject* object) {
 PyResult<PyModelPayload> PyModel::extract(PyObject* object) {
   std::optional<ModelHandle> handle = model_handle_of(object);
   if (!handle) {
-    if (PyRef held = read_attribute_quietly(object, "_m")) handle = model_handle_of(held.get());
+    if (PyRef held = OV_TRY(read_attribute_quietly(object, "_m")))
+      handle = model_handle_of(held.get());
   }
   if (!handle) return py_fail_fixed(PyExc::TypeError, "Expected (Py)Model");
   return snapshot(*handle);

@@ -15,6 +15,7 @@ PyResult<ResultListArg> ResultListArg::extract(PyObject* object) {
   if (object == Py_None) return ResultListArg{};
   // Any refusal (not an array, another shape or dtype) is the one type-mismatch error.
   auto array = ArrayView::extract(object, 1, ArrayDtype::Float64);
+  OV_TRY(propagate_stop(array));
   if (!array) return py_fail(downcast_error(object, "ndarray"));
   return ResultListArg{std::move(*array)};
 }

@@ -13,11 +13,9 @@ namespace ov::py::solution_members {
 namespace {
 
 // A failure of the callable (or of its result's check) as `Computation` with the Python error's
-// text, carrying the Python error as its cause.
+// text, carrying the Python error as its cause; a stop is raised as itself.
 Error callable_failure(PendingPyError error) {
-  CauseHandle cause = PyErrorCause::from(std::move(error));
-  std::string text = python_exception_text(static_cast<const PyErrorCause&>(*cause).exception());
-  return Error::with_cause(Error::computation(std::move(text)), std::move(cause));
+  return python_failure(std::move(error), &Error::computation);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ PyResult<ResultRef> item(const SolutionHandle& self, PyObject* key) {
   long long value = -1;
   if (index) value = PyLong_AsLongLong(index.get());
   if (!index || (value == -1 && PyErr_Occurred())) {
-    PyErr_Clear();
+    OV_TRY(discard_ordinary_error());
     return py_fail_fixed(PyExc::TypeError, "unsupported type for indexing");
   }
   const uint64_t row = OV_TRY(extract_non_negative(value));
@@ -44,6 +44,7 @@ PyResult<PyRef> richcompare(Ref<PySolution> self, PyObject* other, int op) {
   if (op == Py_NE) return negated_equality(self.object, other);
   if (op != Py_EQ) return not_implemented();
   auto other_solution = PySolution::extract(other);
+  OV_TRY(propagate_stop(other_solution));
   if (!other_solution) return not_implemented();
   // One lock when both reach one solution: a NaN value still makes it unequal to itself.
   return boolean(

@@ -13,6 +13,7 @@ PyResult<SampleKey> extract_sample_key(PyObject* object) {
   if (PyUnicode_Check(object)) return SampleKey(std::string(OV_TRY(extract_str(object))));
   auto variable = PyVariable::extract(object);
   if (variable) return SampleKey(std::move(*variable));
+  OV_TRY(propagate_stop(variable));
   return py_fail_fixed(PyExc::TypeError, "keys have to be 'str' or 'Variable'");
 }
 

@@ -126,7 +126,7 @@ PyResult<SampleValue> sample_item(const SampleRef& self, PyObject* index) {
       return as_py_result(solution->sample_value(self.row, static_cast<size_t>(position)));
     }
   }
-  PyErr_Clear();
+  OV_TRY(discard_ordinary_error());
   std::string name;
   if (PyUnicode_Check(index)) {
     name = std::string(OV_TRY(extract_str(index)));

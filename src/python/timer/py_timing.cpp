@@ -42,6 +42,7 @@ struct DurationsArg {
   static PyResult<DurationsArg> extract(PyObject* object) {
     auto single = extract_float(object);
     if (single) return DurationsArg{{*single}};
+    OV_TRY(propagate_stop(single));
     auto list = FromPy<ListOf<double>>::extract(object);
     if (list) return DurationsArg{std::move(list->items)};
     PendingPyError failures[] = {

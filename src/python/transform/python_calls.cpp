@@ -1,6 +1,12 @@
-// Python exceptions as core errors, module imports and attribute lookups by name.
+// Python exceptions as core errors; calls into Python code, module imports and attribute lookups.
 #include "python/transform/python_calls.hpp"
 
+#if defined(__linux__)
+#include <pthread.h>
+#endif
+
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,18 +17,20 @@
 namespace ov::py {
 
 Error wrap_python_error(PendingPyError error) {
+  // KeyboardInterrupt, SystemExit and their kin stop the whole call and are raised as
+  // themselves (into_py_err), not as the cause of a pass failure.
+  if (!error.is_ordinary()) return interrupted_by(std::move(error).into_instance());
   PyObject* exception = std::move(error).into_instance();
-  if (!PyObject_TypeCheck(exception, reinterpret_cast<PyTypeObject*>(PyExc_Exception))) {
-    // KeyboardInterrupt, SystemExit and their kin stop the whole call and are raised as
-    // themselves (into_py_err), not as the cause of a pass failure.
-    return Error::with_cause(Error::interrupted(), std::make_shared<const PyErrorCause>(exception));
+  auto text = python_exception_text(exception);
+  if (!text) {
+    Py_DECREF(exception);
+    return interrupted_by(std::move(text).error().into_instance());
   }
-  std::string text = python_exception_text(exception);
   // A pass failure raised from inside a pass (a manager run by a Python pass) already quotes its
   // whole chain: quoting it once keeps the text of n nested failures linear in n.
   const bool nested = PyObject_TypeCheck(
       exception, reinterpret_cast<PyTypeObject*>(exception_type(PyExc::TransformError)));
-  return Error::with_cause(Error::internal(std::move(text)),
+  return Error::with_cause(Error::internal(std::move(*text)),
                            std::make_shared<const PyErrorCause>(exception, nested));
 }
 
@@ -36,10 +44,77 @@ PyResult<PyRef> text_object(std::string_view text) {
   return PyRef::steal(str);
 }
 
+constexpr const char* kRecursionWhere = " while calling a Python object";
+
+// Stack the calls keep in reserve: room for the called code's own C-level calls and for the
+// error path of every level above, a quarter of a small thread's stack at most.
+constexpr uintptr_t kStackReserve = uintptr_t{1} << 20;
+
+// The lowest address of the calling thread's stack and the reserve kept above it (stacks grow
+// down on every platform built for); 0 when the bounds cannot be read, which leaves only the
+// interpreter's count.
+uintptr_t stack_floor() {
+#if defined(__linux__)
+  thread_local const uintptr_t floor = [] {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return uintptr_t{0};
+    void* lowest = nullptr;
+    size_t size = 0;
+    const bool read = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!read) return uintptr_t{0};
+    return reinterpret_cast<uintptr_t>(lowest) + std::min<uintptr_t>(kStackReserve, size / 4);
+  }();
+  return floor;
+#else
+  return 0;
+#endif
+}
+
+// One level of calls into Python, left when it ends.
+class PythonCallLevel {
+ public:
+  [[nodiscard]] static PyResult<PythonCallLevel> enter() {
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (here < stack_floor()) [[unlikely]] {
+      PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", kRecursionWhere);
+      return py_fail_fetched();
+    }
+    if (Py_EnterRecursiveCall(kRecursionWhere) != 0) return py_fail_fetched();
+    return PythonCallLevel();
+  }
+  PythonCallLevel(PythonCallLevel&& other) noexcept
+      : entered_(std::exchange(other.entered_, false)) {}
+  PythonCallLevel(const PythonCallLevel&) = delete;
+  PythonCallLevel& operator=(const PythonCallLevel&) = delete;
+  PythonCallLevel& operator=(PythonCallLevel&&) = delete;
+  ~PythonCallLevel() {
+    if (entered_) Py_LeaveRecursiveCall();
+  }
+
+ private:
+  PythonCallLevel() noexcept = default;
+  bool entered_ = true;
+};
+
 }  // namespace
+
+PyResult<PyRef> call_python(PyObject* callable, std::span<PyObject* const> args) {
+  PythonCallLevel level = OV_TRY(PythonCallLevel::enter());
+  PyObject* result = PyObject_Vectorcall(callable, args.data(), args.size(), nullptr);
+  if (result == nullptr) return py_fail_fetched();
+  return PyRef::steal(result);
+}
+
+PyResult<PyRef> call_method(PyObject* object, std::string_view method,
+                            std::span<PyObject* const> args) {
+  PyRef bound = OV_TRY(attribute(object, method));
+  return call_python(bound.get(), args);
+}
 
 PyResult<PyRef> import_module(std::string_view name) {
   PyRef text = OV_TRY(text_object(name));
+  PythonCallLevel level = OV_TRY(PythonCallLevel::enter());
   PyObject* module = PyImport_Import(text.get());
   if (module == nullptr) return py_fail_fetched();
   return PyRef::steal(module);
@@ -47,6 +122,7 @@ PyResult<PyRef> import_module(std::string_view name) {
 
 PyResult<PyRef> attribute(PyObject* object, std::string_view name) {
   PyRef text = OV_TRY(text_object(name));
+  PythonCallLevel level = OV_TRY(PythonCallLevel::enter());
   PyObject* value = PyObject_GetAttr(object, text.get());
   if (value == nullptr) return py_fail_fetched();
   return PyRef::steal(value);

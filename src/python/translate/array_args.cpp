@@ -16,6 +16,7 @@ PyResult<QuboMatrixArg> QuboMatrixArg::extract(PyObject* object) {
   if (f64) {
     matrix.emplace(QuboMatrixArg{std::move(*f64), false});
   } else {
+    OV_TRY(propagate_stop(f64));
     auto i64 = ArrayView::extract(object, 2, ArrayDtype::Int64);
     if (!i64) {
       static constexpr std::array<std::string_view, 2> kForms{"F64", "I64"};

@@ -26,6 +26,7 @@ PyResult<std::variant<std::string_view, std::filesystem::path>> extract_model_fi
     PyObject* object, std::string_view enum_name) {
   auto text = extract_str(object);
   if (text) return *text;
+  OV_TRY(propagate_stop(text));
   auto path = extract_path(object);
   if (path) return std::move(*path);
   static constexpr std::array<std::string_view, 2> kForms{"Str", "Buf"};

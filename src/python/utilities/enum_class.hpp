@@ -116,7 +116,7 @@ class PyEnumClass : public PyClass<Self, Id, uint8_t> {
   static long to_int(const uint8_t& n) { return n; }
 
   // Another instance is read under its own borrow; anything else through the interpreter's
-  // integer conversion, NotImplemented when that fails.
+  // integer conversion, NotImplemented when that fails with an ordinary error.
   static PyResult<PyRef> richcompare(const uint8_t& n, PyObject* other, int op) {
     long other_value;
     if (Base::is_instance(other)) {
@@ -125,7 +125,7 @@ class PyEnumClass : public PyClass<Self, Id, uint8_t> {
     } else {
       other_value = PyLong_AsLong(other);
       if (other_value == -1 && PyErr_Occurred()) {
-        Py_XDECREF(PyErr_GetRaisedException());
+        OV_TRY(discard_ordinary_error());
         return not_implemented();
       }
     }

@@ -7,9 +7,9 @@
 
 namespace ov::py {
 
-PyRef read_attribute_quietly(PyObject* object, const char* attribute) {
+PyResult<PyRef> read_attribute_quietly(PyObject* object, const char* attribute) {
   PyObject* value = PyObject_GetAttrString(object, attribute);
-  if (value == nullptr) PyErr_Clear();
+  if (value == nullptr) OV_TRY(discard_ordinary_error());
   return PyRef::steal(value);
 }
 

@@ -31,17 +31,19 @@ std::optional<typename Class::PayloadType> try_clone_payload(PyObject* object) {
   return std::optional<typename Class::PayloadType>(Class::payload(object));
 }
 
-/// Reads `object.<attribute>`; a failure of any kind is discarded (null result).
-PyRef read_attribute_quietly(PyObject* object, const char* attribute);
+/// Reads `object.<attribute>`: null when the read raises an ordinary error (discarded); any other
+/// error is the failure.
+PyResult<PyRef> read_attribute_quietly(PyObject* object, const char* attribute);
 
 /// The extraction rule shared by every class: the object itself, else its attribute
 /// `attribute` when that holds an instance (a wrapper of a wrapper is refused); otherwise the
-/// TypeError `message` (e.g. "Expected (Py)Environment").
+/// TypeError `message` (e.g. "Expected (Py)Environment"). A stop raised by the read is the
+/// failure.
 template <class Class>
 PyResult<typename Class::PayloadType> extract_held(PyObject* object, const char* attribute,
                                                    std::string_view message) {
   if (auto payload = try_clone_payload<Class>(object)) return std::move(*payload);
-  if (PyRef held = read_attribute_quietly(object, attribute)) {
+  if (PyRef held = OV_TRY(read_attribute_quietly(object, attribute))) {
     if (auto payload = try_clone_payload<Class>(held.get())) return std::move(*payload);
   }
   return py_fail_fixed(PyExc::TypeError, message);

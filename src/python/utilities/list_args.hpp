@@ -41,7 +41,7 @@ PyResult<std::vector<T>> read_list_items(PyObject* object, Read&& read) {
   constexpr Py_ssize_t kClaimedLengthCap = 4096;
   Py_ssize_t hint = PyObject_Length(object);
   if (hint < 0) {
-    PyErr_Clear();
+    OV_TRY(discard_ordinary_error());
   } else {
     items.reserve(static_cast<size_t>(hint < kClaimedLengthCap ? hint : kClaimedLengthCap));
   }

@@ -98,10 +98,17 @@ bool format_matches(const char* format, ArrayDtype dtype) {
   return false;
 }
 
+// A stop raised while the dtype is read or printed is the error instead.
 __attribute__((noinline, cold)) PendingPyError dtype_mismatch(PyObject* object, ArrayDtype dtype) {
   PyRef actual = PyRef::steal(PyObject_GetAttrString(object, "dtype"));
-  std::string from = actual ? object_text(actual.get()) : "?";
-  if (!actual) PyErr_Clear();
+  std::string from = "?";
+  if (actual) {
+    auto text = object_text(actual.get());
+    if (!text) return std::move(text).error();
+    from = std::move(*text);
+  } else if (auto discarded = discard_ordinary_error(); !discarded) {
+    return std::move(discarded).error();
+  }
   std::string text = "type mismatch:\n from=" + from + ", to=";
   text += dtype_name(dtype);
   return LazyPyError(PyExc::TypeError, std::move(text));
@@ -129,7 +136,7 @@ PyResult<ArrayView> ArrayView::extract(PyObject* object, int ndim, ArrayDtype dt
   ArrayView array;
   // Dtypes without a buffer form (objects of some kinds, dates) are a mismatch like any other.
   if (PyObject_GetBuffer(object, &array.view_, PyBUF_RECORDS_RO) < 0) {
-    PyErr_Clear();
+    OV_TRY(discard_ordinary_error());
     return py_fail(dtype_mismatch(object, dtype));
   }
   if (array.view_.ndim != ndim) {

@@ -26,12 +26,12 @@ PyResult<PyRef> binary(PyObject* left, PyObject* right) {
   // `c * x`: a float on the left skips the subtype walk that refusing it as a variable costs.
   if (!PyFloat_CheckExact(left)) {
     if (auto x = try_clone_payload<PyVariable>(left)) {
-      if (auto operand = OpsOther::try_extract(right))
+      if (auto operand = OV_TRY(OpsOther::try_extract(right)))
         return wrap_expression(kForward(*x, *operand));
     }
   }
   if (auto x = try_clone_payload<PyVariable>(right)) {
-    if (auto operand = OpsOther::try_extract(left))
+    if (auto operand = OV_TRY(OpsOther::try_extract(left)))
       return wrap_expression(kReflected(*x, *operand));
   }
   return not_implemented();
@@ -106,8 +106,9 @@ PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
   if (!PyVariable::is_instance(self)) return not_implemented();
   bool has_modulo = modulo != nullptr && modulo != Py_None;
   if (has_modulo) {
-    if (!extract_int64(modulo)) {
-      PyErr_Clear();
+    auto m = extract_int64(modulo);
+    if (!m) {
+      OV_TRY(propagate_stop(m));
       return not_implemented();
     }
   }
@@ -127,7 +128,7 @@ PyResult<PyRef> richcompare(Ref<PyVariable> self, PyObject* other, int op) {
   if (op == Py_NE) return negated_equality(self.object, other);
   const std::optional<Comparator> comparator = comparator_of(op);
   if (!comparator) return not_implemented();
-  auto right = OtherOrTuple::try_extract(other);
+  auto right = OV_TRY(OtherOrTuple::try_extract(other));
   if (!right) return not_implemented();
   if (*comparator == Comparator::Eq && right->operand.var() != nullptr) {
     return py_fail_fixed(PyExc::OrvelaError,

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "core/environment/bound.hpp"
 
 namespace ov {
 
@@ -13,5 +14,13 @@ namespace ov {
 /// than write text that reads back as another number, or as a variable named "inf" or "NaN".
 [[nodiscard]] Error unwritable_number(std::string_view format, double value,
                                       std::optional<std::string_view> constraint);
+
+/// Fails with `Translation` "{format} files cannot carry the lower bound {value} of variable
+/// '{name}'" (or "the upper bound") when a side of `bounds` is a NaN or an infinity pointing
+/// away from its side (a lower bound +inf, an upper bound -inf): no reader takes such a side
+/// back, and the text would replace a file with one that no longer reads. The lower side is
+/// tested first.
+[[nodiscard]] Status check_writable_bounds(std::string_view format, std::string_view name,
+                                           const Bounds& bounds);
 
 }  // namespace ov

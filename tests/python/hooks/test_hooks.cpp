@@ -5,7 +5,13 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -282,6 +288,48 @@ PyResult<size_t> read_either(CapsuleArg capsule) {
   return cell.index();
 }
 
+// A SIGINT sent to this process from a native thread: it arrives while a long core call holds the
+// interpreter, as Ctrl-C does. One at a time; `cancel_sigint` withdraws it if not yet sent.
+struct SigintTimer {
+  std::mutex mutex;
+  std::condition_variable cancelled;
+  bool cancel = false;
+  std::thread thread;
+};
+// Never destroyed: a thread still joinable at exit must not terminate the process.
+SigintTimer& g_sigint = *new SigintTimer;
+
+void cancel_pending_sigint() {
+  if (!g_sigint.thread.joinable()) return;
+  {
+    std::lock_guard lock(g_sigint.mutex);
+    g_sigint.cancel = true;
+  }
+  g_sigint.cancelled.notify_all();
+  Py_BEGIN_ALLOW_THREADS g_sigint.thread.join();
+  Py_END_ALLOW_THREADS
+}
+
+void sigint_after(double seconds) {
+  cancel_pending_sigint();
+  g_sigint.cancel = false;
+  g_sigint.thread = std::thread([seconds] {
+    std::unique_lock lock(g_sigint.mutex);
+    if (!g_sigint.cancelled.wait_for(lock, std::chrono::duration<double>(seconds),
+                                     [] { return g_sigint.cancel; })) {
+      kill(getpid(), SIGINT);
+    }
+  });
+}
+
+// Withdraws the SIGINT of `sigint_after` if it is not sent yet; one already sent is handled here,
+// by the handler installed now.
+PyResult<void> cancel_sigint() {
+  cancel_pending_sigint();
+  if (PyErr_CheckSignals() < 0) return py_fail_fetched();
+  return {};
+}
+
 PyResult<PyRef> panic_type() {
   PyObject* type = generic_panic_type();
   if (type == nullptr) return py_fail_fetched();
@@ -436,6 +484,8 @@ PyMethodDef g_functions[] = {
     module_function<"read_either(capsule)", &read_either>(),
     module_function<"broken_class(fixed)", &broken_class>(),
     module_function<"panic_type()", &panic_type>(),
+    module_function<"sigint_after(seconds)", &sigint_after>(),
+    module_function<"cancel_sigint()", &cancel_sigint>(),
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -38,9 +38,7 @@ PyResult<Result<Bytes>> write_envelope(const AdapterArtifact& artifact) {
   const std::string_view module_text = OV_TRY(extract_str(module.get()));
   PyRef qualname = OV_TRY(attribute(type.get(), "__qualname__"));
   const std::string_view qualname_text = OV_TRY(extract_str(qualname.get()));
-  PyRef serialize = OV_TRY(attribute(object, "serialize"));
-  PyRef data = PyRef::steal(PyObject_CallNoArgs(serialize.get()));
-  if (!data) return py_fail_fetched();
+  PyRef data = OV_TRY(call_method(object, "serialize"));
   const std::string_view bytes = OV_TRY(extract_bytes(data.get()));
   return encode_adapter_envelope(
       {module_text, qualname_text,
@@ -67,9 +65,8 @@ PyResult<std::optional<PyRef>> rebuild_artifact(const AdapterEnvelope& envelope,
       PyBytes_FromStringAndSize(reinterpret_cast<const char*>(envelope.artifact_data.data()),
                                 static_cast<Py_ssize_t>(envelope.artifact_data.size())));
   if (!data) return py_fail_fetched();
-  PyObject* rebuilt = PyObject_CallOneArg(deserialize.get(), data.get());
-  if (rebuilt == nullptr) return py_fail_fetched();
-  return std::optional<PyRef>(PyRef::steal(rebuilt));
+  PyObject* args[] = {data.get()};
+  return std::optional<PyRef>(OV_TRY(call_python(deserialize.get(), args)));
 }
 
 }  // namespace

@@ -24,13 +24,6 @@ namespace {
 
 // ---- declarations ----
 
-PyResult<PyRef> call_method(PyObject* object, std::string_view method) {
-  PyRef bound = OV_TRY(attribute(object, method));
-  PyObject* result = PyObject_CallNoArgs(bound.get());
-  if (result == nullptr) return py_fail_fetched();
-  return PyRef::steal(result);
-}
-
 PyResult<std::string> declared_text(PyObject* object, std::string_view method) {
   PyRef result = OV_TRY(call_method(object, method));
   return std::string(OV_TRY(extract_str(result.get())));
@@ -63,11 +56,8 @@ PyResult<PyRef> call_with_model(PyObject* object, std::string_view method, const
                                 const PassContext& context) {
   PyRef py_model = OV_TRY(PyModel::wrap(PyModel::from_model(model.clone())));
   PyRef py_context = OV_TRY(PyPassContext::wrap(PyPassContext::copy_of(context)));
-  PyRef bound = OV_TRY(attribute(object, method));
   PyObject* args[] = {py_model.get(), py_context.get()};
-  PyObject* result = PyObject_Vectorcall(bound.get(), args, 2, nullptr);
-  if (result == nullptr) return py_fail_fetched();
-  return PyRef::steal(result);
+  return call_method(object, method, args);
 }
 
 // What a `_forward` gave, taken out of Python.
@@ -213,12 +203,8 @@ PassStatus PyMetaAnalysisPassAdapter::run(std::span<const PassStep> steps,
     AttachInterpreter attach;
     auto passes = dyn_to_pypass_list(steps);
     if (!passes) return fail(TranspileError::external(std::move(passes).error()));
-    auto called = [&]() -> PyResult<PyRef> {
-      PyRef bound = OV_TRY(attribute(object_.get(), "_run"));
-      PyObject* value = PyObject_CallOneArg(bound.get(), passes->get());
-      if (value == nullptr) return py_fail_fetched();
-      return PyRef::steal(value);
-    }();
+    PyObject* args[] = {passes->get()};
+    auto called = call_method(object_.get(), "_run", args);
     if (!called) return fail(python_failure(std::move(called).error()));
     result = std::make_shared<const PyResultHolder>(std::move(*called));
   }

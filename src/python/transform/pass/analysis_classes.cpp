@@ -66,28 +66,28 @@ void add_analysis_members(ClassBuilder<C>& c) {
   c.template slot<Py_tp_str, &analysis_text<typename C::PayloadType>>();
 }
 
-// ---- the direct runs: on the snapshot, never touching the context ----
+// ---- the direct runs: on the copy, never touching the context ----
 
 PyResult<void> run_check_specs(const CheckModelSpecsAnalysis& self, ModelArg model, ContextArg) {
-  return pass_result(check_specs(self.specs(), *model.snapshot.model.read()));
+  return pass_result(check_specs(self.specs(), model.model));
 }
 
 PyResult<MinConstraintValues> run_min_value(const MinValueForConstraintAnalysis&, ModelArg model,
                                             ContextArg) {
-  return pass_result(min_value_for_constraints(*model.snapshot.model.read()));
+  return pass_result(min_value_for_constraints(model.model));
 }
 
 PyResult<void> run_check_infeasible(const CheckInfeasibleConstraintsAnalysis&, ModelArg model,
                                     ContextArg) {
-  return pass_result(check_infeasible_constraints(*model.snapshot.model.read()));
+  return pass_result(check_infeasible_constraints(model.model));
 }
 
 Result<ModelSpecs> run_specs(const SpecsAnalysis&, ModelArg model, ContextArg) {
-  return model.snapshot.model.read()->specs();
+  return model.model.specs();
 }
 
 MaxBiasValue run_max_bias(const MaxBiasAnalysis&, ModelArg model, ContextArg) {
-  return MaxBiasValue{max_bias(model.snapshot.model.read()->objective)};
+  return MaxBiasValue{max_bias(model.model.objective)};
 }
 
 // ---- constructors ----

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "python/error/into_py_err.hpp"
 #include "python/frame/attach.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/frame/extract_forms.hpp"
@@ -20,6 +21,7 @@
 #include "python/transform/pass/pipeline.hpp"
 #include "python/transform/py_object_holder.hpp"
 #include "python/transform/python_calls.hpp"
+#include "transpiler/step_text.hpp"
 
 namespace ov::py {
 
@@ -31,8 +33,7 @@ IfElseCondition python_condition(PyObject* callable) {
       PyRef py_model = OV_TRY(PyModel::wrap(PyModel::from_model(model.clone())));
       PyRef py_context = OV_TRY(PyPassContext::wrap(PyPassContext::copy_of(context)));
       PyObject* args[] = {py_model.get(), py_context.get()};
-      PyRef result = PyRef::steal(PyObject_Vectorcall(holder->get(), args, 2, nullptr));
-      if (!result) return py_fail_fetched();
+      PyRef result = OV_TRY(call_python(holder->get(), args));
       return extract_bool(result.get());
     }();
     if (!decided) return fail(wrap_python_error(std::move(decided).error()));
@@ -70,6 +71,7 @@ struct FromPy<PipelineOrPassVec> {
   static PyResult<PipelineOrPassVec> extract(PyObject* object) {
     auto pipeline = pipeline_form(object);
     if (pipeline) return PipelineOrPassVec{std::move(*pipeline), {}};
+    OV_TRY(propagate_stop(pipeline));
     auto passes = extract_sequence<PyPassArg>(object, &PyPassArg::extract);
     if (passes) return PipelineOrPassVec{std::nullopt, std::move(*passes)};
     static constexpr std::array<std::string_view, 2> kForms{"Pipeline", "PassVec"};
@@ -90,9 +92,11 @@ PyResult<IfElseControlFlowPass> new_if_else(PyObject* condition, PipelineOrPassV
   auto shared_condition = std::make_shared<const IfElseCondition>(python_condition(condition));
   std::vector<PassStep> then_steps = OV_TRY(then.steps());
   std::vector<PassStep> otherwise_steps = OV_TRY(otherwise.steps());
-  return IfElseControlFlowPass(std::move(shared_condition), std::move(then_steps),
-                               std::move(otherwise_steps),
-                               name ? std::optional<std::string>(*name) : std::nullopt);
+  auto made = IfElseControlFlowPass::make(std::move(shared_condition), std::move(then_steps),
+                                          std::move(otherwise_steps),
+                                          name ? std::optional<std::string>(*name) : std::nullopt);
+  if (!made) return py_fail(into_py_err(made.error()));
+  return std::move(*made);
 }
 
 std::string_view if_else_name(const IfElseControlFlowPass& self) { return self.name(); }
@@ -103,13 +107,15 @@ std::vector<std::string> ids(const IfElseControlFlowPass& self) {
   return {list.begin(), list.end()};
 }
 
-// The model is a snapshot taken under the caller's lock, so the condition may edit the caller's
-// model while it runs.
+// The model is the call's own copy and lies behind no lock: no lock is held while the condition
+// runs, and the condition may edit or read the caller's model meanwhile.
 PyResult<ControlFlowPlan> run(const IfElseControlFlowPass& self, ModelArg model, ContextArg ctx) {
-  return pass_result(self.run(*model.snapshot.model.read(), *ctx.context));
+  return pass_result(self.run(model.model, *ctx.context));
 }
 
-std::string describe(const IfElseControlFlowPass& self) { return self.describe(); }
+Result<std::string> describe(const IfElseControlFlowPass& self) {
+  return describe_control_flow(self);
+}
 
 // ---- PyControlFlowPlan ----
 

@@ -32,6 +32,7 @@ struct FromPy<PassesArg> {
     if (object == Py_None) return PassesArg{};
     auto items = extract_sequence<PyPassArg>(object, &PyPassArg::extract);
     if (items) return PassesArg{std::move(*items)};
+    OV_TRY(propagate_stop(items));
     PyRef discarded = PyRef::steal(std::move(items).error().into_instance());
     PassesArg single;
     single.passes.push_back(OV_TRY(PyPassArg::extract(object)));
@@ -90,7 +91,7 @@ PyResult<Solution> backwards(const PassManager&, SolutionArg solution, OutputArg
   return pass_result(ir.output->record.backward(solution.copy()));
 }
 
-std::string describe(const PassManager& self) { return self.describe(); }
+Result<std::string> describe(const PassManager& self) { return self.describe(); }
 
 // ---- output ----
 

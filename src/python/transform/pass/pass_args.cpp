@@ -6,7 +6,7 @@ namespace ov::py {
 PyResult<ModelArg> ModelArg::extract(PyObject* object) {
   OV_TRY(PyModel::downcast(object));
   SharedBorrow held = OV_TRY(PyModel::borrow(object));
-  return ModelArg{PyModel::snapshot(PyModel::payload(object).model)};
+  return ModelArg{PyModel::payload(object).model.read()->clone()};
 }
 
 PyResult<ModelDeepCopyArg> ModelDeepCopyArg::extract(PyObject* object) {

@@ -14,9 +14,10 @@
 namespace ov::py {
 
 /// A `PyModel` itself (class or subclass; a holder of one in `_m` is refused): a copy of its
-/// model taken under the model's read lock (environment shared), with new metadata.
+/// model taken under the model's read lock (environment shared). The copy is the call's own and
+/// behind no lock, so Python code a run calls (an if-else condition) runs with no model locked.
 struct ModelArg {
-  PyModelPayload snapshot;
+  Model model;
   static PyResult<ModelArg> extract(PyObject* object);
 };
 template <>

@@ -71,14 +71,18 @@ std::string text_or_unknown(PyObject* text) {
   return utf8;
 }
 
-// The lookups' own failures only turn a placeholder into "<unknown>".
+// The lookups' own ordinary failures only turn a placeholder into "<unknown>"; a stop raised by
+// them is the error instead.
 PendingPyError not_a_pass(PyObject* object) {
   std::string module = "<unknown>";
-  if (PyRef type = PyRef::steal(PyObject_GetAttrString(object, "__class__"))) {
-    PyRef name = PyRef::steal(PyObject_GetAttrString(type.get(), "__module__"));
-    module = text_or_unknown(name.get());
+  auto type = attribute(object, "__class__");
+  if (type) {
+    auto name = attribute(type->get(), "__module__");
+    if (!name && !name.error().is_ordinary()) return std::move(name).error();
+    module = text_or_unknown(name ? name->get() : nullptr);
+  } else if (!type.error().is_ordinary()) {
+    return std::move(type).error();
   }
-  PyErr_Clear();
   PyRef name = PyRef::steal(PyType_GetName(Py_TYPE(object)));
   std::string type_name = text_or_unknown(name.get());
   PyErr_Clear();

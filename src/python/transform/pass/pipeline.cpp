@@ -94,10 +94,10 @@ PyResult<PassPipeline> new_pipeline(std::string_view name, StepsArg steps) {
 
 std::string_view pipeline_name(const PassPipeline& self) { return self.name; }
 
-template <void (*Collect)(std::span<const PassStep>, KeySet&)>
-std::vector<std::string> collected(const PassPipeline& self) {
+template <Status (*Collect)(std::span<const PassStep>, KeySet&)>
+Result<std::vector<std::string>> collected(const PassPipeline& self) {
   KeySet ids;
-  Collect(self.steps, ids);
+  OV_TRY(Collect(self.steps, ids));
   return string_set_to_vec(ids);
 }
 
@@ -110,7 +110,7 @@ void clear(PassPipeline& self) { self.steps.clear(); }
 
 Result<PyRef> passes(const PassPipeline& self) { return dyn_to_pypass_list(self.steps); }
 
-std::string describe(const PassPipeline& self) { return describe_pipeline(self, 0); }
+Result<std::string> describe(const PassPipeline& self) { return describe_pipeline(self, 0); }
 
 PassPipeline new_to_binary_minimization() { return to_binary_minimization(); }
 

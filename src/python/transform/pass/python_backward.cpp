@@ -26,8 +26,7 @@ PyResult<std::optional<SolutionHandle>> call_backward(const AdapterArtifact& art
   {
     PyRef argument = OV_TRY(PySolution::wrap(std::move(solution)));
     PyObject* args[] = {artifact.artifact->get(), argument.get()};
-    result = PyRef::steal(PyObject_Vectorcall(method.get(), args, 2, nullptr));
-    if (!result) return py_fail_fetched();
+    result = OV_TRY(call_python(method.get(), args));
   }
   OV_TRY(PySolution::downcast(result.get()));
   SharedBorrow held = OV_TRY(PySolution::borrow(result.get()));

@@ -12,6 +12,7 @@
 #include "core/model/variable_walk.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/lp/reader.hpp"
+#include "translate/model/text_scan.hpp"
 #include "translate/model/unwritable_number.hpp"
 #include "translate/model/variable_lookup.hpp"
 
@@ -30,6 +31,12 @@ constexpr size_t kNameLineLimit = 89;
 [[gnu::cold, gnu::noinline]] Error unwritable_constraint_name(std::string_view name) {
   return Error::translation("LP files cannot carry the constraint name '" + std::string(name) +
                             "'");
+}
+[[gnu::cold, gnu::noinline]] Error unwritable_variable_name(std::string_view name) {
+  return Error::translation("LP files cannot carry the variable name '" + std::string(name) + "'");
+}
+[[gnu::cold, gnu::noinline]] Error unwritable_model_name(std::string_view name) {
+  return Error::translation("LP files cannot carry the model name '" + std::string(name) + "'");
 }
 [[gnu::cold, gnu::noinline]] Error inverted_variable() {
   return Error::translation("LP files cannot contain inverted binary variables");
@@ -103,15 +110,36 @@ void append_signed(std::string& row, double value) {
 }
 
 // A constraint line is "name: left side, comparator, number": a name holding ":", "\\", a
-// comparator character or a line break, or white space at an end, would read back as another
-// line or another name.
+// comparator character or a line break, or white space at an end (which the reader trims, as
+// it trims every name), would read back as another line or another name.
 bool carries_constraint_name(std::string_view name) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  if (name.empty() || blank(name.front()) || blank(name.back())) return false;
+  if (name.empty() || trim_text(name).size() != name.size()) return false;
   for (const char c : name) {
     const auto b = static_cast<unsigned char>(c);
     if (c == ':' || c == '\\' || c == '<' || c == '>' || c == '=' || (b < 0x20 && c != '\t'))
       return false;
+  }
+  return true;
+}
+
+// A variable name reads back as itself when an expression reads it whole as one name (bounds
+// lines and name lists then split it nowhere either) and the new environment takes it: its
+// names hold no letters beyond ASCII.
+bool carries_variable_name(std::string_view name) { return is_ascii(name) && is_lp_name(name); }
+
+// The reader takes the problem name from its comment line, between the first ":" and the next,
+// trimmed: a name holding ":", a control character or a line separator, or white space at an
+// end, would read back as another name or break the line.
+bool carries_model_name(std::string_view name) {
+  if (trim_text(name).size() != name.size()) return false;
+  for (size_t i = 0; i < name.size();) {
+    size_t length = 1;
+    const char32_t c = static_cast<unsigned char>(name[i]) < 0x80
+                           ? static_cast<char32_t>(name[i])
+                           : decode_utf8(name.substr(i), length);
+    if (c == U':' || c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029)
+      return false;
+    i += length;
   }
   return true;
 }
@@ -229,14 +257,16 @@ class LpWriter {
 // The lines of `wrap_lp_names` joined by "\n". A line break waits for the text of the next
 // line, so that no line is empty.
 void append_wrapped(std::string& out, std::span<const std::string_view> names) {
-  size_t line = 0;     // length of the current line
-  size_t on_line = 0;  // names on it
+  size_t line = 0;            // length of the current line
+  size_t on_line = 0;         // names on it
+  size_t start = out.size();  // where it begins in `out`
   std::string_view first;
   bool line_break = false;
-  // A line of one name that is also a header ("end", "bin", "st") would read as that header;
-  // the name written twice is one name of the list, and the line is no header.
+  // A line of names that is also a header ("end", "bin", "subject to") would read as that
+  // header; its first name written once more lists no other name, and makes a line of more
+  // words than any header has.
   const auto close_line = [&] {
-    if (on_line == 1 && is_lp_header_line(first)) {
+    while (on_line != 0 && is_lp_header_line(trim_text(std::string_view(out).substr(start)))) {
       out.push_back(' ');
       out += first;
     }
@@ -254,6 +284,7 @@ void append_wrapped(std::string& out, std::span<const std::string_view> names) {
       if (line_break) {
         close_line();
         out.push_back('\n');
+        start = out.size();
         on_line = 0;
       }
       line_break = false;
@@ -333,6 +364,7 @@ Result<std::string> write_lp_expression(const Expression& expr, std::span<const 
 
 Result<std::string> write_lp(const Model& model) {
   const auto env = model.environment.read();
+  if (!carries_model_name(model.name)) return fail(unwritable_model_name(model.name));
   const VariableLookup table(*env);
   LpWriter writer(table);
   std::string out;
@@ -346,7 +378,10 @@ Result<std::string> write_lp(const Model& model) {
   out += sense_text(model.sense);
   out += '\n';
   const std::vector<uint32_t> extra = OV_TRY(constraint_variables(model));
+  const size_t objective_start = out.size();
   OV_TRY(writer.expression(out, model.objective, extra, LpExpressionMode::Objective, std::nullopt));
+  // A sense header whose section holds no text sets no sense: the reader would minimise.
+  if (out.size() == objective_start && model.sense == Sense::Max) out += " 0";
   out += "\nSubject To\n";
   for (const auto& [key, c] : model.constraints.data) {
     // The reader reads "inf" and "-inf" on the right; a NaN would not read back as itself.
@@ -376,6 +411,8 @@ Result<std::string> write_lp(const Model& model) {
         return fail(spin_variable());
       case Vtype::Integer:
       case Vtype::Real:
+        if (!carries_variable_name(v.name)) return fail(unwritable_variable_name(v.name));
+        OV_TRY(check_writable_bounds("LP", v.name, v.bounds));
         append_bound_line(out, v);
         out += '\n';
         any_bound = true;
@@ -389,7 +426,11 @@ Result<std::string> write_lp(const Model& model) {
                         [&](uint32_t, const Variable& v, const Environment&) -> Status {
                           OV_TRY(poll.step());
                           if (v.vtype == Vtype::InvertedBinary) return fail(inverted_variable());
-                          if (v.vtype == Vtype::Binary) binaries.push_back(v.name);
+                          if (v.vtype == Vtype::Binary) {
+                            if (!carries_variable_name(v.name))
+                              return fail(unwritable_variable_name(v.name));
+                            binaries.push_back(v.name);
+                          }
                           if (v.vtype == Vtype::Integer) integers.push_back(v.name);
                           return {};
                         }));

@@ -23,8 +23,13 @@ enum class LpExpressionMode : uint8_t { Objective, Constraint };
 /// '{}'") for an infinite or NaN coefficient or constant, a quadratic objective coefficient
 /// whose doubling overflows, or a NaN right-hand side; "LP files cannot carry the constraint
 /// name '{}'" for a name holding ":", "\\", "<", ">", "=", a control character other than tab,
-/// or white space at an end (its line would read back otherwise); a variable the environment no
+/// or white space at an end (its line would read back otherwise); "LP files cannot carry the
+/// variable name '{}'" for a written variable whose name is not a letter followed by letters,
+/// digits and "_"; "LP files cannot carry the model name '{}'" for a name holding ":", a control
+/// character or a line separator, or white space at an end; a variable the environment no
 /// longer holds fails with `VariableNotExisting`; `Interrupted` when the interrupt hook asks.
+/// A maximised objective without terms is written " 0": the reader takes the sense of a header
+/// only when its section holds text.
 [[nodiscard]] Result<std::string> write_lp(const Model& model);
 
 /// The text of one expression: linear terms, quadratic terms in a "[ ... ]" group (halved with

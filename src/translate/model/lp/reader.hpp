@@ -64,14 +64,18 @@ struct LpProblem {
 /// The sections of an LP text: header lines open them (objective, constraints, bounds, generals,
 /// binaries, end), a backslash starts a comment, and "\ Problem name: {}" names the problem.
 /// Fails with `Translation` (see the messages in sections.cpp) or the tokenizer's errors, and
-/// with `Interrupted` when the interrupt hook asks. A text with lines but no header at all is
-/// refused; `missing_file` is the str it came from when that str named no file, and the
-/// message then says so. Empty and comment-only texts give an empty problem.
+/// with `Interrupted` when the interrupt hook asks. A byte-order mark at the start is skipped.
+/// A text with lines but no header at all is refused; `missing_file` is the str it came from
+/// when that str named no file, and the message then says so. A line before the first header
+/// that is neither blank nor a comment is refused with its line and column ("LP text before
+/// the first section, at {}:{}: '{}' is no header such as Minimize, Subject To or End"). Empty
+/// and comment-only texts give an empty problem.
 [[nodiscard]] Result<LpProblem> parse_lp_sections(
     std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
 
-/// Whether the line, trimmed and without comment, is a header in any letter case ("End",
-/// "bin", "SOS"): the writer must not let a line of names be one.
+/// Whether the line, trimmed and without comment, is a header in any letter case and with any
+/// run of white space between its words ("End", "bin", "Subject  To"): the writer must not let
+/// a line of names be one.
 [[nodiscard]] bool is_lp_header_line(std::string_view line);
 
 /// The model of an LP text, on a new environment whose variables are added in the byte order

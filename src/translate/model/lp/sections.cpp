@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/interrupt.hpp"
+#include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/lp/reader.hpp"
 #include "translate/model/text_scan.hpp"
@@ -108,50 +109,103 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
                             "': " + std::string(line));
 }
 
+constexpr std::string_view kNoHeader = "no header such as Minimize, Subject To or End";
+
+// At most 80 bytes of a quoted text, cut at a character boundary; "..." marks a cut, or more
+// text after it (`more`).
+std::string clipped(std::string_view text, bool more) {
+  constexpr size_t kShown = 80;
+  if (text.size() > kShown) {
+    size_t end = kShown;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end)) + "...";
+  }
+  return std::string(text) + (more ? "..." : "");
+}
+
 [[gnu::cold, gnu::noinline]] Error no_section(std::optional<std::string_view> missing_file) {
-  constexpr std::string_view kNoHeader = "no header such as Minimize, Subject To or End";
   if (!missing_file)
     return Error::translation("LP text holds no section: " + std::string(kNoHeader));
-  // The str is quoted up to its first line break and at most 80 bytes: it may be a whole text.
-  constexpr size_t kShown = 80;
-  std::string_view shown = missing_file->substr(0, missing_file->find_first_of("\r\n"));
-  std::string cut;
-  if (shown.size() > kShown) {
-    size_t end = kShown;
-    while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
-    cut = std::string(shown.substr(0, end)) + "...";
-  } else {
-    cut = std::string(shown);
-    if (shown.size() < missing_file->size()) cut += "...";
-  }
+  // The str is quoted up to its first line break: it may be a whole text.
+  const std::string_view shown = missing_file->substr(0, missing_file->find_first_of("\r\n"));
   return Error::translation(
-      "no file named '" + cut +
+      "no file named '" + clipped(shown, shown.size() < missing_file->size()) +
       "' exists, and as LP text it holds no section: " + std::string(kNoHeader));
 }
 
-// The section a line opens, if it is a header: the whole line upper-cased is a table entry.
-std::optional<Section> header_of(std::string_view line) {
-  // Upper-casing never shrinks a character below one byte, and a character takes at most
-  // four: a longer line cannot map to a table entry.
-  if (line.size() > 4 * kLongestHeader) return std::nullopt;
-  if (is_ascii(line)) {
-    if (line.size() > kLongestHeader) return std::nullopt;
-    char buffer[kLongestHeader];
-    for (size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      buffer[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-    }
-    const std::string_view upper(buffer, line.size());
-    for (const Header& h : kHeaders) {
-      if (h.text == upper) return h.section;
-    }
-    return std::nullopt;
-  }
-  const std::string upper = upper_text(line);
+// A line before the first header, where it starts: line and column count from 1, the column
+// in characters.
+struct StrayLine {
+  size_t line;
+  size_t column;
+  std::string_view text;
+};
+
+[[gnu::cold, gnu::noinline]] Error text_before_section(const StrayLine& stray) {
+  return Error::translation("LP text before the first section, at " + std::to_string(stray.line) +
+                            ":" + std::to_string(stray.column) + ": '" +
+                            clipped(stray.text, false) + "' is " + std::string(kNoHeader));
+}
+
+std::optional<Section> header_entry(std::string_view upper) {
   for (const Header& h : kHeaders) {
     if (h.text == upper) return h.section;
   }
   return std::nullopt;
+}
+
+// The ASCII characters that start a table entry, in either case: a body line starting with
+// another ASCII character is passed over at once.
+constexpr std::array<bool, 0x80> kHeaderStart = [] {
+  std::array<bool, 0x80> start{};
+  for (const Header& h : kHeaders) {
+    const char c = h.text.front();  // every entry starts with a capital letter
+    start[static_cast<size_t>(c)] = true;
+    start[static_cast<size_t>(c - 'A' + 'a')] = true;
+  }
+  return start;
+}();
+
+// The section a trimmed line opens, if it is a header: the line upper-cased, each run of white
+// space in it as one space ("Subject  To"), is a table entry.
+std::optional<Section> header_of(std::string_view line) {
+  if (line.empty()) return std::nullopt;
+  if (const auto first = static_cast<unsigned char>(line.front());
+      first < 0x80 && !kHeaderStart[first])
+    return std::nullopt;
+  // Upper-casing maps a character to one or more, each of at most four bytes: a line of more
+  // characters than the longest entry cannot map to an entry, and the rest fit the buffer.
+  char buffer[4 * kLongestHeader];
+  size_t bytes = 0, characters = 0;
+  bool ascii = true, blank = false;
+  for (size_t i = 0; i < line.size();) {
+    const auto b = static_cast<unsigned char>(line[i]);
+    size_t length = 1;
+    const bool space =
+        b < 0x80 ? is_ascii_space(b) : is_white_space(decode_utf8(line.substr(i), length));
+    if (space) {
+      blank = characters != 0;
+      i += length;
+      continue;
+    }
+    if (characters + (blank ? 2 : 1) > kLongestHeader) return std::nullopt;
+    if (blank) {
+      buffer[bytes++] = ' ';
+      ++characters;
+      blank = false;
+    }
+    if (b < 0x80) {
+      buffer[bytes++] = b >= 'a' && b <= 'z' ? static_cast<char>(b - ('a' - 'A')) : line[i];
+    } else {
+      std::copy_n(line.data() + i, length, buffer + bytes);
+      bytes += length;
+      ascii = false;
+    }
+    ++characters;
+    i += length;
+  }
+  const std::string_view collapsed(buffer, bytes);
+  return ascii ? header_entry(collapsed) : header_entry(upper_text(collapsed));
 }
 
 // The first comparator of the try order that occurs in `text`, found in one pass over it.
@@ -235,10 +289,16 @@ class SectionParser {
 
   // Reads the text; stops at an END header.
   Status run(std::string_view text, std::optional<std::string_view> missing_file) {
+    // A byte-order mark is not part of the first line.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     LineCursor lines(text);
     std::string_view raw;
-    bool text_before_header = false;
+    size_t number = 0;
+    // The first line before any header: a misspelt header, or text that is no LP model.
+    std::optional<StrayLine> stray;
     while (lines.next(raw)) {
+      ++number;
       OV_TRY(poll_.step(raw.size() + 1));
       std::string_view line = trim_text(raw);
       if (line.empty()) continue;
@@ -252,10 +312,15 @@ class SectionParser {
       }
       const std::optional<Section> header = header_of(line);
       if (!header && line.back() != ':') {
-        text_before_header |= section_ == Section::None;
-        OV_TRY(body_line(line));
+        if (section_ != Section::None) {
+          OV_TRY(body_line(line));
+        } else if (!stray) {
+          const size_t column = count_chars(raw.substr(0, line.data() - raw.data())) + 1;
+          stray = StrayLine{number, column, line};
+        }
         continue;
       }
+      if (stray) return fail(text_before_section(*stray));
       if (!header || *header == Section::Unsupported) return fail(unsupported_section(line));
       body_.push_back(' ');
       body_ += pending_;
@@ -265,7 +330,7 @@ class SectionParser {
       section_ = *header;
     }
     // Text that never reaches a header is no LP model; most often it is a misspelt file name.
-    if (section_ == Section::None && text_before_header) return fail(no_section(missing_file));
+    if (stray) return fail(no_section(missing_file));
     if (!trim_text(body_).empty()) return fail(unexpected_rest(body_));
     return {};
   }

@@ -64,6 +64,15 @@ size_t fortran_exponent_end(std::string_view text, size_t i) {
   return k;
 }
 
+// The length of the letter that starts a name at `i`; 0 when no name starts there.
+size_t name_start(std::string_view text, size_t i) {
+  const char c = text[i];
+  if (is_ascii_letter(c)) return 1;
+  if (static_cast<unsigned char>(c) < 0x80) return 0;
+  size_t length = 0;
+  return is_alphabetic(decode_utf8(text.substr(i), length)) ? length : 0;
+}
+
 // The end of a name whose first character ends at `i`: letters, numeric characters and "_".
 size_t name_end(std::string_view text, size_t i) {
   while (i < text.size()) {
@@ -175,18 +184,15 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
       i = halved ? k + 1 : close + 1;
       continue;
     }
-    size_t length = 1;
-    bool starts_name = is_ascii_letter(c);
-    if (!starts_name && static_cast<unsigned char>(c) >= 0x80) {
-      starts_name = is_alphabetic(decode_utf8(text.substr(i), length));
-    }
-    if (!starts_name) {
+    const size_t first = name_start(text, i);
+    if (first == 0) {
       // "_x" is a name of other dialects; ours start with a letter.
       if (c == '_') return fail(name_with_punctuation(text.substr(i, word_end(text, i) - i)));
+      size_t length = 0;
       (void)decode_utf8(text.substr(i), length);
       return fail(unexpected_character(text.substr(i, length)));
     }
-    const size_t end = name_end(text, i + length);
+    const size_t end = name_end(text, i + first);
     // "x.1", "x[1]" and "x(1)" are names in other LP dialects; read as x times 0.1 or 1 they
     // would silently give another model, so the whole word is refused.
     if (end < text.size() && (text[end] == '.' || text[end] == '[' || text[end] == '('))
@@ -201,6 +207,12 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
 }
 
 }  // namespace
+
+bool is_lp_name(std::string_view text) {
+  if (text.empty()) return false;
+  const size_t first = name_start(text, 0);
+  return first != 0 && name_end(text, first) == text.size();
+}
 
 Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out, NameTable* names) {
   return tokenize(text, out, names, false);

@@ -37,6 +37,10 @@ struct LpToken {
 /// "(" (the word up to white space or an operator), or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::vector<LpToken>> tokenize_lp(std::string_view text);
 
+/// Whether the whole text reads as one name of an expression: a letter, then letters, numeric
+/// characters and "_" (Unicode letters and numbers count).
+[[nodiscard]] bool is_lp_name(std::string_view text);
+
 /// `tokenize_lp` appending to `out`; every identifier is interned in `names` when given.
 [[nodiscard]] Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out,
                                       NameTable* names);

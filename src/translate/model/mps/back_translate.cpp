@@ -2,7 +2,6 @@
 #include "translate/model/mps/back_translate.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -10,7 +9,9 @@
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "core/model/variable_walk.hpp"
+#include "core/utils/unicode.hpp"
 #include "translate/model/name_order.hpp"
+#include "translate/model/text_scan.hpp"
 #include "translate/model/text_sink.hpp"
 #include "translate/model/unwritable_number.hpp"
 #include "translate/model/variable_lookup.hpp"
@@ -29,6 +30,51 @@ constexpr std::string_view kIntEnd = "    MARK0000  'MARKER'                 'IN
 [[gnu::cold, gnu::noinline]] Error higher_order(bool objective) {
   return Error::translation(objective ? "MPS files cannot contain higher-order objective terms"
                                       : "MPS files cannot contain higher-order constraint terms");
+}
+[[gnu::cold, gnu::noinline]] Error unwritable_name(std::string_view what, std::string_view name) {
+  return Error::translation("MPS files cannot carry the " + std::string(what) + " name '" +
+                            std::string(name) + "'");
+}
+
+// Fields are split at white space, so a name holding any (Unicode White_Space) would read back
+// as two fields.
+bool holds_white_space(std::string_view name) {
+  for (size_t i = 0; i < name.size();) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (b < 0x80) {
+      if (is_ascii_space(b)) return true;
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    if (is_white_space(decode_utf8(name.substr(i), length))) return true;
+    i += length;
+  }
+  return false;
+}
+
+// The model name is the rest of the NAME line: white space would cut it, and a control
+// character has no place in a header line.
+bool carries_model_name(std::string_view name) {
+  for (size_t i = 0; i < name.size();) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (b < 0x80) {
+      if (b <= 0x20 || b == 0x7f) return false;
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    const char32_t c = decode_utf8(name.substr(i), length);
+    if ((c >= 0x80 && c <= 0x9f) || is_white_space(c)) return false;
+    i += length;
+  }
+  return true;
+}
+
+Status check_name(std::string_view what, std::string_view name) {
+  if (holds_white_space(name)) [[unlikely]]
+    return fail(unwritable_name(what, name));
+  return {};
 }
 
 // A linear entry of the column table.
@@ -159,16 +205,9 @@ void append_quad_line(TextSink& out, std::string_view first, std::string_view se
 }  // namespace
 
 void append_mps_number(std::string& out, double value) {
-  if (std::fabs(value - std::trunc(value)) < kEpsilon) {
-    // Exactly one decimal and every integral digit, as fixed notation gives them.
-    char buffer[400];
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    (void)ec;  // 400 bytes hold every finite double with one decimal
-    out.append(buffer, end);
-    return;
-  }
+  // The shortest digits that read back to the same value; an integral one keeps one decimal.
   append_number_text(out, value);
+  if (std::isfinite(value) && value == std::trunc(value)) out += ".0";
 }
 
 std::string format_mps_number(double value) {
@@ -178,6 +217,7 @@ std::string format_mps_number(double value) {
 }
 
 Result<std::string> write_mps(const Model& model) {
+  if (!carries_model_name(model.name)) return fail(unwritable_name("model", model.name));
   const auto env = model.environment.read();
   const VariableLookup table(*env);
   std::vector<uint8_t> integer(table.size(), 0);
@@ -204,6 +244,7 @@ Result<std::string> write_mps(const Model& model) {
         row_text += 'C';
         row_text += std::to_string(position);
       } else {
+        OV_TRY(check_name("constraint", key));
         row_text += key;
       }
       row_spans.emplace_back(start, row_text.size() - start);
@@ -340,10 +381,13 @@ Result<std::string> write_mps(const Model& model) {
       out.formatted(append_mps_number, -model.objective.offset) << '\n';
     }
     out << "BOUNDS\n";
-    OV_TRY(walk_variables(model, *env, poll, [&](uint32_t, const Variable& v, const Environment&) {
-      append_bound_lines(out, v);
-      return poll.step();
-    }));
+    OV_TRY(walk_variables(model, *env, poll,
+                          [&](uint32_t, const Variable& v, const Environment&) -> Status {
+                            OV_TRY(check_name("variable", v.name));
+                            OV_TRY(check_writable_bounds("MPS", v.name, v.bounds));
+                            append_bound_lines(out, v);
+                            return poll.step();
+                          }));
     const auto name = [&](uint32_t idx) -> std::string_view { return *table.name(idx); };
     if (!objective_quadratic.empty()) {
       out << "QUADOBJ\n";
@@ -361,9 +405,13 @@ Result<std::string> write_mps(const Model& model) {
         if (name(q.first) == name(q.second)) {
           append_quad_line(out, name(q.first), name(q.second), q.coefficient);
         } else {
+          // The halves sum back to the coefficient: the second takes what rounding the first
+          // dropped (an odd subnormal has no exact half). An infinity is its own half, where
+          // the difference would be a NaN.
           const double half = q.coefficient / 2.0;
+          const double rest = std::isinf(half) ? half : q.coefficient - half;
           append_quad_line(out, name(q.first), name(q.second), half);
-          append_quad_line(out, name(q.second), name(q.first), half);
+          append_quad_line(out, name(q.second), name(q.first), rest);
         }
       }
     }

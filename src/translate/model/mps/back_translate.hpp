@@ -11,19 +11,24 @@ namespace ov {
 /// when a constraint holds that name), COLUMNS with integer
 /// marker blocks (a variable of quadratic terms alone has the entry "OBJ 0.0", so that it
 /// reads back), RHS (constants moved to the right side), BOUNDS of the used variables,
-/// QUADOBJ, QCMATRIX blocks and "ENDATA" (no line break after it). Reads the model only. Fails
-/// with `Translation`: "MPS files cannot contain variables of type {}" (any InvertedBinary or
-/// Spin variable of the environment), "MPS files cannot contain higher-order objective terms",
-/// "MPS files cannot contain higher-order constraint terms", "MPS files cannot carry the number
-/// {} in the objective" (or "in constraint '{}'") for a NaN anywhere, an infinite constant of a
-/// left side, or a value whose written form overflows (a doubled QUADOBJ diagonal, a right side
-/// less its constant); a variable the environment no longer holds fails with
-/// `VariableNotExisting`; `Interrupted` when the interrupt hook asks.
+/// QUADOBJ, QCMATRIX blocks and "ENDATA" (no line break after it). Headers start in column 1,
+/// data lines are indented. Reads the model only. Fails with `Translation`: "MPS files cannot
+/// contain variables of type {}" (any InvertedBinary or Spin variable of the environment), "MPS
+/// files cannot contain higher-order objective terms", "MPS files cannot contain higher-order
+/// constraint terms", "MPS files cannot carry the number {} in the objective" (or "in
+/// constraint '{}'") for a NaN anywhere, an infinite constant of a left side, or a value whose
+/// written form overflows (a doubled QUADOBJ diagonal, a right side less its constant); "MPS
+/// files cannot carry the model name '{}'" for one holding white space or a control character,
+/// "... the constraint name '{}'" and "... the variable name '{}'" for one holding white space
+/// (fields are split at it); "MPS files cannot carry the lower bound {} of variable '{}'" (or
+/// "upper") for a NaN side or an infinity pointing away from its side; a variable the
+/// environment no longer holds fails with `VariableNotExisting`; `Interrupted` when the
+/// interrupt hook asks.
 [[nodiscard]] Result<std::string> write_mps(const Model& model);
 
-/// A number of the MPS text: integral values (within 2^-52, so also magnitudes below it) with
-/// one decimal ("3.0", "-0.0"), others as the shortest decimal that reads back to the same
-/// value, never with an exponent ("0.5", "0.0000001"), and "inf", "-inf", "NaN".
+/// A number of the MPS text: the shortest decimal that reads back to the same value, never
+/// with an exponent, with one decimal on integral values ("3.0", "-0.0", "0.5", "0.0000001"),
+/// and "inf", "-inf", "NaN".
 void append_mps_number(std::string& out, double value);
 [[nodiscard]] std::string format_mps_number(double value);
 

@@ -1,6 +1,7 @@
 // The MPS scanner: header recognition and the data lines of each section.
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "base/interrupt.hpp"
 #include "translate/model/decimal.hpp"
@@ -45,52 +46,40 @@ constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "B
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
 
-// The header a line is, tested on its upper-cased text U: NAME, OBJSENSE and QCMATRIX as
-// prefixes, the others as the whole line.
-std::optional<Section> header_of(std::string_view line) {
-  const auto classify = [](std::string_view prefix,
-                           std::string_view whole) -> std::optional<Section> {
-    if (prefix.starts_with("NAME")) return Section::Name;
-    if (prefix.starts_with("OBJSENSE")) return Section::ObjSense;
-    if (prefix.starts_with("QCMATRIX")) return Section::QcMatrix;
-    if (whole == "ROWS") return Section::Rows;
-    if (whole == "COLUMNS") return Section::Columns;
-    if (whole == "RHS") return Section::Rhs;
-    if (whole == "BOUND" || whole == "BOUNDS") return Section::Bounds;
-    if (whole == "QUADOBJ") return Section::QuadObj;
-    if (whole == "ENDATA") return Section::EndData;
+// The header a line starting in column 1 is, by its fields: NAME, OBJSENSE and QCMATRIX as the
+// first word (a field of the header may follow), the others as the whole line. Words compare
+// upper-cased (full Unicode upper-casing).
+std::optional<Section> header_of(std::span<const std::string_view> fields) {
+  const std::string_view word = fields.front();
+  const auto classify = [&](std::string_view upper) -> std::optional<Section> {
+    if (upper == "NAME") return Section::Name;
+    if (upper == "OBJSENSE") return Section::ObjSense;
+    if (upper == "QCMATRIX") return Section::QcMatrix;
+    if (fields.size() != 1) return std::nullopt;
+    if (upper == "ROWS") return Section::Rows;
+    if (upper == "COLUMNS") return Section::Columns;
+    if (upper == "RHS") return Section::Rhs;
+    if (upper == "BOUND" || upper == "BOUNDS") return Section::Bounds;
+    if (upper == "QUADOBJ") return Section::QuadObj;
+    if (upper == "ENDATA") return Section::EndData;
     return std::nullopt;
   };
-  if (is_ascii(line)) {
-    switch (ascii_upper(line.front())) {
-      case 'N':
-      case 'O':
-      case 'Q':
-      case 'R':
-      case 'C':
-      case 'B':
-      case 'E':
-        break;
-      default:
-        return std::nullopt;
-    }
+  if (is_ascii(word)) {
     char buffer[8];
-    const size_t n = std::min<size_t>(line.size(), sizeof buffer);
-    for (size_t i = 0; i < n; ++i) buffer[i] = ascii_upper(line[i]);
-    const std::string_view upper(buffer, n);
-    return classify(upper, line.size() <= sizeof buffer ? upper : std::string_view());
+    if (word.size() > sizeof buffer) return std::nullopt;
+    for (size_t i = 0; i < word.size(); ++i) buffer[i] = ascii_upper(word[i]);
+    return classify(std::string_view(buffer, word.size()));
   }
-  // Upper-casing maps each character to one byte or more: the first eight characters give the
-  // first eight bytes of U, and only a line of at most seven characters can equal a keyword.
+  // Every character upper-cases to one byte or more: a word of more than eight characters
+  // gives more than the eight bytes of the longest keyword.
   size_t cut = 0;
   size_t characters = 0;
-  while (cut < line.size() && characters < 8) {
-    cut += first_char(line.substr(cut)).size();
+  while (cut < word.size() && characters <= 8) {
+    cut += first_char(word.substr(cut)).size();
     ++characters;
   }
-  const std::string prefix = upper_text(line.substr(0, cut));
-  const std::string whole = cut == line.size() && characters <= 7 ? prefix : std::string();
-  return classify(prefix, whole);
+  if (characters > 8) return std::nullopt;
+  return classify(upper_text(word));
 }
 
 std::optional<MpsRowType> row_type_of(char c) {
@@ -130,9 +119,13 @@ class Scanner {
       const std::string_view line = trim_text(raw);
       if (line.empty() || line.front() == '*') continue;
       split_fields(line, fields_);
-      if (const std::optional<Section> header = header_of(line)) {
-        OV_TRY(on_header(*header));
-        continue;
+      // A header starts in column 1; data lines are indented, so a column or row whose name is
+      // a keyword ("name", "objsense_x") is data.
+      if (line.data() == raw.data()) {
+        if (const std::optional<Section> header = header_of(fields_)) {
+          OV_TRY(on_header(*header));
+          continue;
+        }
       }
       if (section_ == Section::EndData) return {};
       OV_TRY(on_data(line));
@@ -231,13 +224,16 @@ class Scanner {
 
   Status column(std::string_view line) {
     if (fields_.size() < 3) return fail(with_line("Invalid COLUMNS line: ", line));
-    if (fields_[1].find("MARKER") != std::string_view::npos) {
-      if (fields_[2].find("INTORG") != std::string_view::npos) {
+    // A marker line by its form: a row named BOOKMARKER or a column MARKER is data.
+    if (fields_[1] == "'MARKER'") {
+      if (fields_[2] == "'INTORG'") {
         integer_block_ = true;
-      } else if (fields_[2].find("INTEND") != std::string_view::npos) {
-        integer_block_ = false;
+        return {};
       }
-      return {};
+      if (fields_[2] == "'INTEND'") {
+        integer_block_ = false;
+        return {};
+      }
     }
     const uint32_t column = column_id(fields_[0]);
     p_.marks[column] |= MpsProblem::kInColumns;

@@ -13,6 +13,7 @@
 #include "../writer_fixture.hpp"
 #include "base/number_text.hpp"
 #include "core/expression/iterators.hpp"
+#include "core/model/content_equality.hpp"
 #include "translate/model/lp/reader.hpp"
 
 namespace ov {
@@ -29,6 +30,19 @@ struct Fixture : translate_testing::WriterFixture {
     return out ? *out : "error: " + out.error().display();
   }
 };
+
+// "same" when the model's text reads back as the model (by content both ways, and its name),
+// else the writer's refusal or what came back instead.
+std::string round_trip(const Model& m) {
+  const auto text = write_lp(m);
+  if (!text) return "error: " + text.error().display();
+  const auto back = read_lp(*text);
+  if (!back) return "unreadable: " + back.error().display() + "\n" + *text;
+  if (models_equal_in_content(m, *back).value() && models_equal_in_content(*back, m).value() &&
+      back->name == m.name)
+    return "same";
+  return "other model:\n" + dump(*back) + "from:\n" + *text;
+}
 
 TEST(LpWriterTest, EmptyModel) {
   Fixture f;
@@ -128,6 +142,28 @@ TEST(LpWriterTest, ObjectiveWithoutTermsListsTheConstraintVariables) {
   const uint32_t y = f.var("y", Vtype::Real);
   f.constraint("c0", f.expr({{y, 1}, {x, 1}}), Comparator::Le, 1);
   EXPECT_NE(f.text().find("Minimize\n + 0 x + 0 y\n"), std::string::npos);
+}
+
+// A sense header over an empty section sets no sense when read, so a maximised objective without
+// terms is written as 0.
+TEST(LpWriterTest, AMaximisedObjectiveWithoutTermsKeepsItsSense) {
+  const std::pair<Sense, bool> cases[] = {
+      {Sense::Max, false}, {Sense::Max, true}, {Sense::Min, false}, {Sense::Min, true}};
+  for (const auto& [sense, zero_constraint] : cases) {
+    Fixture f;
+    f.m.sense = sense;
+    if (zero_constraint) {
+      const uint32_t x = f.var("x", Vtype::Real);
+      f.constraint("c0", f.expr({{x, 0}}), Comparator::Le, 1);
+    }
+    const bool max = sense == Sense::Max;
+    EXPECT_NE(f.text().find(max ? "\nMaximize\n 0\nSubject To\n" : "\nMinimize\n\nSubject To\n"),
+              std::string::npos)
+        << f.text();
+    const auto back = read_lp(f.text());
+    ASSERT_TRUE(back) << back.error().display();
+    EXPECT_EQ(back->sense, sense) << f.text();
+  }
 }
 
 TEST(LpWriterTest, NameListsWrapBefore89Bytes) {
@@ -243,9 +279,147 @@ TEST(LpWriterTest, RefusesConstraintNamesThatDoNotReadBack) {
   const uint32_t x = f.var("x", Vtype::Real);
   f.m.objective = f.expr({{x, 1}});
   f.constraint("my row[1] (a,b)", f.expr({{x, 1}}), Comparator::Le, 1);
+  f.constraint("a\u3000b", f.expr({{x, 1}}), Comparator::Le, 2);
+  f.constraint("\u540d\u524d \t x", f.expr({{x, 1}}), Comparator::Le, 3);
   const auto back = read_lp(f.text());
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_EQ(dump(*back), dump(f.m));
+}
+
+// The reader trims Unicode white space from every name: a constraint name ending in it would
+// come back shorter.
+TEST(LpWriterTest, RefusesConstraintNamesEndingInWhiteSpace) {
+  for (const char* name : {"a\u3000", "a\u00a0", "a\u2003", "a\u0085", "a\t"}) {
+    Fixture f;
+    const uint32_t x = f.var("x", Vtype::Real);
+    f.m.objective = f.expr({{x, 1}});
+    f.constraint(name, f.expr({{x, 1}}), Comparator::Le, 1);
+    EXPECT_EQ(round_trip(f.m), std::string("error: translation error: LP files cannot carry the "
+                                           "constraint name '") +
+                                   name + "'");
+  }
+}
+
+// A variable whatever its name, as decoded data may hold it: the name rules are not applied.
+uint32_t raw_variable(const EnvHandle& env, const std::string& name, Vtype vtype) {
+  auto guard = env.write();
+  const uint32_t idx = guard->next_idx();
+  Bounds bounds;
+  if (vtype == Vtype::Binary) bounds.upper = Bound::finite(1.0);
+  EXPECT_TRUE(guard->insert_variable(idx, Variable{bounds, name, std::nullopt, vtype}));
+  guard->set_next_idx(idx + 1);
+  return idx;
+}
+
+// The writer writes a variable name only when the reader reads it back as itself: a letter,
+// then ASCII letters, digits and "_". Every printable ASCII character and a few others, at the
+// start, inside and at the end of a name, for each type that the writer names.
+TEST(LpWriterTest, WritesOnlyVariableNamesThatReadBack) {
+  std::vector<std::string> characters;
+  for (char c = 0x20; c < 0x7f; ++c) characters.emplace_back(1, c);
+  for (const char* c : {"\t", "\u00e9", "\u2018", "\u2019", "\u3000", "\u0661", "\u00b2", "\u00df"})
+    characters.emplace_back(c);
+  const auto readable = [](const std::string& name) {
+    const auto word = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    return (name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')
+               ? std::all_of(name.begin(), name.end(), word)
+               : false;
+  };
+  size_t written = 0;
+  for (const std::string& c : characters) {
+    for (const std::string& name : {c + "a", "a" + c + "b", "a" + c}) {
+      for (const Vtype vtype : {Vtype::Binary, Vtype::Integer, Vtype::Real}) {
+        Fixture f;
+        const uint32_t v = raw_variable(f.env, name, vtype);
+        f.m.objective = f.expr({{v, 2}});
+        if (vtype == Vtype::Real) f.constraint("c", f.expr({{v, 1}}), Comparator::Le, 3);
+        const std::string result = round_trip(f.m);
+        if (readable(name)) {
+          EXPECT_EQ(result, "same") << name;
+          ++written;
+        } else {
+          EXPECT_EQ(result, "error: translation error: LP files cannot carry the variable name '" +
+                                name + "'");
+        }
+      }
+    }
+  }
+  EXPECT_EQ(written, 3u * (2 * 26 + 2 * 63));  // letters lead, or follow "a" at both places
+}
+
+// Names are written one after another on the lines of the lists: no line may read as a header,
+// whether one name or two ("subject to") make it, on the first line of a list or a later one.
+TEST(LpWriterTest, NoLineOfAListReadsAsAHeader) {
+  const std::vector<std::vector<std::string>> lists = {{"subject", "to"},
+                                                       {"Such", "That"},
+                                                       {"user", "cuts"},
+                                                       {"LAZY", "constraints"},
+                                                       {"general", "constraint"},
+                                                       {"general", "constraints"},
+                                                       {"end"},
+                                                       {"x", "subject", "to"},
+                                                       {"st", "end"}};
+  for (const Vtype vtype : {Vtype::Binary, Vtype::Integer}) {
+    for (const auto& list : lists) {
+      // Ten names of eight bytes fill the first line: the last names make the second line.
+      for (const bool second_line : {false, true}) {
+        Fixture f;
+        Expression objective(f.env);
+        if (second_line) {
+          for (int k = 0; k < 10; ++k)
+            objective.linear.add_term(f.var("name000" + std::to_string(k), vtype), 1.0);
+        }
+        for (const std::string& name : list) objective.linear.add_term(f.var(name, vtype), 1.0);
+        f.m.objective = objective;
+        EXPECT_EQ(round_trip(f.m), "same") << list.front() << " " << second_line;
+      }
+    }
+  }
+  Fixture f;
+  const uint32_t a = f.var("subject", Vtype::Binary);
+  const uint32_t b = f.var("to", Vtype::Binary);
+  f.m.objective = f.expr({{a, 1}, {b, 1}});
+  EXPECT_NE(f.text().find("Binaries\n subject to subject\n"), std::string::npos) << f.text();
+}
+
+// Header words as names in the objective, the constraints and the bounds lines: each line there
+// holds other text besides the names, and reads back.
+TEST(LpWriterTest, HeaderWordsAsNamesOutsideTheListsReadBack) {
+  Fixture f;
+  const uint32_t end = f.var("end", Vtype::Real, LazyBounds{U, U});
+  const uint32_t st = f.var("st", Vtype::Real, LazyBounds{U, F(5)});
+  const uint32_t subject = f.var("subject", Vtype::Real);
+  const uint32_t to = f.var("to", Vtype::Integer, LazyBounds{F(1), F(2)});
+  const uint32_t free = f.var("free", Vtype::Real, LazyBounds{F(-1), U});
+  f.constraint("End", f.expr({{end, 1}, {st, 1}}), Comparator::Le, 1);
+  f.constraint("Subject To", f.expr({{subject, 1}, {to, 1}}), Comparator::Ge, 0);
+  f.constraint("st", f.expr({{free, 1}}), Comparator::Eq, 0);
+  EXPECT_EQ(round_trip(f.m), "same");
+  f.m.objective = f.expr({{end, 1}});
+  EXPECT_EQ(round_trip(f.m), "same");
+}
+
+// The problem name is read from its comment line between the first ":" and the next, trimmed:
+// names that would come back otherwise are refused.
+TEST(LpWriterTest, ModelNamesReadBackOrAreRefused) {
+  for (const char* name :
+       {"", "unnamed", "my model", "a\\b", "Problem name", "x Problem Name y", "a  b", "a\u3000b",
+        "\u00dcn\u00efcode \u540d\u524d", "End", "Subject To"}) {
+    Fixture f;
+    f.m.name = name;
+    f.m.objective = f.expr({{f.var("x", Vtype::Real), 1}});
+    EXPECT_EQ(round_trip(f.m), "same") << name;
+  }
+  for (const char* name : {"x\nEnd", "a:b", "  pad  ", "pad ", " pad", "a\tb", "a\rb", "a\x7f",
+                           "x\u0085y", "a\u2028b", "x\u3000", "\u00a0x"}) {
+    Fixture f;
+    f.m.name = name;
+    EXPECT_EQ(f.text(),
+              std::string("error: translation error: LP files cannot carry the model name '") +
+                  name + "'");
+  }
 }
 
 // A list line of one name that is a header word would open that section: the name is written
@@ -320,11 +494,7 @@ std::string piecewise(const Expression& e, std::span<const uint32_t> extra, bool
 // Names that the variable rules refuse but an environment may still hold (decoded data): the
 // text rules apply to them as to any piece.
 uint32_t raw_variable(const EnvHandle& env, const std::string& name) {
-  auto guard = env.write();
-  const uint32_t idx = guard->next_idx();
-  EXPECT_TRUE(guard->insert_variable(idx, Variable{Bounds{}, name, std::nullopt, Vtype::Real}));
-  guard->set_next_idx(idx + 1);
-  return idx;
+  return raw_variable(env, name, Vtype::Real);
 }
 
 TEST(LpWriterTest, TextRulesApplyToOddNames) {

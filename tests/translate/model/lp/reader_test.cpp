@@ -7,6 +7,7 @@
 
 #include "../case_name.hpp"
 #include "../model_dump.hpp"
+#include "translate/model/text_scan.hpp"
 
 namespace ov {
 namespace {
@@ -63,8 +64,42 @@ TEST(LpReaderTest, TextWithoutAnyHeaderIsRefused) {
             "translation error: no file named 'modle.lp' exists, and as LP text it holds no "
             "section: no header such as Minimize, Subject To or End");
   EXPECT_EQ(named("a b\nc").substr(0, 44), "translation error: no file named 'a b...' ex");
-  // Text before the first header is still ignored.
-  EXPECT_EQ(read("3 x + y\nEnd"), read(""));
+}
+
+// A line before the first header is a misspelt header or no LP at all: refused where it stands,
+// line and column counted from 1 (the column in characters).
+TEST(LpReaderTest, TextBeforeTheFirstHeaderIsRefused) {
+  const auto refused = [](std::string where, std::string line) {
+    return "error: translation error: LP text before the first section, at " + where + ": '" +
+           line + "' is no header such as Minimize, Subject To or End";
+  };
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Minimise\n obj: 2 x\nEnd", refused("1:1", "Minimise")},
+      {"\\ typo below\n\n  Minimze \\ sense\n x\nSubject To\n c: x <= 1\nEnd",
+       refused("3:3", "Minimze")},
+      {"obj: x\nSOS\nEnd", refused("1:1", "obj: x")},
+      {"\xEF\xBB\xBF Maximise\nEnd", refused("1:2", "Maximise")},
+      {"\u3000\u00e9t\u00e9\r\nEnd", refused("1:2", "\u00e9t\u00e9")},
+      {"3 x + y\nEnd", refused("1:1", "3 x + y")},
+      {std::string(100, 'c') + "\nEnd", refused("1:1", std::string(80, 'c') + "...")},
+      // The quote is cut before a character that would cross 80 bytes.
+      {std::string(79, 'c') + "\u00e9t\u00e9\nEnd", refused("1:1", std::string(79, 'c') + "...")},
+      // A line ending in ":" stays an unsupported header.
+      {"Minimise:\nEnd", "error: translation error: Unsupported section 'Minimise:'"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read(c.text), c.expected) << c.text;
+}
+
+TEST(LpReaderTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string text = "Maximize\n obj: 2 x + 3 y\nSubject To\n c: x + y <= 4\nEnd";
+  EXPECT_EQ(read("\xEF\xBB\xBF" + text), read(text));
+  EXPECT_EQ(read("\xEF\xBB\xBF" + text).substr(0, 18), "model unnamed Max\n");
+  EXPECT_EQ(read("\xEF\xBB\xBF"), read(""));
+  EXPECT_EQ(read("\xEF\xBB\xBF\\ Problem name: p\nEnd"), read("\\ Problem name: p\nEnd"));
 }
 
 TEST(LpReaderTest, VariablesFollowTheByteOrderOfTheirNames) {
@@ -79,10 +114,35 @@ TEST(LpReaderTest, VariablesFollowTheByteOrderOfTheirNames) {
 
 TEST(LpReaderTest, HeadersInAnyCaseStandAloneOnTheirLine) {
   EXPECT_EQ(read("minimize\n x\nEND"), read("MINIMIZE\n x\nend"));
-  // A header keyword with text after it is a body line.
-  EXPECT_EQ(read("Minimize obj: x\nEnd"), "model unnamed Min\nobjective 0;; -\n");
+  // A header keyword with text after it is a body line, here one before any header.
+  EXPECT_EQ(read("Minimize obj: x\nEnd"),
+            "error: translation error: LP text before the first section, at 1:1: 'Minimize obj: "
+            "x' is no header such as Minimize, Subject To or End");
   // Full upper-casing: the dotless i maps to I.
   EXPECT_EQ(read("m\u0131n\u0131m\u0131ze\n x\nEnd"), read("minimize\n x\nEnd"));
+}
+
+TEST(LpReaderTest, AnyRunOfWhiteSpaceSeparatesTheWordsOfAHeader) {
+  const std::string expected = read("Minimize\n x\nSubject To\n c: x <= 1\nEnd");
+  for (const char* header : {"Subject  To", "subject\tto", "SUBJECT \t TO", "Subject\u3000To",
+                             "such   that", "\u017fubject  to"}) {
+    EXPECT_EQ(read(std::string("Minimize\n x\n") + header + "\n c: x <= 1\nEnd"), expected)
+        << header;
+  }
+  EXPECT_EQ(read("Minimize\n x\nUser   Cuts\n c: x <= 1\nEnd"),
+            "error: translation error: Unsupported section 'User   Cuts'");
+  EXPECT_EQ(read("Minimize\n x\nLazy\tConstraints\nEnd"),
+            "error: translation error: Unsupported section 'Lazy\tConstraints'");
+  EXPECT_EQ(read("Minimize\n x\nsem\u0131-continuous \u3000variables\nEnd"),
+            "error: translation error: Unsupported section 'sem\u0131-continuous \u3000variables'");
+  // White space between the letters of a word makes no header.
+  EXPECT_EQ(read("Min imize\n x\nEnd"),
+            "error: translation error: LP text before the first section, at 1:1: 'Min imize' is "
+            "no header such as Minimize, Subject To or End");
+  for (const char* line : {"End", "subject to", "Such  That", "general\tconstraints", " bin "})
+    EXPECT_TRUE(is_lp_header_line(trim_text(line))) << line;
+  for (const char* line : {"Subject To Subject", "end end", "SubjectTo", "x", ""})
+    EXPECT_FALSE(is_lp_header_line(line)) << line;
 }
 
 TEST(LpReaderTest, EndStopsReading) {

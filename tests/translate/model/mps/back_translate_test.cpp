@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "../model_dump.hpp"
 #include "../writer_fixture.hpp"
@@ -39,16 +41,25 @@ TEST(MpsNumberTest, Formats) {
                                                   {-0.0, "-0.0"},
                                                   {0.1, "0.1"},
                                                   {1e-7, "0.0000001"},
-                                                  {1e-17, "0.0"},
-                                                  {-1e-17, "-0.0"},
+                                                  {1e-17, "0.00000000000000001"},
+                                                  {-1e-17, "-0.00000000000000001"},
                                                   {2.5, "2.5"},
                                                   {3.0000000000000004, "3.0000000000000004"},
                                                   {1e21, "1000000000000000000000.0"},
-                                                  {1e23, "99999999999999991611392.0"},
+                                                  {1e23, "100000000000000000000000.0"},
                                                   {inf, "inf"},
                                                   {-inf, "-inf"},
                                                   {std::nan(""), "NaN"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(format_mps_number(value), text) << text;
+  // Every number reads back as itself, down to the subnormals.
+  for (const double value : {5e-324, -5e-324, 2.2250738585072009e-308, 1e-20, 0x1p-53, 1e-300,
+                             1.7976931348623157e308, 0.1 + 0.2, -0.0}) {
+    const std::string text = format_mps_number(value);
+    EXPECT_EQ(text.find('e'), std::string::npos) << text;
+    const double back = std::strtod(text.c_str(), nullptr);
+    EXPECT_EQ(std::signbit(back), std::signbit(value)) << text;
+    EXPECT_EQ(back, value) << text;
+  }
 }
 
 TEST(MpsWriterTest, EmptyModel) {
@@ -247,6 +258,102 @@ TEST(MpsWriterTest, TheObjectiveRowTakesANameNoConstraintHolds) {
   f.constraint("OBJ", f.expr({{x, 1}}), Comparator::Le, 3);
   f.constraint("OBJ_", f.expr({{x, 1}}), Comparator::Ge, 1);
   EXPECT_EQ(f.section("ROWS", "COLUMNS"), "ROWS\n N  OBJ__\n L  OBJ\n G  OBJ_\n");
+  const auto back = read_mps(f.text());
+  ASSERT_TRUE(back) << back.error().display();
+  EXPECT_EQ(dump(*back), dump(f.m));
+}
+
+// Names that are keywords or hold marker words, and numbers far below 2^-52, read back as written.
+struct RoundTripCase {
+  const char* what;
+  const char* variable;    // the name of x
+  const char* constraint;  // the constraint's name
+  double coefficient;      // x's objective coefficient
+  double upper;            // y's upper bound
+  double rhs;
+  double product;  // coefficient of x·y in the constraint
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.what; }
+
+class MpsRoundTripTest : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(MpsRoundTripTest, ReadsBackAsWritten) {
+  const RoundTripCase& c = GetParam();
+  Fixture f;
+  // Every x sorts before y, the order the reader creates them in.
+  ASSERT_LT(std::string(c.variable), "y");
+  const uint32_t x = f.var(c.variable, Vtype::Real);
+  const uint32_t y = f.var("y", Vtype::Real, LazyBounds{F(0), F(c.upper)});
+  f.m.name = "m";
+  f.m.objective = f.expr({{x, c.coefficient}, {y, 1}});
+  f.quad(f.m.objective, x, y, c.product);
+  Expression lhs = f.expr({{x, 7}, {y, 1}});
+  f.quad(lhs, x, y, c.product);
+  f.constraint(c.constraint, lhs, Comparator::Le, c.rhs);
+  const std::string text = f.text();
+  const auto back = read_mps(text);
+  ASSERT_TRUE(back) << back.error().display() << "\n" << text;
+  EXPECT_EQ(dump(*back), dump(f.m)) << text;
+}
+
+constexpr double kTiny = 5e-324;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MpsRoundTripTest,
+    testing::Values(RoundTripCase{"name", "name", "c", 3, 4, 4, 1},
+                    RoundTripCase{"Name_total", "Name_total", "c", 3, 4, 4, 1},
+                    RoundTripCase{"NAME prefix", "NAMEx", "c", 3, 4, 4, 1},
+                    RoundTripCase{"objsense", "objsense", "c", 3, 4, 4, 1},
+                    RoundTripCase{"OBJSENSE prefix", "ObjSense_x", "c", 3, 4, 4, 1},
+                    RoundTripCase{"qcmatrix", "qcmatrix", "c", 3, 4, 4, 1},
+                    RoundTripCase{"QCMATRIX prefix", "QCMATRIX1", "c", 3, 4, 4, 1},
+                    RoundTripCase{"header words", "ROWS", "RHS", 3, 4, 4, 1},
+                    RoundTripCase{"row named BOOKMARKER", "x", "BOOKMARKER", 3, 4, 4, 1},
+                    RoundTripCase{"column named MARKER", "MARKER", "INTORG", 3, 4, 4, 1},
+                    RoundTripCase{"tiny coefficient", "x", "c", 1e-20, 4, 4, 1},
+                    RoundTripCase{"subnormal bound", "x", "c", 3, kTiny, 4, 1},
+                    RoundTripCase{"tiny right side", "x", "c", 3, 4, -1e-300, 1},
+                    RoundTripCase{"negative zero right side", "x", "c", 3, 4, -0.0, 1},
+                    RoundTripCase{"odd subnormal product", "x", "c", 3, 4, 4, 3 * kTiny},
+                    RoundTripCase{"tiny product", "x", "c", 3, 4, 4, 0x1p-60},
+                    RoundTripCase{"infinite product", "x", "c", 3, 4, 4, kInf},
+                    RoundTripCase{"negative infinite product", "x", "c", 3, 4, 4, -kInf}));
+
+// Names the text cannot carry are refused, naming them.
+TEST(MpsWriterTest, RefusesNamesThatDoNotReadBack) {
+  const std::pair<const char*, const char*> constraints[] = {
+      {"capacity limit", "constraint name 'capacity limit'"},
+      {"a 1.0", "constraint name 'a 1.0'"},
+      {"a\tb", "constraint name 'a\tb'"},
+      {"a\u3000b", "constraint name 'a\u3000b'"},
+      {"a\u0085", "constraint name 'a\u0085'"},
+  };
+  for (const auto& [name, message] : constraints) {
+    Fixture f;
+    const uint32_t x = f.var("x", Vtype::Real);
+    f.constraint(name, f.expr({{x, 1}}), Comparator::Le, 4);
+    EXPECT_EQ(f.text(),
+              std::string("error: translation error: MPS files cannot carry the ") + message);
+  }
+  const std::pair<const char*, const char*> models[] = {
+      {"my model", "'my model'"}, {"a\nb", "'a\nb'"},   {"a\u2028b", "'a\u2028b'"},
+      {"a\x01z", "'a\x01z'"},     {"a\x7f", "'a\x7f'"}, {"a\u0090", "'a\u0090'"},
+      {"tab\t", "'tab\t'"},
+  };
+  for (const auto& [name, message] : models) {
+    Fixture f;
+    f.m.name = name;
+    EXPECT_EQ(
+        f.text(),
+        std::string("error: translation error: MPS files cannot carry the model name ") + message);
+  }
+  // Other characters stay, control characters in constraint names too.
+  Fixture f;
+  const uint32_t x = f.var("x", Vtype::Real);
+  f.m.name = "caf\u00e9*#";
+  f.constraint("a\x01z\u200b", f.expr({{x, 1}}), Comparator::Le, 4);
   const auto back = read_mps(f.text());
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_EQ(dump(*back), dump(f.m));

@@ -79,9 +79,28 @@ TEST(MpsReaderTest, ObjectiveRowOnly) {
 TEST(MpsReaderTest, NameHeaders) {
   EXPECT_EQ(read("name  my model\nROWS\n N obj").substr(0, 13), "model my Min\n");
   EXPECT_EQ(read("NAME a\nNAME\nROWS\n N obj").substr(0, 12), "model a Min\n");
-  // A COLUMNS line for a column named name1 is a NAME header; data lines after it are ignored.
-  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\n name1  c1  1.0\n x obj 1\nRHS\n"),
-            "model c1 Min\nobjective 0;; -\n");
+  EXPECT_EQ(read("NAME\tm\nROWS\n N obj").substr(0, 12), "model m Min\n");
+}
+
+// A header starts in column 1 with its keyword as a whole word; an indented line is data.
+TEST(MpsReaderTest, HeadersStandInColumnOne) {
+  const std::string rows = "ROWS\n N obj\n L c1\nCOLUMNS\n";
+  EXPECT_EQ(read(rows + " name1  c1  1.0\n NAME obj 2\n objsense c1 3\n QCMATRIX obj 4\n"),
+            "model unnamed Min\nvar 0 NAME Real [0, U]\nvar 1 QCMATRIX Real [0, U]\n"
+            "var 2 name1 Real [0, U]\nvar 3 objsense Real [0, U]\n"
+            "objective 0; NAME:2 QCMATRIX:4; -\nconstraint c1 0; name1:1 objsense:3; - <= 0\n");
+  // In column 1 a keyword is a header only as a whole word.
+  EXPECT_EQ(read(rows + "name1 c1 1\nNAMEs c1 1\nQCMATRIXES obj 1\n"),
+            "model unnamed Min\nvar 0 NAMEs Real [0, U]\nvar 1 QCMATRIXES Real [0, U]\n"
+            "var 2 name1 Real [0, U]\nobjective 0; QCMATRIXES:1; -\n"
+            "constraint c1 0; NAMEs:1 name1:1; - <= 0\n");
+  EXPECT_EQ(read(rows + "name x\nobjsense max\n"),
+            "model x Max\nobjective 0;; -\n"
+            "constraint c1 0;; - <= 0\n");
+  EXPECT_EQ(read(" ROWS\n N obj\n"),
+            "error: translation error: Unexpected content before first section: ROWS");
+  EXPECT_EQ(read("ROWS\n N obj\n L c1\nRHS\n ENDATA\n"),
+            "error: translation error: Invalid RHS line: ENDATA");
 }
 
 TEST(MpsReaderTest, ObjectiveSense) {
@@ -138,6 +157,12 @@ TEST(MpsReaderTest, IntegerMarkers) {
       read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nBOUNDS\n LI BND1 x 0\n UI BND1 x 1\n")
           .substr(18, 22),
       "var 0 x Binary [0, 1]\n");
+  // Marker lines are known by their form: a row or column holding the word is data.
+  EXPECT_EQ(read("ROWS\n N obj\n L BOOKMARKER\nCOLUMNS\n x BOOKMARKER 7 obj 1\n"
+                 " MARKER obj 2\n")
+                .substr(18),
+            "var 0 MARKER Real [0, U]\nvar 1 x Real [0, U]\n"
+            "objective 0; MARKER:2 x:1; -\nconstraint BOOKMARKER 0; x:7; - <= 0\n");
   // An open block goes on into a later COLUMNS section.
   EXPECT_EQ(
       read("ROWS\n N obj\nCOLUMNS\n" + open + " x obj 1\nRHS\nCOLUMNS\n y obj 1\n").substr(18, 44),
@@ -227,6 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "translation error: Invalid coefficient: abc"},
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n M 'marker' 'INTORG'\n", kT,
                   "translation error: Invalid coefficient: 'INTORG'"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n S 'MARKER' 'SOSORG'\n", kT,
+                  "translation error: Invalid coefficient: 'SOSORG'"},
         ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj\n", kT,
                   "translation error: Invalid RHS line: RHS1 obj"},
         ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj 1\nRANGES\n", kT,

@@ -1,0 +1,34 @@
+NAME          ROWS
+OBJSENSE
+ MAX
+ROWS
+ N  OBJ
+ L  BOOKMARKER
+ G  RHS
+ E  name
+COLUMNS
+    NAME  OBJ  1.0
+    NAME  BOOKMARKER  2.0
+    OBJSENSE  RHS  1.0
+    MARK0000  'MARKER'                 'INTORG'
+    MARKER  OBJ  3.0
+    MARKER  name  1.0
+    MARK0000  'MARKER'                 'INTEND'
+    QCMATRIX1  OBJ  -1.0
+    ROWS  RHS  0.5
+    INTORG  BOOKMARKER  1.0
+RHS
+    RHS1      BOOKMARKER  10.0
+    RHS1      RHS  -3.5
+    RHS1      name  2.0
+BOUNDS
+ UP BND1      NAME  4.0
+ LI BND1      MARKER  -3.0
+ UI BND1      MARKER  8.0
+ FR BND1      OBJSENSE
+QUADOBJ
+    NAME  ROWS  1.5
+QCMATRIX   RHS
+    QCMATRIX1  ROWS  0.5
+    ROWS  QCMATRIX1  0.5
+ENDATA

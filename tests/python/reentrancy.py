@@ -1,0 +1,50 @@
+"""Python code that runs in the middle of a core call: a finaliser of a pending garbage
+collection, or a signal handler, doing something to the call's operands."""
+
+import gc
+
+
+class PendingCollection:
+    """Arms a garbage collection whose finaliser runs `action` once.
+
+    `arm()` makes cyclic garbage with a finaliser and sets the threshold so that the next
+    allocation of a tracked object schedules a collection. The interpreter runs it at its next
+    check for pending work: between bytecodes, or whenever Python code runs inside a call. To have
+    it pending during a call, arm it and make the call in the same statement with no Python-level
+    call in between, e.g. `gc_armed.arm(); r = t * [v][0]` (the list schedules it) or
+    `r = m.encode()` after `arm()` and a `[None]`. `ran` tells whether the finaliser ran, and
+    `errors` holds what `action` raised (a finaliser's exception is otherwise only printed)."""
+
+    def __init__(self, action):
+        self.action, self.ran, self.errors = action, False, []
+
+    def _finalise(self):
+        if self.ran:
+            return
+        self.ran = True
+        try:
+            self.action()
+        except BaseException as error:  # noqa: B036 - recorded for the test to inspect
+            self.errors.append(error)
+
+    def arm(self):
+        owner = self
+
+        class Cyclic:
+            def __init__(self):
+                self.me = self
+
+            def __del__(self):
+                owner._finalise()
+
+        self.previous = gc.get_threshold()
+        gc.collect()
+        gc.set_threshold(10**6)
+        for _ in range(50):
+            Cyclic()
+        gc.set_threshold(1)
+        return self
+
+    def disarm(self):
+        gc.set_threshold(*self.previous)
+        gc.collect()
