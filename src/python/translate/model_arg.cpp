@@ -1,7 +1,6 @@
 // The writers' model argument, borrowed in place.
 #include "python/translate/model_arg.hpp"
 
-#include <optional>
 #include <utility>
 
 #include "python/utilities/extract_objects.hpp"
@@ -10,27 +9,20 @@ namespace ov::py {
 
 namespace {
 
-// A shared borrow of `object` when it is a `PyModel` not held exclusively right now.
-std::optional<SharedBorrow> borrow_model(PyObject* object) {
-  if (!PyModel::is_instance(object)) return std::nullopt;
-  auto borrow = PyModel::borrow(object);
-  if (!borrow) return std::nullopt;  // its error is dropped unmade
-  return std::move(*borrow);
+// A shared borrow of the model `object`, held while the writer reads it where it lies. A model
+// held exclusively right now fails with the borrow's error.
+PyResult<ModelInPlace> borrow_in_place(PyRef object) {
+  SharedBorrow borrow = OV_TRY(PyModel::borrow(object.get()));
+  ModelHandle handle = PyModel::payload(object.get()).model;
+  return ModelInPlace{std::move(object), std::move(borrow), std::move(handle)};
 }
 
 }  // namespace
 
 PyResult<ModelInPlace> ModelInPlace::extract(PyObject* object) {
-  if (std::optional<SharedBorrow> borrow = borrow_model(object)) {
-    ModelHandle handle = PyModel::payload(object).model;
-    return ModelInPlace{PyRef::borrow(object), std::move(*borrow), std::move(handle)};
-  }
-  if (PyRef held = read_attribute_quietly(object, "_m")) {
-    if (std::optional<SharedBorrow> borrow = borrow_model(held.get())) {
-      ModelHandle handle = PyModel::payload(held.get()).model;
-      return ModelInPlace{std::move(held), std::move(*borrow), std::move(handle)};
-    }
-  }
+  if (PyModel::is_instance(object)) return borrow_in_place(PyRef::borrow(object));
+  PyRef held = OV_TRY(read_attribute_quietly(object, "_m"));
+  if (held && PyModel::is_instance(held.get())) return borrow_in_place(std::move(held));
   return py_fail_fixed(PyExc::TypeError, "Expected (Py)Model");
 }
 

@@ -240,7 +240,9 @@ TEST(IntegerToBinaryTest, ArtifactFramesMatchOneCall) {
     const IntegerToBinaryArtifact artifact = IntegerToBinaryPass::apply(f.model).value();
     const Bytes sealed = artifact.encode().value();
     const Bytes message = open_artifact(sealed).value();
-    if (count == 100000) EXPECT_GT(message.size(), size_t{3} << 20);
+    if (count == 100000) {
+      EXPECT_GT(message.size(), size_t{3} << 20);
+    }
     EXPECT_EQ(sealed, write_artifact_versioned(*write_compressed(message, true, 3))) << count;
   }
 }
