@@ -82,8 +82,9 @@ void workload(std::string_view name, Write write, Read read) {
   bench::report(std::string(name) + "_read", throughput(text.size(), r), r, kItems);
 }
 
-bench::Register lp("lp_1e5_vars_2e5_nonzeros",
-                   [](std::string_view n) { workload(n, ov::write_lp, ov::read_lp); });
+bench::Register lp("lp_1e5_vars_2e5_nonzeros", [](std::string_view n) {
+  workload(n, ov::write_lp, [](std::string_view text) { return ov::read_lp(text); });
+});
 bench::Register mps("mps_1e5_vars_2e5_nonzeros",
                     [](std::string_view n) { workload(n, ov::write_mps, ov::read_mps); });
 

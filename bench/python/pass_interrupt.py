@@ -1,20 +1,23 @@
-"""The unconstrained-binary pipeline on 3*10^5 integer variables: the run itself, and how long a
-Ctrl-C takes to stop it (a timer signal whose handler raises KeyboardInterrupt, sent at several
-points of the run; the latency is the worst time from the signal to the exception). And a
-pipeline that holds the one before twice, 40 deep (2^40 analyses): its declarations, its text
-refused at the text limit, and the Ctrl-C latency of its run, which never ends by itself."""
+"""The unconstrained-binary pipeline on 3*10^5 integer variables and 10^5 linear constraints
+(inequalities both ways and equalities): the run itself, and how long a Ctrl-C takes to stop it
+(a real SIGINT sent by another process at nine points of the run; the latency is the worst time
+from the kill to the KeyboardInterrupt, and the size column counts the points that interrupted
+the run). And a pipeline that holds the one before twice, 40 deep (2^40 analyses): its
+declarations, its text refused at the text limit, and the Ctrl-C latency of its run, which never
+ends by itself."""
 
 import os
-import signal
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(__file__))
+from ctrl_c import Sender, worst_latency  # noqa: E402
 from harness import main, report, time_best, workload  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
 NUM_VARIABLES = 300_000
+NUM_CONSTRAINTS = 100_000
+POINTS = 9
 SIZE = f"{NUM_VARIABLES} integers"
 
 
@@ -22,6 +25,11 @@ def build_model():
     model = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
     xs = [model.add_variable(f"x{i}", _ov.PyVtype.Integer, 0, 10) for i in range(NUM_VARIABLES)]
     model.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
+    third = NUM_VARIABLES // 3
+    for k in range(NUM_CONSTRAINTS):
+        lhs = xs[k] + 2 * xs[k + third] - xs[k + 2 * third]
+        constraint = (lhs <= 12, lhs >= 3, lhs == 5)[k % 3]
+        model.add_constraint(constraint, f"c{k}")
     return model
 
 
@@ -35,35 +43,14 @@ def run(name):
     report(name, SIZE, time_best(2, lambda: pm.run(model)), 1)
 
 
-def interrupted_after(pm, model, delay):
-    """Seconds from the signal to the KeyboardInterrupt; None when the run ended first."""
-    sent = {}
-
-    def handler(signum, frame):
-        sent.setdefault("at", time.perf_counter())
-        raise KeyboardInterrupt
-
-    previous = signal.signal(signal.SIGALRM, handler)
-    signal.setitimer(signal.ITIMER_REAL, delay)
-    start = time.perf_counter()
-    try:
-        pm.run(model)
-        return None
-    except KeyboardInterrupt:
-        return time.perf_counter() - (start + delay)
-    finally:
-        signal.setitimer(signal.ITIMER_REAL, 0)
-        signal.signal(signal.SIGALRM, previous)
-
-
 @workload("unconstrained_pipeline.ctrl_c_latency")
 def latency(name):
     model, pm = build_model(), manager()
-    whole = time_best(1, lambda: pm.run(model))
-    delays = [whole * k / 10 for k in range(1, 10)]
-    worst = max((late for late in (interrupted_after(pm, model, d) for d in delays)
-                 if late is not None), default=0.0)
-    report(name, SIZE, worst, 1)
+    # An output is kept until the next run: freeing it is not part of the run.
+    kept = []
+    whole = time_best(1, lambda: kept.append(pm.run(model)))
+    worst, hits = worst_latency(lambda: kept.append(pm.run(model)), whole, POINTS, kept.clear)
+    report(name, f"{SIZE} {hits}/{POINTS}", worst, 1)
 
 
 SHARED_DEPTH = 40
@@ -107,7 +94,8 @@ def shared_latency(name):
     x = model.add_variable("x", _ov.PyVtype.Binary)
     model.set_objective(2 * x)
     pm = _ov.PyPassManager([shared_pipeline()])
-    worst = max(interrupted_after(pm, model, delay) for delay in (0.1, 0.5, 1.0, 2.0))
+    with Sender() as sender:
+        worst = max(sender.latency(lambda: pm.run(model), delay) for delay in (0.1, 0.5, 1.0, 2.0))
     report(name, SHARED_SIZE, worst, 1)
 
 

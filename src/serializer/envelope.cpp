@@ -1,8 +1,10 @@
 // Envelope writers and readers.
 #include "serializer/envelope.hpp"
 
+#include <algorithm>
 #include <new>
 
+#include "base/interrupt.hpp"
 #include "serializer/wire_writer.hpp"
 
 namespace ov {
@@ -84,7 +86,19 @@ Bytes write_nested_versioned(ByteView payload) {
 }
 
 Result<Bytes> compress_artifact(ByteView payload) {
-  return compressed_frame(payload, kDefaultLevel);
+  // An artifact of a large model takes a tenth of a second or more to compress: it is fed in
+  // pieces of a few milliseconds each, with a poll between two.
+  constexpr size_t kPiece = size_t{1} << 20;
+  auto compressor = ZstdCompressor::create(kDefaultLevel, payload.size());
+  if (!compressor) return fail(Error::from_io(std::move(compressor.error().message)));
+  for (size_t at = 0; at < payload.size(); at += kPiece) {
+    if (at != 0) OV_TRY(check_interrupt());
+    auto added = compressor->add(payload.subspan(at, std::min(kPiece, payload.size() - at)));
+    if (!added) return fail(Error::from_io(std::move(added.error().message)));
+  }
+  auto frame = std::move(*compressor).finish();
+  if (!frame) return fail(Error::from_io(std::move(frame.error().message)));
+  return encode_ser_compressed(true, *frame);
 }
 
 Bytes write_artifact_versioned(ByteView payload) {

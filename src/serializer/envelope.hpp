@@ -66,7 +66,8 @@ void nested_versioned_field(Out& out, uint32_t field, ByteView payload) {
   });
 }
 
-/// `SerCompressed` with one zstd frame at level 3. Fails with `Compression`.
+/// `SerCompressed` with one zstd frame at level 3. Fails with `Compression`, or with
+/// `Interrupted` when the interrupt hook asks between two pieces of a large payload.
 Result<Bytes> compress_artifact(ByteView payload);
 /// `SerVersioned` without a version.
 Bytes write_artifact_versioned(ByteView payload);

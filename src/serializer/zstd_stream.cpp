@@ -14,9 +14,6 @@ namespace {
 constexpr size_t kCompressOut = 32768;
 constexpr size_t kDecompressOut = 8192;
 
-struct CCtxFree {
-  void operator()(ZSTD_CCtx* c) const noexcept { ZSTD_freeCCtx(c); }
-};
 struct DCtxFree {
   void operator()(ZSTD_DCtx* d) const noexcept { ZSTD_freeDCtx(d); }
 };
@@ -33,32 +30,57 @@ void append(Bytes& out, const uint8_t* data, size_t n) { out.insert(out.end(), d
 
 }  // namespace
 
-std::expected<Bytes, IoError> zstd_compress(ByteView payload, int level) {
-  std::unique_ptr<ZSTD_CCtx, CCtxFree> cctx(ZSTD_createCCtx());
-  if (!cctx) out_of_memory();
-  size_t rc = ZSTD_CCtx_setParameter(cctx.get(), ZSTD_c_compressionLevel, level);
-  if (ZSTD_isError(rc)) return zstd_failure(rc);
-  rc = ZSTD_CCtx_loadDictionary(cctx.get(), nullptr, 0);
-  if (ZSTD_isError(rc)) return zstd_failure(rc);
+void ZstdCompressor::ContextFree::operator()(ZSTD_CCtx* context) const noexcept {
+  ZSTD_freeCCtx(context);
+}
 
-  Bytes result;
-  result.reserve(ZSTD_compressBound(payload.size()));
-  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kCompressOut);
-  ZSTD_inBuffer in{payload.data(), payload.size(), 0};
+ZstdCompressor::ZstdCompressor(std::unique_ptr<ZSTD_CCtx, ContextFree> context,
+                               size_t expected_size)
+    : context_(std::move(context)),
+      buffer_(std::make_unique_for_overwrite<uint8_t[]>(kCompressOut)) {
+  frame_.reserve(ZSTD_compressBound(expected_size));
+}
+
+std::expected<ZstdCompressor, IoError> ZstdCompressor::create(int level, size_t expected_size) {
+  std::unique_ptr<ZSTD_CCtx, ContextFree> context(ZSTD_createCCtx());
+  if (!context) out_of_memory();
+  size_t rc = ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, level);
+  if (ZSTD_isError(rc)) return zstd_failure(rc);
+  rc = ZSTD_CCtx_loadDictionary(context.get(), nullptr, 0);
+  if (ZSTD_isError(rc)) return zstd_failure(rc);
+  return ZstdCompressor(std::move(context), expected_size);
+}
+
+// No size is pledged and nothing asks for a flush, so zstd cuts blocks by its own buffer alone:
+// any cut of the input gives the same frame.
+std::expected<void, IoError> ZstdCompressor::add(ByteView piece) {
+  ZSTD_inBuffer in{piece.data(), piece.size(), 0};
   while (in.pos < in.size) {
-    ZSTD_outBuffer out{buffer.get(), kCompressOut, 0};
-    rc = ZSTD_compressStream(cctx.get(), &out, &in);
+    ZSTD_outBuffer out{buffer_.get(), kCompressOut, 0};
+    const size_t rc = ZSTD_compressStream(context_.get(), &out, &in);
     if (ZSTD_isError(rc)) return zstd_failure(rc);
-    append(result, buffer.get(), out.pos);
+    append(frame_, buffer_.get(), out.pos);
   }
+  return {};
+}
+
+std::expected<Bytes, IoError> ZstdCompressor::finish() && {
   for (;;) {
-    ZSTD_outBuffer out{buffer.get(), kCompressOut, 0};
-    rc = ZSTD_endStream(cctx.get(), &out);
+    ZSTD_outBuffer out{buffer_.get(), kCompressOut, 0};
+    const size_t rc = ZSTD_endStream(context_.get(), &out);
     if (ZSTD_isError(rc)) return zstd_failure(rc);
-    append(result, buffer.get(), out.pos);
+    append(frame_, buffer_.get(), out.pos);
     if (rc == 0) break;
   }
-  return result;
+  return std::move(frame_);
+}
+
+std::expected<Bytes, IoError> zstd_compress(ByteView payload, int level) {
+  auto compressor = ZstdCompressor::create(level, payload.size());
+  if (!compressor) return std::unexpected(std::move(compressor.error()));
+  if (auto added = compressor->add(payload); !added)
+    return std::unexpected(std::move(added.error()));
+  return std::move(*compressor).finish();
 }
 
 std::expected<Bytes, IoError> zstd_decompress(ByteView frames) {

@@ -1,10 +1,14 @@
 // zstd compression and decompression through the library's streaming interface.
 #pragma once
 
+#include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 
 #include "serializer/wire_reader.hpp"
+
+struct ZSTD_CCtx_s;
 
 namespace ov {
 
@@ -12,6 +16,30 @@ namespace ov {
 // writers turn it into the `Compression` error.
 struct IoError {
   std::string message;
+};
+
+/// One zstd frame at a level (passed to zstd unchanged) with default frame parameters, of input
+/// given in pieces. The frame does not depend on where the input is cut, so that a caller can
+/// poll between two pieces of a long one.
+class ZstdCompressor {
+ public:
+  /// `expected_size` only sizes the output's first allocation; it is not written to the frame.
+  static std::expected<ZstdCompressor, IoError> create(int level, size_t expected_size = 0);
+
+  /// Compresses the next piece of the input.
+  std::expected<void, IoError> add(ByteView piece);
+  /// Ends the frame and gives it whole.
+  std::expected<Bytes, IoError> finish() &&;
+
+ private:
+  struct ContextFree {
+    void operator()(ZSTD_CCtx_s* context) const noexcept;
+  };
+  ZstdCompressor(std::unique_ptr<ZSTD_CCtx_s, ContextFree> context, size_t expected_size);
+
+  std::unique_ptr<ZSTD_CCtx_s, ContextFree> context_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  Bytes frame_;
 };
 
 /// One zstd frame of `payload` at `level` (passed to zstd unchanged), default frame parameters.

@@ -11,7 +11,7 @@
 namespace ov {
 
 /// The message compressed with zstd at level 3 in `SerCompressed`, in `SerVersioned` without a
-/// version. Fails with `Compression`.
+/// version. Fails with `Compression`, or `Interrupted` when the hook asks (a large message).
 [[nodiscard]] Result<Bytes> seal_artifact(ByteView message);
 /// The message inside an artifact's envelope; input that is no envelope is taken as the message
 /// itself. A failed decompression is `Compression` with zstd's text.

@@ -1,6 +1,9 @@
 """Small helpers shared by the Python tests."""
 
+import os
 import signal
+
+import pytest
 
 from orvela import _ov
 
@@ -65,3 +68,11 @@ class Alarm:
     def __exit__(self, *exc):
         signal.setitimer(signal.ITIMER_REAL, 0)
         signal.signal(signal.SIGALRM, self.previous)
+
+
+def thread_count():
+    """The threads of this process, those the interpreter does not know of included."""
+    try:
+        return len(os.listdir("/proc/self/task"))
+    except OSError:
+        pytest.skip("no /proc/self/task")

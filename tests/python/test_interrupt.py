@@ -3,6 +3,7 @@ did; the call frame then runs the handler. Its exception is raised as itself; a 
 returns leaves the call's result as if no signal had come. Handlers of other signals run when the
 call returns."""
 
+import os
 import signal
 
 import pytest
@@ -10,7 +11,7 @@ import pytest
 from orvela import _ov
 
 import _ov_testing
-from helpers import Alarm, CtrlC
+from helpers import Alarm, CtrlC, thread_count
 
 
 @pytest.fixture
@@ -106,9 +107,12 @@ def test_handler_exception_stops_a_pass_manager_run_and_leaves_the_model(integer
     before = integers.encode()
     raised = KeyboardInterrupt("from the handler")
     manager = _ov.PyPassManager([_ov.PyToUnconstrainedBinaryPipeline(1.0)])
+    threads = thread_count()
     with pytest.raises(KeyboardInterrupt) as info:
         with CtrlC(raising(raised), delay):
             manager.run(integers)
+    # What the run built was freed before it returned, on this thread: none was left to do it.
+    assert thread_count() == threads
     assert info.value is raised
     assert integers.encode() == before
 

@@ -8,6 +8,8 @@ import pytest
 
 from orvela import _ov
 
+from helpers import Holder
+
 # (class, enum name, a text naming variable x, a text naming nothing)
 TRANSLATORS = [
     pytest.param(_ov.PyLpTranslator, "PyLpTranslatorToOvInput", "Minimize\n obj: x\nEnd",
@@ -93,6 +95,8 @@ def test_from_ov_writes_the_text_and_replaces_a_file_whole(in_tmp, cls, enum, te
     model = cls.to_ov(text)
     written = cls.from_ov(model)
     assert isinstance(written, str)
+    # An object holding the model in `_m` writes it as well.
+    assert cls.from_ov(Holder(_m=model)) == written
     (in_tmp / "out").write_text("an older, longer file " * 100)
     assert cls.from_ov(model, "out") is None
     assert (in_tmp / "out").read_text() == written
@@ -102,6 +106,17 @@ def test_from_ov_writes_the_text_and_replaces_a_file_whole(in_tmp, cls, enum, te
     # Written beside the target and renamed into place: nothing else is left in the folder.
     assert sorted(os.listdir(in_tmp)) == ["out"]
     assert variable_names(cls.to_ov(pathlib.Path("out"))) == ["x"]
+
+
+@pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
+def test_files_with_names_near_the_limit_are_written(in_tmp, cls, enum, text, empty):
+    # The temporary file beside the target must fit the limit of 255 bytes as well.
+    name = "m" * 250
+    model = cls.to_ov(text)
+    for _ in range(2):
+        assert cls.from_ov(model, name) is None
+    assert variable_names(cls.to_ov(pathlib.Path(name))) == ["x"]
+    assert os.listdir(in_tmp) == [name]
 
 
 @pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)

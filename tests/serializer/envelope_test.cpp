@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../base/interrupt_scope.hpp"
 #include "hex.hpp"
 
 namespace ov {
@@ -129,6 +130,24 @@ TEST(EnvelopeTest, ArtifactRoundTrip) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->version, 0u);
   EXPECT_EQ(back->data, payload);
+}
+
+// A large artifact is compressed a piece of 1 MiB at a time with a poll between two: stopped at
+// any of them it gives the interruption, else the frame of the whole payload compressed at once.
+TEST(EnvelopeTest, LargeArtifactsPollBetweenPieces) {
+  const Bytes payload = pattern(3 * (size_t{1} << 20) + 5);
+  const Bytes at_once = *write_compressed(payload, true, 3);
+  int polls = 1;
+  for (;; ++polls) {
+    testing::InterruptAfter stop(polls);
+    auto compressed = compress_artifact(payload);
+    if (compressed) {
+      EXPECT_EQ(*compressed, at_once);
+      break;
+    }
+    EXPECT_EQ(compressed.error().kind(), ErrorKind::Interrupted);
+  }
+  EXPECT_EQ(polls, 4);
 }
 
 TEST(EnvelopeTest, ReadVersionedRules) {

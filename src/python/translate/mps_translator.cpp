@@ -6,6 +6,7 @@
 #include "python/frame/class_builder.hpp"
 #include "python/model/py_model.hpp"
 #include "python/translate/file_args.hpp"
+#include "python/translate/model_arg.hpp"
 #include "python/translate/py_translators.hpp"
 #include "translate/model/mps/back_translate.hpp"
 #include "translate/model/mps/translator.hpp"
@@ -30,7 +31,7 @@ Result<PyModelPayload> to_ov(MpsInput file) {
 }
 
 // The text is complete before a file is touched, and the file is replaced whole.
-Result<std::optional<std::string>> from_ov(PyModelPayload model, Optional<PathArg> filepath) {
+Result<std::optional<std::string>> from_ov(ModelInPlace model, Optional<PathArg> filepath) {
   const auto locked = model.model.read();
   if (!filepath) return std::optional<std::string>(OV_TRY(write_mps(*locked)));
   OV_TRY(write_mps_file(*locked, filepath->path));

@@ -5,8 +5,8 @@
 
 namespace ov {
 
-RowTable::RowTable(Quadratic& store, size_t variables) : store_(store) {
-  const size_t count = store.adj.size();
+RowTable::RowTable(Quadratic& store, size_t variables, size_t expected_rows) : store_(store) {
+  const size_t count = std::max(store.adj.size(), expected_rows);
   dense_ = count * 16 >= variables;
   if (dense_) {
     dense_rows_.assign(variables, nullptr);

@@ -18,8 +18,9 @@ namespace ov {
 class RowTable {
  public:
   /// `variables`: the number of variable indices; a store with many rows for it is indexed
-  /// densely, a sparse one by hash.
-  RowTable(Quadratic& store, size_t variables);
+  /// densely, a sparse one by hash. `expected_rows`, when the caller knows that many rows will
+  /// be made, counts as rows of the store for that choice.
+  RowTable(Quadratic& store, size_t variables, size_t expected_rows = 0);
 
   TwoVarTerm* find(uint32_t idx) const {
     if (dense_) return idx < dense_rows_.size() ? dense_rows_[idx] : nullptr;
@@ -74,7 +75,22 @@ void RowTable::merge(Quadratic& store, const std::vector<TwoVarTerm*>& made, Kee
 
 template <class Keep>
 void RowTable::write_back(Keep&& keep) {
-  merge(store_, made_in_order(), keep);
+  if (dense_) {
+    // Every row, the store's and the made ones, sits at its index: no sort. The made rows lie
+    // in the order they were made, so the rows ahead are fetched early and the misses overlap.
+    constexpr size_t kAhead = 16;
+    QuadraticRows rows;
+    const size_t n = dense_rows_.size();
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n && dense_rows_[i + kAhead] != nullptr)
+        __builtin_prefetch(dense_rows_[i + kAhead]);
+      TwoVarTerm* row = dense_rows_[i];
+      if (row != nullptr && keep(*row)) rows.push_back(std::move(*row));
+    }
+    store_.adj = std::move(rows);
+  } else {
+    merge(store_, made_in_order(), keep);
+  }
   made_.clear();
   rows_.clear();
   dense_rows_.clear();

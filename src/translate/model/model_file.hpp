@@ -13,7 +13,9 @@ namespace ov {
 /// The whole content of the file at `path`, which must be valid UTF-8. Any entry is read, a
 /// FIFO or a device as well: the caller named it as a file. Fails with `Compression` and the
 /// operating system's text ("No such file or directory (os error 2)"), or "stream did not
-/// contain valid UTF-8".
+/// contain valid UTF-8"; with `Interrupted` when the interrupt hook asks, which it is between
+/// blocks of a large file and whenever a signal interrupts a wait (a FIFO without writer, or
+/// with an idle one).
 [[nodiscard]] Result<std::string> read_model_file(const std::filesystem::path& path);
 
 /// The str argument of a translator's `to_ov`: when the file system reports an entry under that
@@ -28,7 +30,10 @@ namespace ov {
 /// gets the permission bits 0o666 less the creation mask; an existing file keeps its own; a
 /// symbolic link is followed and its target replaced. An existing entry that is not a regular
 /// file (a device, a FIFO) is written in place. Fails with `Translation` and the operating
-/// system's text, or with `Interrupted` between blocks of a large text (no file is changed).
+/// system's text, or with `Interrupted` when the interrupt hook asks, between blocks of a large
+/// text, while the disk takes the file, or when a signal interrupts a wait (no file is changed).
+/// The hook is never asked once the file is replaced: a replaced file is a successful write. The
+/// temporary file's name keeps to the limit of 255 bytes whatever the target's.
 [[nodiscard]] Status write_model_file(const std::filesystem::path& path, std::string_view text);
 
 /// The operating system's text of an error number, as "{description} (os error {number})".

@@ -75,10 +75,10 @@ std::optional<uint32_t> NameTable::find(std::string_view name) const noexcept {
   }
 }
 
-std::vector<uint32_t> NameTable::sorted_ids() const {
+Result<std::vector<uint32_t>> NameTable::sorted_ids() const {
   std::vector<uint32_t> ids(names_.size());
   for (uint32_t id = 0; id < ids.size(); ++id) ids[id] = id;
-  sort_by_name(ids, [&](uint32_t id) { return names_[id]; });
+  OV_TRY(sort_by_name(ids, [&](uint32_t id) { return names_[id]; }));
   return ids;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
+
 namespace ov {
 
 // Holds views: the texts of the names must outlive the table. A slot carries the name's first
@@ -28,8 +30,9 @@ class NameTable {
   std::string_view name(uint32_t id) const noexcept { return names_[id]; }
   /// The names by id.
   const std::vector<std::string_view>& names() const noexcept { return names_; }
-  /// The ids sorted by the bytes of their names (a prefix before its extensions).
-  [[nodiscard]] std::vector<uint32_t> sorted_ids() const;
+  /// The ids sorted by the bytes of their names (a prefix before its extensions); `Interrupted`
+  /// when the interrupt hook asks.
+  [[nodiscard]] Result<std::vector<uint32_t>> sorted_ids() const;
 
  private:
   struct Slot {

@@ -2,7 +2,10 @@
 #include "translate/model/term_batch.hpp"
 
 #include <algorithm>
+#include <span>
 #include <utility>
+
+#include "core/utils/index_sort.hpp"
 
 namespace ov {
 
@@ -54,13 +57,14 @@ void TermBatch::add_expression(const Expression& term) {
 Expression TermBatch::take(EnvHandle env) {
   Expression out(std::move(env), offset_);
   // Stable: the terms of one variable keep their order, so their sums round as added in turn.
-  std::stable_sort(linear_.begin(), linear_.end(),
-                   [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
+  // A counting pass when the indices are dense: a reader's objective of a million terms would
+  // take a comparison sort a tenth of a second with no poll.
+  stable_sort_by_index(std::span<const OneVarTerm>(linear_), linear_,
+                       [](const OneVarTerm& t) { return t.idx; });
   out.linear.add_sorted_terms(linear_);
   if (quadratic_present_) {
-    std::stable_sort(quadratic_.begin(), quadratic_.end(), [](const Pair& a, const Pair& b) {
-      return a.row != b.row ? a.row < b.row : a.col < b.col;
-    });
+    stable_sort_by_index_pair(
+        quadratic_, [](const Pair& p) { return p.row; }, [](const Pair& p) { return p.col; });
     Quadratic& store = out.quadratic.emplace();
     size_t k = 0;
     while (k < quadratic_.size()) {

@@ -1,12 +1,15 @@
 // Tests of the readers' name table: interning across growth, names sharing their first eight
-// bytes, and the byte order of sorted ids.
+// bytes, and the byte order of sorted ids, interrupted or not.
 #include "translate/model/name_table.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "../../base/interrupt_scope.hpp"
 
 namespace ov {
 namespace {
@@ -40,8 +43,33 @@ TEST(NameTableTest, SortsByBytes) {
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end());
   std::vector<std::string> sorted;
-  for (const uint32_t id : table.sorted_ids()) sorted.emplace_back(table.name(id));
+  const std::vector<uint32_t> ids = table.sorted_ids().value();
+  for (const uint32_t id : ids) sorted.emplace_back(table.name(id));
   EXPECT_EQ(sorted, expected);
+}
+
+// Past a few thousand names the sort merges sorted runs, asking the interrupt hook as it goes.
+TEST(NameTableTest, SortsManyNamesAndStopsWhenAsked) {
+  std::mt19937 random(11);
+  std::vector<std::string> names;
+  for (int i = 0; i < 20'000; ++i) {
+    // Many share their first eight bytes and differ only after them.
+    std::string name = i % 3 == 0 ? "shared__" : "";
+    name += std::to_string(random() % 1'000'000'007u) + "_" + std::to_string(i);
+    names.push_back(name);
+  }
+  NameTable table;
+  for (const auto& n : names) table.intern(n);
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> sorted;
+  const std::vector<uint32_t> ids = table.sorted_ids().value();
+  for (const uint32_t id : ids) sorted.emplace_back(table.name(id));
+  EXPECT_EQ(sorted, expected);
+  for (const int polls : {1, 5, 12, 20}) {
+    testing::InterruptAfter stop(polls);
+    EXPECT_EQ(table.sorted_ids().error().kind(), ErrorKind::Interrupted) << polls;
+  }
 }
 
 }  // namespace

@@ -51,10 +51,10 @@ PyResult<void> add(PassManager& self, PyPassArg pass) {
   return {};
 }
 
-// The caller's model was copied under its lock as the argument was read; the run works on a deep
-// copy of that with an environment of its own, so nothing reaches the caller's model.
-PyResult<TransformationOutput> run(const PassManager& self, ModelArg model) {
-  Model working = model.model.deep_clone();
+// The caller's model was copied deeply under its lock as the argument was read: the run works on
+// a model with an environment of its own, so nothing reaches the caller's model.
+PyResult<TransformationOutput> run(const PassManager& self, ModelDeepCopyArg model) {
+  Model working = std::move(model.model);
   KeySet available;
   if (auto valid = PassManager::validate(self.steps, available); !valid) {
     return py_fail(error_to_pyerr_with_record(std::move(valid).error()));

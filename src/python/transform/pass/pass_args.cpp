@@ -9,6 +9,12 @@ PyResult<ModelArg> ModelArg::extract(PyObject* object) {
   return ModelArg{PyModel::payload(object).model.read()->clone()};
 }
 
+PyResult<ModelDeepCopyArg> ModelDeepCopyArg::extract(PyObject* object) {
+  OV_TRY(PyModel::downcast(object));
+  SharedBorrow held = OV_TRY(PyModel::borrow(object));
+  return ModelDeepCopyArg{PyModel::payload(object).model.read()->deep_clone()};
+}
+
 PyResult<ContextArg> ContextArg::extract(PyObject* object) {
   OV_TRY(PyPassContext::downcast(object));
   SharedBorrow held = OV_TRY(PyPassContext::borrow(object));

@@ -23,6 +23,16 @@ struct ModelArg {
 template <>
 struct FromPy<ModelArg> : ExtractVia<&ModelArg::extract> {};
 
+/// A `PyModel` itself, as `ModelArg` takes it, copied deeply (a new environment) straight from
+/// the caller's model under its read lock: copying a large model first to a snapshot and then
+/// again deeply would take twice as long, with no poll, and free the snapshot after.
+struct ModelDeepCopyArg {
+  Model model;
+  static PyResult<ModelDeepCopyArg> extract(PyObject* object);
+};
+template <>
+struct FromPy<ModelDeepCopyArg> : ExtractVia<&ModelDeepCopyArg::extract> {};
+
 /// A `PyPassContext` (class or subclass), held under its shared borrow until the call ends.
 struct ContextArg {
   SharedBorrow borrow;

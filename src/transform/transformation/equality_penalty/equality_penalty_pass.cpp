@@ -16,7 +16,9 @@ namespace {
 // index into the sorted store would shift its tail each time.
 class ObjectiveSum {
  public:
-  ObjectiveSum(Expression& objective, size_t variables) : e_(objective), variables_(variables) {
+  /// `rows`: how many quadratic rows the parts may make at most.
+  ObjectiveSum(Expression& objective, size_t variables, size_t rows)
+      : e_(objective), variables_(variables), rows_made_(rows) {
     for (const OneVarTerm& t : e_.linear.biases) set(t.idx, t.bias);
   }
 
@@ -35,7 +37,7 @@ class ObjectiveSum {
       if (!e_.quadratic) {
         e_.quadratic = part.quadratic;
       } else {
-        if (!rows_) rows_.emplace(*e_.quadratic, variables_);
+        if (!rows_) rows_.emplace(*e_.quadratic, variables_, rows_made_);
         for (const TwoVarTerm& row : part.quadratic->adj) {
           // Entries of one row of the part land in one row (row < column in both).
           Neighborhood* into = nullptr;
@@ -85,6 +87,7 @@ class ObjectiveSum {
 
   Expression& e_;
   size_t variables_;
+  size_t rows_made_;
   std::optional<RowTable> rows_;  // the quadratic rows once a part adds to them
   std::vector<double> value_;
   std::vector<uint8_t> present_;
@@ -153,7 +156,11 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
   // one removal at a time would shift the rest each time.
   auto& data = model.constraints.data;
   if (data.empty()) return {};
-  ObjectiveSum objective(model.objective, model.environment.read()->next_idx());
+  // A square makes a row per variable of its constraint at most. Told to the row table, this lets
+  // it index a large sum by position: no hashing, and rows written back without a sort.
+  size_t rows = 0;
+  for (const auto& [name, c] : data) rows += c.lhs.linear.biases.size();
+  ObjectiveSum objective(model.objective, model.environment.read()->next_idx(), rows);
   size_t moved = 0;
   const auto remove_moved = [&] {
     objective.finish();

@@ -50,46 +50,45 @@ DecodeStatus parse_name(WireReader& r, std::string& name) {
 }  // namespace
 
 Result<Bytes> IntegerToBinaryArtifact::encode() const {
+  // A top-level field of a message only appends to it: the message is written a few thousand
+  // entries at a time, each piece encoded on its own, with a poll between two. An artifact of a
+  // large model takes a while to write.
+  constexpr size_t kPiece = 4096;
+  Bytes message;
+  const auto append = [&](auto&& emit) {
+    const Bytes piece = encode_message(emit);
+    message.insert(message.end(), piece.begin(), piece.end());
+  };
+  // Emits `write(out, item)` for the items of `map` in pieces.
+  const auto in_pieces = [&](const auto& map, const auto& write) -> Status {
+    for (auto from = map.begin(); from != map.end();) {
+      OV_TRY(check_interrupt());
+      auto to = from;
+      for (size_t k = 0; k < kPiece && to != map.end(); ++k) ++to;
+      append([&](auto& out) {
+        for (auto it = from; it != to; ++it) write(out, *it);
+      });
+      from = to;
+    }
+    return {};
+  };
+  OV_TRY(in_pieces(varmap, [](auto& out, const auto& item) { out.string_present(1, item.first); }));
+  std::vector<uint64_t> weights;
+  OV_TRY(in_pieces(varmap, [&](auto& out, const auto& item) {
+    weights.clear();
+    for (const auto& [binary, weight] : item.second) weights.push_back(weight);
+    out.message(2, [&](auto& entry) {
+      for (const auto& [binary, weight] : item.second) entry.string_present(1, binary);
+      entry.packed_varints(2, std::span<const uint64_t>(weights));
+    });
+  }));
+  OV_TRY(in_pieces(offsetmap, [](auto& out, const auto& item) {
+    out.message(3, [&](auto& key) { key.string(1, item.first); });
+  }));
   std::vector<int64_t> offsets;
   offsets.reserve(offsetmap.size());
   for (const auto& [name, offset] : offsetmap) offsets.push_back(offset);
-  // Every entry's weights, one after the other, gathered once for both passes of the writer.
-  std::vector<uint64_t> weights;
-  for (const auto& [name, binaries] : varmap) {
-    for (const auto& [binary, weight] : binaries) weights.push_back(weight);
-  }
-  // An artifact of a large model takes a while to write: the hook is asked per entry while the
-  // size is counted, and once it says stop, both passes of the writer skip the same rest and the
-  // interruption is returned.
-  InterruptPoll poll;
-  Status go_on;
-  size_t passes = 0;
-  size_t stop_at = varmap.size();
-  Bytes message = encode_message([&](auto& out) {
-    const bool counting = passes++ == 0;
-    for (const auto& [name, binaries] : varmap) out.string_present(1, name);
-    size_t next = 0;
-    size_t k = 0;
-    for (const auto& [name, binaries] : varmap) {
-      if (k == stop_at) return;
-      if (counting && !(go_on = poll.step())) {
-        stop_at = k;
-        return;
-      }
-      ++k;
-      const std::span<const uint64_t> own(weights.data() + next, binaries.size());
-      next += binaries.size();
-      out.message(2, [&](auto& entry) {
-        for (const auto& [binary, weight] : binaries) entry.string_present(1, binary);
-        entry.packed_varints(2, own);
-      });
-    }
-    for (const auto& [name, offset] : offsetmap) {
-      out.message(3, [&](auto& key) { key.string(1, name); });
-    }
-    out.packed_varints(4, offsets);
-  });
-  if (!go_on) return fail(std::move(go_on).error());
+  append([&](auto& out) { out.packed_varints(4, offsets); });
   return seal_artifact(message);
 }
 

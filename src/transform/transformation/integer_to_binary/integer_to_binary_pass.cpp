@@ -43,19 +43,36 @@ std::vector<uint64_t> binary_weights(uint64_t d) {
 PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
   const EnvHandle& env = model.environment;
   std::vector<uint32_t> targets;
+  size_t binaries = 0;  // that the integers with usable bounds take
+  size_t variables = 0;
   {
     const auto guard = env.read();
+    variables = guard->size();
     for (const auto& [idx, v] : guard->variable_map()) {
-      if (v.vtype == Vtype::Integer) targets.push_back(idx);
+      if (v.vtype != Vtype::Integer) continue;
+      targets.push_back(idx);
+      if (!v.bounds.lower.is_finite() || !v.bounds.upper.is_finite()) continue;
+      const std::optional<int64_t> lower = as_int64(v.bounds.lower.value());
+      const std::optional<int64_t> upper = as_int64(v.bounds.upper.value());
+      if (!lower || !upper) continue;
+      const __int128 width = static_cast<__int128>(*upper) - *lower;
+      if (width > 0 && width < static_cast<__int128>(kWidthLimit))
+        binaries += static_cast<size_t>(std::bit_width(static_cast<uint64_t>(width)));
     }
   }
+  // Room for every binary at once: growing the name index of a large environment rehashes it
+  // whole, with no poll.
+  if (binaries != 0) env.write()->reserve(variables + binaries);
   std::sort(targets.begin(), targets.end());
   IntegerToBinaryArtifact artifact;
   if (targets.empty()) return artifact;
 
   SequentialSubstitution substitution(model, targets);
+  // A step adds variables to the environment and replaces one: tens of microseconds each.
+  InterruptPoll poll(64);
   auto replaced = [&]() -> PassStatus {
     for (const uint32_t idx : targets) {
+      OV_TRY_EXTERNAL(poll.step());
       const VarRef integer(env, idx);
       std::string name = OV_TRY_EXTERNAL(integer.name());
       const Bounds bounds = OV_TRY_EXTERNAL(integer.bounds());

@@ -422,17 +422,18 @@ Result<std::string> write_lp(const Model& model) {
   if (!any_bound) out += '\n';
   // The variables the model uses, objective first: binaries and integers get their lists.
   std::vector<std::string_view> binaries, integers;
-  OV_TRY(
-      walk_variables(model, *env, [&](uint32_t, const Variable& v, const Environment&) -> Status {
-        OV_TRY(poll.step());
-        if (v.vtype == Vtype::InvertedBinary) return fail(inverted_variable());
-        if (v.vtype == Vtype::Binary) {
-          if (!carries_variable_name(v.name)) return fail(unwritable_variable_name(v.name));
-          binaries.push_back(v.name);
-        }
-        if (v.vtype == Vtype::Integer) integers.push_back(v.name);
-        return {};
-      }));
+  OV_TRY(walk_variables(model, *env, poll,
+                        [&](uint32_t, const Variable& v, const Environment&) -> Status {
+                          OV_TRY(poll.step());
+                          if (v.vtype == Vtype::InvertedBinary) return fail(inverted_variable());
+                          if (v.vtype == Vtype::Binary) {
+                            if (!carries_variable_name(v.name))
+                              return fail(unwritable_variable_name(v.name));
+                            binaries.push_back(v.name);
+                          }
+                          if (v.vtype == Vtype::Integer) integers.push_back(v.name);
+                          return {};
+                        }));
   if (!binaries.empty()) {
     out += "Binaries\n ";
     append_wrapped(out, binaries);

@@ -72,7 +72,8 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
     auto guard = env.write();
     guard->reserve(count);
     const LpBound none;
-    for (const uint32_t id : p.names.sorted_ids()) {
+    const std::vector<uint32_t> sorted = OV_TRY(p.names.sorted_ids());
+    for (const uint32_t id : sorted) {
       OV_TRY(poll.step());
       const std::string_view name = p.names.name(id);
       const uint8_t marks = p.marks[id];

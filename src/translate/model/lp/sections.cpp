@@ -577,7 +577,7 @@ class SectionParser {
 
   LpProblem& p_;
   // Every loop steps it by the bytes or lines it handles.
-  InterruptPoll poll_{1u << 16};
+  InterruptPoll poll_{1u << 14};
   Section section_ = Section::None;
   std::string body_;
   std::string pending_;

@@ -238,6 +238,7 @@ Result<std::string> write_mps(const Model& model) {
   {
     size_t position = 0;
     for (const auto& [key, c] : model.constraints.data) {
+      OV_TRY(poll.step());
       const size_t start = row_text.size();
       if (key.empty()) {
         row_text += 'C';
@@ -285,7 +286,10 @@ Result<std::string> write_mps(const Model& model) {
   // gets a zero objective entry, or its QUADOBJ and QCMATRIX lines would name no column.
   {
     std::vector<uint8_t> has_column(table.size(), 0);
-    for (const ColumnEntry& e : columns) has_column[e.variable] = 1;
+    for (const ColumnEntry& e : columns) {
+      OV_TRY(poll.step());
+      has_column[e.variable] = 1;
+    }
     const auto add_missing = [&](const std::vector<QuadEntry>& list) -> Status {
       for (const QuadEntry& q : list) {
         OV_TRY(poll.step());
@@ -306,23 +310,32 @@ Result<std::string> write_mps(const Model& model) {
     std::vector<uint32_t> used;
     std::vector<uint32_t> rank(table.size(), UINT32_MAX);
     for (const ColumnEntry& e : columns) {
+      OV_TRY(poll.step());
       if (rank[e.variable] == UINT32_MAX) {
         rank[e.variable] = 0;
         used.push_back(e.variable);
       }
     }
-    sort_by_name(used, [&](uint32_t idx) { return *table.name(idx); });
+    OV_TRY(sort_by_name(used, [&](uint32_t idx) { return *table.name(idx); }));
     std::vector<size_t> start(used.size() + 1, 0);
     for (uint32_t r = 0; r < used.size(); ++r) rank[used[r]] = r;
-    for (const ColumnEntry& e : columns) ++start[rank[e.variable] + 1];
+    for (const ColumnEntry& e : columns) {
+      OV_TRY(poll.step());
+      ++start[rank[e.variable] + 1];
+    }
     for (size_t r = 0; r < used.size(); ++r) start[r + 1] += start[r];
     std::vector<ColumnEntry> sorted(columns.size());
-    for (const ColumnEntry& e : columns) sorted[start[rank[e.variable]]++] = e;
+    for (const ColumnEntry& e : columns) {
+      OV_TRY(poll.step());
+      sorted[start[rank[e.variable]]++] = e;
+    }
     columns = std::move(sorted);
   }
 
   std::string text;
-  text.reserve(1024 + 48 * columns.size() + 48 * rows.size());
+  // Enough for the lines of every column, row and bound and a marker per variable: growing a
+  // text of hundreds of megabytes copies it whole, with no poll.
+  text.reserve(1024 + 48 * columns.size() + 48 * rows.size() + 128 * table.size());
   {
     TextSink out(text);
     out << "NAME          " << model.name << "\nOBJSENSE\n";
@@ -334,6 +347,7 @@ Result<std::string> write_mps(const Model& model) {
         const char type = c.comparator == Comparator::Eq   ? 'E'
                           : c.comparator == Comparator::Le ? 'L'
                                                            : 'G';
+        OV_TRY(poll.step());
         out << ' ' << type << "  " << rows[r++] << '\n';
       }
     }
@@ -367,13 +381,13 @@ Result<std::string> write_mps(const Model& model) {
       out.formatted(append_mps_number, -model.objective.offset) << '\n';
     }
     out << "BOUNDS\n";
-    OV_TRY(
-        walk_variables(model, *env, [&](uint32_t, const Variable& v, const Environment&) -> Status {
-          OV_TRY(check_name("variable", v.name));
-          OV_TRY(check_writable_bounds("MPS", v.name, v.bounds));
-          append_bound_lines(out, v);
-          return poll.step();
-        }));
+    OV_TRY(walk_variables(model, *env, poll,
+                          [&](uint32_t, const Variable& v, const Environment&) -> Status {
+                            OV_TRY(check_name("variable", v.name));
+                            OV_TRY(check_writable_bounds("MPS", v.name, v.bounds));
+                            append_bound_lines(out, v);
+                            return poll.step();
+                          }));
     const auto name = [&](uint32_t idx) -> std::string_view { return *table.name(idx); };
     if (!objective_quadratic.empty()) {
       out << "QUADOBJ\n";

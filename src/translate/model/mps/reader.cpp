@@ -94,6 +94,7 @@ Result<Model> read_mps(std::string_view text) {
   InterruptPoll poll;
   // Integer columns that no BOUNDS line names are [0, 1].
   for (uint32_t c = 0; c < p.columns.size(); ++c) {
+    OV_TRY(poll.step());
     if ((p.marks[c] & MpsProblem::kInteger) && !(p.marks[c] & MpsProblem::kBounded)) {
       p.marks[c] |= MpsProblem::kBounded;
       p.bounds[c] = Bounds{Bound::finite(0.0), Bound::finite(1.0)};
@@ -109,6 +110,7 @@ Result<Model> read_mps(std::string_view text) {
   if (objective_row == kNone) return fail(no_objective_row());
   // A coefficient for a row that ROWS never declares is a misspelt row, not a term to drop.
   for (const MpsProblem::Entry& e : p.entries) {
+    OV_TRY(poll.step());
     if (!p.row_type[e.row])
       return fail(undeclared_row(p.columns.name(e.column), p.rows.name(e.row)));
   }
@@ -120,7 +122,8 @@ Result<Model> read_mps(std::string_view text) {
     // Nobody else holds the new environment: one lock serves every addition.
     auto guard = env.write();
     guard->reserve(p.columns.size());
-    for (const uint32_t c : p.columns.sorted_ids()) {
+    const std::vector<uint32_t> sorted = OV_TRY(p.columns.sorted_ids());
+    for (const uint32_t c : sorted) {
       OV_TRY(poll.step());
       if (!(p.marks[c] & MpsProblem::kInColumns)) continue;
       const std::string_view name = p.columns.name(c);
@@ -134,19 +137,26 @@ Result<Model> read_mps(std::string_view text) {
   // earlier value in place.
   const size_t row_count = p.rows.size();
   std::vector<uint32_t> start(row_count + 1, 0);
-  for (const auto& e : p.entries) ++start[e.row + 1];
+  for (const auto& e : p.entries) {
+    OV_TRY(poll.step());
+    ++start[e.row + 1];
+  }
   for (size_t r = 0; r < row_count; ++r) start[r + 1] += start[r];
   std::vector<std::pair<uint32_t, double>> by_row(p.entries.size());
   {
     std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-    for (const auto& e : p.entries) by_row[fill[e.row]++] = {e.column, e.value};
+    for (const auto& e : p.entries) {
+      OV_TRY(poll.step());
+      by_row[fill[e.row]++] = {e.column, e.value};
+    }
   }
   std::vector<uint32_t> stamp(p.columns.size(), kNone), slot(p.columns.size(), 0);
   TermBatch batch;
   std::vector<std::pair<uint32_t, double>> unique;
-  const auto add_row_terms = [&](uint32_t row) {
+  const auto add_row_terms = [&](uint32_t row) -> Status {
     unique.clear();
     for (uint32_t k = start[row]; k < start[row + 1]; ++k) {
+      OV_TRY(poll.step());
       const auto [column, value] = by_row[k];
       if (stamp[column] == row) {
         unique[slot[column]].second = value;
@@ -157,25 +167,29 @@ Result<Model> read_mps(std::string_view text) {
       }
     }
     for (const auto& [column, value] : unique) batch.add_linear(columns.index[column], value);
+    return {};
   };
 
   batch.add_constant(0.0 - p.rhs[objective_row].value_or(0.0));
-  add_row_terms(objective_row);
+  OV_TRY(add_row_terms(objective_row));
   for (const MpsQuadTerm& term : p.objective_quadratic)
     OV_TRY(add_product(batch, p, columns, term));
   Expression objective = batch.take(env);
 
   // QCMATRIX entries by row, in text order.
   std::vector<std::vector<const MpsQuadTerm*>> quadratic(row_count);
-  for (const auto& q : p.constraint_quadratic) quadratic[q.row].push_back(&q.term);
+  for (const auto& q : p.constraint_quadratic) {
+    OV_TRY(poll.step());
+    quadratic[q.row].push_back(&q.term);
+  }
 
   ConstraintCollection constraints;
   constraints.data.reserve(p.declared.size());
   for (const uint32_t row : p.declared) {
-    OV_TRY(poll.step(1 + start[row + 1] - start[row]));
+    OV_TRY(poll.step());
     const MpsRowType type = *p.row_type[row];
     if (type == MpsRowType::N) continue;
-    add_row_terms(row);
+    OV_TRY(add_row_terms(row));
     for (const MpsQuadTerm* term : quadratic[row]) OV_TRY(add_product(batch, p, columns, *term));
     const Comparator comparator = type == MpsRowType::L   ? Comparator::Le
                                   : type == MpsRowType::G ? Comparator::Ge

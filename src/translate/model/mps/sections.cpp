@@ -355,7 +355,7 @@ class Scanner {
  private:
   MpsProblem& p_;
   // Every loop steps it by the bytes it reads, or a line's worth per entry.
-  InterruptPoll poll_{1u << 16};
+  InterruptPoll poll_{1u << 14};
   std::vector<std::pair<std::string_view, double>> rhs_;
   Section section_ = Section::None;
   bool sense_given_ = false;

@@ -5,6 +5,7 @@
 
 #include <random>
 
+#include "../../../base/interrupt_scope.hpp"
 #include "../../model_fixture.hpp"
 
 namespace ov {
@@ -54,6 +55,41 @@ TEST_F(PenaltyTest, InequalitiesStopTheRun) {
   EXPECT_EQ(model.constraints.data.begin()->first, "c2");
 }
 
+// Stopped at any poll, the pass leaves the constraints not yet moved and an objective holding
+// the penalties of the moved ones: run again, it ends where a run without stop ends, bit for bit.
+TEST_F(PenaltyTest, InterruptedRunsResumeWhereTheyStopped) {
+  std::mt19937 rng(5);
+  std::vector<VarRef> xs;
+  for (int i = 0; i < 60; ++i) xs.push_back(var("x" + std::to_string(i), Vtype::Binary));
+  model.objective = expr(0.5).lin(xs[0], 1).quad(xs[1], xs[2], 2);
+  for (int c = 0; c < 400; ++c) {
+    Expr lhs = expr();
+    for (int k = 0; k < 8; ++k) lhs.lin(xs[rng() % xs.size()], 1.0 + rng() % 5);
+    constrain("c" + std::to_string(c), lhs, Comparator::Eq, 1 + rng() % 7);
+  }
+  const Model original = model.clone();
+  ASSERT_TRUE(EqualityConstraintsToQuadraticPenaltyPass::apply(model, max_bias(1.5), 0.5));
+  const std::string expected = model.objective.fmt_debug();
+  for (int polls = 1;; ++polls) {
+    model = original.clone();
+    testing::InterruptAfter stop(polls);
+    auto applied = EqualityConstraintsToQuadraticPenaltyPass::apply(model, max_bias(1.5), 0.5);
+    if (applied) {
+      EXPECT_GT(polls, 3);
+      break;
+    }
+    EXPECT_EQ(std::move(applied).error().into_error().kind(), ErrorKind::Interrupted);
+    const size_t left = model.constraints.size();
+    EXPECT_LT(left, 400u);
+    EXPECT_EQ(model.constraints.data.begin()->first, "c" + std::to_string(400 - left));
+    {
+      testing::InterruptAfter never(1 << 30);
+      ASSERT_TRUE(EqualityConstraintsToQuadraticPenaltyPass::apply(model, max_bias(1.5), 0.5));
+    }
+    EXPECT_EQ(model.objective.fmt_debug(), expected) << polls;
+  }
+}
+
 TEST_F(PenaltyTest, ScalingZeroAndMissingWeight) {
   model.objective = expr(1).lin(a, 1);
   constrain("c", expr().lin(a, 1).lin(b, 1), Comparator::Eq, 1);
@@ -79,6 +115,10 @@ TEST(PenaltyAlgebraTest, MatchesProductAndSumOfExpressions) {
   const double coefficients[] = {1, -1, 0.5, 3, -0.25, 0.1, 2};
   for (int round = 0; round < 200; ++round) {
     testing::ModelFixture f;
+    // Unused variables in every other round: the sum's rows are then looked up by hash.
+    if (round % 2 == 1) {
+      for (int i = 0; i < 1000; ++i) f.var("unused" + std::to_string(i), Vtype::Real);
+    }
     std::vector<VarRef> vars;
     for (int i = 0; i < 6; ++i) {
       const Vtype types[] = {Vtype::Binary, Vtype::Spin, Vtype::Integer, Vtype::Real};

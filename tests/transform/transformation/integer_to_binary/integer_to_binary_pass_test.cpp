@@ -5,6 +5,7 @@
 
 #include "../../../base/interrupt_scope.hpp"
 #include "../../model_fixture.hpp"
+#include "core/model/variables_exist.hpp"
 #include "transform/artifact.hpp"
 
 namespace ov {
@@ -168,35 +169,81 @@ TEST(IntegerToBinaryTest, ArtifactBytes) {
   EXPECT_EQ(decoded.offsetmap.at("x"), 7);
 }
 
+// Stopped at any poll, the model is whole: every variable its expressions use is in the
+// environment (the integers replaced so far stay there, unused).
 TEST(IntegerToBinaryTest, InterruptedBetweenVariables) {
-  testing::ModelFixture f;
-  auto objective = f.expr();
-  for (int i = 0; i < 5000; ++i) objective.lin(f.integer("x" + std::to_string(i), 0, 3), 1);
-  f.model.objective = objective;
-  testing::InterruptAfter stop(1);
-  auto applied = IntegerToBinaryPass::apply(f.model);
-  ASSERT_FALSE(applied);
-  EXPECT_EQ(std::move(applied).error().into_error().kind(), ErrorKind::Interrupted);
+  for (const int polls : {1, 2, 5, 12}) {
+    testing::ModelFixture f;
+    auto objective = f.expr();
+    for (int i = 0; i < 5000; ++i) objective.lin(f.integer("x" + std::to_string(i), 0, 3), 1);
+    f.model.objective = objective;
+    testing::InterruptAfter stop(polls);
+    auto applied = IntegerToBinaryPass::apply(f.model);
+    ASSERT_FALSE(applied) << polls;
+    EXPECT_EQ(std::move(applied).error().into_error().kind(), ErrorKind::Interrupted);
+    EXPECT_TRUE(check_variables_exist(f.model)) << polls;
+  }
 }
 
-TEST(IntegerToBinaryTest, InterruptedArtifactWriting) {
+// The message is written a few thousand entries at a time: the pieces join to the one message
+// written at once, and a stop between two of them returns the interruption.
+TEST(IntegerToBinaryTest, ArtifactWrittenInPieces) {
   IntegerToBinaryArtifact artifact;
   for (int i = 0; i < 10000; ++i) {
     const std::string name = "x" + std::to_string(i);
-    artifact.varmap.insert_or_assign(name, OrderedStringMap<uint64_t>{{name + "_b0", 1}});
-    artifact.offsetmap.insert_or_assign(name, 0);
+    artifact.varmap.insert_or_assign(
+        name, OrderedStringMap<uint64_t>{{name + "_b0", 1}, {name + "_b1", uint64_t(i)}});
+    artifact.offsetmap.insert_or_assign(name, i - 5000);
   }
+  const Bytes at_once = encode_message([&](auto& out) {
+    for (const auto& [name, binaries] : artifact.varmap) out.string_present(1, name);
+    for (const auto& [name, binaries] : artifact.varmap) {
+      out.message(2, [&](auto& entry) {
+        std::vector<uint64_t> weights;
+        for (const auto& [binary, weight] : binaries) {
+          entry.string_present(1, binary);
+          weights.push_back(weight);
+        }
+        entry.packed_varints(2, weights);
+      });
+    }
+    for (const auto& [name, offset] : artifact.offsetmap)
+      out.message(3, [&](auto& key) { key.string(1, name); });
+    std::vector<int64_t> offsets;
+    for (const auto& [name, offset] : artifact.offsetmap) offsets.push_back(offset);
+    out.packed_varints(4, offsets);
+  });
   const Bytes whole = artifact.encode().value();
-  // Stopped while the size is counted, or not at all once it has been counted: both passes of
-  // the writer agree either way.
-  for (const int polls : {1, 2, 3}) {
+  EXPECT_EQ(open_artifact(whole).value(), at_once);
+  int polls = 1;
+  for (;; ++polls) {
     testing::InterruptAfter stop(polls);
     auto written = artifact.encode();
     if (written) {
       EXPECT_EQ(*written, whole);
-    } else {
-      EXPECT_EQ(written.error().kind(), ErrorKind::Interrupted);
+      break;
     }
+    EXPECT_EQ(written.error().kind(), ErrorKind::Interrupted);
+  }
+  EXPECT_GE(polls, 9);  // three pieces for each of the three lists
+}
+
+// The artifacts the pass makes, up to messages of several pieces of the compressor's input: the
+// frame compressed in pieces is the frame of the message compressed in one call.
+TEST(IntegerToBinaryTest, ArtifactFramesMatchOneCall) {
+  for (const int count : {300, 20000, 100000}) {
+    testing::ModelFixture f;
+    auto objective = f.expr();
+    for (int i = 0; i < count; ++i)
+      objective.lin(f.integer("x" + std::to_string(i), i % 3 - 1, 10 + i % 5), 1 + i % 7);
+    f.model.objective = objective;
+    const IntegerToBinaryArtifact artifact = IntegerToBinaryPass::apply(f.model).value();
+    const Bytes sealed = artifact.encode().value();
+    const Bytes message = open_artifact(sealed).value();
+    if (count == 100000) {
+      EXPECT_GT(message.size(), size_t{3} << 20);
+    }
+    EXPECT_EQ(sealed, write_artifact_versioned(*write_compressed(message, true, 3))) << count;
   }
 }
 

@@ -114,7 +114,7 @@ TEST(LpTokenizerInternTest, IdentifiersAreInternedInFirstSeenOrder) {
   EXPECT_EQ(names.name(0), "b");
   EXPECT_EQ(out[3].name_id, 0u);
   EXPECT_EQ(out[4].name_id, 2u);
-  EXPECT_EQ(names.sorted_ids(), (std::vector<uint32_t>{1, 0, 2}));
+  EXPECT_EQ(names.sorted_ids().value(), (std::vector<uint32_t>{1, 0, 2}));
 }
 
 }  // namespace

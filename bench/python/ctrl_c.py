@@ -1,0 +1,97 @@
+"""Ctrl-C latency: a real SIGINT sent to this process by another one at a chosen moment of a
+call, and the time from the kill to the KeyboardInterrupt reaching the caller. Python code cannot
+send it from a thread of this process while the core holds the interpreter, and a timer signal
+is no Ctrl-C: its handler may run only once the call has returned."""
+
+import os
+import signal
+import subprocess
+import sys
+import time
+
+# The sender: per request ("delay\n") it waits that long unless "done\n" comes first, then
+# sends SIGINT to its parent and answers with the monotonic time of the kill ("-" when none).
+_SENDER = r"""
+import os, select, signal, sys, time
+parent = os.getppid()
+def line():
+    text = b""
+    while not text.endswith(b"\n"):
+        chunk = os.read(0, 1)
+        if not chunk:
+            sys.exit(0)
+        text += chunk
+    return text.decode()
+os.write(1, b"ready\n")
+while True:
+    delay = float(line())
+    if select.select([0], [], [], delay)[0]:
+        line()
+        os.write(1, b"-\n")
+        continue
+    sent = time.monotonic()
+    os.kill(parent, signal.SIGINT)
+    line()
+    os.write(1, f"{sent!r}\n".encode())
+"""
+
+
+class Sender:
+    """A process that sends SIGINT to this one after a delay; used as a context manager."""
+
+    def __enter__(self):
+        self.process = subprocess.Popen([sys.executable, "-c", _SENDER], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, bufsize=0)
+        assert self._line() == "ready"
+        return self
+
+    def __exit__(self, *exc):
+        self.process.stdin.close()
+        self.process.wait()
+
+    def _line(self):
+        text = b""
+        while not text.endswith(b"\n"):
+            text += os.read(self.process.stdout.fileno(), 1)
+        return text.decode().strip()
+
+    def latency(self, fn, delay):
+        """Seconds from the kill to the KeyboardInterrupt out of fn(), which the SIGINT reaches
+        `delay` seconds after its start; None when fn returned first."""
+        caught = None
+        previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+        try:
+            os.write(self.process.stdin.fileno(), f"{delay!r}\n".encode())
+            try:
+                fn()
+                signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
+            except KeyboardInterrupt:
+                caught = time.monotonic()
+                signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
+            # A signal sent just as fn returned stays blocked here and is dropped below.
+            os.write(self.process.stdin.fileno(), b"done\n")
+            answer = self._line()
+            signal.signal(signal.SIGINT, signal.SIG_IGN)
+            signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGINT])
+        finally:
+            signal.signal(signal.SIGINT, previous)
+        if answer == "-" or caught is None:
+            return None
+        return caught - float(answer)
+
+
+def worst_latency(fn, whole, points=9, before=None, after=None):
+    """The worst latency over SIGINTs sent at `points` moments spread over fn's `whole` run time,
+    and how many of them interrupted it. `before()` runs before each call, `after(interrupted)`
+    after it."""
+    late = []
+    with Sender() as sender:
+        for k in range(1, points + 1):
+            if before is not None:
+                before()
+            seconds = sender.latency(fn, whole * k / (points + 1))
+            if after is not None:
+                after(seconds is not None)
+            if seconds is not None:
+                late.append(seconds)
+    return max(late, default=0.0), len(late)
