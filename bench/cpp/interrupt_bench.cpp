@@ -109,13 +109,11 @@ const Model& text_model() {
   return model;
 }
 
+// A fresh folder of its own per call; the caller removes it.
 std::filesystem::path scratch(std::string_view file) {
-  static const std::filesystem::path folder = [] {
-    std::filesystem::path p = std::filesystem::temp_directory_path() /
-                              ("ov_interrupt_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(p);
-    return p;
-  }();
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("ov_interrupt_bench_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
   return folder / file;
 }
 

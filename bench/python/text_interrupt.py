@@ -42,7 +42,10 @@ def write_latency(kind):
     def run(name):
         translator = TRANSLATORS[kind]
         model = _ov.PyLpTranslator.to_ov(lp_text())
-        target = FOLDER / f"out.{kind}"
+        # A folder of its own, where an interrupted write must leave nothing but the target.
+        folder = FOLDER / f"write_{kind}"
+        folder.mkdir()
+        target = folder / f"out.{kind}"
 
         def write():
             translator.from_ov(model, target)
@@ -55,7 +58,7 @@ def write_latency(kind):
 
         def check(interrupted):
             # A SIGINT after the replacement is raised once the call has returned.
-            assert os.listdir(FOLDER) == [target.name], os.listdir(FOLDER)
+            assert os.listdir(folder) == [target.name], os.listdir(folder)
             now = target.stat().st_size
             assert (now in (3, written)) if interrupted else (now == written), now
 
