@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ov {
 
@@ -22,5 +24,12 @@ using OrderedMap = tsl::ordered_map<Key, Value, Hash, Eq>;
 
 template <class Value>
 using OrderedStringMap = OrderedMap<std::string, Value, StringHash, std::equal_to<>>;
+
+// For many small maps built once: the entries of each in one vector rather than in deque blocks
+// of their own, so that they are made and freed with fewer, smaller allocations.
+template <class Value>
+using SmallOrderedStringMap = tsl::ordered_map<std::string, Value, StringHash, std::equal_to<>,
+                                               std::allocator<std::pair<std::string, Value>>,
+                                               std::vector<std::pair<std::string, Value>>>;
 
 }  // namespace ov

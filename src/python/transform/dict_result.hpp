@@ -12,27 +12,30 @@
 
 namespace ov::py {
 
-template <class V>
-PyResult<PyRef> dict_of(const OrderedStringMap<V>& map);
-
 namespace dict_detail {
 
-template <class V>
+template <class Map>
 struct IsStringMap : std::false_type {};
 template <class V>
 struct IsStringMap<OrderedStringMap<V>> : std::true_type {};
+template <class V>
+struct IsStringMap<SmallOrderedStringMap<V>> : std::true_type {};
+
+template <class Map>
+concept StringMap = IsStringMap<Map>::value;
 
 }  // namespace dict_detail
 
 /// A new dict with the map's entries in the map's order; nested maps become nested dicts.
-template <class V>
-PyResult<PyRef> dict_of(const OrderedStringMap<V>& map) {
+template <dict_detail::StringMap Map>
+PyResult<PyRef> dict_of(const Map& map) {
+  using V = typename Map::mapped_type;
   PyRef dict = PyRef::steal(PyDict_New());
   if (!dict) return py_fail_fetched();
   for (const auto& [key, value] : map) {
     PyRef k = OV_TRY(ToPy<std::string_view>::convert(key));
     PyRef v;
-    if constexpr (dict_detail::IsStringMap<V>::value) {
+    if constexpr (dict_detail::StringMap<V>) {
       v = OV_TRY(dict_of(value));
     } else {
       v = OV_TRY(ToPy<V>::convert(value));

@@ -135,7 +135,7 @@ Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {
   artifact.varmap.reserve(vars);
   for (size_t i = 0; i < vars; ++i) {
     VarMapEntry& entry = var_vals[i];
-    OrderedStringMap<uint64_t> binaries;
+    SmallOrderedStringMap<uint64_t> binaries;
     const size_t pairs = std::min(entry.keys.size(), entry.vals.size());
     binaries.reserve(pairs);
     for (size_t j = 0; j < pairs; ++j) {

@@ -13,7 +13,7 @@ namespace ov {
 struct IntegerToBinaryArtifact {
   // Integer name to (binary name to weight); the order is the order of replacement, not part of
   // the format.
-  OrderedStringMap<OrderedStringMap<uint64_t>> varmap;
+  OrderedStringMap<SmallOrderedStringMap<uint64_t>> varmap;
   // Integer name to its constant, the lower bound.
   OrderedStringMap<int64_t> offsetmap;
 

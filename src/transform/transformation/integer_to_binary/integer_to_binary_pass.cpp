@@ -100,7 +100,7 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
       const std::vector<uint64_t> weights =
           width > 0 ? binary_weights(static_cast<uint64_t>(width)) : std::vector<uint64_t>{};
       Expression replacement(env);
-      OrderedStringMap<uint64_t> binaries;
+      SmallOrderedStringMap<uint64_t> binaries;
       binaries.reserve(weights.size());
       for (size_t j = 0; j < weights.size(); ++j) {
         const std::string binary_name = name + "_b" + std::to_string(j);

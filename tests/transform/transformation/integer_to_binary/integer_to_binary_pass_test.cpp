@@ -192,7 +192,7 @@ TEST(IntegerToBinaryTest, ArtifactWrittenInPieces) {
   for (int i = 0; i < 10000; ++i) {
     const std::string name = "x" + std::to_string(i);
     artifact.varmap.insert_or_assign(
-        name, OrderedStringMap<uint64_t>{{name + "_b0", 1}, {name + "_b1", uint64_t(i)}});
+        name, SmallOrderedStringMap<uint64_t>{{name + "_b0", 1}, {name + "_b1", uint64_t(i)}});
     artifact.offsetmap.insert_or_assign(name, i - 5000);
   }
   const Bytes at_once = encode_message([&](auto& out) {
