@@ -16,19 +16,10 @@
 #include "base/interrupt.hpp"
 #include "bench.hpp"
 #include "core/model/model.hpp"
-#include "transform/analysis/check_infeasible/check_infeasible_analysis.hpp"
-#include "transform/analysis/check_specs/check_specs_analysis.hpp"
-#include "transform/analysis/max_bias/max_bias_analysis.hpp"
-#include "transform/analysis/min_value/min_value_analysis.hpp"
-#include "transform/analysis/specs/specs_analysis.hpp"
-#include "transform/transformation/change_sense/change_sense_pass.hpp"
-#include "transform/transformation/equality_penalty/equality_penalty_pass.hpp"
-#include "transform/transformation/ge_to_le/ge_to_le_pass.hpp"
-#include "transform/transformation/integer_to_binary/integer_to_binary_pass.hpp"
-#include "transform/transformation/le_to_eq/le_to_eq_pass.hpp"
 #include "translate/model/lp/translator.hpp"
 #include "translate/model/mps/translator.hpp"
 #include "transpiler/manager.hpp"
+#include "unconstrained_steps.hpp"
 
 namespace {
 
@@ -193,27 +184,10 @@ Model integers() {
   return m;
 }
 
-std::vector<PassStep> unconstrained_steps() {
-  ModelSpecs required;
-  required.vtypes.emplace();
-  for (const Vtype v : {Vtype::Binary, Vtype::Spin, Vtype::Integer}) required.vtypes->insert(v);
-  required.max_constraint_degree = 1;
-  return {std::make_shared<CheckModelSpecsAnalysis>(required),
-          std::make_shared<CheckInfeasibleConstraintsAnalysis>(),
-          std::make_shared<ChangeSensePass>(Sense::Min),
-          std::make_shared<SpecsAnalysis>(),
-          std::make_shared<GeToLeConstraintsPass>(),
-          std::make_shared<MinValueForConstraintAnalysis>(),
-          std::make_shared<LeToEqConstraintsPass>(),
-          std::make_shared<IntegerToBinaryPass>(),
-          std::make_shared<MaxBiasAnalysis>(),
-          std::make_shared<EqualityConstraintsToQuadraticPenaltyPass>(1.0)};
-}
-
 // As a pass manager's run: a deep copy of the model, then the steps.
 const bench::Register kPipeline("interrupt/unconstrained_steps_3e5", [](std::string_view name) {
   const Model base = integers();
-  const std::vector<PassStep> steps = unconstrained_steps();
+  const std::vector<PassStep> steps = bench::unconstrained_steps(1.0);
   std::optional<Model> kept;
   measure(
       name, "300000 integers", [&] { kept.reset(); },

@@ -8,11 +8,7 @@
 
 #include "bench.hpp"
 #include "core/model/model.hpp"
-#include "transform/analysis/check_infeasible/check_infeasible_analysis.hpp"
-#include "transform/analysis/check_specs/check_specs_analysis.hpp"
-#include "transform/analysis/max_bias/max_bias_analysis.hpp"
 #include "transform/analysis/min_value/min_value_analysis.hpp"
-#include "transform/analysis/specs/specs_analysis.hpp"
 #include "transform/transformation/binary_spin/binary_spin_pass.hpp"
 #include "transform/transformation/change_sense/change_sense_pass.hpp"
 #include "transform/transformation/equality_penalty/equality_penalty_pass.hpp"
@@ -21,6 +17,7 @@
 #include "transform/transformation/le_to_eq/le_to_eq_pass.hpp"
 #include "transform/transformation/reduce_inverted_binary/reduce_inverted_binary_pass.hpp"
 #include "transpiler/manager.hpp"
+#include "unconstrained_steps.hpp"
 
 namespace {
 
@@ -106,27 +103,9 @@ Model tsp(int n) {
   return m;
 }
 
-// The ready-made "constrained-to-unconstrained" steps without binary-spin (the model has no spins).
-std::vector<PassStep> unconstrained_steps() {
-  ModelSpecs required;
-  required.vtypes.emplace();
-  for (const Vtype v : {Vtype::Binary, Vtype::Spin, Vtype::Integer}) required.vtypes->insert(v);
-  required.max_constraint_degree = 1;
-  return {std::make_shared<CheckModelSpecsAnalysis>(required),
-          std::make_shared<CheckInfeasibleConstraintsAnalysis>(),
-          std::make_shared<ChangeSensePass>(Sense::Min),
-          std::make_shared<SpecsAnalysis>(),
-          std::make_shared<GeToLeConstraintsPass>(),
-          std::make_shared<MinValueForConstraintAnalysis>(),
-          std::make_shared<LeToEqConstraintsPass>(),
-          std::make_shared<IntegerToBinaryPass>(),
-          std::make_shared<MaxBiasAnalysis>(),
-          std::make_shared<EqualityConstraintsToQuadraticPenaltyPass>(2.0)};
-}
-
 const bench::Register kTsp("transform/tsp_50_unconstrained_binary", [](std::string_view name) {
   const Model base = tsp(50);
-  const std::vector<PassStep> steps = unconstrained_steps();
+  const std::vector<PassStep> steps = bench::unconstrained_steps(2.0);
   size_t after = 0;
   const double secs = time_on_copies(base, 3, [&](Model& m) {
     KeySet available;

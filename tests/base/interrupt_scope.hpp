@@ -1,6 +1,10 @@
 // A test hook that asks long operations to stop once they have polled a given number of times.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <utility>
+
 #include "base/interrupt.hpp"
 
 namespace ov::testing {
@@ -27,5 +31,24 @@ class InterruptAfter {
   static bool hook() noexcept { return --polls_left() <= 0; }
   InterruptHook previous_;
 };
+
+/// Runs `operation` stopped at its first, second, ... poll until a run goes through; every
+/// stopped run fails with `Interrupted`, then `check` runs. Gives the run that went through and
+/// the number of polls it asked.
+template <class Operation, class Check>
+auto stop_at_every_poll(Operation&& operation, Check&& check) {
+  for (int polls = 1;; ++polls) {
+    InterruptAfter stop(polls);
+    auto result = operation();
+    if (result) return std::pair{std::move(result), polls - 1};
+    EXPECT_EQ(result.error().kind(), ErrorKind::Interrupted) << result.error().display();
+    check();
+  }
+}
+
+template <class Operation>
+auto stop_at_every_poll(Operation&& operation) {
+  return stop_at_every_poll(std::forward<Operation>(operation), [] {});
+}
 
 }  // namespace ov::testing

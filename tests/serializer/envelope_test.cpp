@@ -137,17 +137,10 @@ TEST(EnvelopeTest, ArtifactRoundTrip) {
 TEST(EnvelopeTest, LargeArtifactsPollBetweenPieces) {
   const Bytes payload = pattern(3 * (size_t{1} << 20) + 5);
   const Bytes at_once = *write_compressed(payload, true, 3);
-  int polls = 1;
-  for (;; ++polls) {
-    testing::InterruptAfter stop(polls);
-    auto compressed = compress_artifact(payload);
-    if (compressed) {
-      EXPECT_EQ(*compressed, at_once);
-      break;
-    }
-    EXPECT_EQ(compressed.error().kind(), ErrorKind::Interrupted);
-  }
-  EXPECT_EQ(polls, 4);
+  const auto [compressed, polls] =
+      testing::stop_at_every_poll([&] { return compress_artifact(payload); });
+  EXPECT_EQ(*compressed, at_once);
+  EXPECT_EQ(polls, 3);  // between the four pieces
 }
 
 TEST(EnvelopeTest, ReadVersionedRules) {

@@ -2,7 +2,6 @@
 // stops them with `Interrupted`, returns no model and leaves a file as it was.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "../../base/interrupt_scope.hpp"
@@ -47,34 +46,11 @@ std::string mps_text() {
   return text + "BOUNDS\n UP BND1 x0 4.0\nENDATA";
 }
 
-// Runs `operation` stopped at its first, second, ... poll until it runs through; every stopped
-// run fails with `Interrupted` and passes `check`. Returns the number of polls it asked.
-int stop_at_every_poll(const std::function<Status()>& operation,
-                       const std::function<void()>& check) {
-  for (int polls = 1;; ++polls) {
-    testing::InterruptAfter stop(polls);
-    const Status status = operation();
-    if (status) {
-      EXPECT_GT(polls, 1) << "never polled";
-      return polls - 1;
-    }
-    EXPECT_EQ(status.error().kind(), ErrorKind::Interrupted) << status.error().display();
-    check();
-  }
-}
-
 TEST(TranslatorInterruptTest, ReadersStopAtEveryPoll) {
   const std::string lp = lp_text();
   const std::string mps = mps_text();
-  const auto read = [](auto reader, const std::string& text) {
-    return [reader, &text]() -> Status {
-      OV_TRY(reader(text));
-      return {};
-    };
-  };
-  EXPECT_GT(stop_at_every_poll(read([](std::string_view t) { return read_lp(t); }, lp), [] {}), 3);
-  EXPECT_GT(stop_at_every_poll(read([](std::string_view t) { return read_mps(t); }, mps), [] {}),
-            3);
+  EXPECT_GT(testing::stop_at_every_poll([&] { return read_lp(lp); }).second, 3);
+  EXPECT_GT(testing::stop_at_every_poll([&] { return read_mps(mps); }).second, 3);
 }
 
 TEST(TranslatorInterruptTest, WritersStopAtEveryPollAndLeaveTheFile) {
@@ -86,18 +62,16 @@ TEST(TranslatorInterruptTest, WritersStopAtEveryPollAndLeaveTheFile) {
     EXPECT_EQ(content(out), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out"});
   };
-  const auto text = [](auto writer, const Model& m) {
-    return [writer, &m]() -> Status {
-      OV_TRY(writer(m));
-      return {};
-    };
-  };
-  EXPECT_GT(stop_at_every_poll(text(write_lp, lp_model), [] {}), 3);
-  EXPECT_GT(stop_at_every_poll(text(write_mps, mps_model), [] {}), 3);
-  EXPECT_GT(stop_at_every_poll([&] { return write_lp_file(lp_model, out); }, unchanged), 3);
+  EXPECT_GT(testing::stop_at_every_poll([&] { return write_lp(lp_model); }).second, 3);
+  EXPECT_GT(testing::stop_at_every_poll([&] { return write_mps(mps_model); }).second, 3);
+  EXPECT_GT(
+      testing::stop_at_every_poll([&] { return write_lp_file(lp_model, out); }, unchanged).second,
+      3);
   EXPECT_NE(content(out), "old");
   dir.write("out", "old");
-  EXPECT_GT(stop_at_every_poll([&] { return write_mps_file(mps_model, out); }, unchanged), 3);
+  EXPECT_GT(
+      testing::stop_at_every_poll([&] { return write_mps_file(mps_model, out); }, unchanged).second,
+      3);
   EXPECT_NE(content(out), "old");
 }
 

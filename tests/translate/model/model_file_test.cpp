@@ -162,27 +162,18 @@ TEST(ModelFileTest, InterruptedWritesAndReadsOfLargeFiles) {
   const auto path = dir.write("out.lp", "old");
   std::string text(3 * (size_t{1} << 22) + 5, 'x');
   for (size_t i = 0; i < text.size(); i += 4093) text[i] = '\n';
-  int polls = 1;
-  for (;; ++polls) {
-    testing::InterruptAfter stop(polls);
-    const Status written = write_model_file(path, text);
-    if (written) break;
-    EXPECT_EQ(written.error().kind(), ErrorKind::Interrupted);
+  const auto unchanged = [&] {
     EXPECT_EQ(content(path), "old");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.lp"});
-  }
-  EXPECT_GT(polls, 3);
+  };
+  const int polls =
+      testing::stop_at_every_poll([&] { return write_model_file(path, text); }, unchanged).second;
+  EXPECT_GE(polls, 3);
   EXPECT_EQ(content(path), text);
-  for (polls = 1;; ++polls) {
-    testing::InterruptAfter stop(polls);
-    const Result<std::string> read = read_model_file(path);
-    if (read) {
-      EXPECT_EQ(*read, text);
-      break;
-    }
-    EXPECT_EQ(read.error().kind(), ErrorKind::Interrupted);
-  }
-  EXPECT_GT(polls, 3);
+  const auto [read, read_polls] =
+      testing::stop_at_every_poll([&] { return read_model_file(path); });
+  EXPECT_EQ(*read, text);
+  EXPECT_GE(read_polls, 3);
 }
 
 // Invalid bytes are found in every block of a large text, and a character split by a block's end

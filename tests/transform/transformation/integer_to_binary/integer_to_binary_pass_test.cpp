@@ -215,17 +215,9 @@ TEST(IntegerToBinaryTest, ArtifactWrittenInPieces) {
   });
   const Bytes whole = artifact.encode().value();
   EXPECT_EQ(open_artifact(whole).value(), at_once);
-  int polls = 1;
-  for (;; ++polls) {
-    testing::InterruptAfter stop(polls);
-    auto written = artifact.encode();
-    if (written) {
-      EXPECT_EQ(*written, whole);
-      break;
-    }
-    EXPECT_EQ(written.error().kind(), ErrorKind::Interrupted);
-  }
-  EXPECT_GE(polls, 9);  // three pieces for each of the three lists
+  const auto [written, polls] = testing::stop_at_every_poll([&] { return artifact.encode(); });
+  EXPECT_EQ(*written, whole);
+  EXPECT_GE(polls, 8);  // between three pieces for each of the three lists
 }
 
 // The artifacts the pass makes, up to messages of several pieces of the compressor's input: the
