@@ -8,21 +8,29 @@
 namespace ov {
 namespace {
 
-// Whether the linear range of `c` rules out every value the comparator allows.
+// An end of the left side's range: its linear terms' end plus its constant, which a constraint
+// holds after a pass such as binary-spin has rewritten it.
+Result<Bound> lhs_range_end(const Constraint& c, const Environment& env, RangeEnd end) {
+  const Bound linear = OV_TRY(linear_range_end(c.lhs, env, end));
+  if (linear.is_unbounded() || c.lhs.offset == 0.0) return linear;
+  return Bound::finite(linear.value() + c.lhs.offset);
+}
+
+// Whether the range of `c`'s left side rules out every value the comparator allows.
 Result<bool> infeasible(const Constraint& c, const Environment& env) {
   switch (c.comparator) {
     case Comparator::Eq: {
-      const Bound low = OV_TRY(linear_range_end(c.lhs, env, RangeEnd::Smallest));
-      const Bound high = OV_TRY(linear_range_end(c.lhs, env, RangeEnd::Largest));
+      const Bound low = OV_TRY(lhs_range_end(c, env, RangeEnd::Smallest));
+      const Bound high = OV_TRY(lhs_range_end(c, env, RangeEnd::Largest));
       if (low.is_unbounded() || high.is_unbounded()) return false;
       return c.rhs < low.value() || c.rhs > high.value();
     }
     case Comparator::Le: {
-      const Bound low = OV_TRY(linear_range_end(c.lhs, env, RangeEnd::Smallest));
+      const Bound low = OV_TRY(lhs_range_end(c, env, RangeEnd::Smallest));
       return low.is_finite() && low.value() > c.rhs;
     }
     case Comparator::Ge: {
-      const Bound high = OV_TRY(linear_range_end(c.lhs, env, RangeEnd::Largest));
+      const Bound high = OV_TRY(lhs_range_end(c, env, RangeEnd::Largest));
       return high.is_finite() && high.value() < c.rhs;
     }
   }

@@ -11,7 +11,8 @@ inline constexpr std::string_view kCheckInfeasibleConstraintsId =
     "orvela::check-infeasibile-constraints";
 
 /// The first constraint, in collection order, whose right side lies outside the finite range of
-/// its linear left side fails with `TranspileError::Infeasible`. Constraints with nonzero
+/// its left side (its linear terms' range shifted by its constant) fails with
+/// `TranspileError::Infeasible`. Constraints with nonzero
 /// quadratic or higher-order terms pass: a range of the linear terms alone says nothing about
 /// them (a·b >= 1 over binaries is feasible).
 [[nodiscard]] PassStatus check_infeasible_constraints(const Model& model);

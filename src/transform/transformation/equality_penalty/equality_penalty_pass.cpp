@@ -151,7 +151,9 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
                                                             double penalty_scaling) {
   const double max_bias = *OV_TRY(context.get<double>(kMaxBiasId));
   const double weight = max_bias == 0.0 ? 1.0 : max_bias;
-  const double factor = weight * penalty_scaling;
+  // A maximising model is penalised downwards: the penalty works against a violation either way.
+  const double scaled = weight * penalty_scaling;
+  const double factor = model.sense == Sense::Max ? -scaled : scaled;
   // Constraints leave the collection in collection order; removed in one pass at the end, as
   // one removal at a time would shift the rest each time.
   auto& data = model.constraints.data;

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "base/interrupt.hpp"
+#include "base/number_text.hpp"
 #include "transform/rewrite/sequential_substitution.hpp"
 
 namespace ov {
@@ -92,6 +93,13 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
                            "represent."));
       }
       const __int128 width = static_cast<__int128>(*upper) - *lower;
+      if (width < 0) {
+        std::string msg = "Integer variable '" + name + "' has the empty range [";
+        append_number_text(msg, bounds.lower.value());
+        msg += ", ";
+        append_number_text(msg, bounds.upper.value());
+        return fail(failed(std::move(msg) + "], which no value can take."));
+      }
       if (width >= static_cast<__int128>(kWidthLimit)) {
         return fail(failed("Integer variable '" + name +
                            "' has a range of 2^62 or more, which this pass cannot represent."));

@@ -20,8 +20,9 @@ class IntegerToBinaryPass final : public TransformationPassInterface {
  public:
   /// Replaces each Integer variable, in index order, by its weights times new binaries
   /// "{name}_b0", "{name}_b1", ... plus its lower bound L. A variable with equal bounds becomes
-  /// the constant L. An unbounded side, a range of 2^62 or more, or a bound beyond the 64-bit
-  /// integers fails; variables before it stay replaced. Widths are computed in integers.
+  /// the constant L. An unbounded side, an empty range (lower above upper), a range of 2^62 or
+  /// more, or a bound beyond the 64-bit integers fails; variables before it stay replaced.
+  /// Widths are computed in integers.
   [[nodiscard]] static PassResult<IntegerToBinaryArtifact> apply(Model& model);
   /// Integer columns rebuilt from the binary ones (computed exactly, rounded once), which are
   /// removed; then identical samples merged.

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "base/interrupt.hpp"
+#include "base/number_text.hpp"
 #include "transform/analysis/min_value/min_value_analysis.hpp"
 #include "transform/artifact.hpp"
 #include "transform/transformation/equality_penalty/equality_penalty_pass.hpp"
@@ -99,9 +100,22 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
                          "' can take values that are not whole numbers, which an integer slack "
                          "variable cannot take"));
     }
+    // The slack takes the whole left side, constant included (one left by binary-spin or
+    // integer-to-binary): its smallest value is the linear terms' smallest plus the constant.
+    Bound lower = minimum->second;
+    if (lower.is_finite() && c.lhs.offset != 0.0)
+      lower = Bound::finite(lower.value() + c.lhs.offset);
+    if (lower.is_finite() && lower.value() > c.rhs) {
+      std::string msg = "constraint '" + name + "' is infeasible: its slack variable's range [";
+      append_number_text(msg, lower.value());
+      msg += ", ";
+      append_number_text(msg, c.rhs);
+      msg += "] is empty";
+      return fail(failed(std::move(msg)));
+    }
     const VarRef slack = OV_TRY_EXTERNAL(
         Environment::add_variable_with_fallback(model.environment, "slack_" + name, Vtype::Integer,
-                                                LazyBounds{minimum->second, Bound::finite(c.rhs)}));
+                                                LazyBounds{lower, Bound::finite(c.rhs)}));
     OV_TRY_EXTERNAL(check_same_environment(c.lhs.environment, slack.env()));
     OV_TRY_EXTERNAL(slack.check_exists());
     c.lhs.linear.add_term(slack.idx(), -1.0);

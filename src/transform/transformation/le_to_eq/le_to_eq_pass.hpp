@@ -26,9 +26,10 @@ class LeToEqConstraintsPass final : public TransformationPassInterface {
   LeToEqConstraintsPass() : requires_{"orvela::min-value-for-constraint"} {}
 
   /// Each Le constraint lhs <= rhs becomes lhs − slack == 0 with an Integer slack "slack_{name}"
-  /// (the environment's fallback name when taken) bounded by the smallest value of lhs and by
-  /// rhs. A left side that can take non-integral values (a Real variable, a coefficient or
-  /// offset that is not whole) is refused: an integer slack would cut its feasible points away.
+  /// (the environment's fallback name when taken) bounded by the smallest value of lhs (its
+  /// linear terms' smallest plus its constant) and by rhs. A left side that can take non-integral
+  /// values (a Real variable, a coefficient or offset that is not whole) is refused: an integer
+  /// slack would cut its feasible points away; so is a constraint whose slack range is empty.
   /// Returns the slack names; a failure part-way leaves the constraints before converted.
   [[nodiscard]] static PassResult<std::vector<std::string>> apply(Model& model,
                                                                   const PassContext& context);

@@ -15,7 +15,8 @@ struct CheckInfeasibleTest : ::testing::Test, testing::ModelFixture {
 
   std::string check(Expression lhs, Comparator comparator, double rhs) {
     model.constraints = {};
-    constrain("c", std::move(lhs), comparator, rhs);
+    // Inserted as given: a left side may hold a constant after a pass.
+    model.constraints.data.insert({"c", Constraint{std::move(lhs), rhs, comparator, "c", false}});
     PassContext context;
     auto ran = CheckInfeasibleConstraintsAnalysis().run(model, context.snapshot(), context);
     if (!ran) return std::move(ran).error().into_error().display();
@@ -36,6 +37,19 @@ TEST_F(CheckInfeasibleTest, LinearRanges) {
   // Unbounded above: an equality passes even when its smallest value exceeds the right side.
   EXPECT_EQ(check(expr().lin(a, 1).lin(up, 1), Comparator::Eq, -5), "ok");
   EXPECT_EQ(check(expr().lin(up, 1), Comparator::Le, -5), prefix + "'<= -5'");
+}
+
+TEST_F(CheckInfeasibleTest, LeftSideConstantsCount) {
+  // 2a − 1 (a spin rewritten over a binary) ranges over [−1, 1].
+  const std::string prefix =
+      "model is infeasible at check-infeasibile-constraints: constraint 'c' "
+      "is infeasible: LHS range cannot satisfy ";
+  EXPECT_EQ(check(expr(-1).lin(a, 2), Comparator::Le, -1), "ok");
+  EXPECT_EQ(check(expr(-1).lin(a, 2), Comparator::Le, -2), prefix + "'<= -2'");
+  EXPECT_EQ(check(expr(-1).lin(a, 2), Comparator::Ge, 1), "ok");
+  EXPECT_EQ(check(expr(-1).lin(a, 2), Comparator::Ge, 2), prefix + "'>= 2'");
+  EXPECT_EQ(check(expr(3).lin(a, 1), Comparator::Eq, 4), "ok");
+  EXPECT_EQ(check(expr(3).lin(a, 1), Comparator::Eq, 1), prefix + "'== 1'");
 }
 
 TEST_F(CheckInfeasibleTest, NonlinearConstraintsPass) {

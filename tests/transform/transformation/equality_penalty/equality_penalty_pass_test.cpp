@@ -40,6 +40,16 @@ TEST_F(PenaltyTest, SquaredDifferenceWeighted) {
   EXPECT_EQ(text(model.objective), "2.5 a");  // a + 1.5 a²
 }
 
+TEST_F(PenaltyTest, MaximisingModelsArePenalisedDownwards) {
+  // Max a + b with a + b == 1: the violations (0, 0) and (1, 1) must score below the feasible 1.
+  model.sense = Sense::Max;
+  model.objective = expr().lin(a, 1).lin(b, 1);
+  constrain("c", expr().lin(a, 1).lin(b, 1), Comparator::Eq, 1);
+  ASSERT_TRUE(EqualityConstraintsToQuadraticPenaltyPass::apply(model, max_bias(1.0), 10.0));
+  EXPECT_EQ(text(model.objective), "-20 a b + 11 a + 11 b - 10");
+  EXPECT_EQ(model.sense, Sense::Max);
+}
+
 TEST_F(PenaltyTest, InequalitiesStopTheRun) {
   constrain("c1", expr().lin(a, 1), Comparator::Eq, 1);
   constrain("c2", expr().lin(b, 1), Comparator::Le, 1);

@@ -81,6 +81,11 @@ TEST(IntegerToBinaryTest, Failures) {
   EXPECT_EQ(failure(0, 0x1p62, false, false),
             prefix + "has a range of 2^62 or more, which this pass cannot represent.");
   EXPECT_EQ(failure(1, 0x1p62, false, false), "ok");
+  // An empty range is refused, not collapsed into a value.
+  EXPECT_EQ(failure(3, 1, false, false),
+            prefix + "has the empty range [3, 1], which no value can take.");
+  EXPECT_EQ(failure(-1, -2, false, false),
+            prefix + "has the empty range [-1, -2], which no value can take.");
   EXPECT_EQ(failure(0x1p63, 0x1p63 + 4096, false, false),
             prefix + "has a bound beyond the 64-bit integers, which this pass cannot represent.");
 

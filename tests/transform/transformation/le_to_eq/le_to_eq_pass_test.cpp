@@ -58,6 +58,34 @@ TEST_F(LeToEqTest, UnboundedSmallestValue) {
             (Bounds{Bound::unbounded(), Bound::finite(3)}));
 }
 
+TEST_F(LeToEqTest, SlackRangeHoldsTheLeftSideConstant) {
+  // s >= −1 over a spin, after binary-spin: −2b + 1 >= −1, then 2b − 1 <= 1. The slack takes
+  // 2b − 1, from −1 to 1; both values of b stay feasible.
+  model.constraints.data.insert(
+      {"c", Constraint{expr(-1).lin(a, 2), 1.0, Comparator::Le, "c", false}});
+  ASSERT_TRUE(LeToEqConstraintsPass::apply(model, minima()));
+  EXPECT_EQ(text(constraint("c")), "2 a - slack_c - 1 == 0");
+  EXPECT_EQ(Environment::get(env, "slack_c").value().bounds().value(),
+            (Bounds{Bound::finite(-1), Bound::finite(1)}));
+}
+
+TEST_F(LeToEqTest, EmptySlackRangesAreRefused) {
+  const auto refusal = [&](Expression lhs, double rhs) {
+    model.constraints = {};
+    model.constraints.data.insert(
+        {"c", Constraint{std::move(lhs), rhs, Comparator::Le, "c", false}});
+    const size_t before = Environment::len(env);
+    auto ran = LeToEqConstraintsPass::apply(model, minima());
+    EXPECT_EQ(Environment::len(env), before);
+    return ran ? std::string("ok") : ran.error().display();
+  };
+  const std::string prefix =
+      "external: transformation 'le-to-eq-constraints' failed: constraint 'c' is infeasible: ";
+  EXPECT_EQ(refusal(expr().lin(a, 1).lin(b, 1), -1),
+            prefix + "its slack variable's range [0, -1] is empty");
+  EXPECT_EQ(refusal(expr(2).lin(a, 1), 1), prefix + "its slack variable's range [2, 1] is empty");
+}
+
 TEST_F(LeToEqTest, Failures) {
   const auto error = [&](const PassContext& context) {
     auto ran = LeToEqConstraintsPass::apply(model, context);
