@@ -279,32 +279,30 @@ class Finding(Exception):
 
 # ---- runs and their checks ----
 
-def refusal_names_a_cause(error, drawn, penalty):
+def refusal_names_a_cause(error, drawn, original, penalty):
     """Whether a refused run's error belongs to the library's family and names a shape the model
     has that the run may refuse: an inverted twin, an empty or one-value integer range, a
     constraint that no assignment can meet, inequalities or a Max sense before a penalty."""
     if not isinstance(error, _ov.PyOrvelaError):
         return False
     text = str(error)
-    m = drawn.model
     if any(t in text for t in drawn.twins) or (drawn.twins and "InvertedBinary" in text):
         return True
     if any(f"'{v}'" in text for v in drawn.odd_integers):
         return True
-    table = Table(m, "the original")
-    if any(f"'{name}'" in text and not table.satisfies[name].any() for name, _ in m.constraints):
+    if any(f"'{name}'" in text and not met.any() for name, met in original.satisfies.items()):
         return True
     if penalty and drawn.inequalities and "inequality" in text:
         return True
-    return penalty and m.sense == Max and "change-sense" in text
+    return penalty and drawn.model.sense == Max and "change-sense" in text
 
 
-def run(drawn, steps, penalty):
+def run(drawn, steps, original, penalty):
     """Runs `steps` on the drawn model; None when the run refused it with a clear error."""
     try:
         return PM(steps).run(drawn.model)
     except Exception as error:
-        if refusal_names_a_cause(error, drawn, penalty):
+        if refusal_names_a_cause(error, drawn, original, penalty):
             return None
         raise Finding(f"refused with {type(error).__name__}: {error}") from error
 
@@ -346,7 +344,7 @@ def check_run(drawn, steps, penalty):
     infeasible), and the output's best assignments map back to the original's best."""
     m = drawn.model
     original = Table(m, "the original")
-    out = run(drawn, steps, penalty)
+    out = run(drawn, steps, original, penalty)
     if out is None:
         return None
     model = out.model
