@@ -1,3 +1,6 @@
+import math
+import struct
+
 import pytest
 
 from orvela import _ov
@@ -27,6 +30,30 @@ def test_round_trip(model, method, kwargs):
     assert back.environment.id != model.environment.id
     assert len(back._metadata) == 0
     assert back.hash() == model.hash()
+
+
+def bits(value):
+    return struct.pack("<d", value)
+
+
+# A constant moves whole to the right side, infinite or NaN too, so the bytes give back the
+# constraint bit for bit: x + inf <= 5 is x <= -inf (never met), not a NaN right side.
+@pytest.mark.parametrize("offset", [math.inf, -math.inf, math.nan])
+@pytest.mark.parametrize("rhs", [5.0, -0.0, math.inf, -math.inf, math.nan])
+@pytest.mark.parametrize("compress", [True, False])
+def test_non_finite_sides_read_back_bit_for_bit(offset, rhs, compress):
+    m = _ov.PyModel("m", Min, _ov.PyEnvironment())
+    x = m.add_variable("x")
+    m.add_constraint(x + offset <= rhs, "c")
+    c = m.constraints["c"]
+    assert bits(c.lhs.get_offset()) == bits(0.0)
+    if rhs == 5.0 and offset == math.inf:
+        assert c.rhs == -math.inf
+    for back in (_ov.PyModel.decode(m.encode(compress=compress)).constraints["c"],
+                 _ov.PyConstraintCollection.decode(m.constraints.encode(compress=compress),
+                                                   env=m.environment)["c"]):
+        assert bits(back.rhs) == bits(c.rhs)
+        assert bits(back.lhs.get_offset()) == bits(0.0)
 
 
 def test_twins_and_options(model):

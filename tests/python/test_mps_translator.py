@@ -28,6 +28,16 @@ def test_a_missing_file_name_is_text(tmp_path, monkeypatch):
     assert str(info.value) == "translation error: Unexpected content before first section: model.mps"
 
 
+def test_indented_objsense_in_the_name_section_counts():
+    text = "NAME t\n OBJSENSE\n    MAX\nROWS\n N obj\nCOLUMNS\n    x  obj  1\nENDATA\n"
+    model = _ov.PyMpsTranslator.to_ov(text)
+    assert model.name == "t" and model.sense is _ov.PySense.Max
+    with pytest.raises(_ov.PyTranslationError) as info:
+        _ov.PyMpsTranslator.to_ov(text.replace(" OBJSENSE\n", " OBJSENSE MIN\n"))
+    assert str(info.value) == ("translation error: MPS text at 3:5: 'MAX' is no data line: "
+                               "the OBJSENSE header line gave the sense")
+
+
 def test_reader_errors_keep_their_classes():
     text = "ROWS\n N  obj\nCOLUMNS\n    x  obj  1\nQUADOBJ\n    x  y  2\nENDATA"
     with pytest.raises(_ov.PyVariableNotExistingError):

@@ -121,6 +121,16 @@ def test_best_without_candidates():
     assert worked([math.nan, 1.0], feasible=[True, True], sense=Max).best() == []
 
 
+# An infinite value is never within reach of a finite best, and an infinite best passes no row.
+@pytest.mark.parametrize("values, sense, rows", [
+    ([math.inf, 1.0], Min, [1]), ([math.inf, 1.0], Max, []), ([1.0, -math.inf], Max, [0]),
+    ([-math.inf, 1.0, 1.0], Min, []), ([2.0, -math.inf, 2.0], Max, [0, 2]),
+])
+def test_best_with_infinite_values(values, sense, rows):
+    best = worked(values, feasible=[True] * len(values), sense=sense).best()
+    assert [v.obj_value for v in best] == [values[r] for r in rows]
+
+
 @pytest.mark.parametrize("call, note", [(lambda s: s.cvar("a", Obj), "alpha"),
                                         (lambda s: s.cvar(0.5, None), "value_toggle"),
                                         (lambda s: s.temperature_weighted(0.5, 1), "value_toggle"),

@@ -1,6 +1,10 @@
 // Constraint collection and model messages.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+
 #include "base/panic.hpp"
 #include "hex.hpp"
 #include "serializer/constraints_message.hpp"
@@ -201,6 +205,46 @@ TEST(ModelMessageTest, RoundTripOnNewEnvironment) {
     EXPECT_EQ(back->objective.linear.get(2), -1.0);
     ASSERT_EQ(back->constraints.size(), 1u);
     EXPECT_TRUE(back->constraints.data.at("cap").lhs.environment.same(back->environment));
+  }
+}
+
+// Constants and right sides that are infinite or NaN come back bit for bit, through collections
+// of both versions and through models, compressed or not.
+TEST(ModelMessageTest, NonFiniteSidesReadBackBitForBit) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  for (const double offset : {2.5, inf, -inf, nan, -nan}) {
+    for (const double rhs : {5.0, -0.0, inf, -inf, nan}) {
+      SCOPED_TRACE(std::to_string(offset) + " " + std::to_string(rhs));
+      EnvHandle env = env_of(2);
+      Model m = Model::create("m", Sense::Min, env);
+      ASSERT_TRUE(m.constraints.add(named(linear(env, 0, 1.0, offset), Comparator::Ge, rhs, "k")));
+      const Constraint& built = m.constraints.data.at("k");
+      const auto expect_same = [&](const Constraint& back) {
+        EXPECT_EQ(bits(back.lhs.offset), bits(built.lhs.offset));
+        EXPECT_EQ(bits(back.rhs), bits(built.rhs));
+        EXPECT_EQ(back.comparator, Comparator::Ge);
+      };
+      auto v1 = decode_constraints_v1(encode_constraints_v1(m.constraints).value(), env);
+      ASSERT_TRUE(v1);
+      expect_same(v1->data.at("k"));
+      auto v0 = decode_constraints_v0(
+          message([&](auto& o) {
+            o.bytes_present(1, write_nested_versioned(encode_expression_v1(built.lhs).value()));
+            o.packed_doubles(2, std::vector<double>{built.rhs});
+            o.packed_varints(3, std::vector<uint32_t>{2});
+            o.string_present(4, "k");
+          }),
+          env);
+      ASSERT_TRUE(v0);
+      expect_same(v0->data.at("k"));
+      for (const bool compress : {false, true}) {
+        auto back = decode_model(encode_model(m, compress, std::nullopt).value());
+        ASSERT_TRUE(back);
+        expect_same(back->constraints.data.at("k"));
+      }
+    }
   }
 }
 

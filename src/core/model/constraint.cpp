@@ -18,8 +18,10 @@ Result<Constraint> Constraint::create(Expression lhs, Comparator comparator, dou
                                       std::optional<std::string> name) {
   if (name) OV_TRY(validate_constraint_name(std::string_view(*name)));
   const double offset = lhs.offset;
-  // o - o rather than 0.0: an infinite or NaN offset leaves NaN, as it must.
-  lhs.offset = offset - offset;
+  // 0.0, which is o - o for every finite o. An infinite or NaN o moves whole as well: o - o
+  // would leave a NaN on the left, and decoding, which moves the constant again, would turn
+  // the right side into NaN. With nothing left on the left, moving again changes no bit.
+  lhs.offset = 0.0;
   Constraint c{std::move(lhs), rhs - offset, comparator, {}, false};
   if (name) {
     c.name = std::move(*name);

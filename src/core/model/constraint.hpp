@@ -21,8 +21,8 @@ struct Constraint {
   bool auto_name = false;
 
   /// Checks a given name, moves the left side's offset o to the right side (rhs - o, leaving
-  /// o - o on the left), and without a name takes "c{n}" from the process-wide counter of
-  /// automatic names. Fails with `ConstraintNameInvalid`.
+  /// 0.0 on the left, also for an infinite or NaN o), and without a name takes "c{n}" from the
+  /// process-wide counter of automatic names. Fails with `ConstraintNameInvalid`.
   [[nodiscard]] static Result<Constraint> create(Expression lhs, Comparator comparator, double rhs,
                                                  std::optional<std::string> name);
 

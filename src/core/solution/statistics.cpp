@@ -129,9 +129,13 @@ std::optional<std::vector<size_t>> best_rows(const Solution& solution) {
   const double b = *best;
   constexpr double kEps = 0x1p-52;
   std::vector<size_t> rows;
+  // The relative test holds whenever one side is infinite; an infinite best, like a NaN one,
+  // passes no row (its own gap is NaN), and an infinite value never matches a finite best.
+  if (!std::isfinite(b)) return rows;
   for (size_t i = 0; i < n; ++i) {
     if (!feasible[i]) continue;
     const double v = values[i];
+    if (!std::isfinite(v)) continue;
     const double gap = std::fabs(v - b);
     if (gap <= kEps || gap <= kEps * std::fmax(std::fabs(v), std::fabs(b))) rows.push_back(i);
   }

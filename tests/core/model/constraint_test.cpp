@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "../../base/interrupt_scope.hpp"
@@ -39,11 +41,33 @@ TEST_F(ConstraintTest, OffsetMovesToTheRightAndComparatorStays) {
   const Constraint ge = *Constraint::create(x_plus(3.0), Comparator::Ge, 5.0, "g");
   EXPECT_EQ(ge.comparator, Comparator::Ge);
   EXPECT_EQ(ge.rhs, 2.0);
+}
 
+// The left side keeps no constant, finite or not: x + inf <= 5 is x <= -inf, never met as
+// before, and moving the constant again (as decoding does) changes nothing.
+TEST_F(ConstraintTest, NonFiniteOffsetsMoveWhole) {
   const double inf = std::numeric_limits<double>::infinity();
-  const Constraint infinite = *Constraint::create(x_plus(inf), Comparator::Eq, 1.0, "i");
-  EXPECT_TRUE(std::isnan(infinite.lhs.offset));
-  EXPECT_EQ(infinite.rhs, -inf);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  struct Case {
+    double offset;
+    double rhs;
+    double moved;
+  };
+  for (const Case& c : {Case{inf, 5.0, -inf}, Case{-inf, 5.0, inf}, Case{nan, 5.0, nan},
+                        Case{inf, inf, nan}, Case{-0.0, -0.0, 0.0}, Case{3.0, -inf, -inf}}) {
+    const Constraint once = *Constraint::create(x_plus(c.offset), Comparator::Le, c.rhs, "k");
+    EXPECT_EQ(bits(once.lhs.offset), bits(0.0)) << c.offset;
+    if (std::isnan(c.moved)) {
+      EXPECT_TRUE(std::isnan(once.rhs)) << c.offset;
+    } else {
+      EXPECT_EQ(bits(once.rhs), bits(c.moved)) << c.offset;
+    }
+    Expression lhs = once.lhs.clone();
+    const Constraint twice = *Constraint::create(std::move(lhs), Comparator::Le, once.rhs, "k");
+    EXPECT_EQ(bits(twice.lhs.offset), bits(0.0));
+    EXPECT_EQ(bits(twice.rhs), bits(once.rhs)) << c.offset;
+  }
 }
 
 TEST_F(ConstraintTest, AutomaticNamesCountAcrossTheProcess) {

@@ -116,5 +116,46 @@ TEST(StatisticsTest, BestRows) {
   EXPECT_EQ(best_rows(odd), std::vector<size_t>{});
 }
 
+// A row is best only with the best value itself: an infinite value never matches a finite best
+// (the relative test alone would pass it), and an infinite best, like a NaN, passes no row.
+struct BestCase {
+  std::vector<double> values;
+  FlagList feasible;
+  Sense sense;
+  std::vector<size_t> rows;
+};
+
+void PrintTo(const BestCase& c, std::ostream* os) {
+  *os << (c.sense == Sense::Min ? "Min" : "Max");
+  for (size_t i = 0; i < c.values.size(); ++i)
+    *os << ' ' << c.values[i] << (c.feasible[i] ? "" : "(x)");
+}
+
+class BestRowsTest : public testing::TestWithParam<BestCase> {};
+
+TEST_P(BestRowsTest, OnlyTheBestValue) {
+  const BestCase& c = GetParam();
+  Solution s = with_values(c.values, std::vector<uint64_t>(c.values.size(), 1));
+  s.feasible = c.feasible;
+  s.sense = c.sense;
+  EXPECT_EQ(best_rows(s), c.rows);
+}
+
+constexpr double kMax = std::numeric_limits<double>::max();
+
+INSTANTIATE_TEST_SUITE_P(Infinities, BestRowsTest,
+                         testing::Values(BestCase{{kInf, 1.0}, {1, 1}, Sense::Min, {1}},
+                                         BestCase{{1.0, kInf, 1.0}, {1, 1, 1}, Sense::Min, {0, 2}},
+                                         BestCase{{1.0, -kInf}, {1, 1}, Sense::Max, {0}},
+                                         BestCase{{-kInf, 2.0, -kInf}, {1, 1, 1}, Sense::Max, {1}},
+                                         BestCase{{kInf, 1.0}, {1, 1}, Sense::Max, {}},
+                                         BestCase{{-kInf, 1.0, -kInf}, {1, 1, 1}, Sense::Min, {}},
+                                         BestCase{{kInf, 1.0}, {0, 1}, Sense::Max, {1}},
+                                         BestCase{{-kInf, 1.0}, {0, 1}, Sense::Min, {1}},
+                                         BestCase{{kMax, -kMax}, {1, 1}, Sense::Max, {0}},
+                                         BestCase{{kNaN, 1.0}, {1, 1}, Sense::Min, {1}},
+                                         BestCase{{-kNaN, 1.0}, {1, 1}, Sense::Min, {}},
+                                         BestCase{{-kNaN, 1.0, kInf}, {1, 1, 1}, Sense::Max, {}}));
+
 }  // namespace
 }  // namespace ov

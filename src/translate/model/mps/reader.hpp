@@ -62,9 +62,13 @@ struct MpsProblem {
 /// Scans free-format MPS text: NAME, OBJSENSE, ROWS, COLUMNS (with integer marker blocks), RHS,
 /// BOUNDS, QUADOBJ, QCMATRIX and ENDATA sections in any order; fields are separated by white
 /// space, "*" starts a comment line. A header starts in column 1 with its keyword as a whole
-/// word in any case; an indented line is data. A marker line has the fields 'MARKER' and
-/// 'INTORG' or 'INTEND' (quotes included) after its name. Fails with `Translation` (the messages
-/// are in reader.cpp), or `Interrupted` when the interrupt hook asks.
+/// word in any case; an indented line is data. NAME and ENDATA take no data line, nor OBJSENSE
+/// once its header line gave the sense: there an indented OBJSENSE (alone or with its sense word)
+/// opens the OBJSENSE section, and any other line is refused with its line and column ("MPS
+/// text at {}:{}: '{}' is no data line: ..."), never skipped. A marker line has the fields
+/// 'MARKER' and 'INTORG' or 'INTEND' (quotes included) after its name. Fails with `Translation`
+/// (the messages are in sections.cpp and reader.cpp), or `Interrupted` when the interrupt hook
+/// asks.
 [[nodiscard]] Result<MpsProblem> parse_mps_lines(std::string_view text);
 
 /// Splits one QUADOBJ or QCMATRIX data line into a term appended to `out`; halves a diagonal

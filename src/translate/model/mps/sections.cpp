@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/interrupt.hpp"
+#include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/mps/reader.hpp"
 #include "translate/model/text_scan.hpp"
@@ -42,6 +43,15 @@ constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "B
 }
 [[gnu::cold, gnu::noinline]] Error qcmatrix_without_row() {
   return Error::translation("QCMATRIX section requires constraint name");
+}
+// A line that its section does not read, where it starts: line and column count from 1, the
+// column in characters.
+[[gnu::cold, gnu::noinline]] Error unread_line(size_t number, size_t column, std::string_view line,
+                                               std::string_view reason, bool indented_header) {
+  return Error::translation("MPS text at " + std::to_string(number) + ":" + std::to_string(column) +
+                            ": '" + std::string(line) +
+                            "' is no data line: " + std::string(reason) +
+                            (indented_header ? ", and a header starts in column 1" : ""));
 }
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
@@ -114,20 +124,31 @@ class Scanner {
   Status run(std::string_view text) {
     LineCursor lines(text);
     std::string_view raw;
+    size_t number = 0;
     while (lines.next(raw)) {
+      ++number;
       OV_TRY(poll_.step(raw.size() + 1));
       const std::string_view line = trim_text(raw);
       if (line.empty() || line.front() == '*') continue;
       split_fields(line, fields_);
       // A header starts in column 1; data lines are indented, so a column or row whose name is
       // a keyword ("name", "objsense_x") is data.
-      if (line.data() == raw.data()) {
+      const bool indented = line.data() != raw.data();
+      if (!indented) {
         if (const std::optional<Section> header = header_of(fields_)) {
           OV_TRY(on_header(*header));
           continue;
         }
       }
-      if (section_ == Section::EndData) return {};
+      if (!takes_data()) {
+        // Where no data line can stand, an indented OBJSENSE is plainly that header (files
+        // indent it as they indent its sense line); any other line is refused, never dropped.
+        if (indented && is_objsense_line()) {
+          OV_TRY(on_header(Section::ObjSense));
+          continue;
+        }
+        return fail(not_read(number, raw, line));
+      }
       OV_TRY(on_data(line));
     }
     return {};
@@ -140,7 +161,9 @@ class Scanner {
         if (fields_.size() > 1) p_.name = std::string(fields_[1]);
         break;
       case Section::ObjSense:
-        // A sense word on the header line counts in any letter case, as on a data line.
+        // A sense word on the header line counts in any letter case, as on a data line, and
+        // then this section reads no data line; each OBJSENSE header decides that anew.
+        sense_given_ = false;
         if (fields_.size() > 1) {
           if (const std::optional<Sense> sense = sense_word(upper_text(fields_[1]))) {
             p_.sense = *sense;
@@ -159,14 +182,54 @@ class Scanner {
     return {};
   }
 
-  Status on_data(std::string_view line) {
+  // Whether the current section reads data lines: NAME and ENDATA read none, and OBJSENSE none
+  // once its header line gave the sense.
+  bool takes_data() const {
     switch (section_) {
       case Section::None:
-        return fail(with_line("Unexpected content before first section: ", line));
       case Section::Name:
-        return {};
+      case Section::EndData:
+        return false;
+      case Section::ObjSense:
+        return !sense_given_;
+      default:
+        return true;
+    }
+  }
+
+  // The error for a line of text where no data line can stand.
+  [[gnu::cold, gnu::noinline]] Error not_read(size_t number, std::string_view raw,
+                                              std::string_view line) const {
+    std::string_view reason;
+    switch (section_) {
+      case Section::Name:
+        reason = "the NAME section takes none";
+        break;
+      case Section::ObjSense:
+        reason = "the OBJSENSE header line gave the sense";
+        break;
+      case Section::EndData:
+        reason = "none follows ENDATA";
+        break;
+      default:
+        return with_line("Unexpected content before first section: ", line);
+    }
+    const size_t column = count_chars(raw.substr(0, line.data() - raw.data())) + 1;
+    return unread_line(number, column, line, reason,
+                       line.data() != raw.data() && header_of(fields_).has_value());
+  }
+
+  // OBJSENSE alone, or with a sense word after it.
+  bool is_objsense_line() const {
+    if (header_of(fields_) != Section::ObjSense) return false;
+    return fields_.size() == 1 ||
+           (fields_.size() == 2 && sense_word(upper_text(fields_[1])).has_value());
+  }
+
+  // A data line of a section that takes data lines (see `takes_data`).
+  Status on_data(std::string_view line) {
+    switch (section_) {
       case Section::ObjSense: {
-        if (sense_given_) return {};
         const std::optional<Sense> sense = sense_word(upper_text(line));
         if (!sense) return fail(with_line("Unexpected sense: ", line));
         p_.sense = *sense;
@@ -188,8 +251,10 @@ class Scanner {
         p_.constraint_quadratic.push_back({qc_row_, quad_.front()});
         return {};
       }
+      case Section::None:
+      case Section::Name:
       case Section::EndData:
-        return {};
+        break;
     }
     return {};
   }

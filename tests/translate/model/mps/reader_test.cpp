@@ -113,11 +113,11 @@ TEST(MpsReaderTest, ObjectiveSense) {
   // The sense word on the header line counts in any case.
   EXPECT_EQ(sense("OBJSENSE max\n"), "model unnamed Max\n");
   EXPECT_EQ(sense("OBJSENSE    Maximize\n"), "model unnamed Max\n");
-  EXPECT_EQ(sense("OBJSENSE MAX\n MIN\n"), "model unnamed Max\n");
-  EXPECT_EQ(sense("OBJSENSE MAX\n garbage\n"), "model unnamed Max\n");
   EXPECT_EQ(sense("OBJSENSE other\n"), "model unnamed Min\n");
   EXPECT_EQ(sense("OBJSENSE\n MAX\n MIN\n"), "model unnamed Min\n");
   EXPECT_EQ(sense("OBJSENSE MIN\nOBJSENSE MAX\n"), "model unnamed Max\n");
+  // Each OBJSENSE header reads its own sense line.
+  EXPECT_EQ(sense("OBJSENSE MAX\nOBJSENSE\n MIN\n"), "model unnamed Min\n");
 }
 
 TEST(MpsReaderTest, RowTypesByFirstLetter) {
@@ -204,10 +204,34 @@ TEST(MpsReaderTest, QuadraticBlocks) {
             "constraint c1 0; b:1 x:1 y:1; x*x:4 x*y:4 <= 0\n");
 }
 
-TEST(MpsReaderTest, EndataEndsWithTheNextDataLine) {
-  EXPECT_EQ(read("ROWS\n N obj\n L c1\nENDATA\nRHS\n RHS1 c1 5\nENDATA\n garbage that is never "
-                 "read\n RHS1 c1 6\n"),
+TEST(MpsReaderTest, HeadersAfterEndataOpenTheirSection) {
+  EXPECT_EQ(read("ROWS\n N obj\n L c1\nENDATA\nRHS\n RHS1 c1 5\nENDATA\n\n* done\n"),
             "model unnamed Min\nobjective 0;; -\nconstraint c1 0;; - <= 5\n");
+}
+
+// Where no data line can stand (before the first header, in NAME, after a sense on the
+// OBJSENSE line, after ENDATA), an indented OBJSENSE, alone or with its sense word, opens the
+// OBJSENSE section as it would in column 1.
+TEST(MpsReaderTest, IndentedObjsenseWhereNoDataLineStands) {
+  const auto head = [](const std::string& text) {
+    const std::string model = read(text + "ROWS\n N obj\n");
+    return model.substr(0, model.find('\n'));
+  };
+  EXPECT_EQ(head("NAME t\n OBJSENSE\n    MAX\n"), "model t Max");
+  EXPECT_EQ(head("NAME t\n OBJSENSE MAX\n"), "model t Max");
+  EXPECT_EQ(head("NAME t\n\tobjsense  max\n"), "model t Max");
+  EXPECT_EQ(head("   OBJSENSE\n    MAXIMIZE\n"), "model unnamed Max");
+  EXPECT_EQ(head("OBJSENSE MIN\n OBJSENSE MAX\n"), "model unnamed Max");
+  EXPECT_EQ(read("ROWS\n N obj\nENDATA\n OBJSENSE\n MAX\n"),
+            "model unnamed Max\nobjective 0;; -\n");
+  // Where data lines stand, the line is data as before.
+  EXPECT_EQ(head("OBJSENSE\n OBJSENSE\n"), "error: translation error: Unexpected sense: OBJSENSE");
+}
+
+// An indented "*" line is a comment in every section, an RHS set named *RHS* included.
+TEST(MpsReaderTest, IndentedStarLinesAreComments) {
+  EXPECT_EQ(read("NAME t\n * note\nROWS\n N obj\n L c1\nRHS\n *RHS* c1 5\nENDATA\n * end\n"),
+            "model t Min\nobjective 0;; -\nconstraint c1 0;; - <= 0\n");
 }
 
 TEST(MpsReaderTest, CrLfAndTabs) {
@@ -243,6 +267,31 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"x 1\nROWS\n N obj\n", kT,
                   "translation error: Unexpected content before first section: x 1"},
         ErrorCase{"OBJSENSE\n MAXIMISE\n", kT, "translation error: Unexpected sense: MAXIMISE"},
+        // A line that no section reads is refused, never dropped.
+        ErrorCase{"NAME t\n garbage\nROWS\n N obj\n", kT,
+                  "translation error: MPS text at 2:2: 'garbage' is no data line: the NAME "
+                  "section takes none"},
+        ErrorCase{"NAME t\n\t \u3000MAX\nROWS\n N obj\n", kT,
+                  "translation error: MPS text at 2:4: 'MAX' is no data line: the NAME section "
+                  "takes none"},
+        ErrorCase{"NAME t\nRANGES\nROWS\n N obj\n", kT,
+                  "translation error: MPS text at 2:1: 'RANGES' is no data line: the NAME "
+                  "section takes none"},
+        ErrorCase{"NAME t\n OBJSENSE MAXIMUM\nROWS\n N obj\n", kT,
+                  "translation error: MPS text at 2:2: 'OBJSENSE MAXIMUM' is no data line: the "
+                  "NAME section takes none, and a header starts in column 1"},
+        ErrorCase{"NAME t\n  ROWS\n N obj\n", kT,
+                  "translation error: MPS text at 2:3: 'ROWS' is no data line: the NAME "
+                  "section takes none, and a header starts in column 1"},
+        ErrorCase{"OBJSENSE MAX\n MIN\nROWS\n N obj\n", kT,
+                  "translation error: MPS text at 2:2: 'MIN' is no data line: the OBJSENSE "
+                  "header line gave the sense"},
+        ErrorCase{"ROWS\n N obj\n L c1\nENDATA\n\n RHS1 c1 6\n", kT,
+                  "translation error: MPS text at 6:2: 'RHS1 c1 6' is no data line: none "
+                  "follows ENDATA"},
+        ErrorCase{"ROWS\n N obj\nENDATA\nend of file\n", kT,
+                  "translation error: MPS text at 4:1: 'end of file' is no data line: none "
+                  "follows ENDATA"},
         ErrorCase{"ROWS\n L\n", kT, "translation error: Invalid ROWS line: L"},
         ErrorCase{"ROWS\n X c1\n", kT, "translation error: Invalid row type 'X'"},
         ErrorCase{"ROWS\n \u00c9 c1\n", kT, "translation error: Invalid row type '\u00c9'"},
