@@ -51,6 +51,30 @@ bool entries_only(const Quadratic& store) {
 // `c * x` and `c * x * y`) is kept as one value.
 bool folds(double offset) { return offset == 0.0 || std::isnan(offset); }
 
+// References the drawn list owns, as plain pointers: growing the list copies them without
+// touching each.
+class HeldItems {
+ public:
+  HeldItems() = default;
+  HeldItems(const HeldItems&) = delete;
+  HeldItems& operator=(const HeldItems&) = delete;
+  ~HeldItems() {
+    for (PyObject* item : items_) Py_DECREF(item);
+  }
+
+  /// Takes over the reference `item` once it is stored.
+  void push_back(PyObject* item) { items_.push_back(item); }
+  void reserve(size_t count) { items_.reserve(count); }
+  size_t size() const noexcept { return items_.size(); }
+  PyObject* operator[](size_t i) const noexcept { return items_[i]; }
+  std::span<PyObject* const> span(size_t begin, size_t end) const noexcept {
+    return std::span(items_).subspan(begin, end - begin);
+  }
+
+ private:
+  std::vector<PyObject*> items_;
+};
+
 // Every item drawn, in item order, as runs of three kinds: items held by reference (read once
 // every item is drawn), and expressions read as they were drawn because nothing else held them,
 // either by their terms or whole (a higher-order store, or a quadratic one with zeros or empty
@@ -74,7 +98,7 @@ struct DrawnItems {
   };
 
   std::vector<Run> runs;
-  std::vector<PyRef> held;
+  HeldItems held;
   std::vector<std::unique_ptr<Expression>> wholes;
   std::vector<OneVarTerm> terms;
   std::vector<PairTerm> pairs;
@@ -99,7 +123,7 @@ struct DrawnItems {
       if (take(item, expression_type)) {
         Py_DECREF(item);
       } else {
-        hold(PyRef::steal(item), variable_type, expression_type);
+        hold(item, variable_type, expression_type);
       }
     }
     if (PyErr_Occurred()) failure.emplace(PendingPyError::fetch());
@@ -110,7 +134,7 @@ struct DrawnItems {
     PyTypeObject* variable_type = PyVariable::type_object_or_panic();
     PyTypeObject* expression_type = PyExpression::type_object_or_panic();
     held.reserve(items.size());
-    for (PyObject* item : items) hold(PyRef::borrow(item), variable_type, expression_type);
+    for (PyObject* item : items) hold(Py_NewRef(item), variable_type, expression_type);
   }
 
  private:
@@ -141,14 +165,20 @@ struct DrawnItems {
     fold_open_ = folds(offset);
   }
 
-  void hold(PyRef item, PyTypeObject* variable_type, PyTypeObject* expression_type) {
-    PyTypeObject* type = Py_TYPE(item.get());
+  // Holds `item`, whose reference is taken over.
+  void hold(PyObject* item, PyTypeObject* variable_type, PyTypeObject* expression_type) {
+    PyTypeObject* type = Py_TYPE(item);
     if (type != variable_type && type != expression_type && type != &PyFloat_Type &&
         type != &PyLong_Type && type != &PyBool_Type) {
       plain = false;
     }
-    open(Kind::Held);
-    held.push_back(std::move(item));
+    try {
+      open(Kind::Held);
+      held.push_back(item);
+    } catch (...) {
+      Py_DECREF(item);
+      throw;
+    }
   }
 
   // Reads an expression whose only reference is the one just drawn, so that it is released at
@@ -355,7 +385,7 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
       if (run.kind == Kind::Terms) return std::optional(drawn.environments[run.env_slot]);
       if (run.kind == Kind::Whole) return std::optional(drawn.wholes[end.wholes - 1]->environment);
       for (size_t i = end.held; i-- > run.begin.held;) {
-        PyObject* item = drawn.held[i].get();
+        PyObject* item = drawn.held[i];
         if (PyVariable::is_exact(item)) return std::optional(PyVariable::payload(item).env());
         if (PyExpression::is_exact(item)) return std::optional(expression_environment(item));
       }
@@ -377,7 +407,7 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
       continue;
     }
     for (size_t i = run.begin.held; i < end.held; ++i) {
-      PyObject* item = drawn.held[i].get();
+      PyObject* item = drawn.held[i];
       if (Py_TYPE(item) == variable_type || PyVariable::is_instance(item)) {
         last = &PyVariable::payload(item).env();
         continue;
@@ -543,14 +573,14 @@ class ItemReader {
 // Adds the held items of one run, read a block at a time. A stop (a failure that is not
 // ordinary) while reading leaves its block unadded.
 PyResult<void> add_held(SumAccumulator& sum, std::optional<ItemReader>& reader,
-                        std::span<const PyRef> items) {
+                        std::span<PyObject* const> items) {
   if (!reader) reader.emplace(sum.target());
   for (size_t begin = 0; begin < items.size(); begin += kBlock) {
     const size_t end = std::min(begin + kBlock, items.size());
     reader->clear();
     std::optional<PendingPyError> unreadable;
     for (size_t i = begin; i < end; ++i) {
-      if (auto read = reader->read(items[i].get()); !read) {
+      if (auto read = reader->read(items[i]); !read) {
         unreadable.emplace(std::move(read).error());
         break;
       }
@@ -606,8 +636,7 @@ PyResult<void> add_drawn(SumAccumulator& sum, const DrawnItems& drawn) {
       }
       sum.flush_if_large();
     } else {
-      OV_TRY(add_held(sum, reader,
-                      std::span(drawn.held).subspan(run.begin.held, end.held - run.begin.held)));
+      OV_TRY(add_held(sum, reader, drawn.held.span(run.begin.held, end.held)));
     }
   }
   return {};
