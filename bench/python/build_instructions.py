@@ -28,6 +28,8 @@ SHAPES = {
     "inplace_add_variable_product": "for c, x, y in items:\n        e += x * y",
     "quicksum_linear_plus_variable": "ov.quicksum(c * x + y for c, x, y in items)",
     "quicksum_product_then_scale": "ov.quicksum(x * y * c for c, x, y in items)",
+    "quicksum_variables": "ov.quicksum(x for c, x, y in items)",
+    "quicksum_list_linear": "ov.quicksum([c * x for c, x, y in items])",
 }
 
 

@@ -76,9 +76,9 @@ def test_batched_sums_equal_adding_one_by_one(env):
         assert got.encode(compress=False) == expected.encode(compress=False)
 
 
-def test_long_generators_sum_as_they_are_drawn(env):
-    # Several batches of drawn items: temporaries taken over (quadratic ones with a stored zero
-    # among them), shared items, numbers and higher-order items, bit for bit as one by one.
+def test_long_generators_sum_bit_for_bit_as_one_by_one(env):
+    # Many items: temporaries read as they are drawn (quadratic ones with a stored zero among
+    # them), shared items, numbers and higher-order items, bit for bit as one by one.
     v = [V(f"v{i}", Vt.Binary, env=env) for i in range(60)]
     n = [V(f"n{i}", Vt.Integer, env=env) for i in range(3)]
     shared = v[2] * v[9] + 0.5
@@ -105,7 +105,7 @@ def test_long_generators_sum_as_they_are_drawn(env):
     assert got.get_offset() == expected.get_offset()
 
 
-def test_environment_from_a_later_batch(env, xy):
+def test_environment_from_a_late_item(env, xy):
     x, _ = xy
     got = quicksum(t for t in [1.0] * 5000 + [x, 2])
     assert got.environment == env and terms(got) == {("x",): 1.0, (): 5002.0}
@@ -132,6 +132,99 @@ def test_items_are_read_after_all_are_drawn(env, xy):
         yield 2 * x
 
     assert terms(quicksum(generate())) == {("x",): 3.0, (): 1.0}
+
+
+@pytest.mark.parametrize("kind", ["temporaries", "held expressions", "variables"])
+def test_start_is_unchanged_until_every_item_is_drawn(env, kind):
+    xs = [V(f"v{i}", Vt.Binary, env=env) for i in range(1000)]
+    held = [0.5 * x + 0.0 for x in xs]
+    make = {"temporaries": lambda k: 0.5 * xs[k % 1000],
+            "held expressions": lambda k: held[k % 1000],
+            "variables": lambda k: xs[k % 1000]}[kind]
+    start = 2.0 * xs[0] + 1.0
+    before = start.encode(compress=False)
+    seen = []
+
+    def items():
+        for k in range(200_000):
+            if k % 50_000 == 0:
+                seen.append((start.num_variables, start.encode(compress=False) == before))
+            yield make(k)
+
+    assert terms(quicksum(items(), start=start)) == terms(start)
+    assert seen == [(1, True)] * 4
+    assert start.num_variables == 1000
+    assert start.get_offset() == 1.0
+
+
+@pytest.mark.parametrize("make", [lambda x, y: 2.0 * x, lambda x, y: 2.0 * x + 0.0,
+                                  lambda x, y: 2.0 * x * y],
+                         ids=["c * x", "c * x + 0", "c * x * y"])
+def test_an_item_edited_after_it_is_drawn_counts_as_edited(env, xy, make):
+    x, y = xy
+
+    def items():
+        t = make(x, y)
+        yield t
+        t += y  # in place: the object yielded changes
+        yield 1.0
+
+    expected = make(x, y) + y + 1.0
+    assert terms(quicksum(items())) == terms(expected)
+    assert terms(quicksum(items(), start=E(env))) == terms(expected)
+
+
+@pytest.mark.parametrize("form", ["list", "generator"])
+@pytest.mark.parametrize("wrapped", [False, True], ids=["item", "wrapped item"])
+@pytest.mark.parametrize("make", [lambda x: 2.0 * x, lambda x: 2.0 * x + 0.0],
+                         ids=["c * x", "c * x + 0"])
+def test_an_item_is_added_before_a_later_item_is_read(env, xy, make, wrapped, form):
+    x, y = xy
+    t = make(x)
+
+    class EditsT:
+        @property
+        def _expr(self):
+            t.__iadd__(y)  # in place, as `t += y` in the enclosing scope
+            return 3.0 * x
+
+    items = [Holder(_expr=t) if wrapped else t, EditsT()]
+    got = quicksum(items if form == "list" else iter(items), start=E(env))
+    assert terms(got) == {("x",): 5.0}
+    assert terms(t) == {("x",): 2.0, ("y",): 1.0}
+
+
+@pytest.mark.parametrize(
+    "makes",
+    [
+        [lambda x: -2.0 * x] * 3,  # offsets -0.0: a start of -0.0 stays so
+        [lambda x: -2.0 * x, lambda x: 3.0 * x, lambda x: -1.0 * x],
+        [lambda x: -2.0 * x, lambda x: float("inf") * x, lambda x: 3.0 * x],
+        [lambda x: 1e16, lambda x: x + 1.0, lambda x: -2.0 * x, lambda x: x + 1.0,
+         lambda x: -2.0 * x * x, lambda x: x - 1e16, lambda x: 2.0 * x],
+        [lambda x: -2.0 * x, lambda x: x + 0.0, lambda x: -2.0 * x * x, lambda x: -1.0 * x + 0.0],
+    ],
+    ids=["negative zeros", "signed zeros", "nan", "numbers in order", "with stored items"],
+)
+def test_offsets_of_items_read_as_drawn_sum_in_item_order(env, makes):
+    x = V("n", Vt.Integer, env=env)
+    expected = one_by_one(env, [-1.0 * E(env)] + [make(x) for make in makes])
+    got = quicksum((make(x) for make in makes), start=-1.0 * E(env))
+    assert got.encode(compress=False) == expected.encode(compress=False)
+
+
+def test_a_stop_while_drawing_adds_nothing(env):
+    xs = [V(f"v{i}", Vt.Binary, env=env) for i in range(100)]
+    start = E(env)
+
+    def items():
+        for k in range(10_000):
+            yield 0.5 * xs[k % 100] if k % 2 else xs[k % 100]
+        raise KeyboardInterrupt
+
+    with pytest.raises(KeyboardInterrupt):
+        quicksum(items(), start=start)
+    assert terms(start) == {}
 
 
 def test_start_is_edited_in_place(env, xy):

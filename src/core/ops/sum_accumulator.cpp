@@ -9,10 +9,17 @@
 
 namespace ov {
 
+namespace {
+
+// Gathered terms past which `flush_if_large` adds them.
+constexpr size_t kFlushTerms = size_t{1} << 15;
+
+}  // namespace
+
 SumAccumulator::SumAccumulator(ExprSource target, size_t items)
     : target_(std::move(target)), env_(target_.environment()) {
   has_quadratic_ = target_.read([](const Expression& e) { return e.quadratic.has_value(); });
-  linear_.reserve(items);
+  linear_.reserve(std::min(items, kFlushTerms));
 }
 
 Status SumAccumulator::add(std::span<const SumItem> items) {
@@ -27,36 +34,6 @@ Status SumAccumulator::add(std::span<const SumItem> items) {
   return {};
 }
 
-Status SumAccumulator::add_taken(std::span<const Taken> taken, std::span<const OneVarTerm> terms,
-                                 std::span<const PairTerm> pairs,
-                                 std::span<const EnvHandle> environments) {
-  env_guard_.reset();
-  // The items before the first of another environment are added, as `add` would.
-  std::vector<Status> checks;
-  checks.reserve(environments.size());
-  for (const EnvHandle& env : environments) checks.push_back(check_same_environment(env_, env));
-  size_t end = 0;
-  size_t term_end = 0;
-  size_t pair_end = 0;
-  bool quadratic = false;
-  for (; end < taken.size() && checks[taken[end].env_slot]; ++end) {
-    term_end += taken[end].term_count;
-    pair_end += taken[end].pair_count;
-    quadratic = quadratic || taken[end].has_quadratic;
-  }
-  for (const OneVarTerm& t : terms.first(term_end)) {
-    if (t.bias != 0.0) linear_.push_back(t);
-  }
-  for (const Taken& item : taken.first(end)) numbers_.push_back(item.offset);
-  if (quadratic) {
-    has_quadratic_ = true;
-    quadratic_.insert(quadratic_.end(), pairs.begin(), pairs.begin() + pair_end);
-  }
-  if (end == taken.size()) return {};
-  flush();
-  return checks[taken[end].env_slot];
-}
-
 void SumAccumulator::add_numbers(std::span<const double> numbers) {
   numbers_.insert(numbers_.end(), numbers.begin(), numbers.end());
 }
@@ -68,23 +45,21 @@ Status SumAccumulator::gather(const SumItem& item) {
   }
   if (const auto* var = std::get_if<const VarRef*>(&item)) return gather_variable(**var);
   env_guard_.reset();
-  if (const auto* taken = std::get_if<TakenItem>(&item)) {
-    if (const Expression* whole = taken->taken->whole.get()) {
-      if (OV_TRY(gather_terms(*whole))) return {};
-      return add_alone(*whole);
+  if (const auto* run = std::get_if<TermRun>(&item)) {
+    OV_TRY(check_same_environment(env_, *run->env));
+    for (const OneVarTerm& t : run->terms) {
+      if (t.bias != 0.0) linear_.push_back(t);
     }
-    OV_TRY(check_same_environment(env_, *taken->env));
-    for (uint32_t i = 0; i < taken->taken->term_count; ++i) {
-      if (taken->terms[i].bias != 0.0) linear_.push_back(taken->terms[i]);
-    }
-    numbers_.push_back(taken->taken->offset);
-    // A store without zeros or empty rows: merging its entries into an empty store makes the
-    // same store as copying it, so the first one needs no copy either.
-    if (taken->taken->has_quadratic) {
+    numbers_.insert(numbers_.end(), run->offsets.begin(), run->offsets.end());
+    if (!run->pairs.empty()) {
       has_quadratic_ = true;
-      quadratic_.insert(quadratic_.end(), taken->pairs, taken->pairs + taken->taken->pair_count);
+      quadratic_.insert(quadratic_.end(), run->pairs.begin(), run->pairs.end());
     }
     return {};
+  }
+  if (const auto* owned = std::get_if<const Expression*>(&item)) {
+    if (OV_TRY(gather_terms(**owned))) return {};
+    return add_alone(**owned);
   }
   const ExprSource& expr = std::get<ExprSource>(item);
   if (!expr.same(target_)) {
@@ -145,13 +120,6 @@ Status SumAccumulator::add_alone(const Expression& o) {
     return {};
   });
 }
-
-namespace {
-
-// Gathered terms past which `flush_if_large` adds them.
-constexpr size_t kFlushTerms = size_t{1} << 15;
-
-}  // namespace
 
 void SumAccumulator::flush_if_large() {
   if (quadratic_.size() >= kFlushTerms) {

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <variant>
@@ -22,28 +21,22 @@ struct PairTerm {
   double bias;
 };
 
-// An expression taken over from an item nobody else holds: its linear terms and quadratic
-// entries (kept in arenas by the caller) and offset, or, with a higher-order store or a
-// quadratic one holding zeros or empty rows, the whole expression.
-struct Taken {
-  uint32_t env_slot;
-  uint32_t term_count;
-  uint32_t pair_count;
-  bool has_quadratic;  // the entries came from a quadratic store
-  double offset;
-  std::unique_ptr<Expression> whole;
-};
-
-// A taken expression where it lies: the record, its terms and its environment.
-struct TakenItem {
-  const Taken* taken;
-  const OneVarTerm* terms;
-  const PairTerm* pairs;
+// Expressions of one environment given by their terms, as read from items nothing else can
+// change: their linear terms, the entries of their quadratic stores (stores without zeros or
+// empty rows, which merged into an empty store make the store itself) and their offsets, each in
+// item order. Only the order within each list matters to the sum. A run of another environment
+// than the target's fails at its first item, so nothing of it is added.
+struct TermRun {
   const EnvHandle* env;
+  std::span<const OneVarTerm> terms;
+  std::span<const PairTerm> pairs;
+  std::span<const double> offsets;
 };
 
-// One item ready for adding. The pointers stay valid until the item is added.
-using SumItem = std::variant<const VarRef*, double, ExprSource, TakenItem>;
+// One item ready for adding: a variable, a number, a stored expression (read under its lock when
+// added), an expression the caller owns and nothing edits (read without a lock), or a run of
+// expressions given by their terms. The pointers stay valid until the item is added.
+using SumItem = std::variant<const VarRef*, double, ExprSource, const Expression*, TermRun>;
 
 // Variables, numbers and expressions without higher-order store are checked item by item and
 // gathered, then added in one sorted merge per store when another kind of item comes, at a
@@ -53,19 +46,14 @@ using SumItem = std::variant<const VarRef*, double, ExprSource, TakenItem>;
 // between calls: the caller may run code that reads or edits the target (or reads items) then.
 class SumAccumulator {
  public:
-  /// `items` sizes the linear batch. Reads the target's environment and store presence.
+  /// `items` (at most the count that triggers a flush) sizes the linear batch. Reads the target's
+  /// environment and store presence.
   SumAccumulator(ExprSource target, size_t items);
 
   const ExprSource& target() const noexcept { return target_; }
 
   /// Adds the items in order; the first failure is returned after the items before it are added.
   [[nodiscard]] Status add(std::span<const SumItem> items);
-  /// `add` of items that are all taken expressions without a whole one, `taken[k]` owning the
-  /// next `term_count` of `terms` and `pair_count` of `pairs`, its environment `environments[
-  /// env_slot]`: each environment is checked once, the terms are gathered in bulk.
-  [[nodiscard]] Status add_taken(std::span<const Taken> taken, std::span<const OneVarTerm> terms,
-                                 std::span<const PairTerm> pairs,
-                                 std::span<const EnvHandle> environments);
   /// Gathers plain numbers (added to the offset in order).
   void add_numbers(std::span<const double> numbers);
   /// Adds what is gathered.

@@ -2,6 +2,7 @@
 // expression in place.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -26,116 +27,191 @@ namespace ov::py {
 
 namespace {
 
-// Items are read and added a block at a time: Python code (attribute reads of wrappers) runs
-// only while reading, and no core lock is held then.
+// Held items are read and added a block at a time: Python code (attribute reads of wrappers) runs
+// only while reading, and no core lock is held then. Items read as they were drawn are added a
+// block of terms at a time, so the accumulator can flush between blocks.
 constexpr size_t kBlock = 4096;
-// An iterator is drawn this many items at a time, each batch added before the next is drawn,
-// so the items held at once (the terms of temporaries such as `c * x * y`) stay bounded. An
-// item is read when its batch is added, after the items drawn with it.
-constexpr size_t kDrawBatch = 4096;
 
-// The record of an expression held by value in an item, its term or entry appended to `terms`
-// or `pairs`.
-Taken taken_of(const SmallExpr& small, uint32_t env_slot, std::vector<OneVarTerm>& terms,
-               std::vector<PairTerm>& pairs) {
-  Taken entry{env_slot, 0, 0, false, small.offset, nullptr};
-  if (small.is_linear()) {
-    terms.push_back({small.bias, small.first_var().idx()});
-    entry.term_count = 1;
-  } else {
-    const EntryForm form = small.entry_form();
-    pairs.push_back({form.row, form.column, form.bias});
-    entry.pair_count = 1;
-    entry.has_quadratic = true;
+// A quadratic store of entries only (at least one, no zero, no empty row): its entries merged
+// into an empty store make the store itself.
+bool entries_only(const Quadratic& store) {
+  bool any = false;
+  for (const TwoVarTerm& row : store.adj) {
+    if (row.neighborhood.empty()) return false;
+    for (const OneVarTerm& t : row.neighborhood) {
+      if (t.bias == 0.0) return false;
+    }
+    any = true;
   }
-  return entry;
+  return any;
 }
 
-// The items of one batch, then the exception that ended the drawing (if any) in the next place.
-// The items of a numeric array are drawn as their values.
+// Offsets of ±0 or NaN may be summed among themselves first: adding their sum to the running
+// offset gives what adding them one after the other gives, so a run of them (the offsets of
+// `c * x` and `c * x * y`) is kept as one value.
+bool folds(double offset) { return offset == 0.0 || std::isnan(offset); }
+
+// References the drawn list owns, as plain pointers: growing the list copies them without
+// touching each.
+class HeldItems {
+ public:
+  HeldItems() = default;
+  HeldItems(const HeldItems&) = delete;
+  HeldItems& operator=(const HeldItems&) = delete;
+  ~HeldItems() {
+    for (PyObject* item : items_) Py_DECREF(item);
+  }
+
+  /// Takes over the reference `item` once it is stored.
+  void push_back(PyObject* item) { items_.push_back(item); }
+  void reserve(size_t count) { items_.reserve(count); }
+  size_t size() const noexcept { return items_.size(); }
+  PyObject* operator[](size_t i) const noexcept { return items_[i]; }
+  std::span<PyObject* const> span(size_t begin, size_t end) const noexcept {
+    return std::span(items_).subspan(begin, end - begin);
+  }
+
+ private:
+  std::vector<PyObject*> items_;
+};
+
+// Every item drawn, in item order, as runs of three kinds: items held by reference (read once
+// every item is drawn), and expressions read as they were drawn because nothing else held them,
+// either by their terms or whole (a higher-order store, or a quadratic one with zeros or empty
+// rows). An item whose only reference is ours cannot change afterwards; any other may, until the
+// last item is drawn. A one-term temporary (`c * x`) thus costs its term alone. The values of a
+// numeric array are drawn as numbers.
 struct DrawnItems {
-  std::vector<PyRef> items;  // a null entry stands for the next of `taken`
-  std::vector<Taken> taken;
-  std::vector<OneVarTerm> taken_terms;
-  std::vector<PairTerm> taken_pairs;
-  std::vector<EnvHandle> environments;  // of the taken expressions, each once
+  enum class Kind : uint8_t { Held, Terms, Whole };
+  // Sizes of the lists, where a run begins; it ends where the next one begins.
+  struct Marks {
+    size_t held;
+    size_t wholes;
+    size_t terms;
+    size_t pairs;
+    size_t offsets;
+  };
+  struct Run {
+    Kind kind;
+    uint32_t env_slot;  // of a run of terms
+    Marks begin;
+  };
+
+  std::vector<Run> runs;
+  HeldItems held;
+  std::vector<std::unique_ptr<Expression>> wholes;
+  std::vector<OneVarTerm> terms;
+  std::vector<PairTerm> pairs;
+  std::vector<double> offsets;
+  std::vector<EnvHandle> environments;  // of the runs of terms, each once
   std::vector<double> numbers;
+  // The exception that ended the drawing, in the place after the last item.
   std::optional<PendingPyError> failure;
-  // While every item is an exact variable, expression or number (no attribute to read), the
-  // position of the last that names an environment spares the inference its pass.
+  // Every held item is an exact variable, expression or number: no attribute to read.
   bool plain = true;
-  std::optional<size_t> last_named;
 
-  void note(PyObject* item, PyTypeObject* variable_type, PyTypeObject* expression_type) {
-    PyTypeObject* type = Py_TYPE(item);
-    if (type == variable_type || type == expression_type) {
-      last_named = items.size();
-    } else if (type != &PyFloat_Type && type != &PyLong_Type && type != &PyBool_Type) {
-      plain = false;
-    }
+  Marks marks() const {
+    return {held.size(), wholes.size(), terms.size(), pairs.size(), offsets.size()};
   }
+  Marks end_of(size_t run) const { return run + 1 < runs.size() ? runs[run + 1].begin : marks(); }
 
-  /// Drops the items of a batch once they are added.
-  void clear() {
-    items.clear();
-    taken.clear();
-    taken_terms.clear();
-    taken_pairs.clear();
-    environments.clear();
-    numbers.clear();
-  }
-
-  // The entries of a quadratic store into the arena; false (nothing kept) for an empty store or
-  // one holding a zero or an empty row, which is taken whole to be added as it stands.
-  bool take_pairs(const Quadratic& store, Taken& entry) {
-    const size_t before = taken_pairs.size();
-    for (const TwoVarTerm& row : store.adj) {
-      if (row.neighborhood.empty()) break;
-      for (const OneVarTerm& t : row.neighborhood) {
-        if (t.bias == 0.0) break;
-        taken_pairs.push_back({row.idx, t.idx, t.bias});
+  /// Draws every item of `iterator`.
+  void draw_all(PyObject* iterator) {
+    PyTypeObject* variable_type = PyVariable::type_object_or_panic();
+    PyTypeObject* expression_type = PyExpression::type_object_or_panic();
+    while (PyObject* item = PyIter_Next(iterator)) {
+      if (take(item, expression_type)) {
+        Py_DECREF(item);
+      } else {
+        hold(item, variable_type, expression_type);
       }
     }
-    const size_t kept = taken_pairs.size() - before;
-    size_t stored = 0;
-    for (const TwoVarTerm& row : store.adj)
-      stored += row.neighborhood.empty() ? 1 : row.neighborhood.size();
-    if (kept == 0 || kept != stored) {
-      taken_pairs.resize(before);
-      return false;
+    if (PyErr_Occurred()) failure.emplace(PendingPyError::fetch());
+  }
+
+  /// Holds the items of a list or tuple, which holds them already.
+  void hold_all(std::span<PyObject* const> items) {
+    PyTypeObject* variable_type = PyVariable::type_object_or_panic();
+    PyTypeObject* expression_type = PyExpression::type_object_or_panic();
+    held.reserve(items.size());
+    for (PyObject* item : items) hold(Py_NewRef(item), variable_type, expression_type);
+  }
+
+ private:
+  bool fold_open_ = false;  // the last offset is one of a run of folded offsets
+
+  void open(Kind kind, uint32_t env_slot = 0) {
+    if (!runs.empty() && runs.back().kind == kind && runs.back().env_slot == env_slot) return;
+    runs.push_back({kind, env_slot, marks()});
+    fold_open_ = false;
+  }
+
+  void open_terms(const EnvHandle& env) {
+    if (!runs.empty() && runs.back().kind == Kind::Terms &&
+        environments[runs.back().env_slot].same(env)) [[likely]]
+      return;
+    size_t slot = 0;
+    while (slot < environments.size() && !environments[slot].same(env)) ++slot;
+    if (slot == environments.size()) environments.push_back(env);
+    open(Kind::Terms, static_cast<uint32_t>(slot));
+  }
+
+  void add_offset(double offset) {
+    if (fold_open_ && folds(offset)) {
+      offsets.back() += offset;
+      return;
     }
-    entry.pair_count = static_cast<uint32_t>(kept);
-    entry.has_quadratic = true;
-    return true;
+    offsets.push_back(offset);
+    fold_open_ = folds(offset);
   }
 
-  uint32_t environment_slot(const EnvHandle& env) {
-    for (size_t i = 0; i < environments.size(); ++i) {
-      if (environments[i].same(env)) return static_cast<uint32_t>(i);
+  // Holds `item`, whose reference is taken over.
+  void hold(PyObject* item, PyTypeObject* variable_type, PyTypeObject* expression_type) {
+    PyTypeObject* type = Py_TYPE(item);
+    if (type != variable_type && type != expression_type && type != &PyFloat_Type &&
+        type != &PyLong_Type && type != &PyBool_Type) {
+      plain = false;
     }
-    environments.push_back(env);
-    return static_cast<uint32_t>(environments.size() - 1);
+    try {
+      open(Kind::Held);
+      held.push_back(item);
+    } catch (...) {
+      Py_DECREF(item);
+      throw;
+    }
   }
 
-  // Takes the terms of an item holding its expression by value (`c * x`, `c * x * y`); the
-  // object is not changed, so it may be held elsewhere too.
-  bool take_small(PyObject* item) {
-    const SmallExpr* small = PyExpression::small_of(item);
-    if (small == nullptr) return false;
-    const uint32_t slot = environment_slot(small->first_var().env());
-    taken.push_back(taken_of(*small, slot, taken_terms, taken_pairs));
-    return true;
-  }
-
-  // Takes over the expression of an item that nothing else can reach (a temporary such as
-  // `c * x`: the list holds its only reference and no other object shares its core object), so
-  // the object is released at once; reading it now or when adding gives the same value. The
-  // object is held exclusively meanwhile, as an edit would hold it.
-  bool take_unshared(PyObject* item, PyTypeObject* expression_type) {
+  // Reads an expression whose only reference is the one just drawn, so that it is released at
+  // once; false (nothing read) for any other item.
+  bool take(PyObject* item, PyTypeObject* expression_type) {
 #ifdef Py_GIL_DISABLED
+    (void)item;
+    (void)expression_type;
     return false;  // reference counts are not exact here
 #else
     if (Py_TYPE(item) != expression_type || Py_REFCNT(item) != 1) return false;
+    if (const SmallExpr* small = PyExpression::storage(item).small()) {
+      take_small(*small);
+      return true;
+    }
+    return take_unshared(item);
+#endif
+  }
+
+  void take_small(const SmallExpr& small) {
+    open_terms(small.first_var().env());
+    if (small.is_linear()) {
+      terms.push_back({small.bias, small.first_var().idx()});
+    } else {
+      const EntryForm form = small.entry_form();
+      pairs.push_back({form.row, form.column, form.bias});
+    }
+    add_offset(small.offset);
+  }
+
+  // Takes the stored expression over when no other object shares its core object either. The
+  // object is held exclusively meanwhile, as an edit would hold it.
+  bool take_unshared(PyObject* item) {
     BorrowFlag& flag = PyExpression::object(item)->borrow;
     if (!flag.try_exclusive()) return false;
     struct Release {
@@ -147,16 +223,20 @@ struct DrawnItems {
     Expression* sole = handle != nullptr ? handle->sole_value() : nullptr;
     if (sole == nullptr) return false;
     Expression& e = *sole;
-    Taken entry{environment_slot(e.environment), 0, 0, false, e.offset, nullptr};
-    if (e.higher_order || (e.quadratic && !take_pairs(*e.quadratic, entry))) {
-      entry.whole = std::make_unique<Expression>(std::move(e));
-    } else {
-      for (const OneVarTerm& t : e.linear.biases) taken_terms.push_back(t);
-      entry.term_count = static_cast<uint32_t>(e.linear.biases.size());
+    if (e.higher_order || (e.quadratic && !entries_only(*e.quadratic))) {
+      open(Kind::Whole);
+      wholes.push_back(std::make_unique<Expression>(std::move(e)));
+      return true;
     }
-    taken.push_back(std::move(entry));
+    open_terms(e.environment);
+    for (const OneVarTerm& t : e.linear.biases) terms.push_back(t);
+    if (e.quadratic) {
+      for (const TwoVarTerm& row : e.quadratic->adj) {
+        for (const OneVarTerm& t : row.neighborhood) pairs.push_back({row.idx, t.idx, t.bias});
+      }
+    }
+    add_offset(e.offset);
     return true;
-#endif
   }
 };
 
@@ -248,65 +328,32 @@ PyResult<Source> source_of(PyObject* iterable) {
   return Source{std::move(flat), true};
 }
 
-// Draws up to `limit` more items of `iterator` into `drawn`; true when the iteration ended (an
-// exception that ended it is kept in `drawn.failure`).
-bool draw_batch(PyObject* iterator, DrawnItems& drawn, size_t limit) {
-  PyTypeObject* variable_type = PyVariable::type_object_or_panic();
-  PyTypeObject* expression_type = PyExpression::type_object_or_panic();
-  drawn.items.reserve(drawn.items.size() + limit);
-  for (size_t n = 0; n < limit; ++n) {
-    PyObject* raw = PyIter_Next(iterator);
-    if (raw == nullptr) {
-      if (PyErr_Occurred()) drawn.failure.emplace(PendingPyError::fetch());
-      return true;
-    }
-    PyRef item = PyRef::steal(raw);
-    drawn.note(item.get(), variable_type, expression_type);
-    if (drawn.take_small(item.get()) || drawn.take_unshared(item.get(), expression_type)) {
-      drawn.items.emplace_back();
-    } else {
-      drawn.items.push_back(std::move(item));
-    }
-  }
-  return false;
-}
-
-// The whole of a numeric array, list or tuple (whose items are held already) as one batch; an
-// iterator's first batch, with `iterator` set to continue it.
-PyResult<DrawnItems> draw_first(PyObject* source, bool array_like, PyRef& iterator,
-                                bool& finished) {
-  DrawnItems drawn;
-  finished = true;
+// Draws every item of the source: the values of a numeric array, the items of a list or tuple
+// (held already), or those its iterator gives.
+PyResult<void> draw(PyObject* source, bool array_like, DrawnItems& drawn) {
   if (array_like) {
     if (auto numbers = OV_TRY(numeric_values(source))) {
       drawn.numbers = std::move(*numbers);
-      return drawn;
+      return {};
     }
   }
   if (PyList_CheckExact(source) || PyTuple_CheckExact(source)) {
     PyRef fast = PyRef::steal(PySequence_Fast(source, ""));
     if (!fast) return py_fail_fetched();
-    const Py_ssize_t n = PySequence_Fast_GET_SIZE(fast.get());
-    PyObject** items = PySequence_Fast_ITEMS(fast.get());
-    drawn.items.reserve(static_cast<size_t>(n));
-    PyTypeObject* variable_type = PyVariable::type_object_or_panic();
-    PyTypeObject* expression_type = PyExpression::type_object_or_panic();
-    for (Py_ssize_t i = 0; i < n; ++i) {
-      drawn.note(items[i], variable_type, expression_type);
-      drawn.items.push_back(PyRef::borrow(items[i]));
-    }
-    return drawn;
+    drawn.hold_all({PySequence_Fast_ITEMS(fast.get()),
+                    static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.get()))});
+    return {};
   }
-  iterator = PyRef::steal(PyObject_GetIter(source));
+  PyRef iterator = PyRef::steal(PyObject_GetIter(source));
   if (!iterator) return py_fail_fetched();
   Py_ssize_t hint = PyObject_LengthHint(source, 0);
   if (hint < 0) {
     OV_TRY(discard_ordinary_error());
     hint = 0;
   }
-  drawn.items.reserve(std::min<size_t>(static_cast<size_t>(hint) + 1, kDrawBatch));
-  finished = draw_batch(iterator.get(), drawn, kDrawBatch);
-  return drawn;
+  drawn.held.reserve(std::min<size_t>(static_cast<size_t>(hint) + 1, kBlock));
+  drawn.draw_all(iterator.get());
+  return {};
 }
 
 // The environment of an expression object, read without storing an expression it holds by
@@ -317,8 +364,7 @@ EnvHandle expression_environment(PyObject* object) {
   return PyExpression::payload(object).environment();
 }
 
-// A stop that ended the drawing, taken out of `drawn`: it ends the sum before anything of the
-// batch is read or added.
+// A stop that ended the drawing, taken out of `drawn`: it ends the sum before anything is added.
 PyResult<void> drawing_stop(DrawnItems& drawn) {
   if (!drawn.failure || drawn.failure->is_ordinary()) [[likely]]
     return {};
@@ -327,45 +373,59 @@ PyResult<void> drawing_stop(DrawnItems& drawn) {
   return py_fail(std::move(stop));
 }
 
-// The environment of the last item that names one; nullopt when none does.
+// The environment of the last item that names one; nullopt when none does. Plain items are looked
+// at from the end; any other list is gone through in order, as its attribute reads may fail.
 PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
+  using Kind = DrawnItems::Kind;
   OV_TRY(drawing_stop(drawn));
   if (drawn.plain && !drawn.failure) {
-    if (!drawn.last_named) return std::optional<EnvHandle>();
-    PyObject* item = drawn.items[*drawn.last_named].get();
-    if (item == nullptr)
-      return std::optional<EnvHandle>(drawn.environments[drawn.taken.back().env_slot]);
-    if (PyVariable::is_exact(item))
-      return std::optional<EnvHandle>(PyVariable::payload(item).env());
-    return std::optional<EnvHandle>(expression_environment(item));
+    for (size_t r = drawn.runs.size(); r-- > 0;) {
+      const DrawnItems::Run& run = drawn.runs[r];
+      const DrawnItems::Marks end = drawn.end_of(r);
+      if (run.kind == Kind::Terms) return std::optional(drawn.environments[run.env_slot]);
+      if (run.kind == Kind::Whole) return std::optional(drawn.wholes[end.wholes - 1]->environment);
+      for (size_t i = end.held; i-- > run.begin.held;) {
+        PyObject* item = drawn.held[i];
+        if (PyVariable::is_exact(item)) return std::optional(PyVariable::payload(item).env());
+        if (PyExpression::is_exact(item)) return std::optional(expression_environment(item));
+      }
+    }
+    return std::optional<EnvHandle>();
   }
   std::optional<EnvHandle> found;
   const EnvHandle* last = nullptr;  // copied once, at the end or when overtaken
   PyTypeObject* variable_type = PyVariable::type_object_or_panic();
-  size_t taken = 0;
-  for (const PyRef& ref : drawn.items) {
-    PyObject* item = ref.get();
-    if (item == nullptr) {
-      last = &drawn.environments[drawn.taken[taken++].env_slot];
+  for (size_t r = 0; r < drawn.runs.size(); ++r) {
+    const DrawnItems::Run& run = drawn.runs[r];
+    const DrawnItems::Marks end = drawn.end_of(r);
+    if (run.kind == Kind::Terms) {
+      last = &drawn.environments[run.env_slot];
       continue;
     }
-    if (Py_TYPE(item) == variable_type || PyVariable::is_instance(item)) {
-      last = &PyVariable::payload(item).env();
+    if (run.kind == Kind::Whole) {
+      last = &drawn.wholes[end.wholes - 1]->environment;
       continue;
     }
-    std::optional<EnvHandle> named;
-    if (PyExpression::is_instance(item)) {
-      named = expression_environment(item);
-    } else if (PyRef held = OV_TRY(optional_attribute(item, "_expr"))) {
-      OV_TRY(PyExpression::downcast(held.get()));
-      named = expression_environment(held.get());
-    } else if (PyRef held = OV_TRY(optional_attribute(item, "_v"))) {
-      OV_TRY(PyVariable::downcast(held.get()));
-      named = PyVariable::payload(held.get()).env();
-    }
-    if (named) {
-      found = std::move(named);
-      last = nullptr;
+    for (size_t i = run.begin.held; i < end.held; ++i) {
+      PyObject* item = drawn.held[i];
+      if (Py_TYPE(item) == variable_type || PyVariable::is_instance(item)) {
+        last = &PyVariable::payload(item).env();
+        continue;
+      }
+      std::optional<EnvHandle> named;
+      if (PyExpression::is_instance(item)) {
+        named = expression_environment(item);
+      } else if (PyRef held = OV_TRY(optional_attribute(item, "_expr"))) {
+        OV_TRY(PyExpression::downcast(held.get()));
+        named = expression_environment(held.get());
+      } else if (PyRef held = OV_TRY(optional_attribute(item, "_v"))) {
+        OV_TRY(PyVariable::downcast(held.get()));
+        named = PyVariable::payload(held.get()).env();
+      }
+      if (named) {
+        found = std::move(named);
+        last = nullptr;
+      }
     }
   }
   if (last != nullptr) found = *last;
@@ -374,189 +434,239 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
   return found;
 }
 
-// Reads items; the classes are looked up once per call. A variable is read in place: its object
-// (kept alive by the drawn list) or `owned_` holds the handle, and a variable's handle never
-// changes after creation.
+// Reads held items into operands, a block at a time; the classes are looked up once per call. A
+// variable is read in place: its object (kept alive by the drawn list) or `owned_` holds the
+// handle, and a variable's handle never changes after creation.
 class ItemReader {
  public:
-  ItemReader()
-      : variable_type_(PyVariable::type_object_or_panic()),
-        expression_type_(PyExpression::type_object_or_panic()) {}
+  explicit ItemReader(const ExprSource& target)
+      : target_(target),
+        variable_type_(PyVariable::type_object_or_panic()),
+        expression_type_(PyExpression::type_object_or_panic()) {
+    operands_.reserve(kBlock);
+  }
 
-  /// An expression or a variable (of a subclass too) as itself, as the operators read it; any
-  /// other item by its `_expr`, else its `_v`, else itself as an operand. A null item is the
-  /// next taken expression.
-  PyResult<SumItem> read(PyObject* item, DrawnItems& drawn) {
-    if (item == nullptr) {
-      const Taken& taken = drawn.taken[taken_++];
-      const OneVarTerm* terms = drawn.taken_terms.data() + terms_;
-      const PairTerm* pairs = drawn.taken_pairs.data() + pairs_;
-      terms_ += taken.term_count;
-      pairs_ += taken.pair_count;
-      return SumItem(TakenItem{&taken, terms, pairs, &drawn.environments[taken.env_slot]});
-    }
+  /// Reads an expression or a variable (of a subclass too) as itself, as the operators read it;
+  /// any other item by its `_expr`, else its `_v`, else itself as an operand.
+  PyResult<void> read(PyObject* item) {
     // Exact variables, expressions and numbers carry neither attribute.
     PyTypeObject* type = Py_TYPE(item);
-    if (type == variable_type_) return SumItem(&PyVariable::payload(item));
-    if (type == &PyFloat_Type) return SumItem(PyFloat_AS_DOUBLE(item));
+    if (type == variable_type_) {
+      operands_.emplace_back(&PyVariable::payload(item));
+      return {};
+    }
+    if (type == &PyFloat_Type) {
+      operands_.emplace_back(PyFloat_AS_DOUBLE(item));
+      return {};
+    }
     if (type == expression_type_) {
-      if (const SmallExpr* small = PyExpression::storage(item).small()) return read_small(*small);
+      if (const SmallExpr* small = PyExpression::storage(item).small()) {
+        read_small(*small);
+        return {};
+      }
     }
     if (type == expression_type_ || type == &PyLong_Type || PyExpression::is_instance(item) ||
         PyVariable::is_instance(item)) {
-      return from_operand(OV_TRY(OpsOther::extract(item)));
+      add_operand(OV_TRY(OpsOther::extract(item)));
+      return {};
     }
+    // What follows runs Python code.
+    settle();
     if (PyRef held = OV_TRY(optional_attribute(item, "_expr"))) {
-      return SumItem(OV_TRY(PyExpression::extract(held.get())));
+      PyExprContent content = OV_TRY(PyExpression::extract(held.get()));
+      operands_.emplace_back(std::move(content));
+      return {};
     }
     if (PyRef held = OV_TRY(optional_attribute(item, "_v"))) {
-      return SumItem(&owned_.emplace_back(OV_TRY(PyVariable::extract(held.get()))));
+      VarRef var = OV_TRY(PyVariable::extract(held.get()));
+      operands_.emplace_back(&owned_.emplace_back(std::move(var)));
+      return {};
     }
     // Neither attribute: a number.
     double number = PyFloat_AsDouble(item);
-    if (number != -1.0 || !PyErr_Occurred()) return SumItem(number);
+    if (number != -1.0 || !PyErr_Occurred()) {
+      operands_.emplace_back(number);
+      return {};
+    }
     OV_TRY(discard_ordinary_error());
-    return from_operand(OV_TRY(OpsOther::extract(item)));
+    add_operand(OV_TRY(OpsOther::extract(item)));
+    return {};
   }
 
-  /// Drops the handles of read wrappers and the records of expressions read by value (after
-  /// their items were added).
+  std::span<const SumItem> operands() const noexcept { return operands_; }
+
+  /// Drops the operands and what they point to (after they were added).
   void clear() {
+    operands_.clear();
+    settled_ = 0;
     owned_.clear();
-    small_.clear();
+    copies_.clear();
     small_terms_.clear();
     small_pairs_.clear();
+    small_offsets_.clear();
     small_environments_.clear();
   }
 
  private:
-  // An expression held by value in an item the list holds: its record and environment live
-  // here until the block is added (reading a later item may run code that drops the object's
-  // form). Room for a block is made first, so no record moves meanwhile.
-  SumItem read_small(const SmallExpr& small) {
-    if (small_.capacity() == 0) {
-      small_.reserve(kBlock);
+  // Python code about to run may edit an expression read before it, whose item comes first: each
+  // is copied, to be added as it was read. The target is left to be added as it stands when the
+  // block is added.
+  void settle() {
+    for (; settled_ < operands_.size(); ++settled_) {
+      const auto* source = std::get_if<ExprSource>(&operands_[settled_]);
+      if (source == nullptr || source->same(target_)) continue;
+      const Expression& copy = copies_.emplace_back(source->to_expression());
+      operands_[settled_] = &copy;
+    }
+  }
+
+  // An expression held by value in an item the list holds: its term and environment live here
+  // until the block is added (reading a later item may run code that drops the object's form).
+  // Room for a block is made first, so nothing read moves meanwhile.
+  void read_small(const SmallExpr& small) {
+    if (small_offsets_.capacity() == 0) {
       small_terms_.reserve(kBlock);
       small_pairs_.reserve(kBlock);
+      small_offsets_.reserve(kBlock);
       small_environments_.reserve(kBlock);
     }
     const EnvHandle& env = small.first_var().env();
     if (small_environments_.empty() || !small_environments_.back().same(env))
       small_environments_.push_back(env);
-    const OneVarTerm* terms = small_terms_.data() + small_terms_.size();
-    const PairTerm* pairs = small_pairs_.data() + small_pairs_.size();
-    small_.push_back(taken_of(small, 0, small_terms_, small_pairs_));
-    return SumItem(TakenItem{&small_.back(), terms, pairs, &small_environments_.back()});
+    const size_t term = small_terms_.size();
+    const size_t pair = small_pairs_.size();
+    if (small.is_linear()) {
+      small_terms_.push_back({small.bias, small.first_var().idx()});
+    } else {
+      const EntryForm form = small.entry_form();
+      small_pairs_.push_back({form.row, form.column, form.bias});
+    }
+    small_offsets_.push_back(small.offset);
+    operands_.emplace_back(
+        TermRun{&small_environments_.back(), std::span(small_terms_).subspan(term),
+                std::span(small_pairs_).subspan(pair), std::span(small_offsets_).last(1)});
   }
 
-  SumItem from_operand(OpsOther operand) {
-    if (auto* content = std::get_if<PyExprContent>(&operand.value))
-      return SumItem(std::move(*content));
-    if (auto* var = std::get_if<VarRef>(&operand.value))
-      return SumItem(&owned_.emplace_back(std::move(*var)));
-    return SumItem(std::get<double>(operand.value));
+  void add_operand(OpsOther operand) {
+    if (auto* content = std::get_if<PyExprContent>(&operand.value)) {
+      operands_.emplace_back(std::move(*content));
+    } else if (auto* var = std::get_if<VarRef>(&operand.value)) {
+      operands_.emplace_back(&owned_.emplace_back(std::move(*var)));
+    } else {
+      operands_.emplace_back(std::get<double>(operand.value));
+    }
   }
 
+  const ExprSource& target_;
   PyTypeObject* variable_type_;
   PyTypeObject* expression_type_;
+  std::vector<SumItem> operands_;
+  size_t settled_ = 0;  // operands before it are safe from Python code run later
   std::deque<VarRef> owned_;
-  std::vector<Taken> small_;
+  std::deque<Expression> copies_;
   std::vector<OneVarTerm> small_terms_;
   std::vector<PairTerm> small_pairs_;
-  std::vector<EnvHandle> small_environments_;  // of the records in order, each run once
-  size_t taken_ = 0;
-  size_t terms_ = 0;
-  size_t pairs_ = 0;
+  std::vector<double> small_offsets_;
+  std::vector<EnvHandle> small_environments_;  // of the terms in order, each run once
 };
 
-// Reads and adds one batch of drawn items, a block at a time; the accumulator flushes what it
-// gathered once that grows large. The first failure is returned after the items before it are
-// added; a stop (a failure that is not ordinary) after the blocks before its own, so a sum of
-// one block is left unchanged by it.
-PyResult<void> add_batch(SumAccumulator& sum, DrawnItems& drawn) {
-  sum.add_numbers(drawn.numbers);
-  // A batch of temporaries only (`c * x` for ...): no item to read.
-  if (drawn.taken.size() == drawn.items.size() &&
-      std::none_of(drawn.taken.begin(), drawn.taken.end(),
-                   [](const Taken& t) { return t.whole != nullptr; })) {
-    OV_TRY(as_py_result(
-        sum.add_taken(drawn.taken, drawn.taken_terms, drawn.taken_pairs, drawn.environments)));
-    sum.flush_if_large();
-    return {};
-  }
-  ItemReader reader;
-  std::vector<SumItem> operands;
-  operands.reserve(std::min(kBlock, drawn.items.size()));
-  for (size_t begin = 0; begin < drawn.items.size(); begin += kBlock) {
-    const size_t end = std::min(begin + kBlock, drawn.items.size());
-    operands.clear();
-    reader.clear();
+// Adds the held items of one run, read a block at a time. A stop (a failure that is not
+// ordinary) while reading leaves its block unadded.
+PyResult<void> add_held(SumAccumulator& sum, std::optional<ItemReader>& reader,
+                        std::span<PyObject* const> items) {
+  if (!reader) reader.emplace(sum.target());
+  for (size_t begin = 0; begin < items.size(); begin += kBlock) {
+    const size_t end = std::min(begin + kBlock, items.size());
+    reader->clear();
     std::optional<PendingPyError> unreadable;
     for (size_t i = begin; i < end; ++i) {
-      auto operand = reader.read(drawn.items[i].get(), drawn);
-      if (!operand) {
-        unreadable.emplace(std::move(operand).error());
+      if (auto read = reader->read(items[i]); !read) {
+        unreadable.emplace(std::move(read).error());
         break;
       }
-      operands.push_back(std::move(*operand));
     }
-    if (unreadable && !unreadable->is_ordinary()) [[unlikely]] {
-      sum.flush();
+    if (unreadable && !unreadable->is_ordinary()) [[unlikely]]
       return py_fail(std::move(*unreadable));
-    }
-    OV_TRY(as_py_result(sum.add(operands)));
-    if (unreadable) {
-      sum.flush();
-      return py_fail(std::move(*unreadable));
-    }
+    OV_TRY(as_py_result(sum.add(reader->operands())));
+    if (unreadable) return py_fail(std::move(*unreadable));
     sum.flush_if_large();
   }
   return {};
 }
 
-// The frame has parsed both arguments and taken `start`; nothing is locked while items are
-// read, and only the accumulator's calls lock the target. An iterator is summed as it is drawn,
-// a batch at a time; its first batches also serve to infer the environment.
-PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> start) {
-  Source source = OV_TRY(source_of(iterable));
-  PyRef iterator;
-  bool finished = true;
-  DrawnItems drawn = OV_TRY(draw_first(source.object.get(), source.array_like, iterator, finished));
-  source.object = nullptr;
+// Adds the terms of one run, a block of each list at a time.
+PyResult<void> add_terms(SumAccumulator& sum, const DrawnItems& drawn, size_t run) {
+  const DrawnItems::Marks begin = drawn.runs[run].begin;
+  const DrawnItems::Marks end = drawn.end_of(run);
+  const std::span<const OneVarTerm> terms =
+      std::span(drawn.terms).subspan(begin.terms, end.terms - begin.terms);
+  const std::span<const PairTerm> pairs =
+      std::span(drawn.pairs).subspan(begin.pairs, end.pairs - begin.pairs);
+  const std::span<const double> offsets =
+      std::span(drawn.offsets).subspan(begin.offsets, end.offsets - begin.offsets);
+  const size_t longest = std::max({terms.size(), pairs.size(), offsets.size()});
+  for (size_t at = 0; at < longest; at += kBlock) {
+    auto block = [&](auto list) {
+      return list.subspan(std::min(at, list.size()),
+                          std::min(kBlock, list.size() - std::min(at, list.size())));
+    };
+    const SumItem item = TermRun{&drawn.environments[drawn.runs[run].env_slot], block(terms),
+                                 block(pairs), block(offsets)};
+    OV_TRY(as_py_result(sum.add({&item, 1})));
+    sum.flush_if_large();
+  }
+  return {};
+}
 
+// Adds the drawn items in item order. The first failure is returned after the items before it
+// are added.
+PyResult<void> add_drawn(SumAccumulator& sum, const DrawnItems& drawn) {
+  using Kind = DrawnItems::Kind;
+  sum.add_numbers(drawn.numbers);
+  std::optional<ItemReader> reader;
+  for (size_t r = 0; r < drawn.runs.size(); ++r) {
+    const DrawnItems::Run& run = drawn.runs[r];
+    const DrawnItems::Marks end = drawn.end_of(r);
+    if (run.kind == Kind::Terms) {
+      OV_TRY(add_terms(sum, drawn, r));
+    } else if (run.kind == Kind::Whole) {
+      for (size_t i = run.begin.wholes; i < end.wholes; ++i) {
+        const SumItem item = static_cast<const Expression*>(drawn.wholes[i].get());
+        OV_TRY(as_py_result(sum.add({&item, 1})));
+      }
+      sum.flush_if_large();
+    } else {
+      OV_TRY(add_held(sum, reader, drawn.held.span(run.begin.held, end.held)));
+    }
+  }
+  return {};
+}
+
+// The frame has parsed both arguments and taken `start`. Every item is drawn before anything is
+// read that Python code run by the drawing could change (`start`, an item held elsewhere too);
+// then nothing is locked while items are read, and only the accumulator's calls lock the target.
+PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> start) {
+  DrawnItems drawn;
+  {
+    Source source = OV_TRY(source_of(iterable));
+    OV_TRY(draw(source.object.get(), source.array_like, drawn));
+  }
   std::optional<PyExprContent> content = std::move(start);
   if (!content) {
     std::optional<EnvHandle> env = peek_active_environment();
-    if (!env) {
-      env = OV_TRY(infer_environment(drawn));
-      // Until an item names the environment, drawing goes on.
-      while (!env && !finished && !drawn.failure) {
-        finished = draw_batch(iterator.get(), drawn, kDrawBatch);
-        env = OV_TRY(infer_environment(drawn));
-      }
-    }
+    if (!env) env = OV_TRY(infer_environment(drawn));
     if (!env) {
       return py_fail_fixed(PyExc::StartCannotBeInferredError,
                            "start cannot be inferred and no active environment found.");
     }
     content = PyExprContent::make(Expression(std::move(*env)));
   }
-  SumAccumulator sum(std::move(*content), drawn.items.size());
-  while (true) {
-    if (auto stopped = drawing_stop(drawn); !stopped) [[unlikely]] {
-      sum.flush();
-      return py_fail(std::move(stopped).error());
-    }
-    OV_TRY(add_batch(sum, drawn));
-    if (drawn.failure) {
-      sum.flush();
-      return py_fail(std::move(*drawn.failure));
-    }
-    if (finished) break;
-    drawn.clear();
-    finished = draw_batch(iterator.get(), drawn, kDrawBatch);
-  }
+  OV_TRY(drawing_stop(drawn));
+  SumAccumulator sum(std::move(*content), drawn.held.size() + drawn.terms.size());
+  PyResult<void> added = add_drawn(sum, drawn);
   sum.flush();
+  if (!added) return py_fail(std::move(added).error());
+  if (drawn.failure) return py_fail(std::move(*drawn.failure));
   return sum.target();
 }
 

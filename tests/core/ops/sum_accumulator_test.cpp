@@ -26,6 +26,16 @@ void add_one(Expression& target, const SumItem& item) {
   } else if (const auto* v = std::get_if<const VarRef*>(&item)) {
     ASSERT_TRUE(check_same_environment(target.environment, (*v)->env()));
     target.linear.add_term((*v)->idx(), 1.0);
+  } else if (const auto* owned = std::get_if<const Expression*>(&item)) {
+    ASSERT_TRUE(target.add_assign(**owned));
+  } else if (const auto* run = std::get_if<TermRun>(&item)) {
+    ASSERT_TRUE(check_same_environment(target.environment, *run->env));
+    for (const OneVarTerm& t : run->terms) target.linear.add_term(t.idx, t.bias);
+    for (const PairTerm& p : run->pairs) {
+      if (!target.quadratic) target.quadratic.emplace();
+      target.quadratic->entry(p.row, p.column) += p.bias;
+    }
+    for (double c : run->offsets) target.offset = target.offset + c;
   } else {
     ASSERT_TRUE(target.add_assign(std::get<ExprSource>(item).to_expression()));
   }
@@ -101,73 +111,31 @@ TEST(SumAccumulatorTest, TargetAddedAsItStandsAtItsPlace) {
   EXPECT_EQ(stores(got), stores(Build(f.env, 1.0).lin(f.x, 2.0).lin(f.y, 2.0)));
 }
 
-TEST(SumAccumulatorTest, TakenExpressions) {
-  Fixture f;
-  const std::vector<OneVarTerm> arena = {{2.0, f.z.idx()}, {0.0, f.x.idx()}, {-1.0, f.y.idx()}};
-  const std::vector<PairTerm> pairs = {{f.x.idx(), f.y.idx(), 3.0}, {f.y.idx(), f.z.idx(), -0.5}};
-  Taken linear{0, 3, 0, false, 0.5, nullptr};
-  Taken whole{
-      0,   0,
-      0,   false,
-      0.0, std::make_unique<Expression>(Build(f.env).higher({f.z, f.z, f.z}, 1.0).lin(f.x, 1.0))};
-  Taken quadratic{0, 1, 2, true, 0.25, nullptr};
-  const std::vector<SumItem> items = {&f.x,
-                                      TakenItem{&linear, arena.data(), pairs.data(), &f.env},
-                                      TakenItem{&quadratic, arena.data(), pairs.data(), &f.env},
-                                      TakenItem{&whole, arena.data() + 3, pairs.data(), &f.env},
-                                      1.0,
-                                      TakenItem{&quadratic, arena.data(), pairs.data(), &f.env}};
-  const Expression got = summed(items, ExprSource::make(Build(f.env)));
-  // The taken quadratic entries make the store a copy of their store would make.
-  Expression expected = Build(f.env, 1.5).lin(f.x, 1.0).lin(f.z, 2.0).lin(f.y, -1.0);
-  const Expression quadratic_item =
-      Build(f.env, 0.25).lin(f.z, 2.0).quad(f.x, f.y, 3.0).quad(f.y, f.z, -0.5);
-  ASSERT_TRUE(expected.add_assign(quadratic_item));
-  ASSERT_TRUE(expected.add_assign(*whole.whole));
-  ASSERT_TRUE(expected.add_assign(quadratic_item));
-  EXPECT_EQ(stores(got), stores(expected));
-
-  Fixture other;
-  const std::vector<SumItem> foreign = {TakenItem{&linear, arena.data(), pairs.data(), &other.env}};
-  SumAccumulator sum(ExprSource::make(Build(f.env)), 1);
-  EXPECT_FALSE(sum.add(foreign));
-}
-
-// A batch of taken expressions added in bulk against the same records added one by one, the
-// items before one of another environment included.
-TEST(SumAccumulatorTest, TakenBatchInBulk) {
+// Runs of terms and expressions the caller owns among other items; a run of another environment
+// adds nothing of itself.
+TEST(SumAccumulatorTest, RunsOfTermsAndOwnedExpressions) {
   Fixture f;
   Fixture other;
-  const std::vector<OneVarTerm> terms = {
-      {2.0, f.z.idx()}, {0.0, f.x.idx()}, {-1.0, f.y.idx()}, {4.0, f.z.idx()}, {1.0, f.x.idx()}};
+  const std::vector<OneVarTerm> terms = {{2.0, f.z.idx()}, {0.0, f.x.idx()}, {-1.0, f.y.idx()}};
   const std::vector<PairTerm> pairs = {{f.x.idx(), f.y.idx(), 3.0}, {f.y.idx(), f.z.idx(), -0.5}};
-  const std::vector<EnvHandle> environments = {f.env, other.env};
-  std::vector<Taken> batch;
-  batch.push_back({0, 3, 0, false, -0.0, nullptr});
-  batch.push_back({0, 0, 2, true, 0.25, nullptr});
-  batch.push_back({0, 1, 0, false, 0.5, nullptr});
-  batch.push_back({1, 1, 0, false, 8.0, nullptr});
-  for (const size_t count : {size_t{3}, size_t{4}}) {
-    SCOPED_TRACE(count);
-    const std::span<const Taken> taken(batch.data(), count);
-    std::vector<SumItem> items;
-    size_t t = 0;
-    size_t p = 0;
-    for (const Taken& item : taken) {
-      items.push_back(
-          TakenItem{&item, terms.data() + t, pairs.data() + p, &environments[item.env_slot]});
-      t += item.term_count;
-      p += item.pair_count;
-    }
-    SumAccumulator one_by_one(ExprSource::make(Build(f.env, -0.0)), items.size());
-    SumAccumulator bulk(ExprSource::make(Build(f.env, -0.0)), items.size());
-    const bool expected_ok = count == 3;
-    EXPECT_EQ(static_cast<bool>(one_by_one.add(items)), expected_ok);
-    EXPECT_EQ(static_cast<bool>(bulk.add_taken(taken, terms, pairs, environments)), expected_ok);
-    one_by_one.flush();
-    bulk.flush();
-    EXPECT_EQ(stores(bulk.target().to_expression()), stores(one_by_one.target().to_expression()));
-  }
+  const std::vector<double> offsets = {0.5, -0.0, 0.25};
+  const Expression higher = Build(f.env).higher({f.z, f.z, f.z}, 1.0).lin(f.x, 1.0);
+  const Expression quadratic = Build(f.env, 0.75).quad(f.x, f.z, 1.0).lin(f.y, 2.0);
+  const TermRun linear_run{&f.env, terms, {}, std::span(offsets).first(2)};
+  const TermRun quadratic_run{&f.env, std::span(terms).first(1), pairs, offsets};
+  const std::vector<SumItem> items = {&f.x, linear_run, quadratic_run, &higher,
+                                      1.0,  &quadratic, quadratic_run, &f.y};
+  Expression expected = Build(f.env, -0.0);
+  for (const SumItem& item : items) add_one(expected, item);
+  EXPECT_EQ(stores(summed(items, ExprSource::make(Build(f.env, -0.0)))), stores(expected));
+
+  const ExprSource target = ExprSource::make(Build(f.env));
+  const std::vector<SumItem> foreign = {&f.x, TermRun{&other.env, terms, pairs, offsets}, &f.y};
+  SumAccumulator sum(target, foreign.size());
+  const Status added = sum.add(foreign);
+  ASSERT_FALSE(added);
+  EXPECT_EQ(added.error().kind(), ErrorKind::DifferentEnvironments);
+  EXPECT_EQ(stores(target.to_expression()), stores(Build(f.env).lin(f.x, 1.0)));
 }
 
 // Flushing whenever the gathered terms grow large merges them into the stored rows in place:
