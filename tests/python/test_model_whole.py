@@ -221,3 +221,20 @@ def test_deep_clone_is_independent():
     clone.add_variable("new")
     clone.add_constraint(clone.get_variable("x") <= 0, "c")
     assert len(m.environment.variables()) == 2 and m.num_constraints == 2
+
+# --- substitute and inverted twins ---------------------------------------------------------------
+
+def test_an_expression_holding_a_removed_twin_is_not_evaluated(model, xyz):
+    x, y, _ = xyz
+    e = 3 * ~x + 1
+    model.objective = 2 * ~x
+    model.substitute(~x, 1.0 * y)
+    rows = _ov.PySolution.from_dicts([{"x": 0, "y": 1, "z": 0}], model.environment, None, None,
+                                     None, None, None, None)
+    for call in [lambda: e.evaluate_sample({"x": 0.0}),
+                 lambda: e.evaluate_sample({"x": 1.0, "y": 0.0}),
+                 lambda: e.evaluate_sample({x: 1.0}), lambda: e.evaluate_sample(rows[0].sample),
+                 lambda: e.evaluate(rows), lambda: str(e), lambda: e.num_variables]:
+        with pytest.raises(_ov.PyVariableNotExistingError) as info:
+            call()
+        assert str(info.value) == "variable does not exist: 3"

@@ -168,5 +168,24 @@ TEST_F(ModelTest, OtherHoldersOfARemovedVariableGetAnError) {
   EXPECT_EQ(evaluate_named(twin.objective, values).error().display(), gone);
 }
 
+// Evaluation checks that every variable still exists, an inverted twin's binary variable
+// included, on every road: a removed twin is no number however its binary variable is given.
+TEST_F(ModelTest, EvaluationOfARemovedTwinFails) {
+  const uint32_t x = add("x", Vtype::Binary), y = add("y", Vtype::Binary);
+  const uint32_t nx = VarRef(env_, x).invert()->idx();
+  Expression held = linear({{nx, 3.0}}, 1.0);  // held outside the model
+  Model m = Model::create(std::nullopt, Sense::Min, env_);
+  m.objective = linear({{nx, 2.0}});
+  ASSERT_TRUE(m.substitute(VarRef(env_, nx), linear({{y, 1.0}})));
+  const std::string gone = "variable does not exist: " + std::to_string(nx);
+  for (const double value : {0.0, 1.0}) {
+    const NamedValue given[] = {{"x", value}, {"y", value}};
+    EXPECT_EQ(evaluate_values(held, given).error().display(), gone);
+    OrderedStringMap<double> values;
+    values.insert({"x", value});
+    EXPECT_EQ(evaluate_named(held, values).error().display(), gone);
+  }
+}
+
 }  // namespace
 }  // namespace ov
