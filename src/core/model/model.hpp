@@ -51,10 +51,11 @@ struct Model {
   [[nodiscard]] Result<ModelSpecs> specs() const;
 
   /// Replaces `target` by `replacement` in the objective and every left side; all new sides are
-  /// built before any is stored, so on failure nothing changes. Then, unless the replacement
-  /// uses the target (InvertedBinary uses aside), removes the target from the environment (its
-  /// index is never handed out again). Other holders of the removed variable then meet
-  /// `VariableNotExisting`.
+  /// built before any is stored, so on failure nothing changes. Then removes the target from
+  /// the environment (its index is never handed out again) unless the replacement uses it, or,
+  /// for a binary target, unless the model or the replacement still uses its inverted twin
+  /// (read through it); the twin of a removed binary target leaves with it. Other holders of a
+  /// removed variable then meet `VariableNotExisting`.
   [[nodiscard]] Status substitute(const VarRef& target, const Expression& replacement);
 
   /// Evaluates every sample of `solution`: bounds per column, objective values, constraint flags
