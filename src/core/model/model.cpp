@@ -57,11 +57,14 @@ Result<std::vector<Vtype>> Model::vtypes() const {
   return out;
 }
 
-Result<ModelSpecs> Model::specs() const {
+Result<ModelSpecs> Model::specs(InvertedTypes inverted) const {
   VtypeSet vtype_set;
   size_t count = 0;
   OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var, const Environment&) {
-    if (var.vtype == Vtype::InvertedBinary) return;
+    if (var.vtype == Vtype::InvertedBinary) {
+      if (inverted == InvertedTypes::Counted) vtype_set.insert(var.vtype);
+      return;
+    }
     vtype_set.insert(var.vtype);
     ++count;
   }));

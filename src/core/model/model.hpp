@@ -47,8 +47,12 @@ struct Model {
   [[nodiscard]] Result<size_t> num_variables() const;
   /// The types of `variables`, each once, in order of first occurrence.
   [[nodiscard]] Result<std::vector<Vtype>> vtypes() const;
+  /// Whether `specs` lists InvertedBinary among the types: a requirement on the types (check-specs)
+  /// counts the twins the expressions use, the model's own specification leaves them out as
+  /// `variables` does. The other fields are the same either way.
+  enum class InvertedTypes : bool { Skipped, Counted };
   /// Every field present.
-  [[nodiscard]] Result<ModelSpecs> specs() const;
+  [[nodiscard]] Result<ModelSpecs> specs(InvertedTypes inverted = InvertedTypes::Skipped) const;
 
   /// Replaces `target` by `replacement` in the objective and every left side; all new sides are
   /// built before any is stored, so on failure nothing changes. Then removes the target from
