@@ -221,3 +221,65 @@ def test_deep_clone_is_independent():
     clone.add_variable("new")
     clone.add_constraint(clone.get_variable("x") <= 0, "c")
     assert len(m.environment.variables()) == 2 and m.num_constraints == 2
+
+
+# --- substitute and inverted twins ---------------------------------------------------------------
+
+def evaluate(model, **values):
+    rows = _ov.PySolution.from_dicts([values], model.environment, None, None, None, None, None,
+                                     None)
+    return model.evaluate(rows).obj_values.tolist()
+
+
+@pytest.mark.parametrize("replacement", [lambda nx, y: nx, lambda nx, y: nx + y],
+                         ids=["~x by ~x", "~x by ~x + y"])
+def test_a_twin_the_replacement_holds_stays(model, xyz, replacement):
+    x, y, _ = xyz
+    nx = ~x
+    model.objective = 2 * nx + 1
+    model.substitute(nx, replacement(nx, y))
+    assert "~x" in str(model)
+    assert _ov.PyModel.decode(model.encode()).equal_contents(model)
+    assert evaluate(model, x=0, y=0) == [3.0]
+
+
+def test_a_binary_variable_stays_while_its_twin_is_used(model, xyz):
+    x, y, z = xyz
+    model.objective = 2 * ~x + z
+    model.add_constraint(x + y <= 1, "k")
+    model.substitute(x, y)
+    assert str(model.objective) == "z + 2 ~x" and str(model.constraints["k"]) == "2 y <= 1"
+    assert model.get_variable("x").name == "x"
+    assert evaluate(model, x=0, y=1, z=1) == [3.0]
+    # Once nothing uses ~x, x and its twin leave together.
+    model.substitute(~x, 1.0 * z)
+    model.substitute(x, 1.0 * z)
+    assert [v.name for v in model.environment.variables()] == ["y", "z"]
+
+
+def test_a_removed_twin_is_not_brought_back(model, xyz):
+    x, y, _ = xyz
+    model.objective = 2 * ~x + x + y
+    model.substitute(~x, 1 - x)
+    assert str(model.objective) == "-x + y + 2"
+    decoded = _ov.PyModel.decode(model.encode())
+    assert [v.name for v in decoded.environment.variables()] == ["x", "y", "z"]
+    # A new twin is made on demand, under the old name, at a new index.
+    model.objective = 3 * ~x
+    assert str(model.objective) == "3 ~x" and evaluate(model, x=1, y=0) == [0.0]
+
+
+def test_an_expression_holding_a_removed_twin_is_not_evaluated(model, xyz):
+    x, y, _ = xyz
+    e = 3 * ~x + 1
+    model.objective = 2 * ~x
+    model.substitute(~x, 1.0 * y)
+    rows = _ov.PySolution.from_dicts([{"x": 0, "y": 1, "z": 0}], model.environment, None, None,
+                                     None, None, None, None)
+    for call in [lambda: e.evaluate_sample({"x": 0.0}),
+                 lambda: e.evaluate_sample({"x": 1.0, "y": 0.0}),
+                 lambda: e.evaluate_sample({x: 1.0}), lambda: e.evaluate_sample(rows[0].sample),
+                 lambda: e.evaluate(rows), lambda: str(e), lambda: e.num_variables]:
+        with pytest.raises(_ov.PyVariableNotExistingError) as info:
+            call()
+        assert str(info.value) == "variable does not exist: 3"

@@ -202,3 +202,15 @@ def test_round_trip():
     assert back.name == "q" and back.sense is Min
     assert back.objective.equal_contents(m.objective)
     assert terms(back.objective) == terms(m.objective)
+
+
+def test_export_refuses_an_objective_using_an_inverted_twin():
+    # As columns of their own, a and ~a could both be 0, which the model never is.
+    m, (a, b) = model_with(("a", V.Binary), ("b", V.Binary))
+    m.objective = 3 * a + 3 * ~a - 1 * b
+    assert refusal(m) == ("PyModelVtypeError", "unexpected Vtype: the objective uses the inverted "
+                          "binary variable '~a'; run PyReduceInvertedBinaryPass first")
+    reduced = _ov.PyPassManager([_ov.PyReduceInvertedBinaryPass()]).run(m).model
+    q = Q.from_ov(reduced)
+    assert q.variable_names == ["a", "b"] and q.offset == 3.0
+    np.testing.assert_array_equal(q.matrix, [[0.0, 0.0], [0.0, -1.0]])

@@ -187,3 +187,33 @@ def test_evaluation_and_writers_on_other_threads_do_not_wait_on_each_other(env, 
     for t in threads:
         t.join(timeout=60)
     assert not any(t.is_alive() for t in threads) and errors == []
+
+
+# ---- a column of an inverted twin's own name ----
+
+@pytest.mark.parametrize("twin_first", [False, True], ids=["[x, ~x]", "[~x, x]"])
+@pytest.mark.parametrize("route", ["add_var", "constructor"])
+def test_a_twin_column_never_decides_its_value(env, route, twin_first):
+    # The twin is read through x in every column order, even where its own column disagrees.
+    x = _ov.PyVariable("x", B, env=env)
+    m = _ov.PyModel("m", Min, env)
+    m.objective = 2 * ~x + x
+    m.add_constraint(x >= 1, "c")
+    columns = {"x": [1.0, 0.0], "~x": [1.0, 0.0]}  # ~x disagrees with x in both samples
+    order = ["~x", "x"] if twin_first else ["x", "~x"]
+
+    def made(names):
+        rows = [{name: columns[name][k] for name in names} for k in range(2)]
+        return _ov.PySolution(rows, None, None, None, None, None, None, None, None, None,
+                              [B] * len(names), None)
+
+    if route == "add_var":
+        s = made(order[:1])
+        s.add_var(order[1], columns[order[1]], B)
+    else:
+        s = made(order)
+    assert s.variable_names == (["~x", "x"] if twin_first else ["x", "~x"])
+    result = m.evaluate(s)
+    assert result.obj_values.tolist() == [1.0, 2.0]
+    assert [r.feasible for r in result] == [True, False]
+    assert [r.constraints["c"] for r in result] == [True, False]

@@ -223,6 +223,21 @@ def test_binary_spin_backward():
     assert sol.samples.tolist() == before and sol.variable_names == ["x_s", "x_t"]
 
 
+def test_binary_spin_rewrites_an_inverted_twin_in_the_new_spin():
+    # ~a = 1 - a = (1 + s)/2: the twin leaves with a, and nothing reads a removed variable.
+    m = tm.empty()
+    a = m.add_variable("a", V.Binary)
+    m.set_objective(2 * a + 3 * ~a)
+    out, artifact = _ov.PyBinarySpinPass(V.Spin).forward(m, _ov.PyPassContext())
+    assert str(out.objective) == "0.5 s_a + 2.5"
+    assert [v.name for v in out.environment.variables()] == ["s_a"]
+    sol = solution_of(out, {"s_a": 1}, {"s_a": -1})
+    assert sol.obj_values.tolist() == [3.0, 2.0]
+    back = _ov.PyBinarySpinPass.backward(artifact, sol)
+    assert back.samples.tolist() == [[0], [1]]
+    assert m.evaluate(back).obj_values.tolist() == [3.0, 2.0]
+
+
 @pytest.mark.parametrize("target, changed", [(Min, True), (Max, False)])
 def test_change_sense_backward(target, changed):
     out, a = _ov.PyChangeSensePass(target).forward(tm.integers(Max), _ov.PyPassContext())

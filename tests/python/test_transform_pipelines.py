@@ -313,3 +313,20 @@ def test_a_run_of_shared_pipelines_stops_for_ctrl_c():
         PM([doubled(40, counting)]).run(m)
     assert info.value is stop and counting.runs == 1000
     assert m.encode() == before
+
+
+@pytest.mark.parametrize("pipeline", [_ov.PyToBinaryMinimizationPipeline,
+                                      lambda: _ov.PyToUnconstrainedBinaryPipeline(10.0)])
+def test_ready_made_pipelines_refuse_inverted_twins_at_their_first_step(pipeline):
+    m = tm.empty()
+    a, b = m.add_variable("a", V.Binary), m.add_variable("b", V.Binary)
+    m.set_objective(3 * a + 3 * ~a - 1 * b)
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM(pipeline()).run(m)
+    assert str(info.value).endswith(
+        "  vtypes is 'Binary | InvertedBinary', expected 'Binary | Spin | Integer'\n")
+    assert info.value.record.entries[0].record.entries == []
+    # The model's own specification leaves the twin out, as before.
+    assert "vtype=Binary," in str(m.get_specs())
+    out = PM([_ov.PyReduceInvertedBinaryPass(), pipeline()]).run(m)
+    assert str(out.model.objective) == "-b + 3"

@@ -131,14 +131,24 @@ bool Environment::insert_variable(uint32_t idx, Variable&& variable) {
   return inserted;
 }
 
+void Environment::unlink_twin(uint32_t idx) noexcept {
+  const Variable* v = variables_.find(idx);
+  if (v == nullptr || v->vtype != Vtype::InvertedBinary || !v->counterpart) return;
+  if (Variable* twin = variables_.find(*v->counterpart); twin && twin->counterpart == idx) {
+    twin->counterpart.reset();
+  }
+}
+
 void Environment::remove_variable(uint32_t idx) {
   registered_prefix_.store(0);
+  unlink_twin(idx);
   variables_.erase(idx);
   publish_prefix();
 }
 
 void Environment::remove_variables(std::span<const uint32_t> indices) {
   registered_prefix_.store(0);
+  for (const uint32_t idx : indices) unlink_twin(idx);
   variables_.erase_all(indices);
   publish_prefix();
 }

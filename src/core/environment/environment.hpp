@@ -127,7 +127,10 @@ class Environment {
     next_idx_ = next_idx;
     publish_prefix();
   }
-  /// Removes the variable and its name, keeping the order of the others; `next_idx` stays.
+  /// Removes the variable and its name, keeping the order of the others; `next_idx` stays. A
+  /// removed inverted twin's binary variable loses its link, so that a later inversion makes a
+  /// new twin and bytes never bring the removed one back. (A twin left without its binary
+  /// variable keeps its link: reading it reports the missing variable.)
   void remove_variable(uint32_t idx);
   /// `remove_variable` for each index (unregistered ones skipped) in one pass over the
   /// variables, where one call per index would shift the insertion order each time.
@@ -152,6 +155,9 @@ class Environment {
    private:
     std::atomic<uint32_t> end_{0};
   };
+
+  // When `idx` is an inverted twin: clears its binary variable's link to it.
+  void unlink_twin(uint32_t idx) noexcept;
 
   // Every edit of the variables or of `next_idx` ends with this (a removal also withdraws the
   // prefix before it starts): all indices below `next_idx` are registered exactly when there

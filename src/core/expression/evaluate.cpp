@@ -108,7 +108,9 @@ Result<double> evaluate_values(const Expression& expr, std::span<const NamedValu
       // An inverted variable's slot follows from its twin's value, never from its own name.
       if (var->vtype == Vtype::InvertedBinary) continue;
       dense[*idx] = named.value;
-      if (var->counterpart && *var->counterpart < dense.size())
+      // Only registered variables get a value: a removed one keeps NaN and takes the walk,
+      // which reports it.
+      if (var->counterpart && *var->counterpart < dense.size() && variables.find(*var->counterpart))
         dense[*var->counterpart] = 1.0 - named.value;
     }
   }

@@ -57,11 +57,14 @@ Result<std::vector<Vtype>> Model::vtypes() const {
   return out;
 }
 
-Result<ModelSpecs> Model::specs() const {
+Result<ModelSpecs> Model::specs(InvertedTypes inverted) const {
   VtypeSet vtype_set;
   size_t count = 0;
   OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var, const Environment&) {
-    if (var.vtype == Vtype::InvertedBinary) return;
+    if (var.vtype == Vtype::InvertedBinary) {
+      if (inverted == InvertedTypes::Counted) vtype_set.insert(var.vtype);
+      return;
+    }
     vtype_set.insert(var.vtype);
     ++count;
   }));
@@ -81,6 +84,37 @@ Result<ModelSpecs> Model::specs() const {
   return specs;
 }
 
+namespace {
+
+// Whether a term of `e` with a nonzero coefficient holds the variable `idx`.
+bool uses(const Expression& e, uint32_t idx) {
+  if (e.linear.get(idx) != 0.0) return true;
+  if (e.quadratic) {
+    // A row holds its entries at indices not below its own.
+    for (const TwoVarTerm& row : e.quadratic->adj) {
+      if (row.idx > idx) continue;
+      if (row.idx < idx) {
+        if (row.neighborhood.get(idx) != 0.0) return true;
+        continue;
+      }
+      for (const OneVarTerm& t : row.neighborhood) {
+        if (t.bias != 0.0) return true;
+      }
+    }
+  }
+  if (e.higher_order) {
+    std::vector<uint32_t> indices;
+    for (const auto& [key, c] : e.higher_order->entries) {
+      if (c == 0.0) continue;
+      HigherOrderKey::parse_into(key, indices);
+      if (std::find(indices.begin(), indices.end(), idx) != indices.end()) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 Status Model::substitute(const VarRef& target, const Expression& replacement) {
   // Every new side is built before any is stored: a failure part-way changes nothing.
   Expression new_objective = OV_TRY(objective.substitute(target, replacement));
@@ -89,7 +123,15 @@ Status Model::substitute(const VarRef& target, const Expression& replacement) {
   for (const auto& [key, c] : constraints.data) {
     new_sides.push_back(OV_TRY(c.lhs.substitute(target, replacement)));
   }
-  const Vtype target_vtype = OV_TRY(target.vtype());
+  // A binary target's inverted twin, which is read through it.
+  std::optional<uint32_t> twin;
+  {
+    const auto env = target.env().read();
+    const Variable* v = OV_TRY(env->variable(target.idx()));
+    if (v->vtype == Vtype::Binary && v->counterpart && env->find(*v->counterpart)) {
+      twin = v->counterpart;
+    }
+  }
 
   objective = std::move(new_objective);
   size_t i = 0;
@@ -97,14 +139,22 @@ Status Model::substitute(const VarRef& target, const Expression& replacement) {
     it.value().lhs = std::move(new_sides[i]);
   }
 
-  // The replacement's own uses of an InvertedBinary target do not keep it.
-  if (target_vtype != Vtype::InvertedBinary) {
-    ExprVariables vars(replacement);
-    while (const std::optional<uint32_t> idx = vars.next_idx()) {
-      if (*idx == target.idx()) return {};
-    }
+  ExprVariables vars(replacement);
+  while (const std::optional<uint32_t> idx = vars.next_idx()) {
+    if (*idx == target.idx()) return {};
   }
-  environment.write()->remove_variable(target.idx());
+  if (!twin) {
+    environment.write()->remove_variable(target.idx());
+    return {};
+  }
+  // The target stays while the model or the replacement still uses its twin; an unused twin
+  // leaves with it, as it could no longer be read.
+  if (uses(replacement, *twin) || uses(objective, *twin)) return {};
+  for (const auto& [key, c] : constraints.data) {
+    if (uses(c.lhs, *twin)) return {};
+  }
+  const uint32_t both[] = {*twin, target.idx()};
+  environment.write()->remove_variables(both);
   return {};
 }
 

@@ -47,14 +47,19 @@ struct Model {
   [[nodiscard]] Result<size_t> num_variables() const;
   /// The types of `variables`, each once, in order of first occurrence.
   [[nodiscard]] Result<std::vector<Vtype>> vtypes() const;
+  /// Whether `specs` lists InvertedBinary among the types: a requirement on the types (check-specs)
+  /// counts the twins the expressions use, the model's own specification leaves them out as
+  /// `variables` does. The other fields are the same either way.
+  enum class InvertedTypes : bool { Skipped, Counted };
   /// Every field present.
-  [[nodiscard]] Result<ModelSpecs> specs() const;
+  [[nodiscard]] Result<ModelSpecs> specs(InvertedTypes inverted = InvertedTypes::Skipped) const;
 
   /// Replaces `target` by `replacement` in the objective and every left side; all new sides are
-  /// built before any is stored, so on failure nothing changes. Then, unless the replacement
-  /// uses the target (InvertedBinary uses aside), removes the target from the environment (its
-  /// index is never handed out again). Other holders of the removed variable then meet
-  /// `VariableNotExisting`.
+  /// built before any is stored, so on failure nothing changes. Then removes the target from
+  /// the environment (its index is never handed out again) unless the replacement uses it, or,
+  /// for a binary target, unless the model or the replacement still uses its inverted twin
+  /// (read through it); the twin of a removed binary target leaves with it. Other holders of a
+  /// removed variable then meet `VariableNotExisting`.
   [[nodiscard]] Status substitute(const VarRef& target, const Expression& replacement);
 
   /// Evaluates every sample of `solution`: bounds per column, objective values, constraint flags

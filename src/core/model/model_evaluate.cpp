@@ -124,7 +124,10 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
         in_bounds[k] &= flags[k];
       }
       out.variable_bounds.emplace(name, std::move(flags));
-      placements.push_back({&column, idx, var->counterpart});
+      // An inverted twin is always read through its binary variable, even beside a column of
+      // its own that may disagree: the column order decides nothing.
+      if (var->vtype != Vtype::InvertedBinary)
+        placements.push_back({&column, idx, var->counterpart});
     }
   }
 

@@ -107,6 +107,17 @@ SequentialSubstitution::SequentialSubstitution(Model& model, std::span<const uin
     }
     step_of_[t] = static_cast<uint32_t>(s);
   }
+  // A binary target whose inverted twin is not replaced before it may stay in the environment
+  // (while the twin is used) or take the twin with it: `Model::substitute` decides, step by step.
+  for (const uint32_t t : targets_) {
+    const VarInfo& v = vars_[t];
+    if (v.vtype != Vtype::Binary || !v.counterpart) continue;
+    const uint32_t twin = *v.counterpart;
+    if (twin >= step_of_.size() || !vars_[twin].known || step_of_[twin] > step_of_[t]) {
+      direct_ = true;
+      return;
+    }
+  }
   index_expressions();
 }
 

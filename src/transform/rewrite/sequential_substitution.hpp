@@ -26,7 +26,9 @@ namespace ov {
 // does not hold is handled by `Model::substitute` itself, step by step, which reports it.
 //
 // The replaced variables leave the environment in `finish` (or `release_replaced`), not at
-// their step. The model may not be used otherwise until `finish` has run.
+// their step; a binary target whose inverted twin is not a target before it is left to
+// `Model::substitute`, which may keep it. The model may not be used otherwise until `finish`
+// has run.
 class SequentialSubstitution {
  public:
   /// `targets`: the variables that will be replaced, in the order of the calls.

@@ -127,6 +127,25 @@ TEST(EnvironmentTest, RemovingManyKeepsTheOthersInOrder) {
   EXPECT_EQ(f.env.read()->next_idx(), 7u);
 }
 
+// A binary variable keeps no link to its removed twin, whichever road removes it: a later
+// inversion makes a new twin.
+TEST(EnvironmentTest, RemovingATwinUnlinksItsBinaryVariable) {
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many ? "remove_variables" : "remove_variable");
+    Fixture f;
+    if (many) {
+      f.env.write()->remove_variables(std::vector<uint32_t>{f.nx.idx(), 4});
+    } else {
+      f.env.write()->remove_variable(f.nx.idx());
+    }
+    EXPECT_FALSE(f.env.read()->find(f.x.idx())->counterpart.has_value());
+    const VarRef again = f.x.invert().value();
+    EXPECT_EQ(again.idx(), 7u);
+    EXPECT_EQ(again.name().value(), "~x");
+    EXPECT_EQ(f.env.read()->find(f.x.idx())->counterpart, 7u);
+  }
+}
+
 // The lock-free existence test against the locked lookup, after each kind of edit.
 struct PrefixCase {
   const char* label;

@@ -90,6 +90,43 @@ TEST_F(ModelEvaluateTest, InvertedTwinFollowsItsColumn) {
   EXPECT_EQ(*model_.evaluate(s)->obj_values, (std::vector<double>{3.0, 2.0}));
 }
 
+// A column of the twin's own name does not decide its value: the twin is read through x
+// whatever the column order, on the one-sample path and on the block path alike.
+TEST_F(ModelEvaluateTest, TwinColumnBesideItsCounterpartIsNotRead) {
+  const uint32_t x = add("x", Vtype::Binary);
+  const uint32_t nx = VarRef(env_, x).invert()->idx();
+  model_.objective = linear({{nx, 2.0}, {x, 1.0}});
+  constrain("c", linear({{x, 1.0}}), Comparator::Ge, 1.0);
+  for (const size_t n : {size_t{2}, size_t{20}}) {
+    std::vector<double> xs, twins;
+    std::vector<double> objective;
+    FlagList holds;
+    for (size_t k = 0; k < n; ++k) {
+      xs.push_back(static_cast<double>(k % 2));
+      twins.push_back(static_cast<double>(k / 2 % 2));  // agrees with x or not
+      objective.push_back(2.0 * (1.0 - xs.back()) + xs.back());
+      holds.push_back(k % 2);
+    }
+    for (const bool twin_first : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + (twin_first ? " samples, [~x, x]" : " samples, [x, ~x]"));
+      Solution s;
+      if (twin_first) {
+        ASSERT_TRUE(s.add_binary_column("~x", twins, {}));
+      }
+      ASSERT_TRUE(s.add_binary_column("x", xs, {}));
+      if (!twin_first) {
+        ASSERT_TRUE(s.add_binary_column("~x", twins, {}));
+      }
+      s.counts.assign(n, 1);
+      const Solution out = *model_.evaluate(s);
+      EXPECT_EQ(*out.obj_values, objective);
+      EXPECT_EQ(out.constraints.at("c"), holds);
+      EXPECT_EQ(*out.feasible, holds);
+      EXPECT_EQ(out.variable_bounds.at("~x"), FlagList(n, 1));
+    }
+  }
+}
+
 TEST_F(ModelEvaluateTest, ErrorsInOrder) {
   const uint32_t x = add("x", Vtype::Binary), y = add("y", Vtype::Binary);
   const uint32_t ny = VarRef(env_, y).invert()->idx();

@@ -129,6 +129,76 @@ TEST_F(ModelTest, SubstituteRemovesTargetUnlessReplacementUsesIt) {
   EXPECT_GT(add("x", Vtype::Real), y);
 }
 
+// A variable leaves only when the model no longer uses it, nor its inverted twin, which is read
+// through it; an unused twin leaves with its binary variable.
+TEST_F(ModelTest, SubstituteKeepsTwinsThatAreStillUsed) {
+  enum class Side { Objective, Constraint };
+  struct Case {
+    const char* label;
+    bool target_is_twin;
+    std::vector<std::pair<char, double>> model_terms;  // 'x', 'n' (~x) or 'y'
+    Side side;                                         // where the model's terms stand
+    std::vector<std::pair<char, double>> replacement;
+    bool x_stays, twin_stays;
+  };
+  const Case cases[] = {
+      {"~x by ~x", true, {{'n', 2.0}}, Side::Objective, {{'n', 1.0}}, true, true},
+      {"~x by ~x + y", true, {{'n', 2.0}}, Side::Objective, {{'n', 1.0}, {'y', 1.0}}, true, true},
+      {"~x by 1 - x", true, {{'n', 2.0}, {'x', 1.0}}, Side::Objective, {{'x', -1.0}}, true, false},
+      {"~x by y", true, {{'n', 2.0}}, Side::Objective, {{'y', 1.0}}, true, false},
+      {"x by y, ~x used",
+       false,
+       {{'n', 2.0}, {'x', 1.0}},
+       Side::Objective,
+       {{'y', 1.0}},
+       true,
+       true},
+      {"x by y, ~x used in a constraint",
+       false,
+       {{'n', 1.0}},
+       Side::Constraint,
+       {{'y', 1.0}},
+       true,
+       true},
+      {"x by ~x", false, {{'x', 1.0}}, Side::Objective, {{'n', -1.0}}, true, true},
+      {"unused x by ~x", false, {{'y', 1.0}}, Side::Objective, {{'n', -1.0}}, true, true},
+      {"x by y, ~x unused", false, {{'x', 1.0}}, Side::Objective, {{'y', 1.0}}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    env_ = Environment::create();
+    const uint32_t x = add("x", Vtype::Binary), y = add("y", Vtype::Binary);
+    const uint32_t n = VarRef(env_, x).invert()->idx();
+    const auto index = [&](char v) { return v == 'x' ? x : v == 'n' ? n : y; };
+    Expression terms(env_, 1.0), replacement(env_);
+    for (const auto& [v, coefficient] : c.model_terms) terms.linear.add_term(index(v), coefficient);
+    for (const auto& [v, coefficient] : c.replacement)
+      replacement.linear.add_term(index(v), coefficient);
+    Model m = Model::create(std::nullopt, Sense::Min, env_);
+    if (c.side == Side::Objective) {
+      m.objective = std::move(terms);
+    } else {
+      m.objective = linear({{x, 1.0}});
+      constrain(m, std::move(terms), Comparator::Le, 1.0);
+    }
+    ASSERT_TRUE(m.substitute(VarRef(env_, c.target_is_twin ? n : x), replacement));
+    EXPECT_EQ(VarRef(env_, x).check_exists().has_value(), c.x_stays);
+    EXPECT_EQ(VarRef(env_, n).check_exists().has_value(), c.twin_stays);
+    // The model can still be read and evaluated in full.
+    Solution s;
+    ASSERT_TRUE(s.add_binary_column("y", std::vector<double>{1.0}, {}));
+    if (c.x_stays) {
+      ASSERT_TRUE(s.add_binary_column("x", std::vector<double>{1.0}, {}));
+    }
+    s.counts = {1};
+    EXPECT_TRUE(m.evaluate(s).has_value());
+    // Whichever of the two stays is linked to no removed variable.
+    if (c.x_stays && !c.twin_stays) {
+      EXPECT_FALSE(env_.read()->find(x)->counterpart.has_value());
+    }
+  }
+}
+
 TEST_F(ModelTest, FailedSubstituteChangesNothing) {
   const uint32_t x = add("x", Vtype::Real);
   EnvHandle other = Environment::create();
@@ -160,12 +230,35 @@ TEST_F(ModelTest, OtherHoldersOfARemovedVariableGetAnError) {
   EXPECT_EQ(b.num_variables().error().display(), gone);
   EXPECT_EQ(b.specs().error().display(), gone);
 
+  // Model a did not use ~x, so the twin left with x.
+  const std::string twin_gone = "variable does not exist: " + std::to_string(nx);
   Solution s;
   ASSERT_TRUE(s.add_binary_column("y", std::vector<double>{1.0}, {}));
-  EXPECT_EQ(twin.evaluate(s).error().display(), gone);
+  EXPECT_EQ(twin.evaluate(s).error().display(), twin_gone);
   OrderedStringMap<double> values;
   values.insert({"y", 1.0});
-  EXPECT_EQ(evaluate_named(twin.objective, values).error().display(), gone);
+  EXPECT_EQ(evaluate_named(twin.objective, values).error().display(), twin_gone);
+  const NamedValue given[] = {{"y", 1.0}};
+  EXPECT_EQ(evaluate_values(twin.objective, given).error().display(), twin_gone);
+}
+
+// Evaluation checks that every variable still exists, an inverted twin's binary variable
+// included, on every road: a removed twin is no number however its binary variable is given.
+TEST_F(ModelTest, EvaluationOfARemovedTwinFails) {
+  const uint32_t x = add("x", Vtype::Binary), y = add("y", Vtype::Binary);
+  const uint32_t nx = VarRef(env_, x).invert()->idx();
+  Expression held = linear({{nx, 3.0}}, 1.0);  // held outside the model
+  Model m = Model::create(std::nullopt, Sense::Min, env_);
+  m.objective = linear({{nx, 2.0}});
+  ASSERT_TRUE(m.substitute(VarRef(env_, nx), linear({{y, 1.0}})));
+  const std::string gone = "variable does not exist: " + std::to_string(nx);
+  for (const double value : {0.0, 1.0}) {
+    const NamedValue given[] = {{"x", value}, {"y", value}};
+    EXPECT_EQ(evaluate_values(held, given).error().display(), gone);
+    OrderedStringMap<double> values;
+    values.insert({"x", value});
+    EXPECT_EQ(evaluate_named(held, values).error().display(), gone);
+  }
 }
 
 }  // namespace

@@ -12,7 +12,16 @@
 namespace ov {
 namespace {
 
-enum class Shape { SpinToBinary, BinaryToSpin, IntegerToBinaries, InvertedToTwin };
+// BinaryToSpin leaves the inverted twins in place (a binary variable whose twin is still used
+// stays); TwinsThenBinariesToSpins replaces each twin just before its binary variable, in terms
+// of the same new spin, as binary-spin does.
+enum class Shape {
+  SpinToBinary,
+  BinaryToSpin,
+  IntegerToBinaries,
+  InvertedToTwin,
+  TwinsThenBinariesToSpins
+};
 
 uint64_t bits(double v) { return std::bit_cast<uint64_t>(v); }
 
@@ -127,10 +136,20 @@ Case random_case(std::mt19937_64& rng, Shape shape, bool higher) {
     const bool wanted = (shape == Shape::SpinToBinary && v.vtype == Vtype::Spin) ||
                         (shape == Shape::BinaryToSpin && v.vtype == Vtype::Binary) ||
                         (shape == Shape::IntegerToBinaries && v.vtype == Vtype::Integer) ||
-                        (shape == Shape::InvertedToTwin && v.vtype == Vtype::InvertedBinary);
+                        (shape == Shape::InvertedToTwin && v.vtype == Vtype::InvertedBinary) ||
+                        (shape == Shape::TwinsThenBinariesToSpins && v.vtype == Vtype::Binary);
     if (wanted) c.targets.push_back(idx);
   }
   std::shuffle(c.targets.begin(), c.targets.end(), rng);
+  if (shape == Shape::TwinsThenBinariesToSpins) {
+    std::vector<uint32_t> pairs;
+    for (const uint32_t t : c.targets) {
+      if (const Variable* v = env_read->find(t); v->vtype != Vtype::Binary) continue;
+      if (const auto twin = env_read->find(t)->counterpart) pairs.push_back(*twin);
+      pairs.push_back(t);
+    }
+    c.targets = std::move(pairs);
+  }
   return c;
 }
 
@@ -162,6 +181,20 @@ Expression replacement(Model& model, Shape shape, size_t k, uint32_t target) {
       r.linear.add_term(*env.read()->find(target)->counterpart, -1.0);
       r.offset = 1.0;
       break;
+    case Shape::TwinsThenBinariesToSpins: {
+      // The twin's step adds the spin of its binary variable, whose step then finds it.
+      const auto [vtype, twin] = [&] {
+        const auto guard = env.read();
+        const Variable* v = guard->find(target);
+        return std::pair{v->vtype, v->counterpart};
+      }();
+      const bool is_twin = vtype == Vtype::InvertedBinary;
+      const std::string name = "n" + std::to_string(is_twin ? *twin : target);
+      const auto held = Environment::get(env, name);
+      r.linear.add_term((held ? *held : add(name, Vtype::Spin)).idx(), is_twin ? 0.5 : -0.5);
+      r.offset = 0.5;
+      break;
+    }
   }
   return r;
 }
@@ -212,7 +245,8 @@ TEST_P(SequentialSubstitutionTest, MatchesWithHigherOrderTermsUpToRounding) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SequentialSubstitutionTest,
                          ::testing::Values(Shape::SpinToBinary, Shape::BinaryToSpin,
-                                           Shape::IntegerToBinaries, Shape::InvertedToTwin));
+                                           Shape::IntegerToBinaries, Shape::InvertedToTwin,
+                                           Shape::TwinsThenBinariesToSpins));
 
 TEST(SequentialSubstitutionTest, NoStepLeavesTheModelAlone) {
   Model model = Model::with_new_environment(std::nullopt);

@@ -35,7 +35,9 @@ void add_line(std::string& out, std::string_view item, std::string_view actual,
 }  // namespace
 
 PassStatus check_specs(const ModelSpecs& required, const Model& model) {
-  const ModelSpecs actual = OV_TRY_EXTERNAL(model.specs());
+  // Inverted twins are variables the next steps must handle too: a model that uses them does
+  // not meet a type requirement without InvertedBinary.
+  const ModelSpecs actual = OV_TRY_EXTERNAL(model.specs(Model::InvertedTypes::Counted));
   std::string lines;
   if (required.sense && *actual.sense != *required.sense) {
     add_line(lines, "sense", sense_text(*actual.sense), sense_text(*required.sense));

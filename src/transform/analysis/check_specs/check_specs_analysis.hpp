@@ -8,8 +8,9 @@ namespace ov {
 
 inline constexpr std::string_view kCheckSpecsId = "orvela::check-specs";
 
-/// Success when the model's specs meet every present item of `required` (equal sense; types
-/// and constraint kinds a subset; degrees and variable count not above the required numbers).
+/// Success when the model's specs meet every present item of `required` (equal sense; types,
+/// inverted twins counted as InvertedBinary, and constraint kinds a subset; degrees and
+/// variable count not above the required numbers).
 /// Otherwise `External` around `PassError::Analysis` "check-specs" with one line per failing
 /// item, the model's value first.
 [[nodiscard]] PassStatus check_specs(const ModelSpecs& required, const Model& model);

@@ -60,7 +60,11 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
   BinarySpinArtifact artifact;
   artifact.old_vtype = source;
   artifact.new_vtype = vtype_;
+  // In order of replacement: each replaced binary variable's inverted twin (if any) just before
+  // it, so that the twin is rewritten in the same new spin and nothing is left reading a removed
+  // variable.
   std::vector<uint32_t> targets;
+  std::vector<std::optional<uint32_t>> twins;  // per entry of the map
   {
     // Names are formed for every variable, replaced or not, as the plan is made.
     const auto env = model.environment.read();
@@ -83,7 +87,11 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
         name += sqids_encode(uint64_t{idx});
       }
       if (v.vtype == source && artifact.map.insert({v.name, std::move(name)}).second) {
+        std::optional<uint32_t> twin;
+        if (v.counterpart && env->find(*v.counterpart)) twin = v.counterpart;
+        if (twin) targets.push_back(*twin);
         targets.push_back(idx);
+        twins.push_back(twin);
       }
     }
   }
@@ -91,7 +99,9 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
 
   SequentialSubstitution substitution(model, targets);
   auto replaced = [&]() -> PassStatus {
+    size_t k = 0;
     for (const auto& [old_name, new_name] : artifact.map) {
+      const std::optional<uint32_t> twin = twins[k++];
       auto old_var = Environment::get(model.environment, old_name);
       if (!old_var) {
         return fail(
@@ -106,14 +116,23 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
       if (!added) {
         return fail(failed("binary-spin insert ('" + new_name + "'): " + added.error().display()));
       }
-      Expression replacement =
-          OV_TRY_EXTERNAL(added->mul_scalar(vtype_ == Vtype::Spin ? -0.5 : -2.0));
-      replacement.offset += vtype_ == Vtype::Spin ? 0.5 : 1.0;
-      if (auto done = substitution.substitute(*old_var, replacement); !done) {
-        if (done.error().kind() == ErrorKind::Interrupted) {
-          return fail(TranspileError::external(std::move(done).error()));
+      const auto substitute = [&](const VarRef& target, double scale, double offset) -> PassStatus {
+        Expression replacement = OV_TRY_EXTERNAL(added->mul_scalar(scale));
+        replacement.offset += offset;
+        if (auto done = substitution.substitute(target, replacement); !done) {
+          if (done.error().kind() == ErrorKind::Interrupted) {
+            return fail(TranspileError::external(std::move(done).error()));
+          }
+          return fail(failed("binary-spin substitute: " + done.error().display()));
         }
-        return fail(failed("binary-spin substitute: " + done.error().display()));
+        return {};
+      };
+      // Only a binary variable has a twin: ~b = 1 - b = (1 + s)/2.
+      if (twin) OV_TRY(substitute(VarRef(model.environment, *twin), 0.5, 0.5));
+      if (vtype_ == Vtype::Spin) {
+        OV_TRY(substitute(*old_var, -0.5, 0.5));
+      } else {
+        OV_TRY(substitute(*old_var, -2.0, 1.0));
       }
     }
     return {};

@@ -24,8 +24,8 @@ class BinarySpinPass final : public TransformationPassInterface {
 
   /// Replaces every variable of the source type by a new one named "{prefix}_{name}" (or, when
   /// that name is taken, with "_" and the short id of the replaced index appended), substituting
-  /// 1 − 2b for a spin or (1 − s)/2 for a binary. A failure part-way leaves the variables handled
-  /// before replaced.
+  /// 1 − 2b for a spin or (1 − s)/2 for a binary, and (1 + s)/2 for a binary's inverted twin,
+  /// which leaves with it. A failure part-way leaves the variables handled before replaced.
   [[nodiscard]] PassResult<BinarySpinArtifact> apply(Model& model) const;
 
   /// The solution in the replaced variables: each new column converted back under the old name

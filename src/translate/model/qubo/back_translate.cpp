@@ -12,6 +12,11 @@ namespace {
 
 constexpr uint32_t kNoPosition = std::numeric_limits<uint32_t>::max();
 
+[[gnu::cold, gnu::noinline]] Error inverted_in_objective(const std::string& name) {
+  return Error::vtype("the objective uses the inverted binary variable '" + name +
+                      "'; run PyReduceInvertedBinaryPass first");
+}
+
 }  // namespace
 
 void DenseQubo::fill(std::span<double> matrix) const noexcept {
@@ -34,6 +39,11 @@ std::vector<double> DenseQubo::matrix() const {
 Result<DenseQubo> model_to_qubo(const Model& model) {
   const QuadraticForm form = OV_TRY(check_quadratic_form(
       model, {"model's variables must be a single vtype", "model's vtype must be binary or spin"}));
+  // A twin as a column of its own could take the value of its binary variable, which the model
+  // never does: the matrix would have energies the model has not.
+  if (form.inverted) {
+    return fail(inverted_in_objective(OV_TRY(VarRef(model.environment, *form.inverted).name())));
+  }
   const std::vector<VarRef> variables = Environment::variables(model.environment);
   const size_t n = variables.size();
 

@@ -37,7 +37,8 @@ struct DenseQubo {
 
 /// The QUBO of a model, after `check_quadratic_form` ("model's variables must be a single
 /// vtype", "model's vtype must be binary or spin"; an objective without variables gives
-/// Binary). Rows are every variable of the environment in insertion order, used or not,
+/// Binary) and a check that the objective uses no inverted twin (`Vtype`, naming the first
+/// one). Rows are every variable of the environment in insertion order, used or not, unused
 /// inverted twins included. The diagonal holds the linear coefficients; a quadratic coefficient
 /// c of (i, j) is split evenly, Q[i][j] = Q[j][i] = c·0.5. Entries are assigned in the order of
 /// the objective's terms, not summed. The offset is the objective's constant as stored. Reads

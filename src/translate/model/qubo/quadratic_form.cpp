@@ -26,7 +26,10 @@ Result<QuadraticForm> check_quadratic_form(const Model& model, const VtypeRefusa
   bool several = false;
   for (const uint32_t idx : first_use) {
     const Vtype vtype = OV_TRY(VarRef(model.environment, idx).vtype());
-    if (vtype == Vtype::InvertedBinary) continue;
+    if (vtype == Vtype::InvertedBinary) {
+      if (!form.inverted) form.inverted = idx;
+      continue;
+    }
     form.variables.push_back(idx);
     if (!form.vtype) {
       form.vtype = vtype;

@@ -22,6 +22,7 @@ struct VtypeRefusals {
 struct QuadraticForm {
   std::optional<Vtype> vtype;
   std::vector<uint32_t> variables;
+  std::optional<uint32_t> inverted;  // the first inverted-binary variable used
 };
 
 /// Checks, in this order, that the objective holds no nonzero higher-order coefficient (a NaN is

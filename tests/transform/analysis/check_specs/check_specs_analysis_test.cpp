@@ -73,6 +73,34 @@ TEST_F(CheckSpecsTest, ItemsPassOrFail) {
                             "  max num variables is '3', expected '2'\n");
 }
 
+// An inverted twin is a variable of its own for a type requirement, while the model's own specs
+// leave it out; nothing else it is checked against changes.
+TEST_F(CheckSpecsTest, InvertedTwinsCountAsTheirOwnType) {
+  const VarRef c = var("c", Vtype::Binary);
+  const VarRef nc = c.invert().value();
+  ModelFixture twin_only;
+  const VarRef d = twin_only.var("d", Vtype::Binary);
+  twin_only.model.objective = twin_only.expr().lin(d.invert().value(), 2);
+  ModelSpecs binaries;
+  binaries.vtypes.emplace();
+  binaries.vtypes->insert(Vtype::Binary);
+  binaries.vtypes->insert(Vtype::Integer);
+  binaries.max_num_variables = 3;
+  const std::string header =
+      "external: analysis 'check-specs' failed: model specs do not match the requirements:\n";
+
+  EXPECT_EQ(check(binaries), "ok");
+  model.objective = expr().lin(nc, 1).lin(c, 0);  // c itself only with a zero
+  EXPECT_EQ(
+      check(binaries),
+      header + "  vtypes is 'Binary | InvertedBinary | Integer', expected 'Binary | Integer'\n");
+  EXPECT_FALSE(model.specs()->vtypes->contains(Vtype::InvertedBinary));
+  EXPECT_EQ(check_specs(binaries, twin_only.model).error().display(),
+            header + "  vtypes is 'InvertedBinary', expected 'Binary | Integer'\n");
+  binaries.vtypes->insert(Vtype::InvertedBinary);
+  EXPECT_EQ(check(binaries), "ok");
+}
+
 TEST_F(CheckSpecsTest, AnalysisStoresAMarkerOnlyOnSuccess) {
   PassContext context;
   ModelSpecs strict;

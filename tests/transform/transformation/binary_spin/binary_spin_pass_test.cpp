@@ -55,6 +55,27 @@ TEST(BinarySpinTest, BinariesBecomeSpinsUnderPrefixes) {
             "name '_a' invalid: must start with an alphabetic character.");
 }
 
+// A binary variable's inverted twin is rewritten in the same new spin, ~a = 1 - a = (1 + s)/2,
+// so nothing is left pointing at the removed variable; an unused twin leaves with it.
+TEST(BinarySpinTest, InvertedTwinsBecomeSpinsToo) {
+  ModelFixture f;
+  const VarRef a = f.var("a", Vtype::Binary);
+  const VarRef b = f.var("b", Vtype::Binary);
+  const VarRef na = a.invert().value();
+  b.invert().value();
+  f.model.objective = f.expr().lin(a, 2).lin(na, 3).quad(na, b, 4);
+  f.constrain("c", f.expr().lin(na, 1).lin(b, 1), Comparator::Le, 1);
+  const BinarySpinArtifact artifact =
+      BinarySpinPass(Vtype::Spin, std::nullopt).apply(f.model).value();
+  // 2(1 - s_a)/2 + 3(1 + s_a)/2 + 4 (1 + s_a)/2 (1 - s_b)/2.
+  EXPECT_EQ(text(f.model.objective), "-s_a s_b + 1.5 s_a - s_b + 3.5");
+  EXPECT_EQ(text(f.constraint("c")), "0.5 s_a - 0.5 s_b + 1 <= 1");
+  EXPECT_EQ(names(f.env), (std::vector<std::string>{"s_a", "s_b"}));
+  ASSERT_EQ(artifact.map.size(), 2u);
+  EXPECT_EQ(artifact.map.at("a"), "s_a");
+  EXPECT_EQ(artifact.map.at("b"), "s_b");
+}
+
 TEST(BinarySpinTest, NameOfAVariableReplacedBefore) {
   // a's new name "x_a_Uk" (x_a is taken) is the name of a spin replaced one step earlier, which
   // has left the environment by then.

@@ -48,14 +48,53 @@ TEST(QuboExportTest, RowsAreEveryVariableOfTheEnvironment) {
   EXPECT_EQ(q.variable_names, (std::vector<std::string>{"a", "unused", "b"}));
   EXPECT_EQ(q.matrix(), (std::vector<double>{0, 0, -0.5, 0, 0, 0, -0.5, 0, 0}));
 
-  // Inverted twins are rows of their own.
+  // An inverted twin the objective does not use is a row of its own, all zero.
   Fixture g;
   const VarRef x = g.add("x");
-  const VarRef not_x = x.invert().value();
-  g.model.objective.linear.add_term(not_x.idx(), 4.0);
+  x.invert().value();
+  g.model.objective.linear.add_term(x.idx(), 4.0);
   const DenseQubo t = model_to_qubo(g.model).value();
-  ASSERT_EQ(t.size(), 2u);
-  EXPECT_EQ(t.matrix()[3], 4.0);
+  EXPECT_EQ(t.variable_names, (std::vector<std::string>{"x", "~x"}));
+  EXPECT_EQ(t.matrix(), (std::vector<double>{4.0, 0, 0, 0}));
+}
+
+// As rows of their own, x and ~x would be free to take values the model cannot (x = ~x), so an
+// objective that uses a twin is refused, after the other checks, naming the first one used.
+TEST(QuboExportTest, InvertedTwinsInTheObjectiveAreRefused) {
+  const std::string refused =
+      "unexpected Vtype: the objective uses the inverted binary variable '~a'; run "
+      "PyReduceInvertedBinaryPass first";
+  for (const bool quadratic : {false, true}) {
+    Fixture f;
+    const VarRef a = f.add("a"), b = f.add("b");
+    const VarRef na = a.invert().value();
+    b.invert().value();
+    f.model.objective.linear.add_term(a.idx(), 3.0);
+    f.model.objective.linear.add_term(b.idx(), -1.0);
+    if (quadratic) {
+      f.model.objective.quadratic.emplace().entry(na.idx(), b.idx()) = 3.0;
+    } else {
+      f.model.objective.linear.add_term(na.idx(), 3.0);
+    }
+    EXPECT_EQ(refusal(f.model), refused);
+    f.model.sense = Sense::Max;
+    EXPECT_EQ(refusal(f.model), "the model's sense is not Minimize");
+    // A zero coefficient uses nothing.
+    f.model.sense = Sense::Min;
+    if (quadratic) {
+      f.model.objective.quadratic->entry(na.idx(), b.idx()) = 0.0;
+    } else {
+      f.model.objective.linear.biases.entry(na.idx()) = 0.0;
+    }
+    EXPECT_EQ(refusal(f.model), "accepted");
+  }
+  Fixture only;
+  const VarRef na = only.add("a").invert().value();
+  only.model.objective.linear.add_term(na.idx(), 1.0);
+  EXPECT_EQ(refusal(only.model), refused);
+  const VarRef s = only.add("s", Vtype::Spin);
+  only.model.objective.linear.add_term(s.idx(), 1.0);
+  EXPECT_EQ(refusal(only.model), refused);
 }
 
 TEST(QuboExportTest, EmptyAndConstantModelsAreBinary) {
