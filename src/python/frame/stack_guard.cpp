@@ -12,12 +12,16 @@ namespace ov::py {
 
 namespace {
 
-// Kept below the floor: a quarter of a small thread's stack, and at most this much.
+// Kept below the floor: this much, or a share of a small thread's stack. A level of recursion
+// through an entry point and a Python function takes about 2 KiB, the largest entry frame 3 KiB.
+// AddressSanitizer puts a redzone around every local: there the largest entry frames take
+// 64 KiB, and a level of recursion through arithmetic 32 KiB.
 #if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer puts a redzone around every local: frames take two to three times as much.
 constexpr uintptr_t kStackReserve = uintptr_t{2} << 20;
+constexpr uintptr_t kSmallStackShare = 2;
 #else
 constexpr uintptr_t kStackReserve = uintptr_t{1} << 20;
+constexpr uintptr_t kSmallStackShare = 4;
 #endif
 
 // The calling thread's stack: calls are refused at addresses from `lowest` up to `floor`.
@@ -43,7 +47,7 @@ void read_bounds(ThreadStack& stack) noexcept {
   if (!read) return;
   // Stacks grow down on every platform built for.
   stack.lowest = reinterpret_cast<uintptr_t>(lowest);
-  stack.floor = stack.lowest + std::min<uintptr_t>(kStackReserve, size / 4);
+  stack.floor = stack.lowest + std::min<uintptr_t>(kStackReserve, size / kSmallStackShare);
   if (gettid() == getpid()) {
     detail::g_main_stack.floor.store(stack.floor, std::memory_order_relaxed);
     detail::g_main_stack.span.store(stack.lowest + size - stack.floor, std::memory_order_relaxed);

@@ -32,8 +32,14 @@ struct MainStack {
 /// interpreter's own count of C levels cannot stand in for this: it ignores the recursion limit
 /// and how much stack the extension's frames take.
 [[gnu::always_inline]] inline bool stack_left() noexcept {
-  char probe;  // its address is the depth reached
+#if defined(__SANITIZE_ADDRESS__)
+  // A local may live on AddressSanitizer's separate stack of frames; the frame's own address
+  // is always on the thread's.
+  const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+#else
+  char probe;  // its address is the depth reached; unlike the frame's, it needs no frame pointer
   const auto here = reinterpret_cast<uintptr_t>(&probe);
+#endif
   const uintptr_t floor = detail::g_main_stack.floor.load(std::memory_order_relaxed);
   if (here - floor < detail::g_main_stack.span.load(std::memory_order_relaxed)) [[likely]]
     return true;
