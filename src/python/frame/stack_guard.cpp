@@ -12,16 +12,14 @@ namespace ov::py {
 
 namespace {
 
-// Kept below the floor: this much, or a share of a small thread's stack. A level of recursion
-// through an entry point and a Python function takes about 2 KiB, the largest entry frame 3 KiB.
-// AddressSanitizer puts a redzone around every local: there the largest entry frames take
-// 64 KiB, and a level of recursion through arithmetic 32 KiB.
+// Kept below the floor: this much, and at most half of a small thread's stack. A level of
+// recursion through an entry point and a Python function takes about 2 KiB, and the deepest
+// native work of an entry (a pass manager running pipelines nested a hundred deep) about
+// 200 KiB; AddressSanitizer's redzones make that 32 KiB and nearly 1 MiB.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr uintptr_t kStackReserve = uintptr_t{2} << 20;
-constexpr uintptr_t kSmallStackShare = 2;
 #else
 constexpr uintptr_t kStackReserve = uintptr_t{1} << 20;
-constexpr uintptr_t kSmallStackShare = 4;
 #endif
 
 // The calling thread's stack: calls are refused at addresses from `lowest` up to `floor`.
@@ -47,7 +45,7 @@ void read_bounds(ThreadStack& stack) noexcept {
   if (!read) return;
   // Stacks grow down on every platform built for.
   stack.lowest = reinterpret_cast<uintptr_t>(lowest);
-  stack.floor = stack.lowest + std::min<uintptr_t>(kStackReserve, size / kSmallStackShare);
+  stack.floor = stack.lowest + std::min<uintptr_t>(kStackReserve, size / 2);
   if (gettid() == getpid()) {
     detail::g_main_stack.floor.store(stack.floor, std::memory_order_relaxed);
     detail::g_main_stack.span.store(stack.lowest + size - stack.floor, std::memory_order_relaxed);
