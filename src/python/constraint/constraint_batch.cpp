@@ -73,10 +73,11 @@ PyResult<PyConstraintCollectionContent> extract_collection_object(PyObject* obje
   return PyConstraintCollection::payload(object);
 }
 
-// The failure of field `index` of a tuple form, with the field's own error as its cause (a stop
-// is returned unchanged).
+// The failure of field `index` of a tuple form, with the field's own error as its cause (one
+// that is not discardable is returned unchanged).
 PendingPyError tuple_field_error(std::string_view variant, size_t index, PendingPyError cause) {
-  if (index == 0 || !cause.is_ordinary()) return field_extraction_error(variant, std::move(cause));
+  if (index == 0 || !cause.is_discardable())
+    return field_extraction_error(variant, std::move(cause));
   std::string text = "failed to extract field ";
   text += variant;
   text += '.';

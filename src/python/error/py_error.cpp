@@ -68,15 +68,22 @@ bool PendingPyError::is_ordinary() const noexcept {
   return PyObject_TypeCheck(instance_, reinterpret_cast<PyTypeObject*>(PyExc_Exception)) != 0;
 }
 
+bool PendingPyError::is_discardable() const noexcept {
+  // No lazy error is a RecursionError.
+  if (instance_ == nullptr) return is_ordinary();
+  return is_ordinary() &&
+         PyObject_TypeCheck(instance_, reinterpret_cast<PyTypeObject*>(PyExc_RecursionError)) == 0;
+}
+
 PyResult<void> discard_ordinary_error() {
   PendingPyError raised = PendingPyError::fetch();
-  if (!raised.is_ordinary()) [[unlikely]]
+  if (!raised.is_discardable()) [[unlikely]]
     return py_fail(std::move(raised));
   return {};
 }
 
 PendingPyError with_argument_note(PendingPyError error, std::string_view name) {
-  if (!error.is_ordinary()) return error;
+  if (!error.is_discardable()) return error;
   PyObject* instance = std::move(error).into_instance();
   std::string note = "while processing '";
   note += name;

@@ -66,10 +66,14 @@ class [[nodiscard]] PendingPyError {
   ~PendingPyError();
 
   bool is_made() const noexcept { return instance_ != nullptr; }
-  /// An `Exception`: a failure a caller may discard, or wrap as the cause of its own error.
-  /// Any other kind (KeyboardInterrupt, SystemExit: a stop) ends the call and is raised
-  /// unchanged.
+  /// An `Exception`: a failure a caller may wrap as the cause of its own error. Any other kind
+  /// (KeyboardInterrupt, SystemExit: a stop) ends the call and is raised unchanged.
   bool is_ordinary() const noexcept;
+  /// An ordinary failure other than RecursionError: one a caller may also discard, to go another
+  /// way, or stand in for with an error of its own that only quotes it. A RecursionError says
+  /// nothing about the value being read, and trying the other ways would go as deep again at
+  /// every level of the recursion, so it goes on up as it is (or as a cause).
+  bool is_discardable() const noexcept;
   /// The lazy error; meaningful only when not made.
   const LazyPyError& lazy() const noexcept { return lazy_; }
 
@@ -101,16 +105,16 @@ inline std::unexpected<PendingPyError> py_fail_fetched() {
   return py_fail(PendingPyError::fetch());
 }
 
-/// Clears the raised exception when it is ordinary; any other kind is taken as the failure, to
-/// be raised unchanged. For the quiet places that try Python code and go another way when it
+/// Clears the raised exception when it is discardable; any other kind is taken as the failure,
+/// to be raised unchanged. For the quiet places that try Python code and go another way when it
 /// fails; attached, with an exception raised.
 PyResult<void> discard_ordinary_error();
 
-/// The failure of `attempt` when it is not ordinary (taken out of it), so that a caller about to
-/// discard or wrap that failure stops instead; success otherwise.
+/// The failure of `attempt` when it is not discardable (taken out of it), so that a caller about
+/// to discard or replace that failure stops instead; success otherwise.
 template <class T>
 PyResult<void> propagate_stop(PyResult<T>& attempt) {
-  if (attempt || attempt.error().is_ordinary()) [[likely]]
+  if (attempt || attempt.error().is_discardable()) [[likely]]
     return {};
   return py_fail(std::move(attempt).error());
 }
@@ -118,13 +122,13 @@ PyResult<void> propagate_stop(PyResult<T>& attempt) {
 /// A new error of `outer` whose `__cause__` is `cause`; attached.
 PendingPyError with_cause(LazyPyError outer, PendingPyError cause);
 
-/// `error` with the note "while processing '{name}'" added. An error that is not ordinary is
-/// returned unchanged; an ordinary failure of `add_note` is ignored.
+/// `error` with the note "while processing '{name}'" added. An error that is not discardable is
+/// returned unchanged; a discardable failure of `add_note` is ignored.
 PendingPyError with_argument_note(PendingPyError error, std::string_view name);
 
 /// Python exception text: the type's qualified name, ": ", then str() of the exception, or
-/// ": <exception str() failed>" when that raises an ordinary error; one that is not ordinary is
-/// the failure. Attached.
+/// ": <exception str() failed>" when that raises a discardable error; any other is the failure.
+/// Attached.
 PyResult<std::string> python_exception_text(PyObject* exception);
 
 }  // namespace ov::py

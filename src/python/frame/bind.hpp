@@ -30,6 +30,7 @@
 #include "python/frame/borrow.hpp"
 #include "python/frame/convert.hpp"
 #include "python/frame/signature.hpp"
+#include "python/frame/stack_guard.hpp"
 #include "python/unwind/panic_bridge.hpp"
 #include "python/unwind/release_queue.hpp"
 
@@ -199,11 +200,17 @@ template <class Work>
   }
 }
 
-/// The outermost layer of an entry point: counts the entry, runs `work` and raises its error.
-/// A call stopped for Ctrl-C has left its inputs unchanged and released every lock and borrow by
-/// now: the signal handlers run here, and the call runs again when they return without raising.
+/// The outermost layer of an entry point: refuses to go deeper when the thread's stack is nearly
+/// used up (RecursionError: every recursion through the extension passes here), counts the
+/// entry, runs `work` and raises its error. A call stopped for Ctrl-C has left its inputs
+/// unchanged and released every lock and borrow by now: the signal handlers run here, and the
+/// call runs again when they return without raising.
 template <class Out, class Work>
 [[gnu::always_inline]] inline Out run_entry(Work&& work, Out failure) noexcept {
+  if (!stack_left()) [[unlikely]] {
+    stack_exhausted_error().restore();
+    return failure;
+  }
   EntryScope entry;
   while (true) {
     PyResult<Out> result = guarded(work);

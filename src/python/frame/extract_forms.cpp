@@ -38,7 +38,7 @@ PyResult<void> check_sequence(PyObject* object) {
 }
 
 PendingPyError field_extraction_error(std::string_view qualified_variant, PendingPyError cause) {
-  if (!cause.is_ordinary()) return cause;
+  if (!cause.is_discardable()) return cause;
   std::string message = "failed to extract field ";
   message += qualified_variant;
   message += ".0";
@@ -49,7 +49,7 @@ PendingPyError enum_extraction_error(std::string_view enum_name,
                                      std::span<const std::string_view> variants,
                                      std::span<PendingPyError> failures) {
   for (PendingPyError& failure : failures) {
-    if (!failure.is_ordinary()) return std::move(failure);
+    if (!failure.is_discardable()) return std::move(failure);
   }
   std::string message = "failed to extract enum ";
   message += enum_name;
@@ -95,7 +95,7 @@ PyResult<std::string> object_text(PyObject* object) {
     }
   }
   PendingPyError raised = PendingPyError::fetch();
-  if (!raised.is_ordinary()) return py_fail(std::move(raised));
+  if (!raised.is_discardable()) return py_fail(std::move(raised));
   std::move(raised).restore();
   PyErr_WriteUnraisable(object);
   std::string fallback = "<unprintable ";

@@ -49,19 +49,19 @@ PyResult<std::vector<T>> extract_sequence(PyObject* object, Extract&& extract_it
 
 /// The failure of a variant that wraps one value: TypeError "failed to extract field {}.0"
 /// (e.g. "Replacement::Var") whose `__cause__` is the value's own extraction error. A cause that
-/// is not ordinary is returned unchanged.
+/// is not discardable is returned unchanged.
 PendingPyError field_extraction_error(std::string_view qualified_variant, PendingPyError cause);
 
 /// All forms failed: TypeError "failed to extract enum {} ('{}')" (the enumeration's name, the
 /// variant names joined by " | "), then per variant "\n- variant {} ({}): {}" with the text of
 /// its failure (the Python exception text, then ", caused by {}" per cause in its chain). A
-/// failure that is not ordinary is returned unchanged, as is a stop raised while the texts are
-/// made; an extractor ends at the first such failure (`propagate_stop`) before other forms.
+/// failure that is not discardable is returned unchanged, as is a stop raised while the texts
+/// are made; an extractor ends at the first such failure (`propagate_stop`) before other forms.
 PendingPyError enum_extraction_error(std::string_view enum_name,
                                      std::span<const std::string_view> variants,
                                      std::span<PendingPyError> failures);
 
-/// str() of any object; if that raises an ordinary error, the error goes to the unraisable hook
+/// str() of any object; if that raises a discardable error, the error goes to the unraisable hook
 /// and the text is "<unprintable {} object>" with the type's name. Any other error is the failure.
 PyResult<std::string> object_text(PyObject* object);
 

@@ -1,18 +1,13 @@
 // Python exceptions as core errors; calls into Python code, module imports and attribute lookups.
 #include "python/transform/python_calls.hpp"
 
-#if defined(__linux__)
-#include <pthread.h>
-#endif
-
-#include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 
 #include "python/error/exception_types.hpp"
 #include "python/error/into_py_err.hpp"
+#include "python/frame/stack_guard.hpp"
 
 namespace ov::py {
 
@@ -46,40 +41,12 @@ PyResult<PyRef> text_object(std::string_view text) {
 
 constexpr const char* kRecursionWhere = " while calling a Python object";
 
-// Stack the calls keep in reserve: room for the called code's own C-level calls and for the
-// error path of every level above, a quarter of a small thread's stack at most.
-constexpr uintptr_t kStackReserve = uintptr_t{1} << 20;
-
-// The lowest address of the calling thread's stack and the reserve kept above it (stacks grow
-// down on every platform built for); 0 when the bounds cannot be read, which leaves only the
-// interpreter's count.
-uintptr_t stack_floor() {
-#if defined(__linux__)
-  thread_local const uintptr_t floor = [] {
-    pthread_attr_t attributes;
-    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return uintptr_t{0};
-    void* lowest = nullptr;
-    size_t size = 0;
-    const bool read = pthread_attr_getstack(&attributes, &lowest, &size) == 0;
-    pthread_attr_destroy(&attributes);
-    if (!read) return uintptr_t{0};
-    return reinterpret_cast<uintptr_t>(lowest) + std::min<uintptr_t>(kStackReserve, size / 4);
-  }();
-  return floor;
-#else
-  return 0;
-#endif
-}
-
 // One level of calls into Python, left when it ends.
 class PythonCallLevel {
  public:
   [[nodiscard]] static PyResult<PythonCallLevel> enter() {
-    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (here < stack_floor()) [[unlikely]] {
-      PyErr_Format(PyExc_RecursionError, "maximum recursion depth exceeded%s", kRecursionWhere);
-      return py_fail_fetched();
-    }
+    if (!stack_left()) [[unlikely]]
+      return py_fail(stack_exhausted_error());
     if (Py_EnterRecursiveCall(kRecursionWhere) != 0) return py_fail_fetched();
     return PythonCallLevel();
   }

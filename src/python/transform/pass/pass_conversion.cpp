@@ -71,16 +71,16 @@ std::string text_or_unknown(PyObject* text) {
   return utf8;
 }
 
-// The lookups' own ordinary failures only turn a placeholder into "<unknown>"; a stop raised by
-// them is the error instead.
+// The lookups' own discardable failures only turn a placeholder into "<unknown>"; any other is
+// the error instead.
 PendingPyError not_a_pass(PyObject* object) {
   std::string module = "<unknown>";
   auto type = attribute(object, "__class__");
   if (type) {
     auto name = attribute(type->get(), "__module__");
-    if (!name && !name.error().is_ordinary()) return std::move(name).error();
+    if (!name && !name.error().is_discardable()) return std::move(name).error();
     module = text_or_unknown(name ? name->get() : nullptr);
-  } else if (!type.error().is_ordinary()) {
+  } else if (!type.error().is_discardable()) {
     return std::move(type).error();
   }
   PyRef name = PyRef::steal(PyType_GetName(Py_TYPE(object)));
