@@ -423,6 +423,17 @@ def qubo_refusal_is_right(error, model):
     }.get(type(error), False)
 
 
+def qubo_energies(q):
+    """Every assignment of the QUBO's columns (0/1, or ±1 for spin), one row each, and its
+    energy."""
+    X = assignments([None] * len(q.variable_names),
+                    [0.0, 1.0] if q.vtype == V.Binary else [-1.0, 1.0])
+    # The diagonal holds the linear coefficients: x_i * x_i is x_i only for binaries.
+    Q = q.matrix
+    off = Q - np.diag(np.diag(Q))
+    return X, X @ np.diag(Q) + np.einsum("ni,ij,nj->n", X, off, X) + q.offset
+
+
 def check_qubo(model):
     """The export of `model` is refused for a shape it has, or its energies over every assignment
     of its columns are the model's objective on that assignment."""
@@ -433,11 +444,7 @@ def check_qubo(model):
             return None
         raise Finding(f"the QUBO export refused with {type(error).__name__}: {error}\n{model}")
     names = q.variable_names
-    X = assignments([None] * len(names), [0.0, 1.0] if q.vtype == V.Binary else [-1.0, 1.0])
-    # The diagonal holds the linear coefficients: x_i * x_i is x_i only for binaries.
-    Q = q.matrix
-    off = Q - np.diag(np.diag(Q))
-    energies = X @ np.diag(Q) + np.einsum("ni,ij,nj->n", X, off, X) + q.offset
+    X, energies = qubo_energies(q)
     for v in model.objective.variables():
         if v.vtype != V.InvertedBinary and v.vtype != q.vtype:
             raise Finding(f"the QUBO of type {q.vtype} holds '{v.name}' of type {v.vtype}")

@@ -7,6 +7,7 @@ import random
 import pytest
 
 from orvela import _ov
+import brute_force as bf
 
 V = _ov.PyVtype
 Min, Max = _ov.PySense.Min, _ov.PySense.Max
@@ -77,15 +78,9 @@ def agrees_through(manager, output, original, samples, values):
 
 def energies(qubo):
     """Energy of every assignment of the QUBO's variables, with the assignments."""
-    n = len(qubo.variable_names)
-    q = qubo.matrix
-    rows = every_assignment(qubo.variable_names, [qubo.vtype] * n)
-    out = []
-    for row in rows:
-        z = [row[name] for name in qubo.variable_names]
-        out.append(qubo.offset + sum(q[i][i] * z[i] for i in range(n)) +
-                   sum(q[i][j] * z[i] * z[j] for i in range(n) for j in range(n) if i != j))
-    return rows, out
+    X, values = bf.qubo_energies(qubo)
+    rows = [{name: int(x) for name, x in zip(qubo.variable_names, row)} for row in X]
+    return rows, values.tolist()
 
 
 SEEDS = range(60)

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "core/expression/iterators.hpp"
 #include "core/model/variable_walk.hpp"
 
 namespace ov {
@@ -139,10 +138,7 @@ Status Model::substitute(const VarRef& target, const Expression& replacement) {
     it.value().lhs = std::move(new_sides[i]);
   }
 
-  ExprVariables vars(replacement);
-  while (const std::optional<uint32_t> idx = vars.next_idx()) {
-    if (*idx == target.idx()) return {};
-  }
+  if (uses(replacement, target.idx())) return {};
   if (!twin) {
     environment.write()->remove_variable(target.idx());
     return {};

@@ -46,6 +46,17 @@ bool entries_only(const Quadratic& store) {
   return any;
 }
 
+// The term or quadratic entry of an expression held by value, appended to `terms` or `pairs`.
+void append_small(const SmallExpr& small, std::vector<OneVarTerm>& terms,
+                  std::vector<PairTerm>& pairs) {
+  if (small.is_linear()) {
+    terms.push_back({small.bias, small.first_var().idx()});
+  } else {
+    const EntryForm form = small.entry_form();
+    pairs.push_back({form.row, form.column, form.bias});
+  }
+}
+
 // Offsets of ±0 or NaN may be summed among themselves first: adding their sum to the running
 // offset gives what adding them one after the other gives, so a run of them (the offsets of
 // `c * x` and `c * x * y`) is kept as one value.
@@ -200,12 +211,7 @@ struct DrawnItems {
 
   void take_small(const SmallExpr& small) {
     open_terms(small.first_var().env());
-    if (small.is_linear()) {
-      terms.push_back({small.bias, small.first_var().idx()});
-    } else {
-      const EntryForm form = small.entry_form();
-      pairs.push_back({form.row, form.column, form.bias});
-    }
+    append_small(small, terms, pairs);
     add_offset(small.offset);
   }
 
@@ -535,12 +541,7 @@ class ItemReader {
       small_environments_.push_back(env);
     const size_t term = small_terms_.size();
     const size_t pair = small_pairs_.size();
-    if (small.is_linear()) {
-      small_terms_.push_back({small.bias, small.first_var().idx()});
-    } else {
-      const EntryForm form = small.entry_form();
-      small_pairs_.push_back({form.row, form.column, form.bias});
-    }
+    append_small(small, small_terms_, small_pairs_);
     small_offsets_.push_back(small.offset);
     operands_.emplace_back(
         TermRun{&small_environments_.back(), std::span(small_terms_).subspan(term),
