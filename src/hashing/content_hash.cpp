@@ -7,6 +7,7 @@
 
 #include "core/expression/expression.hpp"
 #include "core/model/model.hpp"
+#include "core/utils/polled_sort.hpp"
 
 namespace ov {
 
@@ -69,34 +70,40 @@ struct HigherEntry {
 
 }  // namespace
 
-void content_hash(const Expression& expr, ContentHasher& h) {
+Status content_hash(const Expression& expr, ContentHasher& h, InterruptPoll& poll) {
   h.write(kExpressionWord);
   h.write_f64(expr.offset);
 
+  OV_TRY(poll.step(1 + expr.linear.biases.size() / 64));
   size_t linear_count = 0;
   for (const OneVarTerm& t : expr.linear.biases) linear_count += t.bias != 0.0;
   h.write(linear_count);
   for (const OneVarTerm& t : expr.linear.biases) {
+    OV_TRY(poll.step());
     if (t.bias == 0.0) continue;
     h.write(t.idx);
     h.write_f64(t.bias);
   }
 
   std::vector<QuadEntry> quad;
+  const auto by_pair = [](const QuadEntry& a, const QuadEntry& b) {
+    return a.i != b.i ? a.i < b.i : a.j < b.j;
+  };
   if (expr.quadratic) {
     for (const TwoVarTerm& row : expr.quadratic->adj) {
       for (const OneVarTerm& t : row.neighborhood) {
+        OV_TRY(poll.step());
         if (t.bias != 0.0)
           quad.push_back({std::min(row.idx, t.idx), std::max(row.idx, t.idx), t.bias});
       }
     }
-    // Rows and entries are stored ascending already; sorting guards the order all the same.
-    std::sort(quad.begin(), quad.end(), [](const QuadEntry& a, const QuadEntry& b) {
-      return a.i != b.i ? a.i < b.i : a.j < b.j;
-    });
+    // Rows and entries are stored ascending already; sorting guards the order all the same. No
+    // two entries share a pair, so any sort gives this order.
+    OV_TRY(polled_stable_sort(quad, by_pair, poll));
   }
   h.write(quad.size());
   for (const QuadEntry& e : quad) {
+    OV_TRY(poll.step());
     h.write(e.i);
     h.write(e.j);
     h.write_f64(e.bias);
@@ -105,41 +112,53 @@ void content_hash(const Expression& expr, ContentHasher& h) {
   std::vector<HigherEntry> higher;
   if (expr.higher_order) {
     for (const auto& [key, bias] : expr.higher_order->entries) {
+      OV_TRY(poll.step());
       if (bias == 0.0) continue;
       std::vector<uint32_t> indices = HigherOrderKey::parse(key);
       std::sort(indices.begin(), indices.end());
       higher.push_back({std::move(indices), bias});
     }
-    // Lexicographic as unsigned numbers, a prefix first: independent of the map's order.
-    std::sort(higher.begin(), higher.end(),
-              [](const HigherEntry& a, const HigherEntry& b) { return a.indices < b.indices; });
+    // Lexicographic as unsigned numbers, a prefix first: independent of the map's order (no two
+    // keys are equal).
+    OV_TRY(polled_stable_sort(
+        higher, [](const HigherEntry& a, const HigherEntry& b) { return a.indices < b.indices; },
+        poll));
   }
   h.write(higher.size());
   for (const HigherEntry& e : higher) {
+    OV_TRY(poll.step(e.indices.size()));
     h.write(e.indices.size());
     for (const uint32_t idx : e.indices) h.write(idx);
     h.write_f64(e.bias);
   }
+  return {};
 }
 
-uint64_t content_hash(const Model& m) {
+Status content_hash(const Expression& expr, ContentHasher& hasher) {
+  InterruptPoll poll;
+  return content_hash(expr, hasher, poll);
+}
+
+Result<uint64_t> content_hash(const Model& m) {
+  InterruptPoll poll;
   ContentHasher h;
   h.write(kModelWord);
   h.write_text(m.name);
   h.write(sense_word(m.sense));
-  content_hash(m.objective, h);
+  OV_TRY(content_hash(m.objective, h, poll));
   h.write(kAfterObjectiveWord);
 
   std::vector<std::pair<std::string_view, const Constraint*>> cons;
   cons.reserve(m.constraints.size());
   for (const auto& [key, c] : m.constraints.data) cons.emplace_back(key, &c);
-  // string_view compares bytes as unsigned chars, a prefix first.
-  std::sort(cons.begin(), cons.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // string_view compares bytes as unsigned chars, a prefix first; keys are distinct.
+  OV_TRY(polled_stable_sort(
+      cons, [](const auto& a, const auto& b) { return a.first < b.first; }, poll));
   h.write(cons.size());
   for (const auto& [key, c] : cons) {
+    OV_TRY(poll.step());
     h.write_text(key);
-    content_hash(c->lhs, h);
+    OV_TRY(content_hash(c->lhs, h, poll));
     h.write_f64(c->rhs);
     h.write(comparator_word(c->comparator));
   }
@@ -149,10 +168,11 @@ uint64_t content_hash(const Model& m) {
   std::vector<std::pair<uint32_t, const Variable*>> vars;
   vars.reserve(env->size());
   for (const auto& [idx, var] : env->variable_map()) vars.emplace_back(idx, &var);
-  std::sort(vars.begin(), vars.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  OV_TRY(polled_stable_sort(
+      vars, [](const auto& a, const auto& b) { return a.first < b.first; }, poll));
   h.write(vars.size());
   for (const auto& [idx, var] : vars) {
+    OV_TRY(poll.step());
     h.write(idx);
     h.write_text(var->name);
     h.write(vtype_word(var->vtype));

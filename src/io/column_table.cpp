@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/utils/unicode.hpp"
 #include "io/row_order.hpp"
 #include "io/solution_cells.hpp"
@@ -71,11 +72,12 @@ void append_joined(std::string& out, std::span<const std::string> cells) {
   }
 }
 
-}  // namespace
-
-void fmt_column_table(std::string& out, const Solution& solution, const PrintOptions& options) {
+Status append_column_table(std::string& out, const Solution& solution,
+                           const PrintOptions& options) {
   const size_t n = solution.num_samples();
-  const std::vector<size_t> order = row_order(solution);
+  const std::vector<size_t> order = OV_TRY(row_order(solution));
+  // Every shown cell is a string or two: a poll per column and per line of them.
+  InterruptPoll poll;
   const std::span<const size_t> shown(order.data(), std::min<uint64_t>(n, options.max_lines));
   const size_t r = shown.size();
   const size_t col_len = std::min<uint64_t>(options.max_col_len, kMaxCellWidth);
@@ -109,6 +111,7 @@ void fmt_column_table(std::string& out, const Solution& solution, const PrintOpt
   std::vector<TableColumn> columns;
   bool cut = false;
   for (const auto& [name, column] : solution.samples) {
+    OV_TRY(poll.step(1 + r));
     size_t w = 0;
     TableColumn shown_column = variable_column(name, column, shown, col_len, w);
     if (line_len + w + 1 > max_line) {
@@ -146,6 +149,7 @@ void fmt_column_table(std::string& out, const Solution& solution, const PrintOpt
   append_joined(out, header);
 
   for (size_t i = 0; i < r; ++i) {
+    OV_TRY(poll.step(1 + columns.size()));
     out.push_back('\n');
     if (options.show_metadata == ShowMetadata::Before) {
       for (size_t m = 0; m < 4; ++m) {
@@ -168,6 +172,16 @@ void fmt_column_table(std::string& out, const Solution& solution, const PrintOpt
   }
   if (!solution.samples.empty() && r < n) out += "\n...";
   append_solution_summary_text(out, solution);
+  return {};
+}
+
+}  // namespace
+
+Status fmt_column_table(std::string& out, const Solution& solution, const PrintOptions& options) {
+  const size_t size = out.size();
+  Status done = append_column_table(out, solution, options);
+  if (!done) out.resize(size);
+  return done;
 }
 
 }  // namespace ov

@@ -1,6 +1,7 @@
 // Texts of constraints and constraint collections.
 #include "io/constraint_text.hpp"
 
+#include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "io/expression_text.hpp"
@@ -48,7 +49,10 @@ Status fmt_display(std::string& out, const ConstraintCollection& collection,
   out.push_back('{');
   if (collection.size() > 1) out.push_back('\n');
   bool first = true;
+  // Each constraint's text polls on its own too, but a million small ones only ask here.
+  InterruptPoll poll;
   for (const auto& [name, constraint] : collection.data) {
+    OV_TRY(restoring(out, poll.step(), size));
     if (!one_line) {
       if (!first) out.push_back('\n');
       out += "  ";

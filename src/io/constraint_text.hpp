@@ -10,7 +10,8 @@
 namespace ov {
 
 /// "x + 2 y <= 10"; a right side equal to zero prints "0". Panics for `PySol`. A variable removed
-/// since gives `VariableNotExisting`, and `out` is left as it was (also for collections).
+/// since gives `VariableNotExisting`, and `out` is left as it was (also for collections); so
+/// does `Interrupted`, when the interrupt hook asks to stop.
 [[nodiscard]] Status fmt_display(std::string& out, const Constraint& constraint,
                                  const PyFmtOpts& opts);
 

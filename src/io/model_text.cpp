@@ -39,11 +39,12 @@ struct VariableRecord {
   Bounds bounds;
 };
 
-std::vector<VariableRecord> variable_records(const EnvHandle& env) {
+Result<std::vector<VariableRecord>> variable_records(ModelTextWriter& w, const EnvHandle& env) {
   std::vector<VariableRecord> records;
   auto guard = env.read();
   records.reserve(guard->size());
   for (const auto& entry : guard->variable_map()) {
+    OV_TRY(w.step());
     records.push_back({entry.second.name, entry.second.vtype, entry.second.bounds});
   }
   return records;
@@ -116,6 +117,7 @@ Status expression_text(ModelTextWriter& w, const Expression& expr) {
   };
   if (expr.higher_order) {
     for (const auto& [key, c] : expr.higher_order->entries) {
+      OV_TRY(w.step());
       if (c == 0.0) continue;
       std::string body;
       for (const uint32_t idx : HigherOrderKey::parse(key)) {
@@ -128,6 +130,7 @@ Status expression_text(ModelTextWriter& w, const Expression& expr) {
   if (expr.quadratic) {
     for (const TwoVarTerm& row : expr.quadratic->adj) {
       for (const OneVarTerm& entry : row.neighborhood) {
+        OV_TRY(w.step());
         if (entry.bias == 0.0) continue;
         term(entry.bias,
              OV_TRY(variable_name(env, row.idx)) + " * " + OV_TRY(variable_name(env, entry.idx)));
@@ -135,6 +138,7 @@ Status expression_text(ModelTextWriter& w, const Expression& expr) {
     }
   }
   for (const OneVarTerm& t : expr.linear.biases) {
+    OV_TRY(w.step());
     if (t.bias != 0.0) term(t.bias, OV_TRY(variable_name(env, t.idx)));
   }
   if (expr.offset != 0.0) {
@@ -166,6 +170,7 @@ Status model_text(ModelTextWriter& w, const Model& model) {
     w.newline();
     bool first = true;
     for (const auto& [name, constraint] : model.constraints.data) {
+      OV_TRY(w.step());
       if (!first) w.newline();
       first = false;
       w.write(name + ": ");
@@ -178,9 +183,10 @@ Status model_text(ModelTextWriter& w, const Model& model) {
     w.dedent();
   }
 
-  const std::vector<VariableRecord> records = variable_records(model.environment);
+  const std::vector<VariableRecord> records = OV_TRY(variable_records(w, model.environment));
   bool first = true;
   for (const VariableRecord& v : records) {
+    OV_TRY(w.step());
     if (v.vtype != Vtype::Integer && v.vtype != Vtype::Real) continue;
     if (first) {
       w.newline();
@@ -197,6 +203,7 @@ Status model_text(ModelTextWriter& w, const Model& model) {
     const auto vtype = static_cast<Vtype>(t);
     bool first_name = true;
     for (const VariableRecord& v : records) {
+      OV_TRY(w.step());
       if (v.vtype != vtype) continue;
       if (first_name) {
         w.newline();

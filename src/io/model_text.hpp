@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/interrupt.hpp"
 #include "core/model/model.hpp"
 #include "io/fmt_opts.hpp"
 
@@ -31,10 +32,15 @@ class ModelTextWriter {
   const std::string& text() const noexcept { return text_; }
   std::string take() noexcept { return std::move(text_); }
 
+  /// One step of the listing (a term, a constraint, a variable): the interrupt hook is asked
+  /// every few thousand, as a model of millions of terms takes seconds to list.
+  [[nodiscard]] Status step(uint64_t weight = 1) { return poll_.step(weight); }
+
   // True while no term of the expression being written has been written.
   bool first_term = true;
 
  private:
+  InterruptPoll poll_;
   std::string text_;
   size_t column_ = 0;
   size_t indent_ = 0;
@@ -51,7 +57,8 @@ class ModelTextWriter {
 [[nodiscard]] Status model_text(ModelTextWriter& writer, const Model& model);
 
 /// str() of a model. Panics for `PySol`. The texts of this file give `VariableNotExisting` for a
-/// variable removed from the environment since; `out` is then left as it was.
+/// variable removed from the environment since, and `Interrupted` when the interrupt hook asks
+/// to stop; `out` is then left as it was.
 [[nodiscard]] Status fmt_display(std::string& out, const Model& model, const PyFmtOpts& opts);
 
 /// repr() of a model: "Model(name=m, sense=Minimize, objective=x + 2 y, constraints={...})".

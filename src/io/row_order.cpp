@@ -5,6 +5,8 @@
 #include <numeric>
 #include <span>
 
+#include "base/interrupt.hpp"
+
 namespace ov {
 
 namespace {
@@ -55,14 +57,19 @@ void insertion_sort(std::span<size_t> order, const ComesBefore& before) {
 }
 
 // Stable top-down merge sort; a right element moves ahead only when it comes strictly before.
-void merge_sort(std::span<size_t> order, std::span<size_t> scratch, const ComesBefore& before) {
+// Each merge steps the poll by its length: millions of samples take a while to order. The
+// recursion is as deep as the logarithm of the length.
+Status merge_sort(std::span<size_t> order, std::span<size_t> scratch, const ComesBefore& before,
+                  InterruptPoll& poll) {
   if (order.size() <= kInsertionSortMax) {
+    OV_TRY(poll.step());
     insertion_sort(order, before);
-    return;
+    return {};
   }
   const size_t mid = order.size() / 2;
-  merge_sort(order.first(mid), scratch.first(mid), before);
-  merge_sort(order.subspan(mid), scratch.subspan(mid), before);
+  OV_TRY(merge_sort(order.first(mid), scratch.first(mid), before, poll));
+  OV_TRY(merge_sort(order.subspan(mid), scratch.subspan(mid), before, poll));
+  OV_TRY(poll.step(1 + order.size() / 16));
   std::copy(order.begin(), order.end(), scratch.begin());
   size_t i = 0;
   size_t j = mid;
@@ -72,19 +79,21 @@ void merge_sort(std::span<size_t> order, std::span<size_t> scratch, const ComesB
   }
   while (i < mid) order[k++] = scratch[i++];
   while (j < order.size()) order[k++] = scratch[j++];
+  return {};
 }
 
 }  // namespace
 
-std::vector<size_t> row_order(const Solution& solution) {
+Result<std::vector<size_t>> row_order(const Solution& solution) {
   std::vector<size_t> order(solution.num_samples());
   std::iota(order.begin(), order.end(), size_t{0});
   const ComesBefore before(solution);
   if (order.size() <= kInsertionSortMax) {
     insertion_sort(order, before);
   } else {
+    InterruptPoll poll;
     std::vector<size_t> scratch(order.size());
-    merge_sort(order, scratch, before);
+    OV_TRY(merge_sort(order, scratch, before, poll));
   }
   return order;
 }

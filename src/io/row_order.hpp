@@ -10,7 +10,8 @@ namespace ov {
 
 /// Stored sample positions in display order: feasible first, then the better objective value,
 /// then the better raw energy (better by the sense; NaN decides nothing), then the larger count;
-/// ties keep their stored order.
-[[nodiscard]] std::vector<size_t> row_order(const Solution& solution);
+/// ties keep their stored order. `Interrupted` when the interrupt hook asks to stop (millions of
+/// samples take a while to order).
+[[nodiscard]] Result<std::vector<size_t>> row_order(const Solution& solution);
 
 }  // namespace ov

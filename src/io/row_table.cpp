@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/utils/unicode.hpp"
 #include "io/row_order.hpp"
 #include "io/solution_cells.hpp"
@@ -74,11 +75,9 @@ std::string energy_cell(const std::optional<std::vector<double>>& values, size_t
   return values ? float_cell_text(col_len, (*values)[row]) : std::string("?");
 }
 
-}  // namespace
-
-void fmt_row_table(std::string& out, const Solution& solution, const PrintOptions& options) {
+Status append_row_table(std::string& out, const Solution& solution, const PrintOptions& options) {
   const size_t n = solution.num_samples();
-  const std::vector<size_t> order = row_order(solution);
+  const std::vector<size_t> order = OV_TRY(row_order(solution));
   const size_t col_len = std::min<uint64_t>(options.max_col_len, kMaxCellWidth);
   const size_t name_len = options.max_var_name_len;
   const size_t shown_vars = std::min<uint64_t>(solution.samples.size(), options.max_lines);
@@ -90,8 +89,11 @@ void fmt_row_table(std::string& out, const Solution& solution, const PrintOption
     variables.push_back(Line{std::string(first_chars(it->first, name_len))});
     layout.widen(0, count_chars(variables.back()[0]));
   }
+  // A line of cells per shown variable: a poll per line.
+  InterruptPoll poll;
   auto it = solution.samples.begin();
   for (Line& line : variables) {
+    OV_TRY(poll.step(1 + std::min(n, layout.limit())));
     const SampleColumn& column = (it++)->second;
     layout.fill(line, n, col_len, [&](size_t j, size_t u) {
       const double value = column[order[j]];
@@ -157,6 +159,16 @@ void fmt_row_table(std::string& out, const Solution& solution, const PrintOption
     append_lines(out, meta, layout, printed);
   }
   append_solution_summary_text(out, solution);
+  return {};
+}
+
+}  // namespace
+
+Status fmt_row_table(std::string& out, const Solution& solution, const PrintOptions& options) {
+  const size_t size = out.size();
+  Status done = append_row_table(out, solution, options);
+  if (!done) out.resize(size);
+  return done;
 }
 
 }  // namespace ov

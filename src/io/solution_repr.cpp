@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 
 namespace ov {
@@ -18,46 +19,52 @@ void append_decimal(std::string& out, uint64_t value) {
 
 void append_flag(std::string& out, uint8_t flag) { out += flag != 0 ? "True" : "False"; }
 
-// "[" + items joined by ", " + "]".
+// "[" + items joined by ", " + "]". Every item is a text: `poll` is stepped per item.
 template <class Range, class AppendItem>
-void append_list(std::string& out, const Range& items, AppendItem append_item) {
+Status append_list(std::string& out, const Range& items, InterruptPoll& poll,
+                   AppendItem append_item) {
   out.push_back('[');
   bool first = true;
   for (const auto& item : items) {
+    OV_TRY(poll.step());
     if (!first) out += ", ";
     first = false;
     append_item(item);
   }
   out.push_back(']');
+  return {};
 }
 
-void append_optional_numbers(std::string& out, const std::optional<std::vector<double>>& values) {
+Status append_optional_numbers(std::string& out, const std::optional<std::vector<double>>& values,
+                               InterruptPoll& poll) {
   if (!values) {
     out += "None";
-    return;
+    return {};
   }
-  append_list(out, *values, [&](double v) { append_number_text(out, v); });
+  return append_list(out, *values, poll, [&](double v) { append_number_text(out, v); });
 }
 
-}  // namespace
-
-void fmt_repr(std::string& out, const Solution& solution, const PyFmtOpts&) {
+// The whole solution in one line, every value a text: seconds for millions of samples.
+Status append_repr(std::string& out, const Solution& solution) {
+  InterruptPoll poll;
   const size_t n = solution.num_samples();
   out += "Solution(samples=[";
   for (size_t row = 0; row < n; ++row) {
+    OV_TRY(poll.step(1 + solution.samples.size()));
     if (row > 0) out += ", ";
     out += solution.sample_texts(row);
   }
   out += "], obj_values=";
-  append_optional_numbers(out, solution.obj_values);
+  OV_TRY(append_optional_numbers(out, solution.obj_values, poll));
   out += ", raw_energies=";
-  append_optional_numbers(out, solution.raw_energies);
+  OV_TRY(append_optional_numbers(out, solution.raw_energies, poll));
   out += ", counts=";
-  append_list(out, solution.counts, [&](uint64_t c) { append_decimal(out, c); });
+  OV_TRY(append_list(out, solution.counts, poll, [&](uint64_t c) { append_decimal(out, c); }));
 
   out += ", constraints=[";
   if (n > 0 && !solution.constraints.empty()) {
     for (size_t row = 0; row < n; ++row) {
+      OV_TRY(poll.step(1 + solution.constraints.size()));
       if (row > 0) out += ", ";
       out.push_back('{');
       bool first = true;
@@ -75,7 +82,7 @@ void fmt_repr(std::string& out, const Solution& solution, const PyFmtOpts&) {
   if (n > 0 && !solution.variable_bounds.empty()) {
     for (size_t row = 0; row < n; ++row) {
       if (row > 0) out += ", ";
-      append_list(out, solution.samples, [&](const auto& entry) {
+      OV_TRY(append_list(out, solution.samples, poll, [&](const auto& entry) {
         // A column without bound results shows "None" rather than failing the whole line.
         const auto found = solution.variable_bounds.find(entry.first);
         if (found == solution.variable_bounds.end()) {
@@ -83,12 +90,12 @@ void fmt_repr(std::string& out, const Solution& solution, const PyFmtOpts&) {
         } else {
           append_flag(out, found->second[row]);
         }
-      });
+      }));
     }
   }
   out += "], feasible=";
   if (solution.feasible) {
-    append_list(out, *solution.feasible, [&](uint8_t f) { append_flag(out, f); });
+    OV_TRY(append_list(out, *solution.feasible, poll, [&](uint8_t f) { append_flag(out, f); }));
   } else {
     out += "None";
   }
@@ -103,10 +110,20 @@ void fmt_repr(std::string& out, const Solution& solution, const PyFmtOpts&) {
   out += ", n_samples=";
   append_decimal(out, total);
   out += ", variable_names=";
-  append_list(out, solution.samples, [&](const auto& entry) { out += entry.first; });
+  OV_TRY(append_list(out, solution.samples, poll, [&](const auto& entry) { out += entry.first; }));
   out += ", sense=";
   out += sense_text(solution.sense);
   out.push_back(')');
+  return {};
+}
+
+}  // namespace
+
+Status fmt_repr(std::string& out, const Solution& solution, const PyFmtOpts&) {
+  const size_t size = out.size();
+  Status done = append_repr(out, solution);
+  if (!done) out.resize(size);
+  return done;
 }
 
 }  // namespace ov

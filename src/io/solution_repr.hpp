@@ -8,7 +8,8 @@
 
 namespace ov {
 
-/// repr(solution): "Solution(samples=..., ..., sense=Minimize)", without cutting.
-void fmt_repr(std::string& out, const Solution& solution, const PyFmtOpts& opts);
+/// repr(solution): "Solution(samples=..., ..., sense=Minimize)", without cutting. Every value
+/// is written: `Interrupted` when the interrupt hook asks to stop, with nothing appended.
+[[nodiscard]] Status fmt_repr(std::string& out, const Solution& solution, const PyFmtOpts& opts);
 
 }  // namespace ov

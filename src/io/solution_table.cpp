@@ -3,14 +3,11 @@
 
 namespace ov {
 
-void fmt_text(std::string& out, const Solution& solution, const PyFmtOpts& opts) {
-  if (opts.is_display()) {
-    fmt_column_table(out, solution, PrintOptions{});
-  } else if (opts.print_options().layout == TableLayout::Row) {
-    fmt_row_table(out, solution, opts.print_options());
-  } else {
-    fmt_column_table(out, solution, opts.print_options());
-  }
+Status fmt_text(std::string& out, const Solution& solution, const PyFmtOpts& opts) {
+  if (opts.is_display()) return fmt_column_table(out, solution, PrintOptions{});
+  if (opts.print_options().layout == TableLayout::Row)
+    return fmt_row_table(out, solution, opts.print_options());
+  return fmt_column_table(out, solution, opts.print_options());
 }
 
 }  // namespace ov

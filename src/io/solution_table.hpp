@@ -9,15 +9,18 @@
 namespace ov {
 
 /// str(solution) and `PySolution.print`: `PySol` picks the layout of its options; `Display`
-/// gives the column layout with the default options.
-void fmt_text(std::string& out, const Solution& solution, const PyFmtOpts& opts);
+/// gives the column layout with the default options. The tables order every sample first:
+/// `Interrupted` when the interrupt hook asks to stop, with nothing appended.
+[[nodiscard]] Status fmt_text(std::string& out, const Solution& solution, const PyFmtOpts& opts);
 
 /// One line per displayed sample, one column per variable. Only the samples and columns shown
 /// are formatted.
-void fmt_column_table(std::string& out, const Solution& solution, const PrintOptions& options);
+[[nodiscard]] Status fmt_column_table(std::string& out, const Solution& solution,
+                                      const PrintOptions& options);
 
 /// One line per variable, one column per displayed sample.
-void fmt_row_table(std::string& out, const Solution& solution, const PrintOptions& options);
+[[nodiscard]] Status fmt_row_table(std::string& out, const Solution& solution,
+                                   const PrintOptions& options);
 
 /// The closing block: total and unique samples, variables, and the timing when there is one.
 void append_solution_summary_text(std::string& out, const Solution& solution);

@@ -30,7 +30,7 @@ ReadResult<T> read_blob(ByteView blob, V1&& v1, V0&& v0) {
 
 Result<Bytes> encode_environment(const Environment& env, std::optional<bool> compress,
                                  std::optional<int32_t> level) {
-  return wrap(encode_environment_v1(env), compress, level);
+  return wrap(OV_TRY(encode_environment_v1(env)), compress, level);
 }
 
 Result<Bytes> encode_expression(const Expression& expr, std::optional<bool> compress,

@@ -39,31 +39,53 @@ Comparator comparator_of(int32_t code) {
 }  // namespace
 
 Result<std::vector<SerConstraint>> encode_constraint_elements(
-    const ConstraintCollection& collection) {
+    const ConstraintCollection& collection, InterruptPoll& poll) {
   std::vector<SerConstraint> elements;
   elements.reserve(collection.size());
   for (const auto& [key, c] : collection.data) {
-    elements.push_back(SerConstraint{write_nested_versioned(OV_TRY(encode_expression_v1(c.lhs))),
-                                     c.rhs, wire_code(c.comparator), c.name});
+    OV_TRY(poll.step());
+    elements.push_back(
+        SerConstraint{write_nested_versioned(OV_TRY(encode_expression_v1(c.lhs, poll))), c.rhs,
+                      wire_code(c.comparator), c.name});
   }
   return elements;
 }
 
-Bytes encode_constraint_collection(const std::vector<SerConstraint>& elements) {
-  return encode_message([&](auto& out) {
-    for (const auto& e : elements) {
-      out.message(1, [&](auto& m) {
-        m.bytes(1, e.lhs);
-        m.float64(2, e.rhs);
-        m.varint(3, static_cast<uint64_t>(static_cast<int64_t>(e.cmp)));
-        m.string(4, e.name);
-      });
-    }
-  });
+Result<Bytes> encode_constraint_collection(const std::vector<SerConstraint>& elements,
+                                           InterruptPoll& poll) {
+  return encode_message(
+      [&](auto& out) {
+        for (const auto& e : elements) {
+          out.step();
+          out.message(1, [&](auto& m) {
+            m.bytes(1, e.lhs);
+            m.float64(2, e.rhs);
+            m.varint(3, static_cast<uint64_t>(static_cast<int64_t>(e.cmp)));
+            m.string(4, e.name);
+          });
+        }
+      },
+      poll);
+}
+
+Result<std::vector<SerConstraint>> encode_constraint_elements(
+    const ConstraintCollection& collection) {
+  InterruptPoll poll;
+  return encode_constraint_elements(collection, poll);
+}
+
+Result<Bytes> encode_constraint_collection(const std::vector<SerConstraint>& elements) {
+  InterruptPoll poll;
+  return encode_constraint_collection(elements, poll);
+}
+
+Result<Bytes> encode_constraints_v1(const ConstraintCollection& collection, InterruptPoll& poll) {
+  return encode_constraint_collection(OV_TRY(encode_constraint_elements(collection, poll)), poll);
 }
 
 Result<Bytes> encode_constraints_v1(const ConstraintCollection& collection) {
-  return encode_constraint_collection(OV_TRY(encode_constraint_elements(collection)));
+  InterruptPoll poll;
+  return encode_constraints_v1(collection, poll);
 }
 
 Status add_decoded_constraint(ConstraintCollection& out, ByteView lhs, double rhs, int32_t cmp,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/model/constraint_collection.hpp"
 #include "serializer/wire_reader.hpp"
 
@@ -19,13 +20,23 @@ struct SerConstraint {
   std::string name;
 };
 
+// The writers step `poll` (their own when not given) per constraint and fail with `Interrupted`
+// when it asks to stop: a million constraints take a while.
+
 /// One element per constraint, in collection order.
 [[nodiscard]] Result<std::vector<SerConstraint>> encode_constraint_elements(
     const ConstraintCollection& collection);
+[[nodiscard]] Result<std::vector<SerConstraint>> encode_constraint_elements(
+    const ConstraintCollection& collection, InterruptPoll& poll);
 /// `SerConstraintCollection::encode_to_vec`: every element, also an empty one.
-Bytes encode_constraint_collection(const std::vector<SerConstraint>& elements);
+[[nodiscard]] Result<Bytes> encode_constraint_collection(
+    const std::vector<SerConstraint>& elements);
+[[nodiscard]] Result<Bytes> encode_constraint_collection(const std::vector<SerConstraint>& elements,
+                                                         InterruptPoll& poll);
 /// The two steps above.
 [[nodiscard]] Result<Bytes> encode_constraints_v1(const ConstraintCollection& collection);
+[[nodiscard]] Result<Bytes> encode_constraints_v1(const ConstraintCollection& collection,
+                                                  InterruptPoll& poll);
 
 /// Left sides share `env`. A comparator code above 2 panics; `Constraint::create` errors fail the
 /// call; a repeated name replaces the earlier constraint in its place.

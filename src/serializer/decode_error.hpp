@@ -15,6 +15,13 @@ class [[nodiscard]] DecodeError {
  public:
   explicit DecodeError(std::string description) : description_(std::move(description)) {}
 
+  /// The reading stopped for the interrupt hook: `to_error` gives `Interrupted`.
+  [[gnu::cold]] static DecodeError interrupted() {
+    DecodeError e("interrupted");
+    e.interrupted_ = true;
+    return e;
+  }
+
   /// Records the field that was being read one level further out.
   DecodeError&& at(std::string_view message, std::string_view field) && {
     path_.emplace_back(std::string(message), std::string(field));
@@ -24,10 +31,14 @@ class [[nodiscard]] DecodeError {
   const std::string& description() const noexcept { return description_; }
   const std::vector<std::pair<std::string, std::string>>& path() const noexcept { return path_; }
 
-  /// The `Decoding` error of the core.
-  Error to_error() const { return Error::from_decode(path_, description_); }
+  /// The `Decoding` error of the core (`Interrupted` for a stop).
+  Error to_error() const {
+    if (interrupted_) return Error::interrupted();
+    return Error::from_decode(path_, description_);
+  }
 
  private:
+  bool interrupted_ = false;
   std::string description_;
   std::vector<std::pair<std::string, std::string>> path_;
 };

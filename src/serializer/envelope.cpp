@@ -41,10 +41,20 @@ Decoded<Envelope> parse_envelope(ByteView input) {
 
 std::expected<Bytes, IoError> decompress(ByteView frames) { return zstd_decompress(frames); }
 
-Result<Bytes> compressed_frame(ByteView payload, int level) {
-  auto frame = zstd_compress(payload, level);
+// The payload is fed to zstd a megabyte at a time, with a step of the poll between two: a large
+// one takes seconds to compress. Gives the frame alone.
+Result<Bytes> compressed_payload(ByteView payload, int level, InterruptPoll& poll) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  auto compressor = ZstdCompressor::create(level, payload.size());
+  if (!compressor) return fail(Error::from_io(std::move(compressor.error().message)));
+  for (size_t at = 0; at < payload.size(); at += kPiece) {
+    OV_TRY(poll.step(1024));
+    auto added = compressor->add(payload.subspan(at, std::min(kPiece, payload.size() - at)));
+    if (!added) return fail(Error::from_io(std::move(added.error().message)));
+  }
+  auto frame = std::move(*compressor).finish();
   if (!frame) return fail(Error::from_io(std::move(frame.error().message)));
-  return encode_ser_compressed(true, *frame);
+  return std::move(*frame);
 }
 
 }  // namespace
@@ -56,7 +66,9 @@ Bytes encode_ser_compressed(bool compressed, ByteView data) {
 Result<Bytes> write_compressed(ByteView payload, std::optional<bool> compress,
                                std::optional<int32_t> level) {
   if (!compress.value_or(false)) return encode_ser_compressed(false, payload);
-  return compressed_frame(payload, level.value_or(kDefaultLevel));
+  InterruptPoll poll;
+  const Bytes frame = OV_TRY(compressed_payload(payload, level.value_or(kDefaultLevel), poll));
+  return encode_ser_compressed(true, frame);
 }
 
 Bytes write_versioned(ByteView payload, uint32_t version) {
@@ -65,14 +77,26 @@ Bytes write_versioned(ByteView payload, uint32_t version) {
 
 Result<Bytes> write_blob(ByteView message, std::optional<bool> compress,
                          std::optional<int32_t> level, uint32_t version) {
-  if (compress.value_or(false))
-    return write_versioned(OV_TRY(compressed_frame(message, level.value_or(kDefaultLevel))),
-                           version);
+  // The envelopes copy the message (or its frame) once more, gigabytes for large solutions:
+  // they are written in polled pieces as well.
+  InterruptPoll poll;
+  if (compress.value_or(false)) {
+    const Bytes frame = OV_TRY(compressed_payload(message, level.value_or(kDefaultLevel), poll));
+    return encode_message(
+        [&](auto& out) {
+          out.varint(1, version);
+          out.message(2, [&](auto& inner) { emit_envelope(inner, 1, frame); });
+        },
+        poll);
+  }
   // An empty message leaves both data fields out.
-  return encode_message([&](auto& out) {
-    out.varint(1, version);
-    if (!message.empty()) out.message(2, [&](auto& inner) { emit_envelope(inner, 0, message); });
-  });
+  return encode_message(
+      [&](auto& out) {
+        out.varint(1, version);
+        if (!message.empty())
+          out.message(2, [&](auto& inner) { emit_envelope(inner, 0, message); });
+      },
+      poll);
 }
 
 Bytes write_nested_versioned(ByteView payload) {
@@ -146,6 +170,17 @@ std::expected<BlobPayload, IoError> open_blob(ByteView blob) {
   if (!parsed) return BlobPayload({}, versioned.data, versioned.version);
   if (parsed->first == 0) return BlobPayload({}, parsed->data, versioned.version);
   auto plain = decompress(parsed->data);
+  if (!plain) return std::unexpected(std::move(plain.error()));
+  const ByteView data(*plain);
+  return BlobPayload(std::move(*plain), data, versioned.version);
+}
+
+ReadResult<BlobPayload> open_blob(ByteView blob, InterruptPoll& poll) {
+  const VersionedView versioned = read_versioned_view(blob);
+  auto parsed = parse_envelope(versioned.data);
+  if (!parsed) return BlobPayload({}, versioned.data, versioned.version);
+  if (parsed->first == 0) return BlobPayload({}, parsed->data, versioned.version);
+  auto plain = zstd_decompress(parsed->data, poll);
   if (!plain) return std::unexpected(std::move(plain.error()));
   const ByteView data(*plain);
   return BlobPayload(std::move(*plain), data, versioned.version);

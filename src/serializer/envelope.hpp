@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "serializer/wire_reader.hpp"
 #include "serializer/wire_writer.hpp"
 #include "serializer/zstd_stream.hpp"
@@ -41,19 +42,24 @@ Result<Bytes> write_blob(ByteView message, std::optional<bool> compress,
 /// 0xFE, then `SerVersioned` with version 1 around the payload.
 Bytes write_nested_versioned(ByteView payload);
 /// `write_blob` of the message that `emit(out)` writes (see `encode_message`); not compressed,
-/// the message is written straight into the blob.
+/// the message is written straight into the blob. Written in the polled forms: `Interrupted`
+/// when the interrupt hook asks to stop.
 template <class Emit>
 Result<Bytes> write_blob_emitted(Emit&& emit, std::optional<bool> compress,
                                  std::optional<int32_t> level, uint32_t version) {
-  SizeCounter size;
+  InterruptPoll poll;
+  PolledSizeCounter size(poll);
   emit(size);
+  OV_TRY(size.status());
   if (compress.value_or(false) || size.size() == 0)
-    return write_blob(encode_message(emit), compress, level, version);
-  return encode_message([&](auto& out) {
-    out.varint(1, version);
-    // `SerCompressed` without its flag: only the data field.
-    out.message(2, [&](auto& envelope) { envelope.message(2, emit); });
-  });
+    return write_blob(OV_TRY(encode_message(emit, poll)), compress, level, version);
+  return encode_message(
+      [&](auto& out) {
+        out.varint(1, version);
+        // `SerCompressed` without its flag: only the data field.
+        out.message(2, [&](auto& envelope) { envelope.message(2, emit); });
+      },
+      poll);
 }
 
 /// A field holding `write_nested_versioned(payload)`, written in place.
@@ -113,5 +119,8 @@ std::expected<BlobPayload, IoError> open_blob(ByteView blob);
 using ReadError = std::variant<IoError, Error>;
 template <class T>
 using ReadResult = std::expected<T, ReadError>;
+
+/// `open_blob`, stepping `poll` as it decompresses: also fails with its `Interrupted`.
+ReadResult<BlobPayload> open_blob(ByteView blob, InterruptPoll& poll);
 
 }  // namespace ov

@@ -17,10 +17,17 @@ void emit(const SerEnvironment& m, Out& out) {
   out.packed_varints(4, m.spin);
   out.packed_varints(5, m.integer);
   out.packed_varints(6, m.real);
-  for (const auto& s : m.binary_names) out.string_present(7, s);
-  for (const auto& s : m.spin_names) out.string_present(8, s);
-  for (const auto& s : m.integer_names) out.string_present(9, s);
-  for (const auto& s : m.real_names) out.string_present(10, s);
+  // A name is a field of its own: millions of them take a while.
+  const auto names = [&](uint32_t field, const std::vector<std::string_view>& list) {
+    for (const auto& s : list) {
+      out.step();
+      out.string_present(field, s);
+    }
+  };
+  names(7, m.binary_names);
+  names(8, m.spin_names);
+  names(9, m.integer_names);
+  names(10, m.real_names);
   out.packed_varints(11, m.integer_bounds_has_lower);
   out.packed_varints(12, m.integer_bounds_has_upper);
   out.packed_doubles(13, m.integer_bounds_lower);
@@ -51,7 +58,8 @@ std::array<size_t, kVtypeCount> count_by_vtype(const Environment& env) {
 
 }  // namespace
 
-SerEnvironment SerEnvironment::from_environment(const Environment& env) {
+Result<SerEnvironment> SerEnvironment::from_environment(const Environment& env,
+                                                        InterruptPoll& poll) {
   SerEnvironment m;
   m.next_idx = env.next_idx();
   m.varcount = static_cast<uint32_t>(env.size());
@@ -68,6 +76,7 @@ SerEnvironment SerEnvironment::from_environment(const Environment& env) {
   m.real.reserve(count(Vtype::Real));
   m.real_names.reserve(count(Vtype::Real));
   for (const auto& [idx, v] : env.variable_map()) {
+    OV_TRY(poll.step());
     switch (v.vtype) {
       case Vtype::Binary:
         m.binary.push_back(idx);
@@ -98,12 +107,17 @@ SerEnvironment SerEnvironment::from_environment(const Environment& env) {
   return m;
 }
 
-Bytes SerEnvironment::encode_to_vec() const {
-  return encode_message([&](auto& out) { emit(*this, out); });
+Result<Bytes> SerEnvironment::encode_to_vec(InterruptPoll& poll) const {
+  return encode_message([&](auto& out) { emit(*this, out); }, poll);
 }
 
-Bytes encode_environment_v1(const Environment& env) {
-  return SerEnvironment::from_environment(env).encode_to_vec();
+Result<Bytes> encode_environment_v1(const Environment& env, InterruptPoll& poll) {
+  return OV_TRY(SerEnvironment::from_environment(env, poll)).encode_to_vec(poll);
+}
+
+Result<Bytes> encode_environment_v1(const Environment& env) {
+  InterruptPoll poll;
+  return encode_environment_v1(env, poll);
 }
 
 Decoded<SerEnvironment> SerEnvironment::parse(ByteView bytes, uint32_t version) {

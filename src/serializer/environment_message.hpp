@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/environment/environment.hpp"
 #include "serializer/wire_reader.hpp"
 
@@ -29,15 +31,19 @@ struct SerEnvironment {
   std::optional<uint32_t> next_idx;                     // version 1 only
 
   /// The version-1 fields of an environment whose lock the caller holds.
-  static SerEnvironment from_environment(const Environment& env);
+  [[nodiscard]] static Result<SerEnvironment> from_environment(const Environment& env,
+                                                               InterruptPoll& poll);
   /// Fields 2 to 18, 21, 23 and 24; `next_idx` always written.
-  Bytes encode_to_vec() const;
+  [[nodiscard]] Result<Bytes> encode_to_vec(InterruptPoll& poll) const;
   /// Parses the fields of one format version (0 or 1); the other version's fields are skipped.
   static Decoded<SerEnvironment> parse(ByteView bytes, uint32_t version);
 };
 
-/// `SerEnvironment::from_environment` then `encode_to_vec`.
-Bytes encode_environment_v1(const Environment& env);
+/// `SerEnvironment::from_environment` then `encode_to_vec`. Millions of variables take a while:
+/// the writers step `poll` (their own when not given) and fail with `Interrupted` when it asks
+/// to stop.
+[[nodiscard]] Result<Bytes> encode_environment_v1(const Environment& env);
+[[nodiscard]] Result<Bytes> encode_environment_v1(const Environment& env, InterruptPoll& poll);
 
 /// A new environment with a fresh identifier. Fails with `Decoding` on a malformed message, a
 /// repeated index or name, or an index that leaves no room for a next index; lists too short

@@ -63,7 +63,7 @@ Status check_indices(const Expression& e, const Environment& env) {
 
 }  // namespace
 
-Result<SerExpression> SerExpression::from_expression(const Expression& expr) {
+Result<SerExpression> SerExpression::from_expression(const Expression& expr, InterruptPoll& poll) {
   SerExpression m;
   m.is_new = true;
   m.offset = expr.offset;
@@ -72,6 +72,7 @@ Result<SerExpression> SerExpression::from_expression(const Expression& expr) {
   m.linear_indices.reserve(expr.linear.biases.size());
   m.linear_values.reserve(expr.linear.biases.size());
   for (const auto& t : expr.linear.biases) {
+    OV_TRY(poll.step());
     if (t.bias == 0.0) continue;
     variables.add(t.idx);
     m.linear_indices.push_back(t.idx);
@@ -88,6 +89,7 @@ Result<SerExpression> SerExpression::from_expression(const Expression& expr) {
     for (const auto& row : expr.quadratic->adj) {
       uint32_t written = 0;
       for (const auto& t : row.neighborhood) {
+        OV_TRY(poll.step());
         if (t.bias == 0.0) continue;
         variables.add(row.idx);
         variables.add(t.idx);
@@ -104,6 +106,7 @@ Result<SerExpression> SerExpression::from_expression(const Expression& expr) {
     m.ho_size = static_cast<uint32_t>(expr.higher_order->entries.size());
     std::vector<uint32_t> factors;
     for (const auto& [key, coefficient] : expr.higher_order->entries) {
+      OV_TRY(poll.step());
       if (coefficient == 0.0) continue;
       HigherOrderKey::parse_into(key, factors);
       for (const uint32_t idx : factors) variables.add(idx);
@@ -116,12 +119,17 @@ Result<SerExpression> SerExpression::from_expression(const Expression& expr) {
   return m;
 }
 
-Bytes SerExpression::encode_to_vec() const {
-  return encode_message([&](auto& out) { emit(*this, out); });
+Result<Bytes> SerExpression::encode_to_vec(InterruptPoll& poll) const {
+  return encode_message([&](auto& out) { emit(*this, out); }, poll);
+}
+
+Result<Bytes> encode_expression_v1(const Expression& expr, InterruptPoll& poll) {
+  return OV_TRY(SerExpression::from_expression(expr, poll)).encode_to_vec(poll);
 }
 
 Result<Bytes> encode_expression_v1(const Expression& expr) {
-  return OV_TRY(SerExpression::from_expression(expr)).encode_to_vec();
+  InterruptPoll poll;
+  return encode_expression_v1(expr, poll);
 }
 
 Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/expression/expression.hpp"
 #include "serializer/wire_reader.hpp"
 
@@ -28,8 +29,9 @@ struct SerExpression {
 
   /// The version-1 message; non-zero terms only, stored zeros still count in the sizes.
   /// `VariableNotExisting` for a variable its environment no longer holds.
-  [[nodiscard]] static Result<SerExpression> from_expression(const Expression& expr);
-  Bytes encode_to_vec() const;
+  [[nodiscard]] static Result<SerExpression> from_expression(const Expression& expr,
+                                                             InterruptPoll& poll);
+  [[nodiscard]] Result<Bytes> encode_to_vec(InterruptPoll& poll) const;
   /// Parses the fields of one format version (0 or 1).
   static Decoded<SerExpression> parse(ByteView bytes, uint32_t version);
 
@@ -44,8 +46,11 @@ struct SerExpression {
   bool canonical_rows(size_t rows) const noexcept;
 };
 
-/// `VariableNotExisting` for a variable its environment no longer holds.
+/// `VariableNotExisting` for a variable its environment no longer holds. Millions of terms take
+/// a while: the writers step `poll` (their own when not given) and fail with `Interrupted` when
+/// it asks to stop.
 [[nodiscard]] Result<Bytes> encode_expression_v1(const Expression& expr);
+[[nodiscard]] Result<Bytes> encode_expression_v1(const Expression& expr, InterruptPoll& poll);
 /// Both readers share `env` with the result.
 Result<Expression> decode_expression_v0(ByteView bytes, EnvHandle env);
 Result<Expression> decode_expression_v1(ByteView bytes, EnvHandle env);

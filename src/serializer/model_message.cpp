@@ -53,11 +53,13 @@ Decoded<SerModel> parse(ByteView bytes) {
 class ModelFields {
  public:
   /// `VariableNotExisting` for a variable of an expression that the environment lost.
+  /// `Interrupted` when the interrupt hook asks to stop (a large model takes a while).
   static Result<ModelFields> make(const Model& model) {
-    Bytes objective = OV_TRY(encode_expression_v1(model.objective));
-    Bytes constraints = OV_TRY(encode_constraints_v1(model.constraints));
-    return ModelFields(model, std::move(objective), std::move(constraints),
-                       encode_environment_v1(*model.environment.read()));
+    InterruptPoll poll;
+    Bytes objective = OV_TRY(encode_expression_v1(model.objective, poll));
+    Bytes constraints = OV_TRY(encode_constraints_v1(model.constraints, poll));
+    Bytes environment = OV_TRY(encode_environment_v1(*model.environment.read(), poll));
+    return ModelFields(model, std::move(objective), std::move(constraints), std::move(environment));
   }
 
   template <class Out>

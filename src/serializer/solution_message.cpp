@@ -23,7 +23,7 @@ Status check_decoded_lengths(const Solution& s) {
   return {};
 }
 
-Status derive_feasibility(Solution& s, uint64_t num_samples) {
+Status derive_feasibility(Solution& s, uint64_t num_samples, InterruptPoll& poll) {
   if (s.constraints.empty() && s.variable_bounds.empty()) return {};
   for (const auto& [name, flags] : s.constraints)
     if (flags.size() > num_samples) [[unlikely]]
@@ -32,24 +32,21 @@ Status derive_feasibility(Solution& s, uint64_t num_samples) {
     if (flags.size() > num_samples) [[unlikely]]
       return fail(length_mismatch("bound '" + name + "'", flags.size(), num_samples));
   FlagList& feasible = s.feasible.emplace(num_samples, 1);
-  auto clear = [&](const FlagMap& map) {
-    for (const auto& [name, flags] : map)
+  auto clear = [&](const FlagMap& map) -> Status {
+    for (const auto& [name, flags] : map) {
+      OV_TRY(poll.step(1 + flags.size() / 256));
       for (size_t i = 0; i < flags.size(); ++i)
         if (!flags[i]) feasible[i] = 0;
+    }
+    return {};
   };
-  clear(s.constraints);
-  clear(s.variable_bounds);
-  return {};
-}
-
-Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> compress,
-                              std::optional<int32_t> level) {
-  const Bytes message = encode_solution_v1(solution);
-  return write_blob(message, compress, level, 1);
+  OV_TRY(clear(s.constraints));
+  return clear(s.variable_bounds);
 }
 
 ReadResult<Solution> decode_solution(ByteView blob) {
-  auto payload = open_blob(blob);
+  InterruptPoll poll;
+  auto payload = open_blob(blob, poll);
   if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
   auto solution =
       payload->version == 0 ? decode_solution_v0(payload->data) : decode_solution_v1(payload->data);

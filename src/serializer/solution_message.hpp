@@ -3,17 +3,19 @@
 
 #include <optional>
 
+#include "base/interrupt.hpp"
 #include "core/solution/solution.hpp"
 #include "serializer/envelope.hpp"
 
 namespace ov {
 
 /// The bare version-1 message. Panics when a flag list is longer than the number of samples or
-/// a timing instant lies before the epoch.
-Bytes encode_solution_v1(const Solution& solution);
+/// a timing instant lies before the epoch. The writers and readers of solutions run over every
+/// value, seconds for large ones, and fail with `Interrupted` when the interrupt hook asks.
+[[nodiscard]] Result<Bytes> encode_solution_v1(const Solution& solution);
 /// The top-level blob: the message, `write_compressed`, then `write_versioned` with version 1.
-Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> compress,
-                              std::optional<int32_t> level);
+[[nodiscard]] Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> compress,
+                                            std::optional<int32_t> level);
 
 Result<Solution> decode_solution_v1(ByteView bytes);
 Result<Solution> decode_solution_v0(ByteView bytes);
@@ -32,8 +34,9 @@ Status check_decoded_lengths(const Solution& solution);
 
 /// With constraint or bound flags: `feasible` for `num_samples` samples, false where any flag
 /// is false. Fails with `Decoding`, leaving the solution unchanged, on a flag list longer than
-/// that.
-[[nodiscard]] Status derive_feasibility(Solution& solution, uint64_t num_samples);
+/// that; with `Interrupted` when `poll` asks to stop (the decoded solution is then dropped).
+[[nodiscard]] Status derive_feasibility(Solution& solution, uint64_t num_samples,
+                                        InterruptPoll& poll);
 
 /// "Minimize"/"Min" and "Maximize"/"Max"; `Decoding` "Matching variant not found" otherwise.
 Result<Sense> parse_sense(std::string_view text);

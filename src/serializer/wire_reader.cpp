@@ -1,6 +1,7 @@
 // Protobuf wire reader: keys, scalars, length-delimited fields, packed lists and skipping.
 #include "serializer/wire_reader.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <string_view>
 
@@ -311,6 +312,16 @@ DecodeStatus WireReader::string(const WireKey& key, std::string& out) {
   return {};
 }
 
+DecodeStatus WireReader::step(uint64_t weight) {
+  if (poll_ == nullptr) return {};
+  if (!poll_->step(weight)) [[unlikely]]
+    return std::unexpected(DecodeError::interrupted());
+  return {};
+}
+
+// Packed lists are read a piece of the body at a time (a varint may end past the piece).
+constexpr size_t kPackedPiece = size_t{1} << 16;
+
 template <class T, class Convert>
 DecodeStatus WireReader::repeated_varint(const WireKey& key, std::vector<T>& out, Convert convert) {
   if (key.type != WireType::LengthDelimited) {
@@ -322,14 +333,19 @@ DecodeStatus WireReader::repeated_varint(const WireKey& key, std::vector<T>& out
   }
   ByteView body;
   OV_WIRE(read_len(body));
+  OV_WIRE(step(1 + body.size() / 1024));
   out.reserve(out.size() + count_varints(body));
   const uint8_t* p = body.data();
   const uint8_t* const end = p + body.size();
   while (p != end) {
-    uint64_t v;
-    if (!decode_varint(p, end, v)) [[unlikely]]
-      return invalid_varint();
-    out.push_back(convert(v));
+    const uint8_t* const piece_end = end - p > kPackedPiece ? p + kPackedPiece : end;
+    if (piece_end != end) OV_WIRE(step(kPackedPiece / 64));
+    while (p < piece_end) {
+      uint64_t v;
+      if (!decode_varint(p, end, v)) [[unlikely]]
+        return invalid_varint();
+      out.push_back(convert(v));
+    }
   }
   return {};
 }
@@ -369,11 +385,20 @@ DecodeStatus WireReader::repeated_float64(const WireKey& key, std::vector<double
     return underflow();
   const size_t n = body.size() / 8;
   const size_t start = out.size();
-  out.resize(start + n);
-  if constexpr (std::endian::native == std::endian::little) {
-    if (n != 0) std::memcpy(out.data() + start, body.data(), n * 8);
-  } else {
-    for (size_t i = 0; i < n; ++i) out[start + i] = load_double(body.data() + 8 * i);
+  out.reserve(start + n);
+  // Pieces of values grown and filled in turn, so that the poll is asked between two.
+  constexpr size_t kValues = kPackedPiece / 8 * 16;
+  for (size_t done = 0; done < n;) {
+    if (done != 0) OV_WIRE(step(kValues / 64));
+    const size_t count = std::min(kValues, n - done);
+    out.resize(start + done + count);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out.data() + start + done, body.data() + 8 * done, count * 8);
+    } else {
+      for (size_t i = done; i < done + count; ++i)
+        out[start + i] = load_double(body.data() + 8 * i);
+    }
+    done += count;
   }
   return {};
 }

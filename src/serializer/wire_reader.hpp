@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "serializer/decode_error.hpp"
 
 namespace ov {
@@ -34,11 +35,14 @@ struct WireKey {
 bool is_valid_utf8(ByteView text) noexcept;
 
 // Reads one message. Field readers check the wire type of the key they are given and accept
-// repeated scalars packed or one per record. The cursor only moves on success.
+// repeated scalars packed or one per record. The cursor only moves on success. With a poll, the
+// packed lists (gigabytes in large messages) are read in pieces with a step of it between two,
+// and a stop fails the field with `DecodeError::interrupted()`; embedded messages share it.
 class WireReader {
  public:
-  explicit WireReader(ByteView bytes, uint32_t depth = kRecursionLimit) noexcept
-      : pos_(bytes.data()), end_(bytes.data() + bytes.size()), depth_(depth) {}
+  explicit WireReader(ByteView bytes, uint32_t depth = kRecursionLimit,
+                      InterruptPoll* poll = nullptr) noexcept
+      : pos_(bytes.data()), end_(bytes.data() + bytes.size()), depth_(depth), poll_(poll) {}
 
   bool done() const noexcept { return pos_ == end_; }
   size_t remaining() const noexcept { return static_cast<size_t>(end_ - pos_); }
@@ -81,7 +85,7 @@ class WireReader {
     if (depth_ == 0) [[unlikely]]
       return recursion_limit();
     OV_WIRE(read_len(body));
-    WireReader inner(body, depth_ - 1);
+    WireReader inner(body, depth_ - 1, poll_);
     return fn(inner);
   }
 
@@ -94,10 +98,13 @@ class WireReader {
   template <class T, class Convert>
   DecodeStatus repeated_varint(const WireKey& key, std::vector<T>& out, Convert convert);
   [[gnu::cold]] static std::unexpected<DecodeError> recursion_limit();
+  /// One step of the poll, if any, for a piece of a packed list.
+  DecodeStatus step(uint64_t weight);
 
   const uint8_t* pos_;
   const uint8_t* end_;
   uint32_t depth_;
+  InterruptPoll* poll_;
 };
 
 }  // namespace ov

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "serializer/wire_reader.hpp"
 
@@ -24,9 +26,30 @@ constexpr size_t key_size(uint32_t field) noexcept {
 // `SizeCounter` pass yields the exact length, then a `WireWriter` pass fills one buffer of that
 // length. Plain setters leave proto3 defaults out (0, false, 0.0 of either sign, empty);
 // `*_present` setters always write (explicit presence).
-class SizeCounter {
+//
+// The polled forms (`PolledSizeCounter`, `PolledWireWriter`, used by the `encode_message`
+// that takes a poll) handle long packed lists and byte fields in pieces and ask the interrupt
+// hook between two, for messages of gigabytes. Once the hook asks to stop they count and write
+// nothing more, and `status()` holds the stop; the message is then discarded.
+template <bool kPolled>
+class BasicSizeCounter {
  public:
+  BasicSizeCounter() noexcept
+    requires(!kPolled)
+  = default;
+  explicit BasicSizeCounter(InterruptPoll& poll) noexcept
+    requires kPolled
+      : poll_(&poll) {}
+
   size_t size() const noexcept { return n_; }
+  /// The stop, once the poll asked for one.
+  Status status() const { return stopped_; }
+  /// For emitters that write many small fields: a step of the poll (nothing in the plain form).
+  void step(uint64_t weight = 1) {
+    if constexpr (kPolled) {
+      if (stopped_) stopped_ = poll_->step(weight);
+    }
+  }
 
   void varint(uint32_t f, uint64_t v) {
     if (v != 0) varint_present(f, v);
@@ -50,7 +73,13 @@ class SizeCounter {
 
   template <class Range>
   void packed_varints(uint32_t f, const Range& values) {
-    if (!values.empty()) len_field(f, packed_varints_size(values));
+    if (values.empty()) return;
+    if constexpr (kPolled) {
+      if (!stopped_) return;
+      len_field(f, varints_size(values));
+    } else {
+      len_field(f, packed_varints_size(values));
+    }
   }
   void packed_doubles(uint32_t f, std::span<const double> values) {
     if (!values.empty()) len_field(f, values.size() * 8);
@@ -60,9 +89,20 @@ class SizeCounter {
   /// An embedded message, written also when empty.
   template <class Fn>
   void message(uint32_t f, Fn&& emit) {
-    SizeCounter inner;
-    emit(inner);
-    len_field(f, inner.size());
+    if constexpr (kPolled) {
+      if (!stopped_) return;
+      BasicSizeCounter inner(*poll_);
+      emit(inner);
+      if (!inner.stopped_) {
+        stopped_ = inner.stopped_;
+        return;
+      }
+      len_field(f, inner.size());
+    } else {
+      BasicSizeCounter inner;
+      emit(inner);
+      len_field(f, inner.size());
+    }
   }
 
   template <class Range>
@@ -72,21 +112,62 @@ class SizeCounter {
     return n;
   }
 
+  /// `packed_varints_size`, with steps of the poll between pieces of the list; 0 once stopped.
+  // A nanosecond or so per value: sixteen thousand values weigh sixteen steps.
+  template <class Range>
+    requires kPolled
+  size_t varints_size(const Range& values) {
+    constexpr size_t kPiece = size_t{1} << 14;
+    size_t n = 0;
+    size_t in_piece = 0;
+    for (const auto v : values) {
+      if (++in_piece == kPiece) {
+        in_piece = 0;
+        stopped_ = poll_->step(16);
+        if (!stopped_) return 0;
+      }
+      n += varint_size(static_cast<uint64_t>(v));
+    }
+    return n;
+  }
+
  private:
   void len_field(uint32_t f, size_t len) { n_ += key_size(f) + varint_size(len) + len; }
+
   size_t n_ = 0;
+  InterruptPoll* poll_ = nullptr;
+  Status stopped_;
 };
 
+using SizeCounter = BasicSizeCounter<false>;
+using PolledSizeCounter = BasicSizeCounter<true>;
+
 // Writes into a buffer that the size pass has sized; never checks bounds itself.
-class WireWriter {
+template <bool kPolled>
+class BasicWireWriter {
  public:
-  explicit WireWriter(uint8_t* out) noexcept : begin_(out), p_(out) {}
+  explicit BasicWireWriter(uint8_t* out) noexcept
+    requires(!kPolled)
+      : begin_(out), p_(out) {}
+  BasicWireWriter(uint8_t* out, InterruptPoll& poll) noexcept
+    requires kPolled
+      : begin_(out), p_(out), poll_(&poll) {}
+
   size_t size() const noexcept { return static_cast<size_t>(p_ - begin_); }
+  /// The stop, once the poll asked for one.
+  Status status() const { return stopped_; }
+  /// For emitters that write many small fields: a step of the poll (nothing in the plain form).
+  void step(uint64_t weight = 1) {
+    if constexpr (kPolled) {
+      if (stopped_) stopped_ = poll_->step(weight);
+    }
+  }
 
   void varint(uint32_t f, uint64_t v) {
     if (v != 0) varint_present(f, v);
   }
   void varint_present(uint32_t f, uint64_t v) {
+    if (stopped()) return;
     put_key(f, WireType::Varint);
     put_varint(v);
   }
@@ -97,6 +178,7 @@ class WireWriter {
     if (v != 0.0) float64_present(f, v);
   }
   void float64_present(uint32_t f, double v) {
+    if (stopped()) return;
     put_key(f, WireType::SixtyFourBit);
     put_double(v);
   }
@@ -104,43 +186,76 @@ class WireWriter {
     if (!v.empty()) bytes_present(f, v);
   }
   void bytes_present(uint32_t f, ByteView v) {
+    if (stopped()) return;
     put_key(f, WireType::LengthDelimited);
     put_varint(v.size());
-    put_raw(v.data(), v.size());
+    put_bulk(v.data(), v.size());
   }
   void string(uint32_t f, std::string_view v) {
     if (!v.empty()) string_present(f, v);
   }
   void string_present(uint32_t f, std::string_view v) {
+    if (stopped()) return;
     put_key(f, WireType::LengthDelimited);
     put_varint(v.size());
-    put_raw(v.data(), v.size());
+    put_bulk(v.data(), v.size());
   }
 
   template <class Range>
   void packed_varints(uint32_t f, const Range& values) {
-    if (values.empty()) return;
+    if (values.empty() || stopped()) return;
     put_key(f, WireType::LengthDelimited);
-    put_varint(SizeCounter::packed_varints_size(values));
-    for (const auto v : values) put_varint(static_cast<uint64_t>(v));
+    if constexpr (kPolled) {
+      PolledSizeCounter counter(*poll_);
+      const size_t body = counter.varints_size(values);
+      stopped_ = counter.status();
+      if (stopped()) return;
+      put_varint(body);
+      constexpr size_t kPiece = size_t{1} << 14;
+      size_t in_piece = 0;
+      for (const auto v : values) {
+        if (++in_piece == kPiece) {
+          in_piece = 0;
+          stopped_ = poll_->step(16);
+          if (stopped()) return;
+        }
+        put_varint(static_cast<uint64_t>(v));
+      }
+    } else {
+      put_varint(SizeCounter::packed_varints_size(values));
+      for (const auto v : values) put_varint(static_cast<uint64_t>(v));
+    }
   }
   void packed_doubles(uint32_t f, std::span<const double> values) {
-    if (values.empty()) return;
+    if (values.empty() || stopped()) return;
     put_key(f, WireType::LengthDelimited);
     put_varint(values.size() * 8);
     if constexpr (std::endian::native == std::endian::little) {
-      put_raw(values.data(), values.size() * 8);
+      put_bulk(values.data(), values.size() * 8);
     } else {
       for (const double v : values) put_double(v);
     }
   }
-  void raw(ByteView v) { put_raw(v.data(), v.size()); }
+  void raw(ByteView v) {
+    if (stopped()) return;
+    put_bulk(v.data(), v.size());
+  }
   template <class Fn>
   void message(uint32_t f, Fn&& emit) {
-    SizeCounter inner;
-    emit(inner);
-    put_key(f, WireType::LengthDelimited);
-    put_varint(inner.size());
+    if (stopped()) return;
+    if constexpr (kPolled) {
+      PolledSizeCounter inner(*poll_);
+      emit(inner);
+      stopped_ = inner.status();
+      if (stopped()) return;
+      put_key(f, WireType::LengthDelimited);
+      put_varint(inner.size());
+    } else {
+      SizeCounter inner;
+      emit(inner);
+      put_key(f, WireType::LengthDelimited);
+      put_varint(inner.size());
+    }
     emit(*this);
   }
 
@@ -166,9 +281,40 @@ class WireWriter {
   }
 
  private:
+  bool stopped() const noexcept {
+    if constexpr (kPolled) {
+      return !stopped_;
+    } else {
+      return false;
+    }
+  }
+
+  // Copies of a megabyte, a tenth of a millisecond or so each, with a step of the poll between.
+  void put_bulk(const void* data, size_t n) {
+    if constexpr (kPolled) {
+      constexpr size_t kPiece = size_t{1} << 20;
+      const auto* from = static_cast<const uint8_t*>(data);
+      while (n > kPiece) {
+        stopped_ = poll_->step(64);
+        if (stopped()) return;
+        put_raw(from, kPiece);
+        from += kPiece;
+        n -= kPiece;
+      }
+      put_raw(from, n);
+    } else {
+      put_raw(data, n);
+    }
+  }
+
   uint8_t* begin_;
   uint8_t* p_;
+  InterruptPoll* poll_ = nullptr;
+  Status stopped_;
 };
+
+using WireWriter = BasicWireWriter<false>;
+using PolledWireWriter = BasicWireWriter<true>;
 
 /// Runs `emit` once to size the message and once to write it into a buffer of exactly that size.
 template <class Fn>
@@ -178,6 +324,24 @@ Bytes encode_message(Fn&& emit) {
   Bytes out(counter.size());
   WireWriter writer(out.data());
   emit(writer);
+  OV_CHECK(writer.size() == out.size(), "message size pass and write pass disagree");
+  return out;
+}
+
+/// A buffer of `n` zero bytes, filled a few megabytes at a time with a step of `poll` between
+/// two (a gigabyte takes a second to map); `Interrupted` when it asks to stop.
+[[nodiscard]] Result<Bytes> zeroed_bytes(size_t n, InterruptPoll& poll);
+
+/// `encode_message` in the polled forms: `Interrupted` when `poll` asks to stop, and no message.
+template <class Fn>
+Result<Bytes> encode_message(Fn&& emit, InterruptPoll& poll) {
+  PolledSizeCounter counter(poll);
+  emit(counter);
+  OV_TRY(counter.status());
+  Bytes out = OV_TRY(zeroed_bytes(counter.size(), poll));
+  PolledWireWriter writer(out.data(), poll);
+  emit(writer);
+  OV_TRY(writer.status());
   OV_CHECK(writer.size() == out.size(), "message size pass and write pass disagree");
   return out;
 }

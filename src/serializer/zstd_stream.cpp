@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 namespace ov {
 namespace {
@@ -83,46 +85,85 @@ std::expected<Bytes, IoError> zstd_compress(ByteView payload, int level) {
   return std::move(*compressor).finish();
 }
 
-std::expected<Bytes, IoError> zstd_decompress(ByteView frames) {
+namespace {
+
+// Output beyond a block of this size goes to the next block: a vector that doubles as it grows
+// would copy gigabytes at once, with no poll in between.
+constexpr size_t kOutputBlock = size_t{64} << 20;
+
+// `step()` runs once per call of the decoder, which gives at most `kDecompressOut` bytes; a
+// failed step ends the decompression with its error.
+template <class Step>
+std::expected<Bytes, std::variant<IoError, Error>> decompress(ByteView frames, Step&& step) {
+  using Failure = std::unexpected<std::variant<IoError, Error>>;
   std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
   if (!dctx) out_of_memory();
   size_t rc = ZSTD_initDStream(dctx.get());
-  if (ZSTD_isError(rc)) return zstd_failure(rc);
+  if (ZSTD_isError(rc)) return Failure(zstd_failure(rc).error());
   rc = ZSTD_DCtx_loadDictionary(dctx.get(), nullptr, 0);
-  if (ZSTD_isError(rc)) return zstd_failure(rc);
+  if (ZSTD_isError(rc)) return Failure(zstd_failure(rc).error());
 
-  Bytes result;
+  std::vector<Bytes> blocks(1);
   auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kDecompressOut);
+  const auto keep = [&](size_t n) {
+    if (blocks.back().size() + n > kOutputBlock) blocks.emplace_back().reserve(kOutputBlock);
+    append(blocks.back(), buffer.get(), n);
+  };
   const size_t chunk = ZSTD_DStreamInSize();
   bool finished = false;  // the last frame has ended and all its output is out
   for (size_t start = 0; start < frames.size(); start += chunk) {
     ZSTD_inBuffer in{frames.data() + start, std::min(chunk, frames.size() - start), 0};
     while (in.pos < in.size) {
+      if (Status go_on = step(); !go_on) return Failure(std::move(go_on).error());
       if (finished) {
         // Bytes after a finished frame always begin another frame.
         rc = ZSTD_DCtx_reset(dctx.get(), ZSTD_reset_session_only);
-        if (ZSTD_isError(rc)) return zstd_failure(rc);
+        if (ZSTD_isError(rc)) return Failure(zstd_failure(rc).error());
         finished = false;
       }
       ZSTD_outBuffer out{buffer.get(), kDecompressOut, 0};
       rc = ZSTD_decompressStream(dctx.get(), &out, &in);
-      if (ZSTD_isError(rc)) return zstd_failure(rc);
-      append(result, buffer.get(), out.pos);
+      if (ZSTD_isError(rc)) return Failure(zstd_failure(rc).error());
+      keep(out.pos);
       finished = rc == 0;
     }
   }
   // Output still held by the context after the last input byte.
   while (!finished) {
+    if (Status go_on = step(); !go_on) return Failure(std::move(go_on).error());
     ZSTD_inBuffer in{nullptr, 0, 0};
     ZSTD_outBuffer out{buffer.get(), kDecompressOut, 0};
     rc = ZSTD_decompressStream(dctx.get(), &out, &in);
-    if (ZSTD_isError(rc)) return zstd_failure(rc);
-    append(result, buffer.get(), out.pos);
+    if (ZSTD_isError(rc)) return Failure(zstd_failure(rc).error());
+    keep(out.pos);
     finished = rc == 0;
     if (!finished && out.pos < out.size) break;  // wants input that is not there
   }
-  if (!finished) return std::unexpected(IoError{"incomplete frame"});
+  if (!finished) return Failure(IoError{"incomplete frame"});
+  if (blocks.size() == 1) return std::move(blocks.front());
+  size_t total = 0;
+  for (const Bytes& block : blocks) total += block.size();
+  Bytes result;
+  result.reserve(total);
+  for (Bytes& block : blocks) {
+    if (Status go_on = step(); !go_on) return Failure(std::move(go_on).error());
+    result.insert(result.end(), block.begin(), block.end());
+    Bytes().swap(block);
+  }
   return result;
+}
+
+}  // namespace
+
+std::expected<Bytes, IoError> zstd_decompress(ByteView frames) {
+  auto plain = decompress(frames, [] { return Status(); });
+  if (!plain) return std::unexpected(std::get<IoError>(std::move(plain.error())));
+  return std::move(*plain);
+}
+
+std::expected<Bytes, std::variant<IoError, Error>> zstd_decompress(ByteView frames,
+                                                                   InterruptPoll& poll) {
+  return decompress(frames, [&] { return poll.step(); });
 }
 
 }  // namespace ov

@@ -5,7 +5,10 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <variant>
 
+#include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "serializer/wire_reader.hpp"
 
 struct ZSTD_CCtx_s;
@@ -48,5 +51,9 @@ std::expected<Bytes, IoError> zstd_compress(ByteView payload, int level);
 /// The joined contents of every frame in `frames`. Fails with "incomplete frame" when the input
 /// ends inside a frame or holds none, else with zstd's error name.
 std::expected<Bytes, IoError> zstd_decompress(ByteView frames);
+/// `zstd_decompress`, stepping `poll` for every piece of output (gigabytes take seconds to
+/// decompress); fails with its `Interrupted` when it asks to stop.
+std::expected<Bytes, std::variant<IoError, Error>> zstd_decompress(ByteView frames,
+                                                                   InterruptPoll& poll);
 
 }  // namespace ov

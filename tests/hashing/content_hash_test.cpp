@@ -33,8 +33,8 @@ struct Worked {
 };
 
 TEST(ContentHashTest, FixedVectors) {
-  EXPECT_EQ(content_hash(Model::with_new_environment(std::nullopt)), 0xb59976dc952f1a34ull);
-  EXPECT_EQ(content_hash(Worked().model), 0x4a707cf1eb520ba4ull);
+  EXPECT_EQ(content_hash(Model::with_new_environment(std::nullopt)).value(), 0xb59976dc952f1a34ull);
+  EXPECT_EQ(content_hash(Worked().model).value(), 0x4a707cf1eb520ba4ull);
 }
 
 TEST(ContentHashTest, IndependentOfConstraintOrderAndEnvironmentIdentity) {
@@ -45,8 +45,8 @@ TEST(ContentHashTest, IndependentOfConstraintOrderAndEnvironmentIdentity) {
   ASSERT_TRUE(reordered.add(b.lhs_constraint("b", 1.0)));
   ASSERT_TRUE(reordered.add(b.lhs_constraint("c0", 5.0)));
   b.model.constraints = std::move(reordered);
-  EXPECT_EQ(content_hash(a.model), content_hash(b.model));
-  EXPECT_EQ(content_hash(a.model.deep_clone()), content_hash(a.model));
+  EXPECT_EQ(content_hash(a.model).value(), content_hash(b.model).value());
+  EXPECT_EQ(content_hash(a.model.deep_clone()).value(), content_hash(a.model).value());
 }
 
 TEST(ContentHashTest, SkipsStoredZerosButSeesSignedZeroOffset) {
@@ -62,13 +62,13 @@ TEST(ContentHashTest, SkipsStoredZerosButSeesSignedZeroOffset) {
   with_zero.model.objective.higher_order.emplace();
   const uint32_t idx[] = {z, z, plain.x};
   with_zero.model.objective.higher_order->entry(idx) = 0.0;
-  EXPECT_EQ(content_hash(plain.model), content_hash(with_zero.model));
+  EXPECT_EQ(content_hash(plain.model).value(), content_hash(with_zero.model).value());
 
   Worked pos_zero;
   pos_zero.model.objective.offset = 0.0;
   Worked neg_zero;
   neg_zero.model.objective.offset = -0.0;
-  EXPECT_NE(content_hash(neg_zero.model), content_hash(pos_zero.model));
+  EXPECT_NE(content_hash(neg_zero.model).value(), content_hash(pos_zero.model).value());
 }
 
 TEST(ContentHashTest, HigherOrderOrderIndependent) {
@@ -86,48 +86,48 @@ TEST(ContentHashTest, HigherOrderOrderIndependent) {
     const size_t j = monomials.size() - 1 - i;
     b.model.objective.higher_order->entry(monomials[j]) = 1.0 + j;
   }
-  EXPECT_EQ(content_hash(a.model), content_hash(b.model));
+  EXPECT_EQ(content_hash(a.model).value(), content_hash(b.model).value());
   b.model.objective.higher_order->entry(monomials[0]) = 9.0;
-  EXPECT_NE(content_hash(a.model), content_hash(b.model));
+  EXPECT_NE(content_hash(a.model).value(), content_hash(b.model).value());
 }
 
 TEST(ContentHashTest, WhatEntersAndWhatDoesNot) {
-  const uint64_t base = content_hash(Worked().model);
+  const uint64_t base = content_hash(Worked().model).value();
 
   Worked extra_variable;
   Environment::add_variable(extra_variable.env, "unused", Vtype::Binary, std::nullopt).value();
-  EXPECT_NE(content_hash(extra_variable.model), base);
+  EXPECT_NE(content_hash(extra_variable.model).value(), base);
 
   Worked integer_bounds;
   integer_bounds.env.write()->variable_mut(integer_bounds.y).value()->bounds.upper =
       Bound::finite(11);
-  EXPECT_NE(content_hash(integer_bounds.model), base);
+  EXPECT_NE(content_hash(integer_bounds.model).value(), base);
 
   Worked a;
   Worked b;
   ASSERT_TRUE(VarRef(a.env, a.x).invert().has_value());
   const VarRef twin_b = VarRef(b.env, b.x).invert().value();
   b.env.write()->variable_mut(twin_b.idx()).value()->bounds.upper = Bound::finite(7);
-  EXPECT_EQ(content_hash(a.model), content_hash(b.model));
+  EXPECT_EQ(content_hash(a.model).value(), content_hash(b.model).value());
 
   Worked renamed;
   ConstraintCollection cc;
   ASSERT_TRUE(cc.add(renamed.lhs_constraint("d0", 5.0)));
   renamed.model.constraints = std::move(cc);
-  EXPECT_NE(content_hash(renamed.model), base);
+  EXPECT_NE(content_hash(renamed.model).value(), base);
 
   Worked ge;
   ConstraintCollection ge_cc;
   ASSERT_TRUE(ge_cc.add(ge.lhs_constraint("c0", 5.0, Comparator::Ge)));
   ge.model.constraints = std::move(ge_cc);
-  EXPECT_NE(content_hash(ge.model), base);
+  EXPECT_NE(content_hash(ge.model).value(), base);
 
   Worked named;
   named.model.name = "other";
-  EXPECT_NE(content_hash(named.model), base);
+  EXPECT_NE(content_hash(named.model).value(), base);
   Worked maximise;
   maximise.model.sense = Sense::Max;
-  EXPECT_NE(content_hash(maximise.model), base);
+  EXPECT_NE(content_hash(maximise.model).value(), base);
 }
 
 }  // namespace

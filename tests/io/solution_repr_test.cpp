@@ -16,7 +16,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string repr(const Solution& s) {
   std::string out;
-  fmt_repr(out, s, PyFmtOpts::display());
+  EXPECT_TRUE(fmt_repr(out, s, PyFmtOpts::display()));
   return out;
 }
 

@@ -39,20 +39,20 @@ std::vector<std::string> letters(size_t count) {
 
 std::string column_text(const Solution& s, PrintOptions options) {
   std::string out;
-  fmt_column_table(out, s, options);
+  EXPECT_TRUE(fmt_column_table(out, s, options));
   return out;
 }
 
 std::string row_text(const Solution& s, PrintOptions options) {
   options.layout = TableLayout::Row;
   std::string out;
-  fmt_row_table(out, s, options);
+  EXPECT_TRUE(fmt_row_table(out, s, options));
   return out;
 }
 
 std::string display_text(const Solution& s) {
   std::string out;
-  fmt_text(out, s, PyFmtOpts::display());
+  EXPECT_TRUE(fmt_text(out, s, PyFmtOpts::display()));
   return out;
 }
 
@@ -190,7 +190,7 @@ TEST(ColumnTableTest, DisplayIsTheDefaultColumnLayout) {
   PrintOptions row = with(ShowMetadata::Hide);
   row.layout = TableLayout::Row;
   std::string out;
-  fmt_text(out, xyz(), PyFmtOpts::py_sol(row));
+  EXPECT_TRUE(fmt_text(out, xyz(), PyFmtOpts::py_sol(row)));
   EXPECT_EQ(out, row_text(xyz(), row));
 }
 

@@ -48,7 +48,7 @@ TEST(BlobsTest, ExpressionAndConstraintBlobs) {
   ASSERT_TRUE(blob);
   auto back = decode_expression(*blob, env);
   ASSERT_TRUE(back);
-  EXPECT_TRUE(back->is_equal(e));
+  EXPECT_TRUE(back->is_equal(e).value());
   EXPECT_EQ(back->offset, 2.0);
 
   ConstraintCollection coll;

@@ -59,7 +59,7 @@ TEST(ConstraintsMessageTest, GoldenBytesAndComparatorCodes) {
     ConstraintCollection one;
     ASSERT_TRUE(one.add(named(linear(env, 0, 1.0), c, 0.0, "k")));
     const auto elements = encode_constraint_elements(one).value();
-    const std::string bytes = to_hex(encode_constraint_collection(elements));
+    const std::string bytes = to_hex(encode_constraint_collection(elements).value());
     EXPECT_NE(bytes.find(code), std::string::npos) << bytes;
     auto back = decode_constraints_v1(hex(bytes), env);
     ASSERT_TRUE(back);
@@ -87,7 +87,7 @@ TEST(ConstraintsMessageTest, RoundTripMovesConstantsAndKeepsNames) {
   // A left side with a constant: the constant moves to the right side.
   SerConstraint e{write_nested_versioned(encode_expression_v1(linear(env, 1, 1.0, 5.0)).value()),
                   7.0, 1, "k"};
-  auto moved = decode_constraints_v1(encode_constraint_collection({e}), env);
+  auto moved = decode_constraints_v1(encode_constraint_collection({e}).value(), env);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->data.at("k").rhs, 2.0);
   EXPECT_EQ(moved->data.at("k").lhs.offset, 0.0);
@@ -98,7 +98,7 @@ TEST(ConstraintsMessageTest, NamesRules) {
   const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)).value());
   // "<NN>": an automatic name, the generated one as key
   auto auto_named =
-      decode_constraints_v1(encode_constraint_collection({{lhs, 1.0, 1, "<NN>"}}), env);
+      decode_constraints_v1(encode_constraint_collection({{lhs, 1.0, 1, "<NN>"}}).value(), env);
   ASSERT_TRUE(auto_named);
   ASSERT_EQ(auto_named->size(), 1u);
   const auto& [key, c] = *auto_named->data.begin();
@@ -108,7 +108,8 @@ TEST(ConstraintsMessageTest, NamesRules) {
 
   // a repeated name: later content in the earlier position
   auto dup = decode_constraints_v1(
-      encode_constraint_collection({{lhs, 1.0, 1, "a"}, {lhs, 2.0, 1, "b"}, {lhs, 3.0, 1, "a"}}),
+      encode_constraint_collection({{lhs, 1.0, 1, "a"}, {lhs, 2.0, 1, "b"}, {lhs, 3.0, 1, "a"}})
+          .value(),
       env);
   ASSERT_TRUE(dup);
   ASSERT_EQ(dup->size(), 2u);
@@ -116,13 +117,14 @@ TEST(ConstraintsMessageTest, NamesRules) {
   EXPECT_EQ(dup->data.begin()->second.rhs, 3.0);
 
   // no name field: the empty name is refused
-  auto unnamed = decode_constraints_v1(encode_constraint_collection({{lhs, 1.0, 1, ""}}), env);
+  auto unnamed =
+      decode_constraints_v1(encode_constraint_collection({{lhs, 1.0, 1, ""}}).value(), env);
   ASSERT_FALSE(unnamed);
   EXPECT_EQ(unnamed.error().display(),
             "constraint name invalid: constraint names cannot be empty strings");
 
   // a left side without the marker is a version-0 expression; an empty one has no terms
-  auto bare = decode_constraints_v1(encode_constraint_collection({{{}, 1.0, 1, "k"}}), env);
+  auto bare = decode_constraints_v1(encode_constraint_collection({{{}, 1.0, 1, "k"}}).value(), env);
   ASSERT_TRUE(bare);
   EXPECT_TRUE(bare->data.at("k").lhs.linear.biases.empty());
 }
@@ -164,14 +166,15 @@ TEST(ConstraintsMessageTest, MalformedInput) {
   const Bytes bad_lhs =
       write_nested_versioned(encode_expression_v1(linear(env_of(5), 4, 1.0)).value());
   auto lhs_error =
-      decode_constraints_v1(encode_constraint_collection({{bad_lhs, 0.0, 1, "k"}}), env);
+      decode_constraints_v1(encode_constraint_collection({{bad_lhs, 0.0, 1, "k"}}).value(), env);
   ASSERT_FALSE(lhs_error);
   EXPECT_EQ(lhs_error.error().display(),
             "decoding failed: variable index 4 is not in the environment");
   // comparator code 3
   const Bytes lhs = write_nested_versioned(encode_expression_v1(linear(env, 0, 1.0)).value());
-  EXPECT_THROW((void)decode_constraints_v1(encode_constraint_collection({{lhs, 0.0, 3, "k"}}), env),
-               InternalFailure);
+  EXPECT_THROW(
+      (void)decode_constraints_v1(encode_constraint_collection({{lhs, 0.0, 3, "k"}}).value(), env),
+      InternalFailure);
 }
 
 // ---- model ----
@@ -253,7 +256,7 @@ TEST(ModelMessageTest, BytesMatchThePartsInTheirEnvelopes) {
   const Bytes parts = message([&](auto& o) {
     o.bytes(1, write_nested_versioned(encode_expression_v1(m.objective).value()));
     o.bytes(2, write_nested_versioned(encode_constraints_v1(m.constraints).value()));
-    o.bytes(3, write_nested_versioned(encode_environment_v1(*m.environment.read())));
+    o.bytes(3, write_nested_versioned(encode_environment_v1(*m.environment.read()).value()));
     o.string(4, m.name);
     o.string_present(5, sense_text(m.sense));
   });

@@ -15,7 +15,7 @@ namespace {
 using test::hex;
 using test::to_hex;
 
-Bytes encode(const EnvHandle& env) { return encode_environment_v1(*env.read()); }
+Bytes encode(const EnvHandle& env) { return encode_environment_v1(*env.read()).value(); }
 
 EnvHandle twin_env() {
   EnvHandle env = Environment::create();

@@ -27,26 +27,26 @@ std::string error_of(const Result<Solution>& r) { return r ? "ok" : r.error().di
 
 TEST(SolutionMessageTest, GoldenBytes) {
   const Solution s = with_binary({{"a", {1, 0, 1}}, {"b", {0, 0, 1}}});
-  EXPECT_EQ(to_hex(encode_solution_v1(s)),
+  EXPECT_EQ(to_hex(encode_solution_v1(s).value()),
             "08 03 12 01 61 12 01 62 1A 08 4D 69 6E 69 6D 69 7A 65 2A 02 00 00 32 01 25 38 02 "
             "62 03 01 01 01");
 
   Solution spins;
   ASSERT_TRUE(spins.add_spin_column("s", std::vector<double>{-1, 1, -1}, std::nullopt));
   spins.sense = Sense::Max;
-  EXPECT_EQ(to_hex(encode_solution_v1(spins)),
+  EXPECT_EQ(to_hex(encode_solution_v1(spins).value()),
             "08 03 12 01 73 1A 08 4D 61 78 69 6D 69 7A 65 2A 01 01 42 01 05 48 01");
 
   Solution c = with_binary({{"a", {1, 0}}});
   c.constraints["k"] = {1, 0};
-  const std::string bytes = to_hex(encode_solution_v1(c));
+  const std::string bytes = to_hex(encode_solution_v1(c).value());
   EXPECT_NE(bytes.find("8A 01 01 01 90 01 01"), std::string::npos) << bytes;  // bits, count
   EXPECT_NE(bytes.find("AA 01 01 6B"), std::string::npos) << bytes;           // one name
 
   Solution empty;
   empty.counts = {4, 5};
-  EXPECT_EQ(to_hex(encode_solution_v1(empty)), "1A 08 4D 69 6E 69 6D 69 7A 65 62 02 04 05");
-  auto back = decode_solution_v1(encode_solution_v1(empty));
+  EXPECT_EQ(to_hex(encode_solution_v1(empty).value()), "1A 08 4D 69 6E 69 6D 69 7A 65 62 02 04 05");
+  auto back = decode_solution_v1(encode_solution_v1(empty).value());
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->samples.empty());
   EXPECT_EQ(back->counts, (std::vector<uint64_t>{4, 5}));
@@ -94,7 +94,7 @@ TEST(SolutionMessageTest, FullRoundTrip) {
 TEST(SolutionMessageTest, AbsentListsAndFeasibility) {
   Solution s = with_binary({{"a", {1, 0}}});
   s.feasible = FlagList{1, 0};  // set, but no constraint or bound results
-  auto back = decode_solution_v1(encode_solution_v1(s));
+  auto back = decode_solution_v1(encode_solution_v1(s).value());
   ASSERT_TRUE(back);
   EXPECT_FALSE(back->obj_values);
   EXPECT_FALSE(back->raw_energies);
@@ -103,7 +103,7 @@ TEST(SolutionMessageTest, AbsentListsAndFeasibility) {
 
   Solution none;
   none.obj_values = std::vector<double>{};
-  auto zero = decode_solution_v1(encode_solution_v1(none));
+  auto zero = decode_solution_v1(encode_solution_v1(none).value());
   ASSERT_TRUE(zero);
   EXPECT_FALSE(zero->obj_values);
 }
@@ -114,7 +114,7 @@ TEST(SolutionMessageTest, ResultsOfSamplesWithoutColumns) {
   s.counts = {1, 1};
   s.constraints["c"] = {1, 0};
   s.variable_bounds["v"] = {0, 1};
-  auto back = decode_solution_v1(encode_solution_v1(s));
+  auto back = decode_solution_v1(encode_solution_v1(s).value());
   ASSERT_TRUE(back) << error_of(back);
   EXPECT_TRUE(back->samples.empty());
   EXPECT_EQ(back->counts, s.counts);
@@ -473,7 +473,7 @@ TEST(SolutionMessageV0Test, EmptyValueListsReadAsAfterRewriting) {
     ASSERT_TRUE(old) << error_of(old);
     EXPECT_EQ(old->obj_values.has_value(), c.obj_values);
     EXPECT_EQ(old->raw_energies.has_value(), c.raw_energies);
-    auto again = decode_solution_v1(encode_solution_v1(*old));
+    auto again = decode_solution_v1(encode_solution_v1(*old).value());
     ASSERT_TRUE(again) << error_of(again);
     EXPECT_EQ(again->obj_values, old->obj_values);
     EXPECT_EQ(again->raw_energies, old->raw_energies);

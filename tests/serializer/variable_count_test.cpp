@@ -27,8 +27,10 @@ TEST(VariableCountTest, AgreesWithTheGeneralCount) {
           .e,
   };
   for (const Expression& e : cases) {
+    InterruptPoll poll;
     EXPECT_EQ(count_expression_variables(e).value(), e.num_variables().value()) << e.fmt_debug();
-    EXPECT_EQ(SerExpression::from_expression(e).value().num_variables, e.num_variables().value())
+    EXPECT_EQ(SerExpression::from_expression(e, poll).value().num_variables,
+              e.num_variables().value())
         << e.fmt_debug();
   }
 }

@@ -65,24 +65,43 @@ Result<Vtype> Environment::vtype_of(const EnvHandle& env, std::string_view name)
   return OV_TRY(guard->variable(idx))->vtype;
 }
 
-bool Environment::equal_contents(const EnvHandle& a, const EnvHandle& b) {
+namespace {
+
+// Runs no code of the caller's: `step` only counts, so it may run under the locks.
+template <class Step>
+Result<bool> environments_equal_in_content(const EnvHandle& a, const EnvHandle& b, Step&& step) {
   // Snapshot a's records first so that only one lock is held at a time.
   std::vector<std::pair<std::string, std::pair<Vtype, Bounds>>> records;
   {
     auto guard = a.read();
-    records.reserve(guard->variables_.size());
-    for (const auto& [idx, v] : guard->variables_) records.push_back({v.name, {v.vtype, v.bounds}});
+    records.reserve(guard->variable_map().size());
+    for (const auto& [idx, v] : guard->variable_map()) {
+      OV_TRY(step());
+      records.push_back({v.name, {v.vtype, v.bounds}});
+    }
   }
   auto guard = b.read();
-  if (guard->variables_.size() != records.size()) return false;
+  if (guard->variable_map().size() != records.size()) return false;
   for (const auto& [name, rest] : records) {
-    const std::optional<uint32_t> idx = guard->variables_.index_of(name);
+    OV_TRY(step());
+    const std::optional<uint32_t> idx = guard->variable_map().index_of(name);
     if (!idx) return false;
     const Variable* other = guard->find(*idx);
     if (other == nullptr || other->vtype != rest.first || !(other->bounds == rest.second))
       return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool Environment::equal_contents(const EnvHandle& a, const EnvHandle& b) {
+  return environments_equal_in_content(a, b, []() -> Status { return {}; }).value();
+}
+
+Result<bool> Environment::equal_contents(const EnvHandle& a, const EnvHandle& b,
+                                         InterruptPoll& poll) {
+  return environments_equal_in_content(a, b, [&] { return poll.step(); });
 }
 
 const Variable* Environment::find(uint32_t idx) const noexcept { return variables_.find(idx); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/environment/bound.hpp"
 #include "core/environment/variable.hpp"
 #include "core/environment/variable_table.hpp"
@@ -55,6 +56,11 @@ class Environment {
   /// Same names with equal types and bounds; identifiers, indices, order and twins are ignored.
   /// Takes the two locks one at a time.
   static bool equal_contents(const EnvHandle& a, const EnvHandle& b);
+  /// `equal_contents`, asking `poll` once per variable; `Interrupted` when it asks to stop. For
+  /// the comparisons users run on whole environments, which take a second for millions of
+  /// variables.
+  [[nodiscard]] static Result<bool> equal_contents(const EnvHandle& a, const EnvHandle& b,
+                                                   InterruptPoll& poll);
 
   /// Adds a variable under the name rules, under the write lock. Nothing changes on failure.
   /// InvertedBinary is refused (`UnsupportedOperation`): such a variable exists only as the twin

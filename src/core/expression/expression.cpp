@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "core/expression/debug_writer.hpp"
 #include "core/expression/iterators.hpp"
@@ -37,7 +38,8 @@ size_t Expression::degree() const {
     size_t best = 0;
     for (const auto& [key, value] : higher_order->entries) {
       if (value == 0.0) continue;
-      best = std::max(best, HigherOrderKey::parse(key).size());
+      // A key holds one index more than dashes; counting them spares parsing millions of keys.
+      best = std::max(best, 1 + static_cast<size_t>(std::count(key.begin(), key.end(), '-')));
     }
     if (best != 0) return best;
   }
@@ -57,9 +59,10 @@ size_t Expression::degree() const {
 namespace {
 
 // Every nonzero entry of `a` has the same coefficient in `b`.
-bool quadratic_within(const Quadratic& a, const Quadratic& b) {
+Result<bool> quadratic_within(const Quadratic& a, const Quadratic& b, InterruptPoll& poll) {
   for (const auto& row : a.adj) {
     for (const auto& t : row.neighborhood) {
+      OV_TRY(poll.step());
       if (t.bias != 0.0 && t.bias != b.get(row.idx, t.idx)) return false;
     }
   }
@@ -69,10 +72,16 @@ bool quadratic_within(const Quadratic& a, const Quadratic& b) {
 }  // namespace
 
 Result<bool> Expression::contents_within(const Expression& b) const {
+  InterruptPoll poll;
+  return contents_within(b, poll);
+}
+
+Result<bool> Expression::contents_within(const Expression& b, InterruptPoll& poll) const {
   const Expression& a = *this;
   ExprTerms terms(a);
   std::vector<uint32_t> mapped;
   while (auto term = terms.next()) {
+    OV_TRY(poll.step());
     mapped.clear();
     for (const VarRef& v : term->variables) {
       const std::string name = OV_TRY(v.name());
@@ -100,23 +109,36 @@ Result<bool> Expression::contents_within(const Expression& b) const {
   return true;
 }
 
-bool Expression::is_equal(const Expression& other, Offsets offsets) const {
+Result<bool> Expression::is_equal(const Expression& other, Offsets offsets) const {
+  InterruptPoll poll;
+  return is_equal(other, offsets, poll);
+}
+
+Result<bool> Expression::is_equal(const Expression& other, Offsets offsets,
+                                  InterruptPoll& poll) const {
   if (environment_id() != other.environment_id()) return false;
   if (offsets == Offsets::Compared && offset != other.offset) return false;
+  // A flat comparison, a few nanoseconds a term: one step per thousand terms.
+  OV_TRY(poll.step(1 + linear.biases.size() / 1024));
   if (!(linear.biases == other.linear.biases)) return false;
   if (quadratic.has_value() != other.quadratic.has_value()) return false;
-  if (quadratic && (!quadratic_within(*quadratic, *other.quadratic) ||
-                    !quadratic_within(*other.quadratic, *quadratic))) {
+  if (quadratic && (!OV_TRY(quadratic_within(*quadratic, *other.quadratic, poll)) ||
+                    !OV_TRY(quadratic_within(*other.quadratic, *quadratic, poll)))) {
     return false;
   }
   if (higher_order.has_value() != other.higher_order.has_value()) return false;
-  if (higher_order && !higher_order->equal(*other.higher_order)) return false;
+  if (higher_order && !OV_TRY(higher_order->equal(*other.higher_order, poll))) return false;
   return true;
 }
 
 Result<bool> Expression::equal_contents(const Expression& other) const {
-  if (!OV_TRY(contents_within(other))) return false;
-  return other.contents_within(*this);
+  InterruptPoll poll;
+  return equal_contents(other, poll);
+}
+
+Result<bool> Expression::equal_contents(const Expression& other, InterruptPoll& poll) const {
+  if (!OV_TRY(contents_within(other, poll))) return false;
+  return other.contents_within(*this, poll);
 }
 
 namespace {

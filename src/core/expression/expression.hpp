@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
 #include "core/expression/term/higher_order.hpp"
@@ -48,18 +49,26 @@ struct Expression {
   size_t degree() const;
   /// Whether exact equality looks at the constant offsets (the Python method does not).
   enum class Offsets : bool { Ignored, Compared };
+  // The comparisons walk every term, a second or more for millions of them: they ask the
+  // interrupt hook (through `poll` when given, so that a caller comparing many small
+  // expressions shares one) and fail with `Interrupted` when asked to stop.
   /// Exact equality: environment, offset, linear stores as stored (zeros included), store
   /// presence and the nonzero quadratic and higher-order coefficients. Equal stores hold the
   /// same variables, so the variable counts agree without being read: no variable is looked up
   /// and a removed one does not matter.
-  bool is_equal(const Expression& other, Offsets offsets = Offsets::Compared) const;
+  [[nodiscard]] Result<bool> is_equal(const Expression& other,
+                                      Offsets offsets = Offsets::Compared) const;
+  [[nodiscard]] Result<bool> is_equal(const Expression& other, Offsets offsets,
+                                      InterruptPoll& poll) const;
   /// Equality by variable names, across environments: every nonzero term of either side has a
   /// same-named counterpart with an equal coefficient in the other. `VariableNotExisting` for a
   /// variable of either side that its environment no longer holds.
   [[nodiscard]] Result<bool> equal_contents(const Expression& other) const;
+  [[nodiscard]] Result<bool> equal_contents(const Expression& other, InterruptPoll& poll) const;
   /// One way of `equal_contents`: every nonzero term of this one (its nonzero offset included)
   /// has an equal same-named coefficient in `other`; terms only `other` has are not looked at.
   [[nodiscard]] Result<bool> contents_within(const Expression& other) const;
+  [[nodiscard]] Result<bool> contents_within(const Expression& other, InterruptPoll& poll) const;
   /// The Debug text (`pretty`: the alternate multi-line form). For diagnostics only: a variable
   /// its environment no longer holds panics (`num_vars` cannot be counted).
   std::string fmt_debug(bool pretty = false) const;
@@ -105,9 +114,10 @@ struct Expression {
   [[nodiscard]] Result<Expression> substitute(const VarRef& target,
                                               const Expression& replacement) const;
   /// The derivative by the variable of index `idx`: each term holding it loses one occurrence
-  /// and is multiplied by the number of occurrences. Never fails; the index is not looked up.
-  Expression derivative(uint32_t idx) const;
-  /// (terms touching any of `variables`, the rest with the offset).
+  /// and is multiplied by the number of occurrences. The index is not looked up; fails only
+  /// with `Interrupted`.
+  [[nodiscard]] Result<Expression> derivative(uint32_t idx) const;
+  /// (terms touching any of `variables`, the rest with the offset). Polls for interrupts.
   [[nodiscard]] Result<std::pair<Expression, Expression>> separate(
       std::span<const VarRef> variables) const;
 };

@@ -1,36 +1,47 @@
 // An expression's terms taken out as lists, and its store tests.
 #include "core/expression/term_lists.hpp"
 
+#include "base/interrupt.hpp"
+
 namespace ov {
 
 namespace {
 
+// Every item costs an allocation or a handle copy at least, so the poll's step is small beside it.
 template <class Walk, class Item = typename decltype(std::declval<Walk&>().next())::value_type>
-std::vector<Item> drain(Walk walk) {
+Result<std::vector<Item>> drain(Walk walk) {
+  InterruptPoll poll;
   std::vector<Item> out;
-  while (auto item = walk.next()) out.push_back(std::move(*item));
+  while (auto item = walk.next()) {
+    OV_TRY(poll.step());
+    out.push_back(std::move(*item));
+  }
   return out;
 }
 
 }  // namespace
 
-std::vector<ExprTerm> term_list(const Expression& expr) { return drain(ExprTerms(expr)); }
+Result<std::vector<ExprTerm>> term_list(const Expression& expr) { return drain(ExprTerms(expr)); }
 
-std::vector<VarRef> variable_list(const Expression& expr) { return drain(ExprVariables(expr)); }
+Result<std::vector<VarRef>> variable_list(const Expression& expr) {
+  return drain(ExprVariables(expr));
+}
 
-std::vector<std::pair<VarRef, double>> linear_term_list(const Expression& expr) {
+Result<std::vector<std::pair<VarRef, double>>> linear_term_list(const Expression& expr) {
+  InterruptPoll poll;
   std::vector<std::pair<VarRef, double>> out;
   for (const OneVarTerm& t : expr.linear.biases) {
+    OV_TRY(poll.step());
     if (t.bias != 0.0) out.emplace_back(VarRef(expr.environment, t.idx), t.bias);
   }
   return out;
 }
 
-std::vector<QuadraticTermIter::Item> quadratic_term_list(const Expression& expr) {
+Result<std::vector<QuadraticTermIter::Item>> quadratic_term_list(const Expression& expr) {
   return drain(QuadraticTermIter(expr));
 }
 
-std::vector<ExprTerm> higher_order_term_list(const Expression& expr) {
+Result<std::vector<ExprTerm>> higher_order_term_list(const Expression& expr) {
   return drain(HigherOrderTermIter(expr));
 }
 

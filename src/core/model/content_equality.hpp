@@ -8,9 +8,12 @@
 
 namespace ov {
 
+// Every comparison here walks the terms it compares and fails with `Interrupted` when the
+// interrupt hook asks it to stop.
+
 /// `==` of two constraints: left sides by `Expression::is_equal` with the offsets ignored, then
 /// the right sides, the comparators and the names. The automatic-name flag is not compared.
-[[nodiscard]] bool constraints_equal(const Constraint& a, const Constraint& b);
+[[nodiscard]] Result<bool> constraints_equal(const Constraint& a, const Constraint& b);
 /// `equal_contents` of two constraints: every term of `a`'s left side found in `b`'s
 /// (`Expression::contents_within`), equal right sides and comparators; names not compared.
 /// `VariableNotExisting` for a term of a variable its environment no longer holds.
@@ -18,7 +21,8 @@ namespace ov {
 
 /// Equal counts, and every entry of `a` found by key in `b` with an equal left side
 /// (`Expression::is_equal`), right side, comparator and name. Insertion order plays no part.
-[[nodiscard]] bool collections_equal(const ConstraintCollection& a, const ConstraintCollection& b);
+[[nodiscard]] Result<bool> collections_equal(const ConstraintCollection& a,
+                                             const ConstraintCollection& b);
 /// As `collections_equal`, with the left sides by `Expression::equal_contents` and the names
 /// compared only through the key lookup; fails as `constraints_equal_in_content` does.
 [[nodiscard]] Result<bool> collections_equal_in_content(const ConstraintCollection& a,

@@ -10,7 +10,8 @@
 namespace ov {
 
 /// `VariableNotExisting` (the index) for the first variable with a nonzero term that its
-/// environment no longer holds. Takes the environment's read lock.
+/// environment no longer holds. Takes the environment's read lock. `Interrupted` when the
+/// interrupt hook asks to stop (a model of millions of variables takes a while).
 [[nodiscard]] Status check_variables_exist(const Expression& expr);
 [[nodiscard]] Status check_variables_exist(const ConstraintCollection& collection);
 /// The objective, then every constraint's left side.

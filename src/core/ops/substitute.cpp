@@ -78,7 +78,8 @@ Result<Expression> Expression::substitute(const VarRef& target,
   return result;
 }
 
-Expression Expression::derivative(uint32_t k) const {
+Result<Expression> Expression::derivative(uint32_t k) const {
+  InterruptPoll poll;
   Expression result(environment);
   const double own = linear.get(k);
   if (own != 0.0) result.offset = own;
@@ -87,6 +88,7 @@ Expression Expression::derivative(uint32_t k) const {
   if (quadratic) {
     for (const auto& row : quadratic->adj) {
       for (const auto& entry : row.neighborhood) {
+        OV_TRY(poll.step());
         const double c = entry.bias;
         if (c == 0.0) continue;
         // A square k*k has k twice: its derivative is 2c*k.
@@ -103,6 +105,7 @@ Expression Expression::derivative(uint32_t k) const {
   if (higher_order) {
     std::vector<uint32_t> indices;
     for (const auto& [key, c] : higher_order->entries) {
+      OV_TRY(poll.step());
       if (c == 0.0) continue;
       HigherOrderKey::parse_into(key, indices);
       const auto first = std::find(indices.begin(), indices.end(), k);
@@ -137,15 +140,18 @@ Result<std::pair<Expression, Expression>> Expression::separate(
   for (const VarRef& v : variables) chosen.insert(v.idx());
   const auto has = [&](uint32_t idx) { return chosen.contains(idx); };
 
+  InterruptPoll poll;
   Expression with(environment);
   Expression others(environment, offset);
   for (const auto& term : linear.biases) {
+    OV_TRY(poll.step());
     if (term.bias == 0.0) continue;
     (has(term.idx) ? with : others).linear.add_term(term.idx, term.bias);
   }
   if (quadratic) {
     for (const auto& row : quadratic->adj) {
       for (const auto& entry : row.neighborhood) {
+        OV_TRY(poll.step());
         if (entry.bias == 0.0) continue;
         Expression& to = has(row.idx) || has(entry.idx) ? with : others;
         if (!to.quadratic) to.quadratic.emplace();
@@ -156,6 +162,7 @@ Result<std::pair<Expression, Expression>> Expression::separate(
   if (higher_order) {
     std::vector<uint32_t> indices;
     for (const auto& [key, c] : higher_order->entries) {
+      OV_TRY(poll.step());
       if (c == 0.0) continue;
       HigherOrderKey::parse_into(key, indices);
       Expression& to = std::any_of(indices.begin(), indices.end(), has) ? with : others;

@@ -37,7 +37,8 @@ Solution start_solution(const BuildContext& context) {
 }
 
 Result<Solution> finish_solution(Solution solution, const BuildContext& context) {
-  solution.aggregate();
+  InterruptPoll poll;
+  OV_TRY(solution.aggregate(poll));
   if (!context.model) return solution;
   const auto model = context.model->read();
   return model->evaluate(std::move(solution), context.tol);

@@ -169,7 +169,7 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
     }
   }
 
-  solution.aggregate();
+  if (auto merged = solution.aggregate(poll); !merged) return std::unexpected(merged.error());
   return solution;
 }
 

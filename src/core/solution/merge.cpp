@@ -82,7 +82,7 @@ Result<Solution> merge_solutions(std::vector<Solution> inputs,
   const size_t n = result.num_samples();
   drop_short(result.constraints, n);
   drop_short(result.variable_bounds, n);
-  result.aggregate();
+  OV_TRY(result.aggregate(poll));
   if (!model) return result;
   const auto m = model->read();
   return m->evaluate(std::move(result), tol);

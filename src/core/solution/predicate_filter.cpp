@@ -9,8 +9,9 @@ Result<Solution> filter_feasible(const Solution& solution) {
   return solution.filter(*solution.feasible);
 }
 
-SolutionHandle snapshot(const SolutionHandle& handle) {
-  Solution copy = handle.read()->clone();
+Result<SolutionHandle> snapshot(const SolutionHandle& handle) {
+  InterruptPoll poll;
+  Solution copy = OV_TRY(handle.read()->clone(poll));
   return SolutionHandle::make(std::move(copy));
 }
 

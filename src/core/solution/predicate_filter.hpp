@@ -15,8 +15,9 @@ namespace ov {
 /// flags are not one per sample.
 [[nodiscard]] Result<Solution> filter_feasible(const Solution& solution);
 
-/// A copy of the solution behind a handle of its own, taken under `handle`'s read lock.
-[[nodiscard]] SolutionHandle snapshot(const SolutionHandle& handle);
+/// A copy of the solution behind a handle of its own, taken under `handle`'s read lock a list at
+/// a time (`Solution::clone` with a poll).
+[[nodiscard]] Result<SolutionHandle> snapshot(const SolutionHandle& handle);
 
 /// The samples for which `keep(snapshot, row) -> Result<bool>` holds, asked row by row in order
 /// until its first error, which ends the call. No lock is held while `keep` runs: it is asked
@@ -25,7 +26,7 @@ namespace ov {
 /// keep showing the solution as it was when the filter began.
 template <class Keep>
 [[nodiscard]] Result<Solution> filter_by(const SolutionHandle& handle, Keep&& keep) {
-  const SolutionHandle copy = snapshot(handle);
+  const SolutionHandle copy = OV_TRY(snapshot(handle));
   const size_t n = copy.read()->num_samples();
   std::vector<uint8_t> mask;
   mask.reserve(n);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/model/sense.hpp"
 #include "core/solution/sample_column.hpp"
 #include "core/solution/timing.hpp"
@@ -82,12 +83,21 @@ struct Solution {
 
   /// A field-by-field independent copy.
   Solution clone() const { return *this; }
+  /// `clone`, a list at a time with a step of `poll` before each (gigabytes of samples take a
+  /// second to copy); `Interrupted` when it asks to stop.
+  [[nodiscard]] Result<Solution> clone(InterruptPoll& poll) const;
 
   /// Merges identical samples into their first occurrence (see solution_aggregate.cpp).
   void aggregate();
+  /// `aggregate`, stepping `poll` as it goes (millions of samples take seconds); on
+  /// `Interrupted` the solution may be left partly merged, so callers merge one of their own.
+  [[nodiscard]] Status aggregate(InterruptPoll& poll);
+  /// What `clone()` then `aggregate()` give, made without copying the merged rows first and
+  /// stepping `poll`; `Interrupted` when it asks to stop.
+  [[nodiscard]] Result<Solution> aggregated(InterruptPoll& poll) const;
 
   /// The samples where `mask` is true, as a new solution; `Computation` when the mask's length
-  /// is not the number of samples.
+  /// is not the number of samples, `Interrupted` when the interrupt hook asks to stop.
   [[nodiscard]] Result<Solution> filter(std::span<const uint8_t> mask) const;
 
   /// Value of column `name` in sample `row`: `IndexOutOfBounds` "{row}, is {n}" when row >= n,
@@ -114,7 +124,8 @@ using SolutionHandle = Shared<Solution>;
 /// Equality of two solutions as `==` compares them. Not symmetric: constraint and bound results
 /// are compared for the names of `left` only. Feasibility: unset equals empty; raw energies and
 /// objective values: unset differs from empty. Columns in any order; floats by IEEE equality.
-bool solution_equals(const Solution& left, const Solution& right);
+/// `Interrupted` when the interrupt hook asks to stop (millions of samples take a second).
+[[nodiscard]] Result<bool> solution_equals(const Solution& left, const Solution& right);
 
 /// Stores `column` under `name`: an existing name keeps its place, a new one goes last.
 void samples_insert_full(SampleMap& samples, std::string name, SampleColumn column);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "base/interrupt.hpp"
 #include "core/solution/row_mask.hpp"
 #include "core/solution/solution.hpp"
 
@@ -22,14 +23,24 @@ struct Rows {
   std::vector<std::span<const double>> columns;
 };
 
+// A solution of millions of samples takes seconds to merge: the loops below step the poll by
+// pieces of rows (a hash or a copy, a nanosecond or so each) or by rows (a set insertion).
+constexpr size_t kPiece = size_t{1} << 16;
+constexpr uint64_t kPieceWeight = kPiece / 64;
+
 // Row hashes computed column by column, so that the columns are read in their memory order.
-std::vector<uint64_t> row_hashes(const Rows& rows, size_t n) {
+template <class Step>
+Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, Step&& step) {
   std::vector<uint64_t> hashes(n, 0x9e3779b97f4a7c15ull);
   for (const auto& col : rows.columns) {
-    for (size_t r = 0; r < n; ++r) {
-      uint64_t h = hashes[r] ^ sample_bits(col[r]);
-      h *= 0xff51afd7ed558ccdull;
-      hashes[r] = h ^ (h >> 32);
+    for (size_t lo = 0; lo < n; lo += kPiece) {
+      OV_TRY(step(kPieceWeight));
+      const size_t hi = std::min(n, lo + kPiece);
+      for (size_t r = lo; r < hi; ++r) {
+        uint64_t h = hashes[r] ^ sample_bits(col[r]);
+        h *= 0xff51afd7ed558ccdull;
+        hashes[r] = h ^ (h >> 32);
+      }
     }
   }
   return hashes;
@@ -55,40 +66,140 @@ inline uint64_t saturating_add(uint64_t a, uint64_t b) noexcept {
   return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<uint64_t>::max() : sum;
 }
 
-}  // namespace
+// The rows that stay (the first of each group of identical samples) and the counts they take;
+// found without changing the solution.
+struct Duplicates {
+  std::vector<uint8_t> keep;
+  std::vector<uint64_t> counts;
+};
 
-void Solution::aggregate() {
-  const size_t n = num_samples();
-  if (n == 0) return;
+// None when no two samples are the same.
+template <class Step>
+Result<std::optional<Duplicates>> find_duplicates(const Solution& s, Step&& step) {
+  const size_t n = s.num_samples();
+  if (n == 0) return std::nullopt;
 
   Rows rows;
-  rows.columns.reserve(samples.size());
-  for (const auto& entry : samples) rows.columns.push_back(entry.second.values());
+  rows.columns.reserve(s.samples.size());
+  for (const auto& entry : s.samples) rows.columns.push_back(entry.second.values());
 
-  const std::vector<uint64_t> hashes = row_hashes(rows, n);
+  const std::vector<uint64_t> hashes = OV_TRY(row_hashes(rows, n, step));
   std::unordered_set<size_t, RowHash, RowEq> firsts(n, RowHash{&hashes}, RowEq{&rows});
-  std::vector<uint8_t> keep(n, 1);
-  bool merged = false;
+  std::optional<Duplicates> found;
   for (size_t row = 0; row < n; ++row) {
+    OV_TRY(step(1));
     const auto [it, inserted] = firsts.insert(row);
     if (inserted) continue;
-    keep[row] = 0;
-    merged = true;
+    if (!found) found.emplace(Duplicates{std::vector<uint8_t>(n, 1), s.counts});
+    found->keep[row] = 0;
     // Counts saturate rather than wrap: a merged count never reads smaller than its parts.
     const size_t first = *it;
+    std::vector<uint64_t>& counts = found->counts;
     if (row < counts.size() && first < counts.size())
       counts[first] = saturating_add(counts[first], counts[row]);
   }
-  if (!merged) return;
+  return found;
+}
 
-  const std::span<const uint8_t> mask(keep);
+// Steps `poll` by a list's entries.
+uint64_t list_weight(size_t entries) noexcept { return 1 + entries / 64; }
+
+}  // namespace
+
+Status Solution::aggregate(InterruptPoll& poll) {
+  const std::optional<Duplicates> found =
+      OV_TRY(find_duplicates(*this, [&](uint64_t weight) { return poll.step(weight); }));
+  if (!found) return {};
+  const std::span<const uint8_t> mask(found->keep);
+  for (auto it = samples.begin(); it != samples.end(); ++it) {
+    OV_TRY(poll.step(list_weight(it.value().values_.size())));
+    keep_rows(it.value().values_, mask);
+  }
+  counts = found->counts;
+  keep_rows(counts, mask);
+  if (raw_energies) keep_rows(*raw_energies, mask);
+  if (obj_values) keep_rows(*obj_values, mask);
+  if (feasible) keep_rows(*feasible, mask);
+  for (auto& [name, flags] : constraints) {
+    OV_TRY(poll.step(list_weight(flags.size())));
+    keep_rows(flags, mask);
+  }
+  for (auto& [name, flags] : variable_bounds) {
+    OV_TRY(poll.step(list_weight(flags.size())));
+    keep_rows(flags, mask);
+  }
+  return {};
+}
+
+void Solution::aggregate() {
+  const auto never = [](uint64_t) { return Status(); };
+  const std::optional<Duplicates> found = find_duplicates(*this, never).value();
+  if (!found) return;
+  const std::span<const uint8_t> mask(found->keep);
   for (auto it = samples.begin(); it != samples.end(); ++it) keep_rows(it.value().values_, mask);
+  counts = found->counts;
   keep_rows(counts, mask);
   if (raw_energies) keep_rows(*raw_energies, mask);
   if (obj_values) keep_rows(*obj_values, mask);
   if (feasible) keep_rows(*feasible, mask);
   for (auto& [name, flags] : constraints) keep_rows(flags, mask);
   for (auto& [name, flags] : variable_bounds) keep_rows(flags, mask);
+}
+
+Result<Solution> Solution::clone(InterruptPoll& poll) const {
+  // The maps of flags are copied whole, which keeps their order of iteration; the other lists
+  // one at a time.
+  Solution out;
+  for (const auto& [name, column] : samples) {
+    OV_TRY(poll.step(list_weight(column.size())));
+    samples_insert_full(out.samples, name, column);
+  }
+  OV_TRY(poll.step(list_weight(counts.size())));
+  out.counts = counts;
+  out.raw_energies = raw_energies;
+  out.obj_values = obj_values;
+  out.feasible = feasible;
+  out.constraints = constraints;
+  out.variable_bounds = variable_bounds;
+  out.timing = timing;
+  out.sense = sense;
+  return out;
+}
+
+Result<Solution> Solution::aggregated(InterruptPoll& poll) const {
+  const std::optional<Duplicates> found =
+      OV_TRY(find_duplicates(*this, [&](uint64_t weight) { return poll.step(weight); }));
+  if (!found) return clone(poll);
+  // Only the rows that stay are copied, a list at a time with a step before each.
+  const std::span<const uint8_t> mask(found->keep);
+  const auto kept = [&]<class T>(const std::vector<T>& list) -> Result<std::vector<T>> {
+    OV_TRY(poll.step(list_weight(list.size())));
+    return select_rows(list, mask);
+  };
+  Solution out;
+  for (const auto& [name, column] : samples) {
+    SampleColumn rows(column.kind());
+    rows.values_ = OV_TRY(kept(column.values_));
+    samples_insert_full(out.samples, name, std::move(rows));
+  }
+  out.counts = OV_TRY(kept(found->counts));
+  if (raw_energies) out.raw_energies = OV_TRY(kept(*raw_energies));
+  if (obj_values) out.obj_values = OV_TRY(kept(*obj_values));
+  if (feasible) out.feasible = OV_TRY(kept(*feasible));
+  // Copies of the maps keep their order of iteration; their lists are then cut in place.
+  out.constraints = constraints;
+  out.variable_bounds = variable_bounds;
+  for (auto& [name, flags] : out.constraints) {
+    OV_TRY(poll.step(list_weight(flags.size())));
+    keep_rows(flags, mask);
+  }
+  for (auto& [name, flags] : out.variable_bounds) {
+    OV_TRY(poll.step(list_weight(flags.size())));
+    keep_rows(flags, mask);
+  }
+  out.timing = timing;
+  out.sense = sense;
+  return out;
 }
 
 }  // namespace ov

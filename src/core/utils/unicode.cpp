@@ -4,6 +4,7 @@
 #include <unicode/ucasemap.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -144,28 +145,35 @@ size_t count_chars(std::string_view text) noexcept {
   return count;
 }
 
-std::string collapse_white_space(std::string_view text) {
+Result<std::string> collapse_white_space(std::string_view text, InterruptPoll& poll) {
+  // The text of an expression of millions of terms runs to hundreds of megabytes: the poll is
+  // asked once per piece of it.
+  constexpr size_t kPiece = size_t{1} << 16;
   std::string out;
   out.reserve(text.size());
   bool in_run = false;
   size_t i = 0;
   while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    size_t length = 1;
-    bool space;
-    if (b < 0x80) {
-      space = is_ascii_white_space(b);
-    } else {
-      space = is_white_space(decode_utf8(text.substr(i), length));
+    OV_TRY(poll.step(kPiece / 64));
+    const size_t piece_end = std::min(text.size(), i + kPiece);
+    while (i < piece_end) {
+      const auto b = static_cast<unsigned char>(text[i]);
+      size_t length = 1;
+      bool space;
+      if (b < 0x80) {
+        space = is_ascii_white_space(b);
+      } else {
+        space = is_white_space(decode_utf8(text.substr(i), length));
+      }
+      if (space) {
+        if (!in_run) out.push_back(' ');
+        in_run = true;
+      } else {
+        out.append(text.data() + i, length);
+        in_run = false;
+      }
+      i += length;
     }
-    if (space) {
-      if (!in_run) out.push_back(' ');
-      in_run = true;
-    } else {
-      out.append(text.data() + i, length);
-      in_run = false;
-    }
-    i += length;
   }
   return out;
 }

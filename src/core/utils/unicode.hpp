@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.hpp"
+#include "base/interrupt.hpp"
+
 namespace ov {
 
 /// The Alphabetic property of a code point.
@@ -31,8 +34,9 @@ namespace ov {
 /// in a table column.
 [[nodiscard]] size_t count_chars(std::string_view text) noexcept;
 
-/// Replaces every run of White_Space characters with one space (the `\s+` collapse).
-[[nodiscard]] std::string collapse_white_space(std::string_view text);
+/// Replaces every run of White_Space characters with one space (the `\s+` collapse), asking
+/// `poll` once per 64 KiB; `Interrupted` when it asks to stop.
+[[nodiscard]] Result<std::string> collapse_white_space(std::string_view text, InterruptPoll& poll);
 
 /// The text without White_Space characters at either end.
 [[nodiscard]] std::string_view trim_white_space(std::string_view text);

@@ -62,7 +62,7 @@ PyResult<PyRef> richcompare(Ref<PyConstraint> self, PyObject* other, int op) {
   auto handle = PyConstraint::extract(other);
   OV_TRY(propagate_stop(handle));
   if (!handle) return not_implemented();
-  return boolean(with_read_read(self.payload, *handle, constraints_equal));
+  return boolean(OV_TRY(as_py_result(with_read_read(self.payload, *handle, constraints_equal))));
 }
 
 Result<std::string> text(const ConstraintHandle& constraint) {

@@ -17,7 +17,8 @@ namespace ov::py {
 /// The decompression's I/O error as OSError with its text; a core error through its own type.
 PendingPyError read_error_to_py(const ReadError& error);
 
-/// A new bytes object holding `data`.
+/// A new bytes object holding `data`; a large one is copied in pieces, with the interrupt hook
+/// asked between two.
 PyResult<PyRef> make_bytes(const Bytes& data);
 
 /// The view of a bytes argument's content.

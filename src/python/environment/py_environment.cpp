@@ -44,8 +44,9 @@ bool contains(const EnvHandle& env, std::string_view name) {
   return env.read()->contains_name(name);
 }
 
-bool equal_contents(const EnvHandle& env, EnvHandle other) {
-  return Environment::equal_contents(env, other);
+Result<bool> equal_contents(const EnvHandle& env, EnvHandle other) {
+  InterruptPoll poll;
+  return Environment::equal_contents(env, other, poll);
 }
 
 PyResult<PyRef> richcompare(Ref<PyEnvironment> self, PyObject* other, int op) {
@@ -56,7 +57,8 @@ PyResult<PyRef> richcompare(Ref<PyEnvironment> self, PyObject* other, int op) {
   if (!other_env) return not_implemented();
   // One lock at a time: the identifiers first, then the contents.
   if (Environment::id_of(self.payload) != Environment::id_of(*other_env)) return boolean(false);
-  return boolean(Environment::equal_contents(self.payload, *other_env));
+  InterruptPoll poll;
+  return boolean(OV_TRY(as_py_result(Environment::equal_contents(self.payload, *other_env, poll))));
 }
 
 std::string str(const EnvHandle& env) {

@@ -22,6 +22,7 @@
 #include "python/frame/bind.hpp"
 #include "python/sol/sample_ref.hpp"
 #include "python/utilities/byte_args.hpp"
+#include "python/utilities/polled_list.hpp"
 #include "python/variable/py_variable.hpp"
 
 namespace ov::py {
@@ -75,11 +76,11 @@ struct ToPy<ExprTerm> {
 namespace expression_body {
 
 // queries.cpp: comparisons, filtering and rewrites; none changes the source.
-bool is_equal(const PyExprContent& source, PyExprContent other);
+Result<bool> is_equal(const PyExprContent& source, PyExprContent other);
 Result<bool> equal_contents(const PyExprContent& source, PyExprContent other);
 PyResult<Expression> filter(const PyExprContent& source, PyObject* cond);
-std::vector<VarRef> neighborhood(const PyExprContent& source, VarRef var);
-Expression derivative(const PyExprContent& source, VarRef var);
+Result<PolledList<VarRef>> neighborhood(const PyExprContent& source, VarRef var);
+Result<Expression> derivative(const PyExprContent& source, VarRef var);
 Result<Expression> substitute(const PyExprContent& source, VarRef target,
                               SubstitutionArg replacement);
 Result<std::pair<Expression, Expression>> separate(const PyExprContent& source,

@@ -23,6 +23,7 @@
 #include "python/frame/extract_forms.hpp"
 #include "python/frame/results.hpp"
 #include "python/utilities/extract_objects.hpp"
+#include "python/utilities/polled_list.hpp"
 
 namespace ov::py {
 
@@ -116,24 +117,28 @@ double get_offset(const PyExprContent& source) {
   return source.read([](const Expression& e) { return e.offset; });
 }
 
-TermSnapshot items(const PyExprContent& source) { return TermSnapshot{source.read(&term_list), 0}; }
+Result<TermSnapshot> items(const PyExprContent& source) {
+  return TermSnapshot{OV_TRY(source.read(&term_list)), 0};
+}
 
-std::vector<VarRef> variables(const PyExprContent& source) { return source.read(&variable_list); }
+Result<PolledList<VarRef>> variables(const PyExprContent& source) {
+  return PolledList<VarRef>{OV_TRY(source.read(&variable_list))};
+}
 
 size_t degree(const PyExprContent& source) {
   return source.read([](const Expression& e) { return e.degree(); });
 }
 
-std::vector<std::pair<VarRef, double>> linear_items(const PyExprContent& source) {
-  return source.read(&linear_term_list);
+Result<PolledList<std::pair<VarRef, double>>> linear_items(const PyExprContent& source) {
+  return PolledList<std::pair<VarRef, double>>{OV_TRY(source.read(&linear_term_list))};
 }
 
-std::vector<QuadraticTermIter::Item> quadratic_items(const PyExprContent& source) {
-  return source.read(&quadratic_term_list);
+Result<PolledList<QuadraticTermIter::Item>> quadratic_items(const PyExprContent& source) {
+  return PolledList<QuadraticTermIter::Item>{OV_TRY(source.read(&quadratic_term_list))};
 }
 
-std::vector<ExprTerm> higher_order_items(const PyExprContent& source) {
-  return source.read(&higher_order_term_list);
+Result<PolledList<ExprTerm>> higher_order_items(const PyExprContent& source) {
+  return PolledList<ExprTerm>{OV_TRY(source.read(&higher_order_term_list))};
 }
 
 bool is_constant(const PyExprContent& source) {

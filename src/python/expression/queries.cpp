@@ -34,7 +34,7 @@ PyResult<SubstitutionArg> SubstitutionArg::extract(PyObject* object) {
 
 namespace expression_body {
 
-bool is_equal(const PyExprContent& source, PyExprContent other) {
+Result<bool> is_equal(const PyExprContent& source, PyExprContent other) {
   return read_both(source, other, [](const Expression& a, const Expression& b) {
     return a.is_equal(b, Expression::Offsets::Ignored);
   });
@@ -73,8 +73,9 @@ PyResult<Expression> filter(const PyExprContent& source, PyObject* cond) {
   if (!PyCallable_Check(cond)) {
     return py_fail_fixed(PyExc::TypeError, "The parameter 'cond' must be a callable");
   }
-  auto [env, terms] =
+  auto [env, listed] =
       source.read([](const Expression& e) { return std::pair(e.environment, term_list(e)); });
+  const std::vector<ExprTerm> terms = OV_TRY(as_py_result(std::move(listed)));
   Expression result(env);
   for (const ExprTerm& term : terms) {
     auto kept = ask(cond, term);
@@ -84,11 +85,11 @@ PyResult<Expression> filter(const PyExprContent& source, PyObject* cond) {
   return result;
 }
 
-std::vector<VarRef> neighborhood(const PyExprContent& source, VarRef var) {
-  return variable_list(derivative(source, std::move(var)));
+Result<PolledList<VarRef>> neighborhood(const PyExprContent& source, VarRef var) {
+  return PolledList<VarRef>{OV_TRY(variable_list(OV_TRY(derivative(source, std::move(var)))))};
 }
 
-Expression derivative(const PyExprContent& source, VarRef var) {
+Result<Expression> derivative(const PyExprContent& source, VarRef var) {
   return source.read([&](const Expression& e) { return e.derivative(var.idx()); });
 }
 

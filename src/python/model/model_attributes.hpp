@@ -77,7 +77,7 @@ inline Result<VarRef> get_variable(const Payload& self, std::string_view name) {
   return Environment::get(model->environment, name);
 }
 
-inline uint64_t hash(const Payload& self) { return content_hash(*self.model.read()); }
+inline Result<uint64_t> hash(const Payload& self) { return content_hash(*self.model.read()); }
 
 inline Result<ModelSpecs> get_specs(const Payload& self) { return self.model.read()->specs(); }
 

@@ -26,8 +26,8 @@ PyResult<Payload> decode(PyTypeObject*, BytesArg data) {
 }
 
 // The content hash as a signed value (the frame turns -1, the interpreter's error value, into -2).
-Py_hash_t model_hash(const Payload& self) {
-  return static_cast<Py_hash_t>(content_hash(*self.model.read()));
+Result<Py_hash_t> model_hash(const Payload& self) {
+  return static_cast<Py_hash_t>(OV_TRY(content_hash(*self.model.read())));
 }
 
 }  // namespace ov::py::model_members

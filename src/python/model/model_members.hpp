@@ -96,7 +96,7 @@ Status add_objective(Payload& self, ExpressionObjectArg expression);
 // --- byte form and hash (model_bytes.cpp) ---
 PyResult<PyRef> encode(const Payload& self, Given<CompressArg> compress, Optional<int32_t> level);
 PyResult<Payload> decode(PyTypeObject* cls, BytesArg data);
-Py_hash_t model_hash(const Payload& self);
+Result<Py_hash_t> model_hash(const Payload& self);
 
 // --- the model as a whole (model_whole.cpp) ---
 Status substitute(Payload& self, VarRef target, ReplacementArg replacement);

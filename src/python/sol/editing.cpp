@@ -24,10 +24,9 @@ Result<void> remove_one(SolutionHandle& self, const SampleKey& key) {
 
 }  // namespace
 
-Solution aggregate(const SolutionHandle& self) {
-  Solution copy = self.read()->clone();
-  copy.aggregate();
-  return copy;
+Result<Solution> aggregate(const SolutionHandle& self) {
+  InterruptPoll poll;
+  return self.read()->aggregated(poll);
 }
 
 PyResult<void> add_var(SolutionHandle& self, SampleKey var, ListOf<double> data,

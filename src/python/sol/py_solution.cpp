@@ -47,9 +47,9 @@ PyResult<PyRef> richcompare(Ref<PySolution> self, PyObject* other, int op) {
   OV_TRY(propagate_stop(other_solution));
   if (!other_solution) return not_implemented();
   // One lock when both reach one solution: a NaN value still makes it unequal to itself.
-  return boolean(
+  return boolean(OV_TRY(as_py_result(
       with_read_read(self.payload, *other_solution,
-                     [](const Solution& a, const Solution& b) { return solution_equals(a, b); }));
+                     [](const Solution& a, const Solution& b) { return solution_equals(a, b); }))));
 }
 
 }  // namespace

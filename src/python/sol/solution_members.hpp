@@ -108,7 +108,7 @@ Result<std::string> highest_constraint_violation(const SolutionHandle& self);
 std::optional<std::vector<ResultRef>> best(const SolutionHandle& self);
 
 // editing.cpp
-Solution aggregate(const SolutionHandle& self);
+Result<Solution> aggregate(const SolutionHandle& self);
 PyResult<void> add_var(SolutionHandle& self, SampleKey var, ListOf<double> data,
                        Optional<Vtype> vtype);
 PyResult<void> add_vars(SolutionHandle& self, ListOf<SampleKey> vars, ListOf<ListOf<double>> data,
@@ -117,8 +117,8 @@ Result<void> remove_var(SolutionHandle& self, SampleKey var);
 Result<void> remove_vars(SolutionHandle& self, ListOf<SampleKey> vars);
 
 // text_bytes.cpp
-std::string text(const SolutionHandle& self);
-std::string repr(const SolutionHandle& self);
+Result<std::string> text(const SolutionHandle& self);
+Result<std::string> repr(const SolutionHandle& self);
 PyResult<std::string> print(const SolutionHandle& self, TableLayoutArg layout,
                             PrintLimitArg max_line_len, PrintLimitArg max_col_len,
                             PrintLimitArg max_lines, PrintLimitArg max_var_name_len,

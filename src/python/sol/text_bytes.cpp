@@ -29,15 +29,15 @@ PyResult<PrintLimitArg> PrintLimitArg::extract(PyObject* object) {
 
 namespace solution_members {
 
-std::string text(const SolutionHandle& self) {
+Result<std::string> text(const SolutionHandle& self) {
   std::string out;
-  fmt_text(out, *self.read(), PyFmtOpts::display());
+  OV_TRY(fmt_text(out, *self.read(), PyFmtOpts::display()));
   return out;
 }
 
-std::string repr(const SolutionHandle& self) {
+Result<std::string> repr(const SolutionHandle& self) {
   std::string out;
-  fmt_repr(out, *self.read(), PyFmtOpts::display());
+  OV_TRY(fmt_repr(out, *self.read(), PyFmtOpts::display()));
   return out;
 }
 
@@ -49,7 +49,7 @@ PyResult<std::string> print(const SolutionHandle& self, TableLayoutArg layout,
                              max_lines.value, max_var_name_len.value, show_metadata.value};
   OV_TRY(from_build(check_print_limits(options)));
   std::string out;
-  fmt_text(out, *self.read(), PyFmtOpts::py_sol(options));
+  OV_TRY(as_py_result(fmt_text(out, *self.read(), PyFmtOpts::py_sol(options))));
   return out;
 }
 

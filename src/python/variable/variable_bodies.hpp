@@ -19,7 +19,7 @@ PyResult<PyRef> multiply(PyObject* left, PyObject* right);
 PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo);
 Result<Expression> negative(const VarRef& x);
 PyResult<PyRef> richcompare(Ref<PyVariable> self, PyObject* other, int op);
-bool is_equal(const VarRef& x, VarRef other);
+Result<bool> is_equal(const VarRef& x, VarRef other);
 Result<std::string> str(const VarRef& x);
 Result<std::string> repr(const VarRef& x);
 

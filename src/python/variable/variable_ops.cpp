@@ -139,8 +139,10 @@ PyResult<PyRef> richcompare(Ref<PyVariable> self, PyObject* other, int op) {
   return PyConstraint::wrap(std::move(constraint));
 }
 
-bool is_equal(const VarRef& x, VarRef other) {
-  return x.idx() == other.idx() && Environment::equal_contents(x.env(), other.env());
+Result<bool> is_equal(const VarRef& x, VarRef other) {
+  if (x.idx() != other.idx()) return false;
+  InterruptPoll poll;
+  return Environment::equal_contents(x.env(), other.env(), poll);
 }
 
 Result<std::string> str(const VarRef& x) { return text<false>(x); }

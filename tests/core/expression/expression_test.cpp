@@ -101,8 +101,8 @@ TEST(ExpressionAccessTest, RemovedVariableIsReportedWhereItIsRead) {
   ExprVtypes types(e);
   EXPECT_EQ(types.next().error().display(), "variable does not exist: 4");
   EXPECT_EQ(e.equal_contents(same).error().display(), "variable does not exist: 4");
-  EXPECT_TRUE(e.is_equal(same));
-  EXPECT_FALSE(e.is_equal(Build(f.env).lin(f.z, 2.0)));
+  EXPECT_TRUE(e.is_equal(same).value());
+  EXPECT_FALSE(e.is_equal(Build(f.env).lin(f.z, 2.0)).value());
   EXPECT_EQ(e.degree(), 1u);
   EXPECT_EQ(walk_idx(e), (std::vector<uint32_t>{4}));
 }
@@ -180,8 +180,8 @@ TEST(ExpressionEqualityTest, ExactEquality) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(c.a.is_equal(c.b), c.equal);
-    EXPECT_EQ(c.b.is_equal(c.a), c.equal);
+    EXPECT_EQ(c.a.is_equal(c.b).value(), c.equal);
+    EXPECT_EQ(c.b.is_equal(c.a).value(), c.equal);
   }
 }
 
@@ -189,13 +189,13 @@ TEST(ExpressionEqualityTest, ExactEqualityWithOffsetsIgnored) {
   Fixture f;
   const Expression x1 = Build(f.env, 1.0).lin(f.x, 1.0);
   const Expression x2 = Build(f.env, 2.0).lin(f.x, 1.0);
-  EXPECT_FALSE(x1.is_equal(x2));
-  EXPECT_TRUE(x1.is_equal(x2, Expression::Offsets::Ignored));
+  EXPECT_FALSE(x1.is_equal(x2).value());
+  EXPECT_TRUE(x1.is_equal(x2, Expression::Offsets::Ignored).value());
   const Expression nan = Build(f.env, std::numeric_limits<double>::quiet_NaN());
-  EXPECT_TRUE(nan.is_equal(nan, Expression::Offsets::Ignored));
+  EXPECT_TRUE(nan.is_equal(nan, Expression::Offsets::Ignored).value());
   // The stores are still compared as stored.
   const Expression x_minus_x = Build(f.env).lin(f.x, 1.0).lin(f.x, -1.0);
-  EXPECT_FALSE(x_minus_x.is_equal(Build(f.env), Expression::Offsets::Ignored));
+  EXPECT_FALSE(x_minus_x.is_equal(Build(f.env), Expression::Offsets::Ignored).value());
 }
 
 TEST(ExpressionEqualityTest, ContentEqualityAcrossEnvironments) {

@@ -18,7 +18,8 @@ TEST(RebuildTest, TermsAddedBackGiveTheExpression) {
   const Expression e =
       Build(f.env, -2.0).lin(f.y, 2.0).quad(f.z, f.r, 4.0).higher({f.z, f.z, f.r}, 3.0);
   Expression rebuilt(f.env);
-  for (const ExprTerm& term : term_list(e)) ASSERT_TRUE(add_term(rebuilt, term));
+  const std::vector<ExprTerm> terms = term_list(e).value();
+  for (const ExprTerm& term : terms) ASSERT_TRUE(add_term(rebuilt, term));
   EXPECT_EQ(stores(rebuilt), stores(e));
 }
 

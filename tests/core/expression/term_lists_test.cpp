@@ -22,29 +22,30 @@ TEST(TermListsTest, NonzeroTermsOnly) {
                            .quad(f.z, f.r, 4.0)
                            .quad(f.s, f.t, 0.0)
                            .higher({f.z, f.z, f.r}, 3.0);
-  const auto linear = linear_term_list(e);
+  const auto linear = linear_term_list(e).value();
   ASSERT_EQ(linear.size(), 1u);
   EXPECT_EQ(linear[0].first.idx(), f.y.idx());
   EXPECT_EQ(linear[0].second, 2.0);
 
-  const auto quadratic = quadratic_term_list(e);
+  const auto quadratic = quadratic_term_list(e).value();
   ASSERT_EQ(quadratic.size(), 1u);
   EXPECT_EQ(quadratic[0].first.idx(), f.z.idx());
   EXPECT_EQ(quadratic[0].second.idx(), f.r.idx());
   EXPECT_EQ(quadratic[0].coefficient, 4.0);
 
-  const auto higher = higher_order_term_list(e);
+  const auto higher = higher_order_term_list(e).value();
   ASSERT_EQ(higher.size(), 1u);
   EXPECT_EQ(higher[0].variables.size(), 3u);
   EXPECT_EQ(higher[0].coefficient, 3.0);
 
-  const auto terms = term_list(e);
+  const auto terms = term_list(e).value();
   ASSERT_EQ(terms.size(), 4u);  // y, z·r, z·z·r, then the offset
   EXPECT_TRUE(terms.back().variables.empty());
   EXPECT_EQ(terms.back().coefficient, 1.5);
 
   std::vector<uint32_t> variables;
-  for (const VarRef& v : variable_list(e)) variables.push_back(v.idx());
+  const std::vector<VarRef> listed = variable_list(e).value();
+  for (const VarRef& v : listed) variables.push_back(v.idx());
   EXPECT_EQ(variables, (std::vector<uint32_t>{f.y.idx(), f.z.idx(), f.r.idx()}));
 }
 

@@ -236,11 +236,11 @@ TEST(HigherOrderStoreTest, LookupByAnyOrder) {
   HigherOrder other;
   other.entry_by_key("3-7-12") = 2.0;
   other.entry_by_key("1-1-1") = 0.0;  // a stored zero reads like an absent key
-  EXPECT_TRUE(h.equal(other));
-  EXPECT_TRUE(other.equal(h));
+  EXPECT_TRUE(h.equal(other).value());
+  EXPECT_TRUE(other.equal(h).value());
   other.entry_by_key("1-1-1") = 1.0;
-  EXPECT_FALSE(h.equal(other));
-  EXPECT_FALSE(other.equal(h));
+  EXPECT_FALSE(h.equal(other).value());
+  EXPECT_FALSE(other.equal(h).value());
 }
 
 TEST(ExpressionCloneTest, KeepsPresenceAndIsIndependent) {

@@ -21,9 +21,9 @@ TEST(ContentEqualityTest, ConstraintEqualityIgnoresOffsetsButNotNames) {
   Constraint b = a;
   b.lhs.offset = 0.0;
   a.lhs.offset = 0.0;
-  EXPECT_TRUE(constraints_equal(a, b));
+  EXPECT_TRUE(constraints_equal(a, b).value());
   b.name = "b";
-  EXPECT_FALSE(constraints_equal(a, b));
+  EXPECT_FALSE(constraints_equal(a, b).value());
   EXPECT_TRUE(constraints_equal_in_content(a, b).value());
   b.rhs = 2.0;
   EXPECT_FALSE(constraints_equal_in_content(a, b).value());
@@ -38,12 +38,12 @@ TEST(ContentEqualityTest, CollectionsByKeyInAnyOrder) {
   ASSERT_TRUE(a.add(make(Build(f.env).lin(f.y, 1.0).e, 2.0, "q"), std::nullopt));
   ASSERT_TRUE(b.add(make(Build(f.env).lin(f.y, 1.0).e, 2.0, "q"), std::nullopt));
   ASSERT_TRUE(b.add(make(Build(f.env).lin(f.x, 1.0).e, 1.0, "p"), std::nullopt));
-  EXPECT_TRUE(collections_equal(a, b));
+  EXPECT_TRUE(collections_equal(a, b).value());
   VarRef cx = *Environment::get(copy_env, "x");
   VarRef cy = *Environment::get(copy_env, "y");
   ASSERT_TRUE(c.add(make(Build(copy_env).lin(cx, 1.0).e, 1.0, "p"), std::nullopt));
   ASSERT_TRUE(c.add(make(Build(copy_env).lin(cy, 1.0).e, 2.0, "q"), std::nullopt));
-  EXPECT_FALSE(collections_equal(a, c));
+  EXPECT_FALSE(collections_equal(a, c).value());
   EXPECT_TRUE(collections_equal_in_content(a, c).value());
   ASSERT_TRUE(c.remove("q"));
   EXPECT_FALSE(collections_equal_in_content(a, c).value());

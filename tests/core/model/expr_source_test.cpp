@@ -55,8 +55,8 @@ TEST(ExprSourceTest, TwoObjectsAreBothLocked) {
   EXPECT_TRUE(distinct);
   ASSERT_TRUE(
       write_with_read(b, a, [](Expression& t, const Expression& o) { return t.add_assign(o); }));
-  EXPECT_TRUE(b.to_expression().is_equal(Build(f.env).lin(f.y, 1.0).lin(f.x, 1.0)));
-  EXPECT_TRUE(a.to_expression().is_equal(Build(f.env).lin(f.x, 1.0)));
+  EXPECT_TRUE(b.to_expression().is_equal(Build(f.env).lin(f.y, 1.0).lin(f.x, 1.0)).value());
+  EXPECT_TRUE(a.to_expression().is_equal(Build(f.env).lin(f.x, 1.0)).value());
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST(ArithmeticTest, StoredZerosAndPresence) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(stores(c.got), c.expected);
   }
-  EXPECT_FALSE(f.x.sub_var(f.x)->is_equal(Expression(f.env)));
+  EXPECT_FALSE(f.x.sub_var(f.x)->is_equal(Expression(f.env)).value());
 }
 
 TEST(ArithmeticTest, ScaleOffsets) {

@@ -56,7 +56,7 @@ TEST(ProductTest, ReductionTablePerType) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_TRUE(c.got.is_equal(c.expected)) << c.got.fmt_debug();
+    EXPECT_TRUE(c.got.is_equal(c.expected).value()) << c.got.fmt_debug();
     EXPECT_EQ(stores(c.got), stores(c.expected));
   }
 }
@@ -71,16 +71,16 @@ TEST(ProductTest, ThreeFactorProducts) {
   const auto quad = [&](const VarRef& a, const VarRef& b) {
     return Expression(Build(f.env).quad(a, b, 1.0));
   };
-  EXPECT_TRUE(product({f.s, f.s, f.s}).is_equal(Build(f.env).lin(f.s, 1.0)));
-  EXPECT_TRUE(product({f.s, f.s, f.t}).is_equal(Build(f.env).lin(f.t, 1.0)));
-  EXPECT_TRUE(product({f.nx, f.y, f.nx}).is_equal(quad(f.nx, f.y)));
-  EXPECT_TRUE(product({f.nx, f.nx, f.y}).is_equal(quad(f.nx, f.y)));
-  EXPECT_TRUE(product({f.x, f.y, f.nx}).is_equal(Expression(f.env)));
-  EXPECT_TRUE(product({f.x, f.y, f.z}).is_equal(Build(f.env).higher({f.x, f.y, f.z}, 1.0)));
+  EXPECT_TRUE(product({f.s, f.s, f.s}).is_equal(Build(f.env).lin(f.s, 1.0)).value());
+  EXPECT_TRUE(product({f.s, f.s, f.t}).is_equal(Build(f.env).lin(f.t, 1.0)).value());
+  EXPECT_TRUE(product({f.nx, f.y, f.nx}).is_equal(quad(f.nx, f.y)).value());
+  EXPECT_TRUE(product({f.nx, f.nx, f.y}).is_equal(quad(f.nx, f.y)).value());
+  EXPECT_TRUE(product({f.x, f.y, f.nx}).is_equal(Expression(f.env)).value());
+  EXPECT_TRUE(product({f.x, f.y, f.z}).is_equal(Build(f.env).higher({f.x, f.y, f.z}, 1.0)).value());
   // (~x*y) * ~x through an expression product as well.
   Expression e = quad(f.nx, f.y);
   ASSERT_TRUE(e.mul_assign(Build(f.env).lin(f.nx, 1.0)));
-  EXPECT_TRUE(e.is_equal(quad(f.nx, f.y)));
+  EXPECT_TRUE(e.is_equal(quad(f.nx, f.y)).value());
   // Every four-factor product of z lands in one key.
   Expression z2 = Build(f.env).quad(f.z, f.z, 1.0);
   Expression four = z2;
@@ -106,7 +106,7 @@ TEST(ProductTest, ExpressionProductsAndStores) {
                                   .quad(f.s, f.t, 1.0)
                                   .higher({f.x, f.s, f.t}, 2.0)
                                   .higher({f.y, f.s, f.t}, 3.0);
-  EXPECT_TRUE(a.is_equal(expected)) << a.fmt_debug();
+  EXPECT_TRUE(a.is_equal(expected).value()) << a.fmt_debug();
   // s*t times s*t is the constant 1: no quadratic store in the result.
   Expression st = Build(f.env).quad(f.s, f.t, 1.0);
   ASSERT_TRUE(st.mul_assign(st.clone()));
@@ -120,7 +120,7 @@ TEST(ProductTest, ExpressionProductsAndStores) {
   // x * (x - ~x... ) with the twin: x*~x vanishes.
   Expression with_twin = Build(f.env).lin(f.x, 1.0);
   ASSERT_TRUE(with_twin.mul_assign(Build(f.env, 2.0).lin(f.nx, 5.0)));
-  EXPECT_TRUE(with_twin.is_equal(Build(f.env).lin(f.x, 2.0)));
+  EXPECT_TRUE(with_twin.is_equal(Build(f.env).lin(f.x, 2.0)).value());
 }
 
 TEST(ProductTest, PowersOfExpressions) {
@@ -132,19 +132,21 @@ TEST(ProductTest, PowersOfExpressions) {
             "higher_order: None");
   Expression any = Build(f.env, 3.0).lin(f.x, 1.0).quad(f.z, f.r, 1.0).empty_higher();
   ASSERT_TRUE(any.pow_assign(0));
-  EXPECT_TRUE(any.is_equal(Build(f.env, 1.0)));
+  EXPECT_TRUE(any.is_equal(Build(f.env, 1.0)).value());
   const Expression with_zero = Build(f.env).lin(f.x, 1.0).lin(f.y, 1.0).lin(f.y, -1.0).empty_quad();
   Expression one = with_zero;
   ASSERT_TRUE(one.pow_assign(1));
   EXPECT_EQ(stores(one), stores(with_zero));
   Expression cube = Build(f.env, 1.0).lin(f.z, 1.0);
   ASSERT_TRUE(cube.pow_assign(3));
-  EXPECT_TRUE(cube.is_equal(
-      Build(f.env, 1.0).lin(f.z, 3.0).quad(f.z, f.z, 3.0).higher({f.z, f.z, f.z}, 1.0)))
+  EXPECT_TRUE(
+      cube.is_equal(
+              Build(f.env, 1.0).lin(f.z, 3.0).quad(f.z, f.z, 3.0).higher({f.z, f.z, f.z}, 1.0))
+          .value())
       << cube.fmt_debug();
   Expression spin = Build(f.env).lin(f.s, 1.0).lin(f.t, 1.0);
   ASSERT_TRUE(spin.pow_assign(2));
-  EXPECT_TRUE(spin.is_equal(Build(f.env, 2.0).quad(f.s, f.t, 2.0)));
+  EXPECT_TRUE(spin.is_equal(Build(f.env, 2.0).quad(f.s, f.t, 2.0)).value());
 }
 
 TEST(ProductTest, HugeExponentsEndWhereTheFullLoopWould) {
@@ -174,7 +176,7 @@ TEST(ProductTest, HugeExponentsEndWhereTheFullLoopWould) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_TRUE(c.got.is_equal(c.expected)) << c.got.fmt_debug();
+    EXPECT_TRUE(c.got.is_equal(c.expected).value()) << c.got.fmt_debug();
     EXPECT_EQ(stores(c.got), stores(c.expected));
   }
 }
@@ -224,7 +226,7 @@ TEST(ProductTest, ChecksAndFailures) {
   EXPECT_EQ(stale.mul_assign(Build(f.env).lin(f.x, 1.0)).error().display(),
             "variable does not exist: 4");
   EXPECT_EQ(stale.pow_assign(3).error().display(), "variable does not exist: 4");
-  EXPECT_TRUE(stale.is_equal(stale_before));
+  EXPECT_TRUE(stale.is_equal(stale_before).value());
   // A constant factor needs no reduction, so it reads no variable.
   ASSERT_TRUE(stale.mul_assign(Build(f.env, 3.0)));
   EXPECT_THROW((void)f.x.mul_monomial({4, 1}, 1.0), InternalFailure);

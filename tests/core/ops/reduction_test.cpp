@@ -71,7 +71,7 @@ TEST(ReductionTest, ProductsOfFactorListsInAnyOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const Expression got = by_sink(f.env, Expression(f.env), c.a, c.b, 2.0);
-    EXPECT_TRUE(got.is_equal(c.expected)) << got.fmt_debug();
+    EXPECT_TRUE(got.is_equal(c.expected).value()) << got.fmt_debug();
     EXPECT_EQ(stores(got), stores(c.expected));
   }
 }
@@ -109,7 +109,8 @@ TEST(ReductionTest, ProductsOfTwoLinearFactors) {
         const auto fw = factors(f.env, {c.w});
         add_linear_product(got, fv[0], fw[0], coefficient);
         const Expression expected = by_monomial(f.env, start, {c.v}, {c.w}, coefficient);
-        EXPECT_TRUE(got.is_equal(expected)) << got.fmt_debug() << "\n" << expected.fmt_debug();
+        EXPECT_TRUE(got.is_equal(expected).value()) << got.fmt_debug() << "\n"
+                                                    << expected.fmt_debug();
         EXPECT_EQ(stores(got), stores(expected));
         if (got.quadratic && !start.quadratic) {
           EXPECT_EQ(got.quadratic->adj.begin()->neighborhood.terms.capacity(), 1u);
@@ -148,7 +149,8 @@ TEST(ReductionTest, AgreesWithTheMonomialRule) {
          {Expression(f.env), by_monomial(f.env, Expression(f.env), a, b, -c)}) {
       const Expression got = by_sink(f.env, start, a, b, c);
       const Expression expected = by_monomial(f.env, start, a, b, c);
-      EXPECT_TRUE(got.is_equal(expected)) << got.fmt_debug() << "\n" << expected.fmt_debug();
+      EXPECT_TRUE(got.is_equal(expected).value()) << got.fmt_debug() << "\n"
+                                                  << expected.fmt_debug();
       EXPECT_EQ(stores(got), stores(expected));
     }
   }
@@ -198,7 +200,7 @@ TEST(ReductionTest, KeyTimesVariable) {
     }
     Expression expected(f.env);
     expected.add_terms({Reducer(f.env).mul_monomial(c.v.idx(), HigherOrderKey::parse(c.key), 1.5)});
-    EXPECT_TRUE(got.is_equal(expected)) << got.fmt_debug() << "\n" << expected.fmt_debug();
+    EXPECT_TRUE(got.is_equal(expected).value()) << got.fmt_debug() << "\n" << expected.fmt_debug();
     EXPECT_EQ(stores(got), stores(expected));
     if (got.higher_order && expected.higher_order) {
       EXPECT_EQ(got.higher_order->entries.begin()->first,
@@ -282,9 +284,9 @@ TEST(ReductionTest, LongProductsKeepOneTerm) {
   // Factors already present change nothing for binaries; the twin of one makes it zero.
   Expression again = e;
   ASSERT_TRUE(again.mul_var(p.vs[1234]));
-  EXPECT_TRUE(again.is_equal(e));
+  EXPECT_TRUE(again.is_equal(e).value());
   ASSERT_TRUE(e.mul_var(p.vs[700].invert().value()));
-  EXPECT_TRUE(e.is_equal(Expression(p.env)));
+  EXPECT_TRUE(e.is_equal(Expression(p.env)).value());
   EXPECT_EQ(stores(e), stores(Expression(p.env)));
 
   // The product of expressions reaches the same value.
@@ -296,7 +298,7 @@ TEST(ReductionTest, LongProductsKeepOneTerm) {
     factor.linear.add_term(r.vs[k].idx(), 1.0);
     ASSERT_TRUE(by_expressions.mul_assign(factor));
   }
-  EXPECT_TRUE(by_expressions.is_equal(r.product()));
+  EXPECT_TRUE(by_expressions.is_equal(r.product()).value());
 
   // Integer factors keep their powers, in the middle of the key too.
   LongProduct q(600, Vtype::Integer);

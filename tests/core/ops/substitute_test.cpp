@@ -42,7 +42,7 @@ TEST(SubstituteTest, Table) {
     SCOPED_TRACE(c.label);
     const auto got = c.e.substitute(c.target, c.replacement);
     ASSERT_TRUE(got.has_value()) << got.error().display();
-    EXPECT_TRUE(got->is_equal(c.expected)) << got->fmt_debug();
+    EXPECT_TRUE(got->is_equal(c.expected).value()) << got->fmt_debug();
   }
 }
 
@@ -109,14 +109,14 @@ TEST(DerivativeTest, Table) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const Expression got = c.e.derivative(c.by);
-    EXPECT_TRUE(got.is_equal(c.expected)) << got.fmt_debug();
+    const Expression got = c.e.derivative(c.by).value();
+    EXPECT_TRUE(got.is_equal(c.expected).value()) << got.fmt_debug();
     EXPECT_EQ(stores(got), stores(c.expected));
   }
   Expression cancel = Build(f.env).higher({f.x, f.y, f.z}, 1.0).higher({f.x, f.y, f.r}, 1.0);
   cancel.higher_order->entry(std::vector<uint32_t>{0, 1, 1, 4}) +=
       -1.0;  // x*y*y*z: also y*z after x
-  const Expression got = cancel.derivative(0);
+  const Expression got = cancel.derivative(0).value();
   EXPECT_TRUE(got.quadratic.has_value());  // y*r remains nonzero
 }
 
@@ -165,8 +165,8 @@ TEST(SeparateTest, Table) {
     SCOPED_TRACE(c.label);
     const auto got = e.separate(c.by);
     ASSERT_TRUE(got.has_value());
-    EXPECT_TRUE(got->first.is_equal(c.with)) << got->first.fmt_debug();
-    EXPECT_TRUE(got->second.is_equal(c.rest)) << got->second.fmt_debug();
+    EXPECT_TRUE(got->first.is_equal(c.with).value()) << got->first.fmt_debug();
+    EXPECT_TRUE(got->second.is_equal(c.rest).value()) << got->second.fmt_debug();
     EXPECT_EQ(stores(got->first), stores(c.with));
     EXPECT_EQ(stores(got->second), stores(c.rest));
   }

@@ -136,7 +136,8 @@ TEST(UnicodeTest, CollapseWhiteSpace) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(collapse_white_space(c.text), c.collapsed);
+    InterruptPoll poll;
+    EXPECT_EQ(collapse_white_space(c.text, poll).value(), c.collapsed);
   }
 }
 

@@ -140,14 +140,21 @@ double& HigherOrder::entry(std::span<const uint32_t> indices) {
   return entry_by_key(HigherOrderKey::from_indices(indices));
 }
 
-bool HigherOrder::equal(const HigherOrder& other) const {
+Result<bool> HigherOrder::equal(const HigherOrder& other, InterruptPoll& poll) const {
   for (const auto& [key, value] : entries) {
+    OV_TRY(poll.step());
     if (value != other.get_by_key(key)) return false;
   }
   for (const auto& [key, value] : other.entries) {
+    OV_TRY(poll.step());
     if (get_by_key(key) != value) return false;
   }
   return true;
+}
+
+Result<bool> HigherOrder::equal(const HigherOrder& other) const {
+  InterruptPoll poll;
+  return equal(other, poll);
 }
 
 }  // namespace ov

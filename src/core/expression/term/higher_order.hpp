@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/utils/ordered_map.hpp"
 
 namespace ov {
@@ -54,8 +56,10 @@ struct HigherOrder {
   double& entry_by_key(std::string_view key);
   /// `entry_by_key` of `HigherOrderKey::from_indices`.
   double& entry(std::span<const uint32_t> indices);
-  /// Every key of either map has the same coefficient in both (0.0 when absent).
-  bool equal(const HigherOrder& other) const;
+  /// Every key of either map has the same coefficient in both (0.0 when absent); `Interrupted`
+  /// when the poll asks to stop.
+  [[nodiscard]] Result<bool> equal(const HigherOrder& other, InterruptPoll& poll) const;
+  [[nodiscard]] Result<bool> equal(const HigherOrder& other) const;
 };
 
 }  // namespace ov

@@ -237,7 +237,8 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
     s.variable_bounds.clear();
 
   OV_TRY(check_decoded_lengths(s));
-  OV_TRY(derive_feasibility(s, s.num_samples()));
+  InterruptPoll poll;
+  OV_TRY(derive_feasibility(s, s.num_samples(), poll));
 
   if (m.timing) {
     const VersionedData t = read_versioned(*m.timing);

@@ -1,4 +1,7 @@
 // Version-1 solution reader.
+#include <algorithm>
+
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
@@ -23,8 +26,8 @@ struct SerSolutionV1 {
   std::vector<std::string> constraint_names, variable_bound_names;
 };
 
-Decoded<SerSolutionV1> parse(ByteView bytes) {
-  WireReader r(bytes);
+Decoded<SerSolutionV1> parse(ByteView bytes, InterruptPoll& poll) {
+  WireReader r(bytes, kRecursionLimit, &poll);
   SerSolutionV1 m;
   while (!r.done()) {
     WireKey k;
@@ -111,13 +114,44 @@ void require_room(uint64_t offset, uint64_t n, uint64_t available, const char* w
     panic(std::string(what) + " is too short for the columns that refer to it");
 }
 
+// The loops below run over every value of the solution, gigabytes for large ones: they take
+// pieces of a few tens of thousands of values, with a step of the poll before each.
+constexpr uint64_t kPiece = uint64_t{1} << 16;
+constexpr uint64_t kPieceWeight = kPiece / 64;
+
+// `fn(lo, hi)` over [0, n) piece by piece; `fn` returns a `Status` that ends the walk.
+template <class Fn>
+Status in_pieces(uint64_t n, InterruptPoll& poll, Fn&& fn) {
+  for (uint64_t lo = 0; lo < n; lo += kPiece) {
+    OV_TRY(poll.step(kPieceWeight));
+    OV_TRY(fn(lo, std::min(n, lo + kPiece)));
+  }
+  return {};
+}
+
+// As `Solution`'s checked column adds: every value through `push_checked` without a tolerance,
+// and on a refused value nothing is stored.
+template <class Value>
+Status add_checked_column(Solution& s, const std::string& name, ColumnKind kind, uint64_t n,
+                          InterruptPoll& poll, Value&& value) {
+  SampleColumn column(kind);
+  column.reserve(n);
+  OV_TRY(in_pieces(n, poll, [&](uint64_t lo, uint64_t hi) -> Status {
+    for (uint64_t k = lo; k < hi; ++k) OV_TRY(column.push_checked(value(k), std::nullopt));
+    return {};
+  }));
+  samples_insert_full(s.samples, name, std::move(column));
+  return {};
+}
+
 // Rows of `n` bits from the matrix, each bit appended to the list of its column's name.
-void read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
-                 const std::vector<std::string>& stored_names, FlagMap& out) {
-  if (n == 0) return;
+Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
+                   const std::vector<std::string>& stored_names, FlagMap& out,
+                   InterruptPoll& poll) {
+  if (n == 0) return {};
   const uint64_t total = usable_bits(num_samples, n, bits);
   const uint64_t rows = total / n;
-  if (rows == 0) return;
+  if (rows == 0) return {};
   // Generated names only for columns that receive bits, so `n` never sizes an allocation.
   const uint64_t columns = stored_names.empty() ? n : std::min<uint64_t>(n, stored_names.size());
   std::vector<FlagList*> lists;
@@ -126,14 +160,22 @@ void read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
     std::string name = stored_names.empty() ? "c" + std::to_string(j) : stored_names[j];
     lists.push_back(&out[std::move(name)]);
   }
-  for (uint64_t row = 0; row < rows; ++row)
-    for (uint64_t j = 0; j < columns; ++j) lists[j]->push_back(bit_at(bits, row * n + j));
+  // Pieces of rows weighted by their cells: a row of many columns is a piece of its own.
+  const uint64_t rows_per_piece = std::max<uint64_t>(1, kPiece / std::max<uint64_t>(1, columns));
+  for (uint64_t lo = 0; lo < rows; lo += rows_per_piece) {
+    OV_TRY(poll.step(kPieceWeight));
+    const uint64_t hi = std::min(rows, lo + rows_per_piece);
+    for (uint64_t row = lo; row < hi; ++row)
+      for (uint64_t j = 0; j < columns; ++j) lists[j]->push_back(bit_at(bits, row * n + j));
+  }
+  return {};
 }
 
 }  // namespace
 
 Result<Solution> decode_solution_v1(ByteView bytes) {
-  auto parsed = parse(bytes);
+  InterruptPoll poll;
+  auto parsed = parse(bytes, poll);
   if (!parsed) return fail(parsed.error().to_error());
   const SerSolutionV1& m = *parsed;
   Solution s;
@@ -152,35 +194,33 @@ Result<Solution> decode_solution_v1(ByteView bytes) {
   const uint64_t spin_bits = usable_bits(n, m.n_spins, m.spins);
   uint64_t bin_at = 0, spin_at = 0, int_at = 0, real_at = 0;
   const size_t columns = std::min(m.sample_types.size(), m.variable_names.size());
-  std::vector<double> values;
   for (size_t i = 0; i < columns; ++i) {
     const std::string& name = m.variable_names[i];
-    values.clear();
     switch (m.sample_types[i]) {
       case 0:
         require_room(bin_at, n, bin_bits, "bins");
-        values.reserve(n);
-        for (uint64_t k = 0; k < n; ++k) values.push_back(bit_at(m.bins, bin_at + k) ? 1.0 : 0.0);
+        OV_TRY(add_checked_column(s, name, ColumnKind::Binary, n, poll, [&](uint64_t k) {
+          return bit_at(m.bins, bin_at + k) ? 1.0 : 0.0;
+        }));
         bin_at += n;
-        OV_TRY(s.add_binary_column(name, values, std::nullopt));
         break;
       case 1:
         require_room(spin_at, n, spin_bits, "spins");
-        values.reserve(n);
-        for (uint64_t k = 0; k < n; ++k)
-          values.push_back(bit_at(m.spins, spin_at + k) ? -1.0 : 1.0);
+        OV_TRY(add_checked_column(s, name, ColumnKind::Spin, n, poll, [&](uint64_t k) {
+          return bit_at(m.spins, spin_at + k) ? -1.0 : 1.0;
+        }));
         spin_at += n;
-        OV_TRY(s.add_spin_column(name, values, std::nullopt));
         break;
       case 2:
         require_room(int_at, n, m.ints.size(), "ints");
-        values.reserve(n);
-        for (uint64_t k = 0; k < n; ++k) values.push_back(static_cast<double>(m.ints[int_at + k]));
+        OV_TRY(add_checked_column(s, name, ColumnKind::Integer, n, poll, [&](uint64_t k) {
+          return static_cast<double>(m.ints[int_at + k]);
+        }));
         int_at += n;
-        OV_TRY(s.add_integer_column(name, values, std::nullopt));
         break;
       case 3:
         require_room(real_at, n, m.reals.size(), "reals");
+        OV_TRY(poll.step(1 + n / 1024));
         s.add_real_column(name, std::span<const double>(m.reals.data() + real_at, n));
         real_at += n;
         break;
@@ -192,10 +232,10 @@ Result<Solution> decode_solution_v1(ByteView bytes) {
     }
   }
 
-  read_matrix(m.constraints, n, m.n_constraints, m.constraint_names, s.constraints);
-  read_matrix(m.variable_bounds, n, m.n_variable_bounds,
-              m.variable_bound_names.empty() ? m.variable_names : m.variable_bound_names,
-              s.variable_bounds);
+  OV_TRY(read_matrix(m.constraints, n, m.n_constraints, m.constraint_names, s.constraints, poll));
+  OV_TRY(read_matrix(m.variable_bounds, n, m.n_variable_bounds,
+                     m.variable_bound_names.empty() ? m.variable_names : m.variable_bound_names,
+                     s.variable_bounds, poll));
   OV_TRY(check_decoded_lengths(s));
   // With columns the check above ties every list to num_samples; without, the stored number
   // only sizes the flags when the matrices hold at least that many rows.
@@ -207,7 +247,7 @@ Result<Solution> decode_solution_v1(ByteView bytes) {
       return fail(
           Error::decoding("num_samples " + std::to_string(n) + " exceeds the stored flag rows"));
   }
-  OV_TRY(derive_feasibility(s, n));
+  OV_TRY(derive_feasibility(s, n, poll));
   return s;
 }
 

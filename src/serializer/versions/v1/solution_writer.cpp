@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
+#include "serializer/envelope.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
 #include "serializer/wire_writer.hpp"
@@ -38,21 +40,42 @@ T saturating_cast(double v) {
   return static_cast<T>(v);
 }
 
+// The loops below touch every value of the solution, gigabytes for large ones: they run over
+// pieces of a few tens of thousands of values, with a step of the poll before each.
+constexpr size_t kPiece = size_t{1} << 16;
+constexpr uint64_t kPieceWeight = kPiece / 64;
+
+// `fn(lo, hi)` over [0, n) piece by piece.
+template <class Fn>
+Status in_pieces(size_t n, InterruptPoll& poll, Fn&& fn) {
+  for (size_t lo = 0; lo < n; lo += kPiece) {
+    OV_TRY(poll.step(kPieceWeight));
+    fn(lo, std::min(n, lo + kPiece));
+  }
+  return {};
+}
+
 // Sample-major matrix, cells 1 unless a list says otherwise.
-void flag_matrix(const FlagMap& map, size_t num_samples, std::vector<std::string>& names,
-                 BitString& bits) {
+Status flag_matrix(const FlagMap& map, size_t num_samples, std::vector<std::string>& names,
+                   BitString& bits, InterruptPoll& poll) {
   const size_t n = map.size();
-  std::vector<uint8_t> cells(num_samples * n, 1);
+  std::vector<uint8_t> cells;
+  cells.reserve(num_samples * n);
+  OV_TRY(in_pieces(num_samples * n, poll, [&](size_t, size_t hi) { cells.resize(hi, 1); }));
   size_t j = 0;
   for (const auto& [name, flags] : map) {
     if (flags.size() > num_samples) [[unlikely]]
       panic("flag list '" + name + "' holds more entries than the solution has samples");
     names.push_back(name);
-    for (size_t s = 0; s < flags.size(); ++s) cells[s * n + j] = flags[s];
+    OV_TRY(in_pieces(flags.size(), poll, [&](size_t lo, size_t hi) {
+      for (size_t s = lo; s < hi; ++s) cells[s * n + j] = flags[s];
+    }));
     ++j;
   }
   bits.reserve_bits(cells.size());
-  for (const uint8_t c : cells) bits.push(c != 0);
+  return in_pieces(cells.size(), poll, [&](size_t lo, size_t hi) {
+    for (size_t k = lo; k < hi; ++k) bits.push(cells[k] != 0);
+  });
 }
 
 // Rows of the flag matrices: the samples; without columns (samples of no variables still carry
@@ -105,9 +128,8 @@ void emit(const SolutionFields& m, Out& out) {
   for (const auto& name : m.variable_bound_names) out.string_present(22, name);
 }
 
-}  // namespace
-
-Bytes encode_solution_v1(const Solution& s) {
+// The fields of the message; `Interrupted` when the poll asks to stop.
+Result<SolutionFields> solution_fields(const Solution& s, InterruptPoll& poll) {
   SolutionFields m;
   const size_t n = matrix_rows(s);
   m.num_samples = n;
@@ -122,26 +144,49 @@ Bytes encode_solution_v1(const Solution& s) {
   for (const auto& [name, column] : s.samples) {
     m.sample_types.push_back(static_cast<uint8_t>(column.kind()));
     const auto values = column.values();
+    const auto each = [&](auto&& put) {
+      return in_pieces(values.size(), poll, [&](size_t lo, size_t hi) {
+        for (size_t k = lo; k < hi; ++k) put(values[k]);
+      });
+    };
     switch (column.kind()) {
       case ColumnKind::Binary:
         ++m.n_bins;
-        for (const double v : values) m.bins.push(saturating_cast<uint8_t>(v) == 1);
+        OV_TRY(each([&](double v) { m.bins.push(saturating_cast<uint8_t>(v) == 1); }));
         break;
       case ColumnKind::Spin:
         ++m.n_spins;
-        for (const double v : values) m.spins.push(saturating_cast<int8_t>(v) == -1);
+        OV_TRY(each([&](double v) { m.spins.push(saturating_cast<int8_t>(v) == -1); }));
         break;
       case ColumnKind::Integer:
-        for (const double v : values) m.ints.push_back(saturating_cast<int64_t>(v));
+        OV_TRY(each([&](double v) { m.ints.push_back(saturating_cast<int64_t>(v)); }));
         break;
       case ColumnKind::Real:
-        m.reals.insert(m.reals.end(), values.begin(), values.end());
+        OV_TRY(in_pieces(values.size(), poll, [&](size_t lo, size_t hi) {
+          m.reals.insert(m.reals.end(), values.begin() + static_cast<std::ptrdiff_t>(lo),
+                         values.begin() + static_cast<std::ptrdiff_t>(hi));
+        }));
         break;
     }
   }
-  flag_matrix(s.constraints, n, m.constraint_names, m.constraints);
-  flag_matrix(s.variable_bounds, n, m.variable_bound_names, m.variable_bounds);
-  return encode_message([&](auto& out) { emit(m, out); });
+  OV_TRY(flag_matrix(s.constraints, n, m.constraint_names, m.constraints, poll));
+  OV_TRY(flag_matrix(s.variable_bounds, n, m.variable_bound_names, m.variable_bounds, poll));
+  return m;
+}
+
+}  // namespace
+
+Result<Bytes> encode_solution_v1(const Solution& s) {
+  InterruptPoll poll;
+  const SolutionFields m = OV_TRY(solution_fields(s, poll));
+  return encode_message([&](auto& out) { emit(m, out); }, poll);
+}
+
+Result<Bytes> encode_solution(const Solution& s, std::optional<bool> compress,
+                              std::optional<int32_t> level) {
+  InterruptPoll poll;
+  const SolutionFields m = OV_TRY(solution_fields(s, poll));
+  return write_blob_emitted([&](auto& out) { emit(m, out); }, compress, level, 1);
 }
 
 }  // namespace ov

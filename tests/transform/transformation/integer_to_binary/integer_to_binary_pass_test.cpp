@@ -182,10 +182,12 @@ TEST(IntegerToBinaryTest, InterruptedBetweenVariables) {
     auto objective = f.expr();
     for (int i = 0; i < 5000; ++i) objective.lin(f.integer("x" + std::to_string(i), 0, 3), 1);
     f.model.objective = objective;
-    testing::InterruptAfter stop(polls);
-    auto applied = IntegerToBinaryPass::apply(f.model);
-    ASSERT_FALSE(applied) << polls;
-    EXPECT_EQ(std::move(applied).error().into_error().kind(), ErrorKind::Interrupted);
+    {
+      testing::InterruptAfter stop(polls);
+      auto applied = IntegerToBinaryPass::apply(f.model);
+      ASSERT_FALSE(applied) << polls;
+      EXPECT_EQ(std::move(applied).error().into_error().kind(), ErrorKind::Interrupted);
+    }
     EXPECT_TRUE(check_variables_exist(f.model)) << polls;
   }
 }

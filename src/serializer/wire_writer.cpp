@@ -1,0 +1,20 @@
+// The polled message buffer.
+#include "serializer/wire_writer.hpp"
+
+#include <algorithm>
+
+namespace ov {
+
+Result<Bytes> zeroed_bytes(size_t n, InterruptPoll& poll) {
+  // Growing within the room reserved never moves the bytes: each piece is only zeroed.
+  constexpr size_t kPiece = size_t{1} << 22;
+  Bytes out;
+  out.reserve(n);
+  while (out.size() < n) {
+    OV_TRY(poll.step(256));
+    out.resize(std::min(n, out.size() + kPiece));
+  }
+  return out;
+}
+
+}  // namespace ov
