@@ -49,10 +49,11 @@ Status fmt_display(std::string& out, const ConstraintCollection& collection,
   out.push_back('{');
   if (collection.size() > 1) out.push_back('\n');
   bool first = true;
-  // Each constraint's text polls on its own too, but a million small ones only ask here.
+  // Each constraint's text polls on its own too, but a million small ones only ask here; one
+  // weighs a few term texts.
   InterruptPoll poll;
   for (const auto& [name, constraint] : collection.data) {
-    OV_TRY(restoring(out, poll.step(), size));
+    OV_TRY(restoring(out, poll.step(4), size));
     if (!one_line) {
       if (!first) out.push_back('\n');
       out += "  ";

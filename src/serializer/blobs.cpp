@@ -19,8 +19,9 @@ Result<Bytes> wrap(const Bytes& message, std::optional<bool> compress,
 // `std::bad_alloc`, for the caller's frame to report as such.
 template <class T, class V1, class V0>
 ReadResult<T> read_blob(ByteView blob, V1&& v1, V0&& v0) {
-  auto payload = open_blob(blob);
-  if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
+  InterruptPoll poll;
+  auto payload = open_blob(blob, poll);
+  if (!payload) return std::unexpected(std::move(payload.error()));
   Result<T> value = payload->version == 1 ? v1(payload->data) : v0(payload->data);
   if (!value) return std::unexpected(ReadError(std::move(value.error())));
   return std::move(*value);

@@ -107,30 +107,32 @@ Bounds decoded_bounds(Vtype vtype, size_t i, const std::vector<bool>& has_lower,
   return *bounds;
 }
 
-void add_spin_integer_real(EnvironmentBuilder& builder, const SerEnvironment& m) {
+Status add_spin_integer_real(EnvironmentBuilder& builder, const SerEnvironment& m) {
   constexpr Bounds kSpinBounds{Bound::finite(-1.0), Bound::finite(1.0)};
   for (size_t i = 0; i < m.spin.size(); ++i) {
-    builder.add(m.spin[i],
-                Variable{kSpinBounds, std::string(required_entry(m.spin_names, i, "spin_names")),
-                         std::nullopt, Vtype::Spin});
+    OV_TRY(builder.add(
+        m.spin[i], Variable{kSpinBounds, std::string(required_entry(m.spin_names, i, "spin_names")),
+                            std::nullopt, Vtype::Spin}));
   }
   size_t lower_at = 0, upper_at = 0;
   for (size_t i = 0; i < m.integer.size(); ++i) {
     const Bounds b =
         decoded_bounds(Vtype::Integer, i, m.integer_bounds_has_lower, m.integer_bounds_has_upper,
                        m.integer_bounds_lower, m.integer_bounds_upper, lower_at, upper_at);
-    builder.add(m.integer[i],
-                Variable{b, std::string(required_entry(m.integer_names, i, "integer_names")),
-                         std::nullopt, Vtype::Integer});
+    OV_TRY(builder.add(m.integer[i],
+                       Variable{b, std::string(required_entry(m.integer_names, i, "integer_names")),
+                                std::nullopt, Vtype::Integer}));
   }
   lower_at = upper_at = 0;
   for (size_t i = 0; i < m.real.size(); ++i) {
     const Bounds b =
         decoded_bounds(Vtype::Real, i, m.real_bounds_has_lower, m.real_bounds_has_upper,
                        m.real_bounds_lower, m.real_bounds_upper, lower_at, upper_at);
-    builder.add(m.real[i], Variable{b, std::string(required_entry(m.real_names, i, "real_names")),
-                                    std::nullopt, Vtype::Real});
+    OV_TRY(builder.add(m.real[i],
+                       Variable{b, std::string(required_entry(m.real_names, i, "real_names")),
+                                std::nullopt, Vtype::Real}));
   }
+  return {};
 }
 
 }  // namespace ov

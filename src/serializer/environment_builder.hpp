@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "core/environment/environment.hpp"
 
@@ -20,14 +22,17 @@ class EnvironmentBuilder {
   /// `expected` only sizes the working lists; callers pass a count bounded by the input.
   explicit EnvironmentBuilder(size_t expected);
 
-  void add(uint32_t idx, Variable variable) {
+  /// `Interrupted` when the interrupt hook asks to stop: millions of variables take a second.
+  [[nodiscard]] Status add(uint32_t idx, Variable variable) {
+    OV_TRY(poll_.step());
     // A refused insert (the name is taken) leaves `variable` as it was.
     if (direct_ && (env_.size() == 0 || idx > last_) &&
         env_.insert_variable(idx, std::move(variable))) {
       last_ = idx;
-      return;
+      return {};
     }
     add_collected(idx, std::move(variable));
+    return {};
   }
 
   /// The environment with a fresh identifier, variables by ascending index. Fails with
@@ -38,6 +43,7 @@ class EnvironmentBuilder {
  private:
   void add_collected(uint32_t idx, Variable variable);
 
+  InterruptPoll poll_;
   Environment env_;
   bool direct_ = true;
   uint32_t last_ = 0;
@@ -49,7 +55,7 @@ struct SerEnvironment;
 inline constexpr Bounds kBinaryBounds{Bound::finite(0.0), Bound::finite(1.0)};
 
 /// Adds the message's spin, integer and real variables, which both format versions store alike.
-void add_spin_integer_real(EnvironmentBuilder& builder, const SerEnvironment& m);
+[[nodiscard]] Status add_spin_integer_real(EnvironmentBuilder& builder, const SerEnvironment& m);
 
 /// Element `i` of a list that the message's length rules require to be there; panics otherwise.
 template <class List>

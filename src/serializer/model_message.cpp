@@ -116,8 +116,9 @@ Result<Model> decode_model_message(ByteView bytes) {
 }
 
 ReadResult<Model> decode_model(ByteView blob) {
-  auto payload = open_blob(blob);
-  if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
+  InterruptPoll poll;
+  auto payload = open_blob(blob, poll);
+  if (!payload) return std::unexpected(std::move(payload.error()));
   auto model = decode_model_message(payload->data);
   if (!model) return std::unexpected(ReadError(std::move(model.error())));
   return std::move(*model);

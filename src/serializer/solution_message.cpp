@@ -47,7 +47,7 @@ Status derive_feasibility(Solution& s, uint64_t num_samples, InterruptPoll& poll
 ReadResult<Solution> decode_solution(ByteView blob) {
   InterruptPoll poll;
   auto payload = open_blob(blob, poll);
-  if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
+  if (!payload) return std::unexpected(std::move(payload.error()));
   auto solution =
       payload->version == 0 ? decode_solution_v0(payload->data) : decode_solution_v1(payload->data);
   if (!solution) return std::unexpected(ReadError(std::move(solution.error())));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../base/interrupt_scope.hpp"
+#include "../core/large_inputs.hpp"
 #include "core/model/model.hpp"
 
 namespace ov {
@@ -128,6 +130,21 @@ TEST(ContentHashTest, WhatEntersAndWhatDoesNot) {
   Worked maximise;
   maximise.model.sense = Sense::Max;
   EXPECT_NE(content_hash(maximise.model).value(), base);
+}
+
+// A model of many terms and constraints is hashed with the interrupt hook asked on the way;
+// stopped at any poll it fails with `Interrupted`, and let through it gives the one hash.
+TEST(ContentHashTest, LargeModelsStopAtEveryPoll) {
+  Model m = testing::large_model(3000, 6000);
+  m.objective = testing::large_expression(
+      m.environment, testing::add_variables(m.environment, 200, Vtype::Binary, "b"), 150);
+  const uint64_t expected = content_hash(m).value();
+  const auto [hash, polls] = testing::stop_at_every_poll([&] { return content_hash(m); });
+  EXPECT_EQ(*hash, expected);
+  EXPECT_GT(polls, 2);
+  testing::InterruptAfter stop(1);
+  EXPECT_TRUE(content_hash(Worked().model));
+  EXPECT_EQ(testing::InterruptAfter::left(), 1);
 }
 
 }  // namespace

@@ -42,6 +42,16 @@ EnvHandle Environment::deep_copy(const EnvHandle& env) {
   return copy;
 }
 
+Result<EnvHandle> Environment::deep_copy(const EnvHandle& env, InterruptPoll& poll) {
+  const Uuid id = new_uuid_v4();
+  auto source = env.read();
+  Environment copy(id);
+  copy.variables_ = OV_TRY(VariableTable::copy_of(source->variables_, poll));
+  copy.next_idx_ = source->next_idx_;
+  copy.registered_prefix_ = source->registered_prefix_;
+  return EnvHandle::make(std::move(copy));
+}
+
 Uuid Environment::id_of(const EnvHandle& env) { return env.read()->id_; }
 
 size_t Environment::len(const EnvHandle& env) { return env.read()->variables_.size(); }

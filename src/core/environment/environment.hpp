@@ -44,6 +44,9 @@ class Environment {
   static EnvHandle create();
   /// A copy of every variable, name and `next_idx` under a fresh identifier.
   static EnvHandle deep_copy(const EnvHandle& env);
+  /// `deep_copy`, a variable at a time with a step of `poll` each (millions of them take a
+  /// while); `Interrupted` when it asks to stop.
+  [[nodiscard]] static Result<EnvHandle> deep_copy(const EnvHandle& env, InterruptPoll& poll);
   /// The identifier, read under the read lock.
   static Uuid id_of(const EnvHandle& env);
   /// Number of variables, inverted twins included.

@@ -265,4 +265,19 @@ bool operator==(const VariableTable& a, const VariableTable& b) {
   return true;
 }
 
+Result<VariableTable> VariableTable::copy_of(const VariableTable& other, InterruptPoll& poll) {
+  VariableTable out;
+  out.blocks_.reserve(other.blocks_.size());
+  for (const std::vector<Variable>& block : other.blocks_) {
+    OV_TRY(poll.step(block.size()));
+    out.blocks_.push_back(block);
+  }
+  out.size_ = other.size_;
+  out.indices_ = other.indices_;
+  out.positions_ = other.positions_;
+  out.slots_ = other.slots_;
+  out.tags_ = other.tags_;
+  return out;
+}
+
 }  // namespace ov

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/environment/variable.hpp"
 
 namespace ov {
@@ -106,6 +108,11 @@ class VariableTable {
 
   /// Bytes held by the table (records, block list, index lists and name slots).
   size_t memory_bytes() const noexcept;
+
+  /// What the copy constructor makes, a block of records at a time with a step of `poll` before
+  /// each (millions of records take a while to copy); `Interrupted` when it asks to stop.
+  [[nodiscard]] static Result<VariableTable> copy_of(const VariableTable& other,
+                                                     InterruptPoll& poll);
 
   friend bool operator==(const VariableTable& a, const VariableTable& b);
 

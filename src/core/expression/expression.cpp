@@ -20,12 +20,20 @@ Status check_same_environment(const EnvHandle& a, const EnvHandle& b) {
 
 Uuid Expression::environment_id() const { return Environment::id_of(environment); }
 
-Result<size_t> Expression::num_variables() const {
+namespace {
+
+// `step()` runs once per factor of every term.
+template <class Step>
+Result<size_t> count_variables(const Expression& e, Step&& step) {
   std::vector<uint32_t> indices;
   IndexMarks seen;
-  (void)for_each_new_variable(*this, seen, [&](uint32_t idx) { indices.push_back(idx); });
+  OV_TRY(for_each_term_variable(e, [&](uint32_t idx) -> Status {
+    OV_TRY(step());
+    if (seen.insert(idx)) indices.push_back(idx);
+    return {};
+  }));
   if (indices.empty()) return 0;
-  auto guard = environment.read();
+  auto guard = e.environment.read();
   size_t count = 0;
   for (const uint32_t idx : indices) {
     if (OV_TRY(guard->variable(idx))->vtype != Vtype::InvertedBinary) ++count;
@@ -33,10 +41,19 @@ Result<size_t> Expression::num_variables() const {
   return count;
 }
 
-size_t Expression::degree() const {
+}  // namespace
+
+Result<size_t> Expression::num_variables() const {
+  InterruptPoll poll;
+  return count_variables(*this, [&] { return poll.step(); });
+}
+
+Result<size_t> Expression::degree() const {
+  InterruptPoll poll;
   if (higher_order) {
     size_t best = 0;
     for (const auto& [key, value] : higher_order->entries) {
+      OV_TRY(poll.step());
       if (value == 0.0) continue;
       // A key holds one index more than dashes; counting them spares parsing millions of keys.
       best = std::max(best, 1 + static_cast<size_t>(std::count(key.begin(), key.end(), '-')));
@@ -165,7 +182,8 @@ void write_neighborhood(DebugWriter& w, const Terms& n) {
 
 void Expression::fmt_debug(DebugWriter& w) const {
   const std::string envidx = uuid_decimal_text(environment_id());
-  auto counted = num_variables();
+  // A diagnostic text never stops for the interrupt hook.
+  auto counted = count_variables(*this, [] { return Status(); });
   if (!counted) panic(counted.error().display());
   const size_t num_vars = *counted;
   w.record("Expression", [&] {

@@ -43,10 +43,12 @@ struct Expression {
   /// The environment's identifier, read under its read lock.
   Uuid environment_id() const;
   /// Distinct variables with a nonzero term, InvertedBinary ones not counted.
-  /// `VariableNotExisting` (the index) for a variable its environment no longer holds.
+  /// `VariableNotExisting` (the index) for a variable its environment no longer holds;
+  /// `Interrupted` when the interrupt hook asks to stop.
   [[nodiscard]] Result<size_t> num_variables() const;
-  /// Highest number of factors of a nonzero term; the offset does not count.
-  size_t degree() const;
+  /// Highest number of factors of a nonzero term; the offset does not count. `Interrupted` when
+  /// the interrupt hook asks to stop (millions of higher-order terms take a second).
+  [[nodiscard]] Result<size_t> degree() const;
   /// Whether exact equality looks at the constant offsets (the Python method does not).
   enum class Offsets : bool { Ignored, Compared };
   // The comparisons walk every term, a second or more for millions of them: they ask the
@@ -75,7 +77,9 @@ struct Expression {
   void fmt_debug(DebugWriter& writer) const;
 
   // ---- additive algebra (ops/arithmetic.cpp) ----
-  /// this += other; `DifferentEnvironments` before any change.
+  /// this += other; `DifferentEnvironments` before any change. `Interrupted` (when the
+  /// interrupt hook asks to stop) with the terms as they were, though the higher-order map may
+  /// then meet them in another order, as after any insertion and removal.
   [[nodiscard]] Status add_assign(const Expression& other);
   /// this *= factor; a zero factor empties the stores but keeps their presence.
   void scale(double factor);

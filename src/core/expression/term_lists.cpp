@@ -2,6 +2,7 @@
 #include "core/expression/term_lists.hpp"
 
 #include "base/interrupt.hpp"
+#include "core/utils/index_marks.hpp"
 
 namespace ov {
 
@@ -24,7 +25,17 @@ Result<std::vector<Item>> drain(Walk walk) {
 Result<std::vector<ExprTerm>> term_list(const Expression& expr) { return drain(ExprTerms(expr)); }
 
 Result<std::vector<VarRef>> variable_list(const Expression& expr) {
-  return drain(ExprVariables(expr));
+  // The walk of `ExprVariables`, with a step per factor of every term: millions of terms may
+  // hold a few variables only.
+  InterruptPoll poll;
+  std::vector<VarRef> out;
+  IndexMarks seen;
+  OV_TRY(for_each_term_variable(expr, [&](uint32_t idx) -> Status {
+    OV_TRY(poll.step());
+    if (seen.insert(idx)) out.emplace_back(expr.environment, idx);
+    return {};
+  }));
+  return out;
 }
 
 Result<std::vector<std::pair<VarRef, double>>> linear_term_list(const Expression& expr) {

@@ -29,6 +29,21 @@ Model Model::deep_clone() const {
   return Model{name, std::move(objective_copy), std::move(copies), std::move(env), sense};
 }
 
+Result<Model> Model::deep_clone(InterruptPoll& poll) const {
+  EnvHandle env = OV_TRY(Environment::deep_copy(environment, poll));
+  Expression objective_copy = objective.clone();
+  objective_copy.environment = env;
+  ConstraintCollection copies;
+  copies.data.reserve(constraints.size());
+  for (const auto& [key, c] : constraints.data) {
+    OV_TRY(poll.step(1 + c.lhs.linear.biases.size()));
+    Expression lhs = c.lhs.clone();
+    lhs.environment = env;
+    copies.data.insert({key, Constraint{std::move(lhs), c.rhs, c.comparator, c.name, c.auto_name}});
+  }
+  return Model{name, std::move(objective_copy), std::move(copies), std::move(env), sense};
+}
+
 Result<std::vector<VarRef>> Model::variables() const {
   std::vector<VarRef> out;
   OV_TRY(walk_variables(*this, [&](uint32_t idx, const Variable& var, const Environment&) {
@@ -59,25 +74,31 @@ Result<std::vector<Vtype>> Model::vtypes() const {
 Result<ModelSpecs> Model::specs(InvertedTypes inverted) const {
   VtypeSet vtype_set;
   size_t count = 0;
-  OV_TRY(walk_variables(*this, [&](uint32_t, const Variable& var, const Environment&) {
-    if (var.vtype == Vtype::InvertedBinary) {
-      if (inverted == InvertedTypes::Counted) vtype_set.insert(var.vtype);
-      return;
-    }
-    vtype_set.insert(var.vtype);
-    ++count;
-  }));
+  InterruptPoll poll;
+  {
+    const auto env = environment.read();
+    OV_TRY(
+        walk_variables(*this, *env, poll, [&](uint32_t, const Variable& var, const Environment&) {
+          if (var.vtype == Vtype::InvertedBinary) {
+            if (inverted == InvertedTypes::Counted) vtype_set.insert(var.vtype);
+            return;
+          }
+          vtype_set.insert(var.vtype);
+          ++count;
+        }));
+  }
   CtypeSet ctype_set;
   uint64_t max_constraint_degree = 0;
   for (const auto& [key, c] : constraints.data) {
+    OV_TRY(poll.step());
     ctype_set.insert(ctype_of(c.comparator));
-    max_constraint_degree = std::max<uint64_t>(max_constraint_degree, c.lhs.degree());
+    max_constraint_degree = std::max<uint64_t>(max_constraint_degree, OV_TRY(c.lhs.degree()));
   }
   ModelSpecs specs;
   specs.sense = sense;
   specs.vtypes = vtype_set;
   specs.constraints = ctype_set;
-  specs.max_degree = objective.degree();
+  specs.max_degree = OV_TRY(objective.degree());
   specs.max_constraint_degree = max_constraint_degree;
   specs.max_num_variables = count;
   return specs;

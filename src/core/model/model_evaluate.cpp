@@ -100,6 +100,8 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
   Solution out;
   out.sense = input.sense;
 
+  // One step per value checked or term evaluated: a poll every million of them.
+  InterruptPoll poll(1u << 20);
   // Bounds per column, and the column-to-index table, under one read lock.
   double tol = kDefaultTolerance;
   FlagList in_bounds(n, 1);
@@ -117,6 +119,7 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
         tol = OV_TRY(validate_tolerance(tol_in));
         tol_checked = true;
       }
+      OV_TRY(poll.step(n));
       FlagList flags(n);
       const std::span<const double> values = column.values();
       for (size_t k = 0; k < n; ++k) {
@@ -151,7 +154,6 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
   FlagList feasible(in_bounds);
   size_t work = stored_terms(objective);
   for (const auto& [key, c] : constraints.data) work += stored_terms(c.lhs);
-  InterruptPoll poll(1u << 20);
 
   if (n < L) {
     // Fewer samples than lanes: one sample at a time through the reference order (the block

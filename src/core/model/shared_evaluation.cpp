@@ -1,6 +1,7 @@
 // Model evaluation entry points on shared handles, with one lock order.
 #include "core/model/shared_evaluation.hpp"
 
+#include "base/interrupt.hpp"
 #include "core/expression/evaluate.hpp"
 #include "core/model/tolerance.hpp"
 #include "core/solution/sample_view.hpp"
@@ -9,7 +10,8 @@ namespace ov {
 
 Result<Solution> evaluate_shared(const ModelHandle& model, const SolutionHandle& solution,
                                  std::optional<double> tol) {
-  Solution copy = solution.read()->clone();
+  InterruptPoll poll;
+  Solution copy = OV_TRY(solution.read()->clone(poll));
   const auto m = model.read();
   return m->evaluate(std::move(copy), tol);
 }

@@ -1,10 +1,12 @@
 // Registration checks of the variables of expressions, collections and models.
 #include "core/model/variables_exist.hpp"
 
+#include <optional>
 #include <string>
 
 #include "base/interrupt.hpp"
 #include "core/expression/iterators.hpp"
+#include "core/utils/index_marks.hpp"
 
 namespace ov {
 
@@ -12,19 +14,21 @@ namespace {
 
 // One poll for the whole check: a model of a million small constraints asks the hook as often
 // as one large expression.
+// The first variable in the order of `ExprVariables` that the environment lacks; a step per
+// factor of every term, as millions of terms may hold a few variables only.
 Status check_expression(const Expression& expr, InterruptPoll& poll) {
-  OV_TRY(poll.step(1 + expr.linear.biases.size()));
-  ExprVariables walk(expr);
-  auto idx = walk.next_idx();
-  if (!idx) return {};
-  auto env = expr.environment.read();
-  for (; idx; idx = walk.next_idx()) {
+  OV_TRY(poll.step());
+  std::optional<ReadGuard<Environment>> env;
+  IndexMarks seen;
+  return for_each_term_variable(expr, [&](uint32_t idx) -> Status {
     OV_TRY(poll.step());
-    if (env->find(*idx) == nullptr) {
-      return fail(Error::variable_not_existing(std::to_string(*idx)));
+    if (!seen.insert(idx)) return {};
+    if (!env) env.emplace(expr.environment.read());
+    if ((*env)->find(idx) == nullptr) {
+      return fail(Error::variable_not_existing(std::to_string(idx)));
     }
-  }
-  return {};
+    return {};
+  });
 }
 
 Status check_collection(const ConstraintCollection& collection, InterruptPoll& poll) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/expression/expression.hpp"
 #include "core/ops/single_term.hpp"
 
@@ -99,8 +100,9 @@ size_t nonzero_entries(const Quadratic& q) {
 }  // namespace
 
 // Strong guarantee: stores that would be copied whole are copied aside first, merges into
-// present stores are logged and undone if an allocation fails, and the linear store, whose
-// merge is itself strong, goes last.
+// present stores are logged and undone if an allocation fails or the interrupt hook asks to
+// stop (merging millions of entries takes a second), and the linear store, whose merge is
+// itself strong, goes last.
 Status Expression::add_assign(const Expression& other) {
   OV_TRY(check_same_environment(environment, other.environment));
   std::optional<Quadratic> quadratic_copy;
@@ -114,10 +116,19 @@ Status Expression::add_assign(const Expression& other) {
     log.reserve(merge_quadratic ? nonzero_entries(*other.quadratic) : 0,
                 merge_higher ? other.higher_order->entries.size() : 0);
   }
+  InterruptPoll poll;
+  const auto stopped = [&]() -> std::optional<Status> {
+    Status go_on = poll.step();
+    if (go_on) [[likely]]
+      return std::nullopt;
+    log.undo(*this);
+    return go_on;
+  };
   try {
     if (merge_quadratic) {
       for (const auto& row : other.quadratic->adj) {
         for (const auto& t : row.neighborhood) {
+          if (std::optional<Status> stop = stopped()) return *stop;
           if (t.bias == 0.0) continue;
           bool new_row = false;
           Neighborhood& entries =
@@ -133,6 +144,7 @@ Status Expression::add_assign(const Expression& other) {
     }
     if (merge_higher) {
       for (const auto& [key, value] : other.higher_order->entries) {
+        if (std::optional<Status> stop = stopped()) return *stop;
         if (value == 0.0) continue;
         auto it = higher_order->entries.find(key);
         const bool created = it == higher_order->entries.end();

@@ -62,6 +62,7 @@ Result<Solution> merge_solutions(std::vector<Solution> inputs,
       return fail(
           Error::unsupported_operation("solutions with different variables cannot be merged."));
     for (const auto& [name, column] : next.samples) {
+      OV_TRY(poll.step(1 + column.size() / 64));
       SampleColumn& into = result.samples.find(name).value();
       if (column.empty()) continue;
       if (column.kind() != into.kind()) return fail(other_kind(column.kind()));

@@ -26,7 +26,6 @@ struct Rows {
 // A solution of millions of samples takes seconds to merge: the loops below step the poll by
 // pieces of rows (a hash or a copy, a nanosecond or so each) or by rows (a set insertion).
 constexpr size_t kPiece = size_t{1} << 16;
-constexpr uint64_t kPieceWeight = kPiece / 64;
 
 // Row hashes computed column by column, so that the columns are read in their memory order.
 template <class Step>
@@ -34,8 +33,8 @@ Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, Step&& step
   std::vector<uint64_t> hashes(n, 0x9e3779b97f4a7c15ull);
   for (const auto& col : rows.columns) {
     for (size_t lo = 0; lo < n; lo += kPiece) {
-      OV_TRY(step(kPieceWeight));
       const size_t hi = std::min(n, lo + kPiece);
+      OV_TRY(step(1 + (hi - lo) / 64));
       for (size_t r = lo; r < hi; ++r) {
         uint64_t h = hashes[r] ^ sample_bits(col[r]);
         h *= 0xff51afd7ed558ccdull;

@@ -11,16 +11,16 @@ namespace {
 
 // Lists are compared a piece at a time with a step of the poll between two: two solutions of
 // millions of samples take a second to compare.
+// A step weighs 64 entries.
 constexpr size_t kPiece = size_t{1} << 16;
-constexpr uint64_t kPieceWeight = kPiece / 64;
 
 // Same length and every entry equal by `==` (floats as floats).
 template <class T>
 Result<bool> lists_equal(std::span<const T> a, std::span<const T> b, InterruptPoll& poll) {
   if (a.size() != b.size()) return false;
   for (size_t lo = 0; lo < a.size(); lo += kPiece) {
-    OV_TRY(poll.step(kPieceWeight));
     const size_t hi = std::min(a.size(), lo + kPiece);
+    OV_TRY(poll.step(1 + (hi - lo) / 64));
     if (!std::equal(a.begin() + lo, a.begin() + hi, b.begin() + lo)) return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <variant>
 
+#include "base/interrupt.hpp"
 #include "core/model/constraint_batch.hpp"
 #include "core/model/content_equality.hpp"
 #include "core/model/variables_exist.hpp"
@@ -47,11 +48,14 @@ bool contains(const Content& content, std::string_view name) {
       [&](const ConstraintCollection& c) { return c.data.find(name) != c.data.end(); });
 }
 
-CollectionSnapshot snapshot(const Content& content) {
-  return content.read([](const ConstraintCollection& c) {
+// A copy of every constraint: a million of them take a while.
+Result<CollectionSnapshot> snapshot(const Content& content) {
+  return content.read([](const ConstraintCollection& c) -> Result<CollectionSnapshot> {
+    InterruptPoll poll;
     CollectionSnapshot out;
     out.entries.reserve(c.size());
     for (const auto& [key, constraint] : c.data) {
+      OV_TRY(poll.step(1 + constraint.lhs.linear.biases.size()));
       out.entries.emplace_back(key, ConstraintHandle::make(constraint));
     }
     return out;

@@ -12,6 +12,7 @@
 #include "python/frame/class_builder.hpp"
 #include "python/frame/results.hpp"
 #include "python/utilities/extract_objects.hpp"
+#include "python/utilities/polled_list.hpp"
 #include "python/variable/py_variable.hpp"
 
 namespace ov::py {
@@ -38,7 +39,7 @@ Result<VarRef> get_variable(const EnvHandle& env, std::string_view name) {
   return Environment::get(env, name);
 }
 
-std::vector<VarRef> variables(const EnvHandle& env) { return Environment::variables(env); }
+PolledList<VarRef> variables(const EnvHandle& env) { return {Environment::variables(env)}; }
 
 bool contains(const EnvHandle& env, std::string_view name) {
   return env.read()->contains_name(name);

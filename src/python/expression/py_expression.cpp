@@ -125,7 +125,7 @@ Result<PolledList<VarRef>> variables(const PyExprContent& source) {
   return PolledList<VarRef>{OV_TRY(source.read(&variable_list))};
 }
 
-size_t degree(const PyExprContent& source) {
+Result<size_t> degree(const PyExprContent& source) {
   return source.read([](const Expression& e) { return e.degree(); });
 }
 
@@ -141,8 +141,8 @@ Result<PolledList<ExprTerm>> higher_order_items(const PyExprContent& source) {
   return PolledList<ExprTerm>{OV_TRY(source.read(&higher_order_term_list))};
 }
 
-bool is_constant(const PyExprContent& source) {
-  return source.read([](const Expression& e) { return e.degree() == 0; });
+Result<bool> is_constant(const PyExprContent& source) {
+  return source.read([](const Expression& e) -> Result<bool> { return OV_TRY(e.degree()) == 0; });
 }
 
 bool has_quadratic(const PyExprContent& source) { return source.read(&has_nonzero_quadratic); }

@@ -10,6 +10,7 @@
 #include "hashing/content_hash.hpp"
 #include "python/expression/py_expression.hpp"
 #include "python/model/model_members.hpp"
+#include "python/utilities/polled_list.hpp"
 
 namespace ov::py::model_members {
 
@@ -64,8 +65,8 @@ inline Status set_constraints(ConvertFirst<Payload&> self,
 
 inline EnvHandle get_environment(const Payload& self) { return self.model.read()->environment; }
 
-inline Result<std::vector<VarRef>> variables(const Payload& self) {
-  return self.model.read()->variables();
+inline Result<PolledList<VarRef>> variables(const Payload& self) {
+  return PolledList<VarRef>{OV_TRY(self.model.read()->variables())};
 }
 
 inline Result<std::vector<Vtype>> vtypes(const Payload& self) {

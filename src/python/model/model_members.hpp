@@ -101,7 +101,7 @@ Result<Py_hash_t> model_hash(const Payload& self);
 // --- the model as a whole (model_whole.cpp) ---
 Status substitute(Payload& self, VarRef target, ReplacementArg replacement);
 Result<bool> equal_contents(const Payload& self, Payload other);
-Payload deep_clone(const Payload& self);
+Result<Payload> deep_clone(const Payload& self);
 
 }  // namespace model_members
 

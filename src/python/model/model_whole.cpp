@@ -49,8 +49,9 @@ Result<bool> equal_contents(const Payload& self, Payload other) {
   return models_equal_in_content(*model, *snapshot);
 }
 
-Payload deep_clone(const Payload& self) {
-  Model copy = self.model.read()->deep_clone();
+Result<Payload> deep_clone(const Payload& self) {
+  InterruptPoll poll;
+  Model copy = OV_TRY(self.model.read()->deep_clone(poll));
   return PyModel::from_model(std::move(copy));
 }
 

@@ -136,7 +136,9 @@ Result<Solution> from_many(ListOf<SolutionHandle> solutions, Model model, Option
   // Each input copied under its own read lock, one at a time: one solution may come twice.
   std::vector<Solution> inputs;
   inputs.reserve(solutions.items.size());
-  for (const SolutionHandle& handle : solutions.items) inputs.push_back(handle.read()->clone());
+  InterruptPoll poll;
+  for (const SolutionHandle& handle : solutions.items)
+    inputs.push_back(OV_TRY(handle.read()->clone(poll)));
   std::optional<ModelHandle> snapshot;
   if (model) snapshot = std::move(model->model);
   return merge_solutions(std::move(inputs), snapshot, tol);

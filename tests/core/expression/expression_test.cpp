@@ -64,7 +64,7 @@ TEST(ExpressionAccessTest, CountsDegreesAndWalks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(c.e.num_variables().value(), c.num_variables);
-    EXPECT_EQ(c.e.degree(), c.degree);
+    EXPECT_EQ(c.e.degree().value(), c.degree);
     EXPECT_EQ(walk_idx(c.e), c.variables);
   }
 }
@@ -103,7 +103,7 @@ TEST(ExpressionAccessTest, RemovedVariableIsReportedWhereItIsRead) {
   EXPECT_EQ(e.equal_contents(same).error().display(), "variable does not exist: 4");
   EXPECT_TRUE(e.is_equal(same).value());
   EXPECT_FALSE(e.is_equal(Build(f.env).lin(f.z, 2.0)).value());
-  EXPECT_EQ(e.degree(), 1u);
+  EXPECT_EQ(e.degree().value(), 1u);
   EXPECT_EQ(walk_idx(e), (std::vector<uint32_t>{4}));
 }
 

@@ -330,7 +330,7 @@ TEST(ProductTest, InterruptedProductsLeaveTheirOperandsUnchanged) {
   // Without a request the same calls run through.
   testing::InterruptAfter never(1 << 30);
   ASSERT_TRUE(e.pow_assign(2));
-  EXPECT_EQ(e.degree(), 2u);
+  EXPECT_EQ(e.degree().value(), 2u);
 }
 
 }  // namespace

@@ -327,7 +327,7 @@ TEST(ReductionTest, OneLongTermPollsTheInterruptHook) {
   }
   testing::InterruptAfter never(1 << 30);
   ASSERT_TRUE(e.mul_assign(factor));
-  EXPECT_EQ(e.degree(), 5001u);
+  EXPECT_EQ(e.degree().value(), 5001u);
 }
 
 }  // namespace

@@ -43,10 +43,12 @@ Result<Environment> decode_environment_v0(ByteView bytes) {
         binaries[it->second].counterpart = idx;
       }
     }
-    builder.add(idx, Variable{kBinaryBounds, std::string(name), partner, Vtype::InvertedBinary});
+    OV_TRY(builder.add(idx,
+                       Variable{kBinaryBounds, std::string(name), partner, Vtype::InvertedBinary}));
   }
-  for (size_t i = 0; i < binaries.size(); ++i) builder.add(m.binary[i], std::move(binaries[i]));
-  add_spin_integer_real(builder, m);
+  for (size_t i = 0; i < binaries.size(); ++i)
+    OV_TRY(builder.add(m.binary[i], std::move(binaries[i])));
+  OV_TRY(add_spin_integer_real(builder, m));
   return std::move(builder).finish(std::nullopt);
 }
 

@@ -21,12 +21,12 @@ Result<Environment> decode_environment_v1(ByteView bytes) {
                std::nullopt, Vtype::Binary};
     if (twins && required_flag(m.binary_is_inverted, i, "binary_is_inverted")) {
       const uint32_t t = required_entry(m.inverted_binary, next_twin++, "inverted_binary");
-      builder.add(t, Variable{kBinaryBounds, "~" + v.name, idx, Vtype::InvertedBinary});
+      OV_TRY(builder.add(t, Variable{kBinaryBounds, "~" + v.name, idx, Vtype::InvertedBinary}));
       v.counterpart = t;
     }
-    builder.add(idx, std::move(v));
+    OV_TRY(builder.add(idx, std::move(v)));
   }
-  add_spin_integer_real(builder, m);
+  OV_TRY(add_spin_integer_real(builder, m));
   return std::move(builder).finish(m.next_idx);
 }
 

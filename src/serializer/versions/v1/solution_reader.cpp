@@ -116,15 +116,16 @@ void require_room(uint64_t offset, uint64_t n, uint64_t available, const char* w
 
 // The loops below run over every value of the solution, gigabytes for large ones: they take
 // pieces of a few tens of thousands of values, with a step of the poll before each.
+// A step weighs 64 values: a nanosecond or so each.
 constexpr uint64_t kPiece = uint64_t{1} << 16;
-constexpr uint64_t kPieceWeight = kPiece / 64;
 
 // `fn(lo, hi)` over [0, n) piece by piece; `fn` returns a `Status` that ends the walk.
 template <class Fn>
 Status in_pieces(uint64_t n, InterruptPoll& poll, Fn&& fn) {
   for (uint64_t lo = 0; lo < n; lo += kPiece) {
-    OV_TRY(poll.step(kPieceWeight));
-    OV_TRY(fn(lo, std::min(n, lo + kPiece)));
+    const uint64_t hi = std::min(n, lo + kPiece);
+    OV_TRY(poll.step(1 + (hi - lo) / 64));
+    OV_TRY(fn(lo, hi));
   }
   return {};
 }
@@ -163,8 +164,8 @@ Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
   // Pieces of rows weighted by their cells: a row of many columns is a piece of its own.
   const uint64_t rows_per_piece = std::max<uint64_t>(1, kPiece / std::max<uint64_t>(1, columns));
   for (uint64_t lo = 0; lo < rows; lo += rows_per_piece) {
-    OV_TRY(poll.step(kPieceWeight));
     const uint64_t hi = std::min(rows, lo + rows_per_piece);
+    OV_TRY(poll.step(1 + (hi - lo) * columns / 64));
     for (uint64_t row = lo; row < hi; ++row)
       for (uint64_t j = 0; j < columns; ++j) lists[j]->push_back(bit_at(bits, row * n + j));
   }

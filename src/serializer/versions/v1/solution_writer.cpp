@@ -42,15 +42,16 @@ T saturating_cast(double v) {
 
 // The loops below touch every value of the solution, gigabytes for large ones: they run over
 // pieces of a few tens of thousands of values, with a step of the poll before each.
+// A step weighs 64 values: a nanosecond or so each.
 constexpr size_t kPiece = size_t{1} << 16;
-constexpr uint64_t kPieceWeight = kPiece / 64;
 
 // `fn(lo, hi)` over [0, n) piece by piece.
 template <class Fn>
 Status in_pieces(size_t n, InterruptPoll& poll, Fn&& fn) {
   for (size_t lo = 0; lo < n; lo += kPiece) {
-    OV_TRY(poll.step(kPieceWeight));
-    fn(lo, std::min(n, lo + kPiece));
+    const size_t hi = std::min(n, lo + kPiece);
+    OV_TRY(poll.step(1 + (hi - lo) / 64));
+    fn(lo, hi);
   }
   return {};
 }

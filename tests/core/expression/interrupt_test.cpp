@@ -1,0 +1,148 @@
+// Tests of the walks over an expression's terms under the interrupt hook: each stops at every
+// poll with `Interrupted`, leaves its inputs unchanged, and once let through gives what it gives
+// without a hook; short expressions never ask.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../base/interrupt_scope.hpp"
+#include "../environment/fixture.hpp"
+#include "../large_inputs.hpp"
+#include "core/expression/term_lists.hpp"
+
+namespace ov {
+namespace {
+
+using testing::stores;
+
+// A digest of a term list: every term's variable indices and coefficient.
+template <class Terms>
+std::string digest(const Terms& terms) {
+  std::string out;
+  for (const ExprTerm& term : terms) {
+    for (const VarRef& v : term.variables) out += std::to_string(v.idx()) + ",";
+    out += std::to_string(term.coefficient) + ";";
+  }
+  return out;
+}
+
+// `f` of the value, or the error.
+template <class T, class F>
+Result<std::string> then(Result<T> result, F&& f) {
+  if (!result) return std::unexpected(std::move(result).error());
+  return f(*result);
+}
+
+struct Operation {
+  const char* name;
+  std::function<Result<std::string>()> run;
+};
+
+std::string text(size_t n) { return std::to_string(n); }
+std::string text_of(double c) { return std::to_string(c); }
+
+std::vector<Operation> operations(const Expression& e, const Expression& other) {
+  return {
+      {"term_list", [&] { return then(term_list(e), [](const auto& t) { return digest(t); }); }},
+      {"higher_order_term_list",
+       [&] { return then(higher_order_term_list(e), [](const auto& t) { return digest(t); }); }},
+      {"quadratic_term_list",
+       [&] {
+         return then(quadratic_term_list(e), [](const auto& items) {
+           std::string out;
+           for (const auto& item : items)
+             out += std::to_string(item.first.idx()) + "," + std::to_string(item.second.idx()) +
+                    "," + std::to_string(item.coefficient) + ";";
+           return out;
+         });
+       }},
+      {"linear_term_list",
+       [&] { return then(linear_term_list(e), [](const auto& t) { return text(t.size()); }); }},
+      {"variable_list",
+       [&] {
+         return then(variable_list(e), [](const auto& vs) {
+           std::string out;
+           for (const VarRef& v : vs) out += std::to_string(v.idx()) + ",";
+           return out;
+         });
+       }},
+      {"num_variables", [&] { return then(e.num_variables(), text); }},
+      {"degree", [&] { return then(e.degree(), text); }},
+      {"is_equal", [&] { return then(e.is_equal(other), [](bool b) { return text(b); }); }},
+      {"equal_contents",
+       [&] { return then(e.equal_contents(other), [](bool b) { return text(b); }); }},
+      {"derivative", [&] { return then(e.derivative(3), stores); }},
+      {"separate",
+       [&] {
+         const VarRef chosen[] = {VarRef(e.environment, 5)};
+         return then(e.separate(chosen),
+                     [](const auto& parts) { return stores(parts.first) + stores(parts.second); });
+       }},
+  };
+}
+
+// An expression with every kind of term, a few thousand of each.
+struct Large {
+  EnvHandle env = Environment::create();
+  std::vector<uint32_t> x = testing::add_variables(env, 5000, Vtype::Binary);
+  Expression e = testing::large_expression(env, x, 200);
+};
+
+// The stores as stored, the higher-order ones in key order (their map's order is unspecified).
+std::string contents(const Expression& e) {
+  const std::string text = stores(e);
+  std::vector<std::string> keys;
+  if (e.higher_order) {
+    for (const auto& [key, c] : e.higher_order->entries) keys.push_back(key + "=" + text_of(c));
+  }
+  std::sort(keys.begin(), keys.end());
+  std::string out = text.substr(0, text.find(", higher_order: "));
+  for (const std::string& key : keys) out += " " + key;
+  return out;
+}
+
+TEST(ExpressionInterruptTest, WalksStopAtEveryPollAndLeaveTheExpression) {
+  const Large large;
+  const Expression& e = large.e;
+  const Expression other = e;  // equal: the comparisons walk every term
+  const std::string before = stores(e);
+  for (const Operation& op : operations(e, other)) {
+    SCOPED_TRACE(op.name);
+    const std::string expected = op.run().value();
+    const auto [got, polls] =
+        testing::stop_at_every_poll(op.run, [&] { EXPECT_TRUE(stores(e) == before); });
+    EXPECT_TRUE(*got == expected);
+    EXPECT_GT(polls, 0);
+  }
+}
+
+// The entries merged before the stop are taken back: the target holds what it held (its
+// higher-order map may meet its entries in another order, as after any insert and removal).
+TEST(ExpressionInterruptTest, AnInterruptedSumLeavesItsTarget) {
+  const Large large;
+  Expression target = testing::large_expression(large.env, large.x, 150, -1.0);
+  const std::string before = contents(target);
+  Expression expected = target;
+  ASSERT_TRUE(expected.add_assign(large.e));
+  const auto [done, polls] = testing::stop_at_every_poll(
+      [&] { return target.add_assign(large.e); }, [&] { EXPECT_TRUE(contents(target) == before); });
+  EXPECT_GT(polls, 0);
+  EXPECT_TRUE(contents(target) == contents(expected));
+}
+
+TEST(ExpressionInterruptTest, ShortExpressionsNeverAsk) {
+  testing::Fixture f;
+  const Expression e =
+      testing::Build(f.env, 1.0).lin(f.x, 2.0).quad(f.x, f.y, 3.0).higher({f.z, f.z, f.r}, 4.0);
+  testing::InterruptAfter stop(1);
+  for (const Operation& op : operations(e, e)) EXPECT_TRUE(op.run()) << op.name;
+  Expression sum = e;
+  EXPECT_TRUE(sum.add_assign(e));
+  EXPECT_EQ(testing::InterruptAfter::left(), 1);
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,65 @@
+// Tests of the polled stable sort: the order of `std::stable_sort`, and a stop at every poll.
+#include "core/utils/polled_sort.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "../../base/interrupt_scope.hpp"
+
+namespace ov {
+namespace {
+
+// (key, position): equal keys show whether their input order is kept.
+using Item = std::pair<int, int>;
+
+bool by_key(const Item& a, const Item& b) { return a.first < b.first; }
+
+std::vector<Item> items(int n, int (*key)(int)) {
+  std::vector<Item> out;
+  for (int i = 0; i < n; ++i) out.emplace_back(key(i), i);
+  return out;
+}
+
+TEST(PolledSortTest, OrdersAsStableSort) {
+  struct Case {
+    const char* label;
+    std::vector<Item> input;
+  };
+  const Case cases[] = {
+      {"empty", {}},
+      {"one", items(1, [](int) { return 3; })},
+      {"repeated keys across runs", items(20000, [](int i) { return (i * 7919) % 97; })},
+      {"ascending", items(9000, [](int i) { return i; })},
+      {"descending", items(9000, [](int i) { return -i; })},
+      {"one past a run", items(4097, [](int i) { return (i * 31) % 1000; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<Item> expected = c.input;
+    std::stable_sort(expected.begin(), expected.end(), by_key);
+    std::vector<Item> got = c.input;
+    InterruptPoll poll;
+    ASSERT_TRUE(polled_stable_sort(got, by_key, poll));
+    EXPECT_EQ(got, expected);
+  }
+}
+
+TEST(PolledSortTest, StopsAtEveryPoll) {
+  const std::vector<Item> input = items(50000, [](int i) { return (i * 7919) % 1013; });
+  std::vector<Item> expected = input;
+  std::stable_sort(expected.begin(), expected.end(), by_key);
+  const auto [sorted, polls] = testing::stop_at_every_poll([&]() -> Result<std::vector<Item>> {
+    std::vector<Item> list = input;
+    InterruptPoll poll;
+    OV_TRY(polled_stable_sort(list, by_key, poll));
+    return list;
+  });
+  EXPECT_EQ(*sorted, expected);
+  EXPECT_GT(polls, 5);
+}
+
+}  // namespace
+}  // namespace ov
