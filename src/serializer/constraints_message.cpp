@@ -55,8 +55,13 @@ Result<Bytes> encode_constraint_collection(const std::vector<SerConstraint>& ele
                                            InterruptPoll& poll) {
   return encode_message(
       [&](auto& out) {
+        // A step per 64 constraints: its cost stays out of the per-constraint work.
+        uint32_t until_step = 64;
         for (const auto& e : elements) {
-          out.step();
+          if (--until_step == 0) {
+            until_step = 64;
+            out.step(64);
+          }
           out.message(1, [&](auto& m) {
             m.bytes(1, e.lhs);
             m.float64(2, e.rhs);

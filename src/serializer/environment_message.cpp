@@ -17,10 +17,15 @@ void emit(const SerEnvironment& m, Out& out) {
   out.packed_varints(4, m.spin);
   out.packed_varints(5, m.integer);
   out.packed_varints(6, m.real);
-  // A name is a field of its own: millions of them take a while.
+  // A name is a field of its own: millions of them take a while. A step per thousand names
+  // keeps the step's cost out of the per-name work.
   const auto names = [&](uint32_t field, const std::vector<std::string_view>& list) {
+    uint32_t until_step = 1024;
     for (const auto& s : list) {
-      out.step();
+      if (--until_step == 0) {
+        until_step = 1024;
+        out.step(1024);
+      }
       out.string_present(field, s);
     }
   };
@@ -75,8 +80,13 @@ Result<SerEnvironment> SerEnvironment::from_environment(const Environment& env,
   m.integer_names.reserve(count(Vtype::Integer));
   m.real.reserve(count(Vtype::Real));
   m.real_names.reserve(count(Vtype::Real));
+  // A step per 256 variables: its cost stays out of the per-variable work.
+  uint32_t until_step = 256;
   for (const auto& [idx, v] : env.variable_map()) {
-    OV_TRY(poll.step());
+    if (--until_step == 0) {
+      until_step = 256;
+      OV_TRY(poll.step(256));
+    }
     switch (v.vtype) {
       case Vtype::Binary:
         m.binary.push_back(idx);

@@ -8,6 +8,7 @@ namespace ov {
 Result<Bytes> zeroed_bytes(size_t n, InterruptPoll& poll) {
   // Growing within the room reserved never moves the bytes: each piece is only zeroed.
   constexpr size_t kPiece = size_t{1} << 22;
+  if (n <= kPiece) return Bytes(n);
   Bytes out;
   out.reserve(n);
   while (out.size() < n) {

@@ -1,9 +1,12 @@
 // Protobuf (proto3) wire writer: a size pass and a write pass over the same emit function.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -31,6 +34,39 @@ constexpr size_t key_size(uint32_t field) noexcept {
 // that takes a poll) handle long packed lists and byte fields in pieces and ask the interrupt
 // hook between two, for messages of gigabytes. Once the hook asks to stop they count and write
 // nothing more, and `status()` holds the stop; the message is then discarded.
+namespace wire_detail {
+
+// The stop of a polled writer: a flag for the checks on every field, and the error to return.
+class Stop {
+ public:
+  bool halted() const noexcept { return error_.has_value(); }
+  Status status() const {
+    if (!error_) return {};
+    return fail(*error_);
+  }
+  /// A step of `poll`; false (and the stop kept) when it asks to stop.
+  bool step(InterruptPoll& poll, uint64_t weight) {
+    Status go_on = poll.step(weight);
+    if (go_on) [[likely]]
+      return true;
+    error_.emplace(std::move(go_on).error());
+    return false;
+  }
+  void take(const Stop& other) {
+    if (other.error_) error_ = other.error_;
+  }
+
+ private:
+  std::optional<Error> error_;
+};
+
+// Long lists are walked a piece at a time: a step of the poll between two pieces keeps its
+// check out of the loop over the values. A varint weighs about a nanosecond.
+inline constexpr size_t kVarintPiece = size_t{1} << 14;
+inline constexpr uint64_t kVarintPieceWeight = kVarintPiece / 1024;
+
+}  // namespace wire_detail
+
 template <bool kPolled>
 class BasicSizeCounter {
  public:
@@ -43,11 +79,11 @@ class BasicSizeCounter {
 
   size_t size() const noexcept { return n_; }
   /// The stop, once the poll asked for one.
-  Status status() const { return stopped_; }
+  Status status() const { return stop_.status(); }
   /// For emitters that write many small fields: a step of the poll (nothing in the plain form).
   void step(uint64_t weight = 1) {
     if constexpr (kPolled) {
-      if (stopped_) stopped_ = poll_->step(weight);
+      if (!stop_.halted()) (void)stop_.step(*poll_, weight);
     }
   }
 
@@ -75,7 +111,7 @@ class BasicSizeCounter {
   void packed_varints(uint32_t f, const Range& values) {
     if (values.empty()) return;
     if constexpr (kPolled) {
-      if (!stopped_) return;
+      if (stop_.halted()) return;
       len_field(f, varints_size(values));
     } else {
       len_field(f, packed_varints_size(values));
@@ -90,13 +126,11 @@ class BasicSizeCounter {
   template <class Fn>
   void message(uint32_t f, Fn&& emit) {
     if constexpr (kPolled) {
-      if (!stopped_) return;
+      if (stop_.halted()) return;
       BasicSizeCounter inner(*poll_);
       emit(inner);
-      if (!inner.stopped_) {
-        stopped_ = inner.stopped_;
-        return;
-      }
+      stop_.take(inner.stop_);
+      if (stop_.halted()) return;
       len_field(f, inner.size());
     } else {
       BasicSizeCounter inner;
@@ -113,20 +147,16 @@ class BasicSizeCounter {
   }
 
   /// `packed_varints_size`, with steps of the poll between pieces of the list; 0 once stopped.
-  // A nanosecond or so per value: sixteen thousand values weigh sixteen steps.
   template <class Range>
     requires kPolled
   size_t varints_size(const Range& values) {
-    constexpr size_t kPiece = size_t{1} << 14;
+    using wire_detail::kVarintPiece;
+    const size_t count = std::size(values);
     size_t n = 0;
-    size_t in_piece = 0;
-    for (const auto v : values) {
-      if (++in_piece == kPiece) {
-        in_piece = 0;
-        stopped_ = poll_->step(16);
-        if (!stopped_) return 0;
-      }
-      n += varint_size(static_cast<uint64_t>(v));
+    for (size_t lo = 0; lo < count; lo += kVarintPiece) {
+      if (lo != 0 && !stop_.step(*poll_, wire_detail::kVarintPieceWeight)) return 0;
+      const size_t hi = std::min(count, lo + kVarintPiece);
+      for (size_t i = lo; i < hi; ++i) n += varint_size(static_cast<uint64_t>(values[i]));
     }
     return n;
   }
@@ -134,9 +164,12 @@ class BasicSizeCounter {
  private:
   void len_field(uint32_t f, size_t len) { n_ += key_size(f) + varint_size(len) + len; }
 
+  template <bool>
+  friend class BasicWireWriter;
+
   size_t n_ = 0;
   InterruptPoll* poll_ = nullptr;
-  Status stopped_;
+  wire_detail::Stop stop_;
 };
 
 using SizeCounter = BasicSizeCounter<false>;
@@ -155,11 +188,11 @@ class BasicWireWriter {
 
   size_t size() const noexcept { return static_cast<size_t>(p_ - begin_); }
   /// The stop, once the poll asked for one.
-  Status status() const { return stopped_; }
+  Status status() const { return stop_.status(); }
   /// For emitters that write many small fields: a step of the poll (nothing in the plain form).
   void step(uint64_t weight = 1) {
     if constexpr (kPolled) {
-      if (stopped_) stopped_ = poll_->step(weight);
+      if (!stop_.halted()) (void)stop_.step(*poll_, weight);
     }
   }
 
@@ -206,20 +239,17 @@ class BasicWireWriter {
     if (values.empty() || stopped()) return;
     put_key(f, WireType::LengthDelimited);
     if constexpr (kPolled) {
+      using wire_detail::kVarintPiece;
       PolledSizeCounter counter(*poll_);
       const size_t body = counter.varints_size(values);
-      stopped_ = counter.status();
+      stop_.take(counter.stop_);
       if (stopped()) return;
       put_varint(body);
-      constexpr size_t kPiece = size_t{1} << 14;
-      size_t in_piece = 0;
-      for (const auto v : values) {
-        if (++in_piece == kPiece) {
-          in_piece = 0;
-          stopped_ = poll_->step(16);
-          if (stopped()) return;
-        }
-        put_varint(static_cast<uint64_t>(v));
+      const size_t count = std::size(values);
+      for (size_t lo = 0; lo < count; lo += kVarintPiece) {
+        if (lo != 0 && !stop_.step(*poll_, wire_detail::kVarintPieceWeight)) return;
+        const size_t hi = std::min(count, lo + kVarintPiece);
+        for (size_t i = lo; i < hi; ++i) put_varint(static_cast<uint64_t>(values[i]));
       }
     } else {
       put_varint(SizeCounter::packed_varints_size(values));
@@ -246,7 +276,7 @@ class BasicWireWriter {
     if constexpr (kPolled) {
       PolledSizeCounter inner(*poll_);
       emit(inner);
-      stopped_ = inner.status();
+      stop_.take(inner.stop_);
       if (stopped()) return;
       put_key(f, WireType::LengthDelimited);
       put_varint(inner.size());
@@ -283,7 +313,7 @@ class BasicWireWriter {
  private:
   bool stopped() const noexcept {
     if constexpr (kPolled) {
-      return !stopped_;
+      return stop_.halted();
     } else {
       return false;
     }
@@ -295,8 +325,7 @@ class BasicWireWriter {
       constexpr size_t kPiece = size_t{1} << 20;
       const auto* from = static_cast<const uint8_t*>(data);
       while (n > kPiece) {
-        stopped_ = poll_->step(64);
-        if (stopped()) return;
+        if (!stop_.step(*poll_, 64)) return;
         put_raw(from, kPiece);
         from += kPiece;
         n -= kPiece;
@@ -310,7 +339,7 @@ class BasicWireWriter {
   uint8_t* begin_;
   uint8_t* p_;
   InterruptPoll* poll_ = nullptr;
-  Status stopped_;
+  wire_detail::Stop stop_;
 };
 
 using WireWriter = BasicWireWriter<false>;
@@ -333,11 +362,19 @@ Bytes encode_message(Fn&& emit) {
 [[nodiscard]] Result<Bytes> zeroed_bytes(size_t n, InterruptPoll& poll);
 
 /// `encode_message` in the polled forms: `Interrupted` when `poll` asks to stop, and no message.
+/// A message of a megabyte or less, written in a millisecond, is written in the plain form.
 template <class Fn>
 Result<Bytes> encode_message(Fn&& emit, InterruptPoll& poll) {
   PolledSizeCounter counter(poll);
   emit(counter);
   OV_TRY(counter.status());
+  if (counter.size() <= (size_t{1} << 20)) {
+    Bytes out(counter.size());
+    WireWriter writer(out.data());
+    emit(writer);
+    OV_CHECK(writer.size() == out.size(), "message size pass and write pass disagree");
+    return out;
+  }
   Bytes out = OV_TRY(zeroed_bytes(counter.size(), poll));
   PolledWireWriter writer(out.data(), poll);
   emit(writer);

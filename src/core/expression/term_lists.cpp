@@ -8,11 +8,23 @@ namespace ov {
 
 namespace {
 
+// Stored entries, stored zeros included: room for every term of a list.
+size_t stored_terms(const Expression& expr) {
+  size_t n = 1 + expr.linear.biases.size();
+  if (expr.quadratic)
+    for (const TwoVarTerm& row : expr.quadratic->adj) n += row.neighborhood.size();
+  if (expr.higher_order) n += expr.higher_order->entries.size();
+  return n;
+}
+
 // Every item costs an allocation or a handle copy at least, so the poll's step is small beside it.
+// The room is made first: growing a list of millions of items would move them all at once, with
+// no poll in between.
 template <class Walk, class Item = typename decltype(std::declval<Walk&>().next())::value_type>
-Result<std::vector<Item>> drain(Walk walk) {
+Result<std::vector<Item>> drain(Walk walk, size_t room) {
   InterruptPoll poll;
   std::vector<Item> out;
+  out.reserve(room);
   while (auto item = walk.next()) {
     OV_TRY(poll.step());
     out.push_back(std::move(*item));
@@ -22,7 +34,9 @@ Result<std::vector<Item>> drain(Walk walk) {
 
 }  // namespace
 
-Result<std::vector<ExprTerm>> term_list(const Expression& expr) { return drain(ExprTerms(expr)); }
+Result<std::vector<ExprTerm>> term_list(const Expression& expr) {
+  return drain(ExprTerms(expr), stored_terms(expr));
+}
 
 Result<std::vector<VarRef>> variable_list(const Expression& expr) {
   // The walk of `ExprVariables`, with a step per factor of every term: millions of terms may
@@ -41,6 +55,7 @@ Result<std::vector<VarRef>> variable_list(const Expression& expr) {
 Result<std::vector<std::pair<VarRef, double>>> linear_term_list(const Expression& expr) {
   InterruptPoll poll;
   std::vector<std::pair<VarRef, double>> out;
+  out.reserve(expr.linear.biases.size());
   for (const OneVarTerm& t : expr.linear.biases) {
     OV_TRY(poll.step());
     if (t.bias != 0.0) out.emplace_back(VarRef(expr.environment, t.idx), t.bias);
@@ -49,11 +64,15 @@ Result<std::vector<std::pair<VarRef, double>>> linear_term_list(const Expression
 }
 
 Result<std::vector<QuadraticTermIter::Item>> quadratic_term_list(const Expression& expr) {
-  return drain(QuadraticTermIter(expr));
+  size_t room = 0;
+  if (expr.quadratic)
+    for (const TwoVarTerm& row : expr.quadratic->adj) room += row.neighborhood.size();
+  return drain(QuadraticTermIter(expr), room);
 }
 
 Result<std::vector<ExprTerm>> higher_order_term_list(const Expression& expr) {
-  return drain(HigherOrderTermIter(expr));
+  return drain(HigherOrderTermIter(expr),
+               expr.higher_order ? expr.higher_order->entries.size() : 0);
 }
 
 bool has_nonzero_quadratic(const Expression& expr) noexcept {

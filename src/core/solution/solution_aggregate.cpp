@@ -1,8 +1,8 @@
 // Merging identical samples of a solution into their first occurrence.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
 #include "base/interrupt.hpp"
 #include "core/solution/row_mask.hpp"
@@ -29,7 +29,7 @@ constexpr size_t kPiece = size_t{1} << 16;
 
 // Row hashes computed column by column, so that the columns are read in their memory order.
 template <class Step>
-Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, Step&& step) {
+Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, const Step& step) {
   std::vector<uint64_t> hashes(n, 0x9e3779b97f4a7c15ull);
   for (const auto& col : rows.columns) {
     for (size_t lo = 0; lo < n; lo += kPiece) {
@@ -45,19 +45,50 @@ Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, Step&& step
   return hashes;
 }
 
-struct RowHash {
-  const std::vector<uint64_t>* hashes;
-  size_t operator()(size_t row) const noexcept { return (*hashes)[row]; }
-};
+// The first row of each group of identical samples: an open-addressing table of rows (at most
+// half full) with their hashes beside them, probed linearly from a slot the hash picks. No
+// allocation per row, and a probe reads one slot.
+class FirstRows {
+ public:
+  FirstRows(const Rows& rows, const std::vector<uint64_t>& hashes)
+      : rows_(rows),
+        hashes_(hashes),
+        shift_(64 - std::bit_width(2 * hashes.size() | 1)),
+        slots_(size_t{1} << (64 - shift_), Slot{0, kEmpty}) {}
 
-struct RowEq {
-  const Rows* rows;
-  bool operator()(size_t a, size_t b) const noexcept {
-    for (const auto& col : rows->columns) {
+  /// The first row seen with the samples of `row`; `row` itself, now recorded, when none was.
+  size_t first_of(size_t row) {
+    const size_t mask = slots_.size() - 1;
+    const uint64_t hash = hashes_[row];
+    // Fibonacci hashing spreads the row hash over the slots' bits.
+    for (size_t i = (hash * 0x9e3779b97f4a7c15ull) >> shift_;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.row == kEmpty) {
+        slot = Slot{hash, row};
+        return row;
+      }
+      if (slot.hash == hash && same(slot.row, row)) return slot.row;
+    }
+  }
+
+ private:
+  static constexpr size_t kEmpty = SIZE_MAX;
+  struct Slot {
+    uint64_t hash;
+    size_t row;
+  };
+
+  bool same(size_t a, size_t b) const noexcept {
+    for (const auto& col : rows_.columns) {
       if (sample_bits(col[a]) != sample_bits(col[b])) return false;
     }
     return true;
   }
+
+  const Rows& rows_;
+  const std::vector<uint64_t>& hashes_;
+  int shift_;
+  std::vector<Slot> slots_;
 };
 
 inline uint64_t saturating_add(uint64_t a, uint64_t b) noexcept {
@@ -70,11 +101,16 @@ inline uint64_t saturating_add(uint64_t a, uint64_t b) noexcept {
 struct Duplicates {
   std::vector<uint8_t> keep;
   std::vector<uint64_t> counts;
+  size_t kept;  // rows that stay
 };
 
-// None when no two samples are the same.
-template <class Step>
-Result<std::optional<Duplicates>> find_duplicates(const Solution& s, Step&& step) {
+// None when no two samples are the same. `poll` is stepped when given. One function for every
+// caller, so that the set's insertion, most of the work, is compiled into its loop once.
+Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPoll* poll) {
+  const auto step = [&](uint64_t weight) -> Status {
+    if (poll == nullptr) return {};
+    return poll->step(weight);
+  };
   const size_t n = s.num_samples();
   if (n == 0) return std::nullopt;
 
@@ -83,19 +119,24 @@ Result<std::optional<Duplicates>> find_duplicates(const Solution& s, Step&& step
   for (const auto& entry : s.samples) rows.columns.push_back(entry.second.values());
 
   const std::vector<uint64_t> hashes = OV_TRY(row_hashes(rows, n, step));
-  std::unordered_set<size_t, RowHash, RowEq> firsts(n, RowHash{&hashes}, RowEq{&rows});
+  FirstRows firsts(rows, hashes);
   std::optional<Duplicates> found;
-  for (size_t row = 0; row < n; ++row) {
-    OV_TRY(step(1));
-    const auto [it, inserted] = firsts.insert(row);
-    if (inserted) continue;
-    if (!found) found.emplace(Duplicates{std::vector<uint8_t>(n, 1), s.counts});
-    found->keep[row] = 0;
-    // Counts saturate rather than wrap: a merged count never reads smaller than its parts.
-    const size_t first = *it;
-    std::vector<uint64_t>& counts = found->counts;
-    if (row < counts.size() && first < counts.size())
-      counts[first] = saturating_add(counts[first], counts[row]);
+  // A step per piece of rows: the poll's own cost stays out of the per-row work.
+  constexpr size_t kRows = 1024;
+  for (size_t lo = 0; lo < n; lo += kRows) {
+    const size_t hi = std::min(n, lo + kRows);
+    OV_TRY(step(hi - lo));
+    for (size_t row = lo; row < hi; ++row) {
+      const size_t first = firsts.first_of(row);
+      if (first == row) continue;
+      if (!found) found.emplace(Duplicates{std::vector<uint8_t>(n, 1), s.counts, n});
+      found->keep[row] = 0;
+      --found->kept;
+      // Counts saturate rather than wrap: a merged count never reads smaller than its parts.
+      std::vector<uint64_t>& counts = found->counts;
+      if (row < counts.size() && first < counts.size())
+        counts[first] = saturating_add(counts[first], counts[row]);
+    }
   }
   return found;
 }
@@ -106,8 +147,7 @@ uint64_t list_weight(size_t entries) noexcept { return 1 + entries / 64; }
 }  // namespace
 
 Status Solution::aggregate(InterruptPoll& poll) {
-  const std::optional<Duplicates> found =
-      OV_TRY(find_duplicates(*this, [&](uint64_t weight) { return poll.step(weight); }));
+  const std::optional<Duplicates> found = OV_TRY(find_duplicates(*this, &poll));
   if (!found) return {};
   const std::span<const uint8_t> mask(found->keep);
   for (auto it = samples.begin(); it != samples.end(); ++it) {
@@ -131,8 +171,7 @@ Status Solution::aggregate(InterruptPoll& poll) {
 }
 
 void Solution::aggregate() {
-  const auto never = [](uint64_t) { return Status(); };
-  const std::optional<Duplicates> found = find_duplicates(*this, never).value();
+  const std::optional<Duplicates> found = find_duplicates(*this, nullptr).value();
   if (!found) return;
   const std::span<const uint8_t> mask(found->keep);
   for (auto it = samples.begin(); it != samples.end(); ++it) keep_rows(it.value().values_, mask);
@@ -166,14 +205,22 @@ Result<Solution> Solution::clone(InterruptPoll& poll) const {
 }
 
 Result<Solution> Solution::aggregated(InterruptPoll& poll) const {
-  const std::optional<Duplicates> found =
-      OV_TRY(find_duplicates(*this, [&](uint64_t weight) { return poll.step(weight); }));
+  const std::optional<Duplicates> found = OV_TRY(find_duplicates(*this, &poll));
   if (!found) return clone(poll);
   // Only the rows that stay are copied, a list at a time with a step before each.
   const std::span<const uint8_t> mask(found->keep);
   const auto kept = [&]<class T>(const std::vector<T>& list) -> Result<std::vector<T>> {
     OV_TRY(poll.step(list_weight(list.size())));
-    return select_rows(list, mask);
+    // Written through a pointer into room made first: a check of the room per entry would
+    // cost as much as the copy.
+    const size_t n = std::min(list.size(), mask.size());
+    std::vector<T> rows(std::min(n, found->kept));
+    T* out = rows.data();
+    for (size_t i = 0; i < n; ++i) {
+      if (mask[i]) *out++ = list[i];
+    }
+    rows.resize(static_cast<size_t>(out - rows.data()));
+    return rows;
   };
   Solution out;
   for (const auto& [name, column] : samples) {
