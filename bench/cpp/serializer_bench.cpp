@@ -123,7 +123,7 @@ namespace {
 
 bench::Register parts("model_parts_decode", [](std::string_view name) {
   const ov::Model& m = big_model();
-  const ov::Bytes env_bytes = ov::encode_environment_v1(*m.environment.read());
+  const ov::Bytes env_bytes = ov::encode_environment_v1(*m.environment.read()).value();
   const ov::Bytes obj_bytes = ov::encode_expression_v1(m.objective).value();
   const double e = bench::time_best(3, [&] { (void)ov::decode_environment_v1(env_bytes).value(); });
   bench::report(std::string(name) + "_environment", throughput(env_bytes.size(), e), e, kVariables);

@@ -70,7 +70,7 @@ void run(std::string_view name, const ov::PyFmtOpts& opts) {
   const double seconds = bench::time_best(3, [&] {
     for (int i = 0; i < kRounds; ++i) {
       std::string out;
-      ov::fmt_text(out, solution, opts);
+      (void)ov::fmt_text(out, solution, opts);
       length += out.size();
     }
   });

@@ -338,7 +338,8 @@ DecodeStatus WireReader::repeated_varint(const WireKey& key, std::vector<T>& out
   const uint8_t* p = body.data();
   const uint8_t* const end = p + body.size();
   while (p != end) {
-    const uint8_t* const piece_end = end - p > kPackedPiece ? p + kPackedPiece : end;
+    const uint8_t* const piece_end =
+        static_cast<size_t>(end - p) > kPackedPiece ? p + kPackedPiece : end;
     if (piece_end != end) OV_WIRE(step(kPackedPiece / 64));
     while (p < piece_end) {
       uint64_t v;

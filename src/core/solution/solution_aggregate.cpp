@@ -3,6 +3,9 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "base/interrupt.hpp"
 #include "core/solution/row_mask.hpp"
@@ -23,8 +26,8 @@ struct Rows {
   std::vector<std::span<const double>> columns;
 };
 
-// A solution of millions of samples takes seconds to merge: the loops below step the poll by
-// pieces of rows (a hash or a copy, a nanosecond or so each) or by rows (a set insertion).
+// A solution of millions of samples takes seconds to merge: the loops below step the poll per
+// piece of rows or per list, weighted by the entries (a hash or a copy, a nanosecond or so each).
 constexpr size_t kPiece = size_t{1} << 16;
 
 // Row hashes computed column by column, so that the columns are read in their memory order.
@@ -104,8 +107,8 @@ struct Duplicates {
   size_t kept;  // rows that stay
 };
 
-// None when no two samples are the same. `poll` is stepped when given. One function for every
-// caller, so that the set's insertion, most of the work, is compiled into its loop once.
+// None when no two samples are the same. `poll` is stepped when given: the plain merge passes
+// none.
 Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPoll* poll) {
   const auto step = [&](uint64_t weight) -> Status {
     if (poll == nullptr) return {};
