@@ -58,8 +58,9 @@ bool takes_whole_values(const Expression& e, const Environment& env) {
 // tolerance), so that every value an evaluation finds satisfied stays reachable. That is `rhs`
 // when whole, the whole number it lies within the tolerance of (as a whole column value would),
 // or `lower` when that lies above `rhs` within the tolerance. None when the range is empty under
-// the rule, or when `rhs` is no whole number.
-std::optional<double> slack_upper_bound(const Bound& lower, double rhs) {
+// the rule, or when `rhs` is no whole number. Out of line: inlined into `apply`, it made the
+// walk of the left sides' terms a fifth slower (GCC 12, le_to_eq benchmark).
+[[gnu::noinline]] std::optional<double> slack_upper_bound(const Bound& lower, double rhs) {
   if (lower.is_finite() && lower.value() > rhs) {
     if (!le_with_tolerance(kDefaultTolerance, lower.value(), rhs)) return std::nullopt;
     return lower.value();
@@ -71,6 +72,25 @@ std::optional<double> slack_upper_bound(const Bound& lower, double rhs) {
     return std::nullopt;
   }
   return r + 0.0;  // not -0
+}
+
+// Why `slack_upper_bound` found no upper bound.
+[[gnu::noinline, gnu::cold]] TranspileError no_slack_range(const std::string& name,
+                                                           const Bound& lower, double rhs) {
+  std::string msg = "constraint '" + name + "' ";
+  if (lower.is_finite() && lower.value() > rhs) {
+    msg += "is infeasible: its slack variable's range [";
+    append_number_text(msg, lower.value());
+    msg += ", ";
+    append_number_text(msg, rhs);
+    msg += "] is empty";
+  } else {
+    msg += "has the right side ";
+    append_number_text(msg, rhs);
+    msg += ", which is not a whole number: the upper bound of its integer slack variable must be ";
+    msg += "whole";
+  }
+  return failed(std::move(msg));
 }
 
 }  // namespace
@@ -127,21 +147,7 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
     if (lower.is_finite() && c.lhs.offset != 0.0)
       lower = Bound::finite(lower.value() + c.lhs.offset);
     const std::optional<double> upper = slack_upper_bound(lower, c.rhs);
-    if (!upper) {
-      if (lower.is_finite() && lower.value() > c.rhs) {
-        std::string msg = "constraint '" + name + "' is infeasible: its slack variable's range [";
-        append_number_text(msg, lower.value());
-        msg += ", ";
-        append_number_text(msg, c.rhs);
-        msg += "] is empty";
-        return fail(failed(std::move(msg)));
-      }
-      std::string msg = "constraint '" + name + "' has the right side ";
-      append_number_text(msg, c.rhs);
-      msg += ", which is not a whole number: the upper bound of its integer slack variable ";
-      msg += "must be whole";
-      return fail(failed(std::move(msg)));
-    }
+    if (!upper) return fail(no_slack_range(name, lower, c.rhs));
     const VarRef slack = OV_TRY_EXTERNAL(
         Environment::add_variable_with_fallback(model.environment, "slack_" + name, Vtype::Integer,
                                                 LazyBounds{lower, Bound::finite(*upper)}));
