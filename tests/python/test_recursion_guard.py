@@ -56,6 +56,8 @@ USES = {
     "comparison": lambda x, o: (x + 1) <= o,
     "power": lambda x, o: (x + 1) ** o,
     "quicksum": lambda x, o: _ov.quicksum([o], start=_ov.PyExpression(x.environment)),
+    "samples index": lambda x, o: _ov.PySolution.from_dicts(
+        [{x.name: 1}], x.environment, None, None, None, None, None, None).samples[o],
 }
 
 
