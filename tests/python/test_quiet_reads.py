@@ -205,6 +205,9 @@ CASES = {
     "solution index __index__": (
         lambda c, error: c.solution[raising("__index__", error)],
         expected("unsupported type for indexing")),
+    "samples index __index__": (
+        lambda c, error: c.solution.samples[raising("__index__", error)],
+        expected(NOT_TUPLE.removeprefix("TypeError: "), "index")),
     "sample index __index__": (
         lambda c, error: c.solution[0].sample[raising("__index__", error)],
         ("AttributeError", "'Raising' object has no attribute '_v'", None, None)),

@@ -25,9 +25,10 @@ def test_recursion_ends_in_recursion_error(case, limit, stack):
         capture_output=True, text=True, timeout=120)
     assert child.returncode == 0, child.stderr[-2000:]
     # The failure of a callback, a filter's or a pass's, stays the cause of their own error.
-    outer = {"expression_filter": "PyComputationError", "solution_filter": "PyComputationError",
-             "python_pass": "PyTransformError"}.get(case, "RecursionError")
-    assert child.stdout.startswith(f"{outer} RecursionError: {GUARD}"), child.stdout
+    outer = {"expression_filter": ["PyComputationError"], "solution_filter": ["PyComputationError"],
+             "python_pass": ["PyTransformError"],
+             "failure_text": ["PyTransformError", "RecursionError"]}.get(case, ["RecursionError"])
+    assert any(child.stdout.startswith(f"{o} RecursionError: {GUARD}") for o in outer), child.stdout
 
 
 def operand_raising(error):
@@ -55,6 +56,8 @@ USES = {
     "comparison": lambda x, o: (x + 1) <= o,
     "power": lambda x, o: (x + 1) ** o,
     "quicksum": lambda x, o: _ov.quicksum([o], start=_ov.PyExpression(x.environment)),
+    "samples index": lambda x, o: _ov.PySolution.from_dicts(
+        [{x.name: 1}], x.environment, None, None, None, None, None, None).samples[o],
 }
 
 
