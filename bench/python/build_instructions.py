@@ -17,7 +17,7 @@ import tempfile
 VARIABLES = 1000
 SMALL, LARGE = 20_000, 120_000
 
-# Each shape: the body of a function of `ov`, `items` (tuples (c, x, y)) and `e`.
+# Each shape: the body of a function of `ov`, `items` (tuples (c, x, y)), `e` and `Wrapped`.
 SHAPES = {
     "list_only": "pass",
     "quicksum_linear": "ov.quicksum(c * x for c, x, y in items)",
@@ -30,7 +30,16 @@ SHAPES = {
     "quicksum_product_then_scale": "ov.quicksum(x * y * c for c, x, y in items)",
     "quicksum_variables": "ov.quicksum(x for c, x, y in items)",
     "quicksum_list_linear": "ov.quicksum([c * x for c, x, y in items])",
+    "quicksum_wrapped_linear": "ov.quicksum(Wrapped(c * x) for c, x, y in items)",
 }
+
+
+class Wrapped:
+    """A user's wrapper: the expression in an instance attribute `_expr`."""
+
+    def __init__(self, expr):
+        self._expr = expr
+
 
 
 def run_one(shape, count):
@@ -41,7 +50,7 @@ def run_one(shape, count):
     items = [(0.5 + (k % 7) * 0.25, xs[k % VARIABLES], xs[(7 * k + 1) % VARIABLES])
              for k in range(count)]
     e = ov.PyExpression(env)
-    namespace = {}
+    namespace = {"Wrapped": Wrapped}
     exec(f"def run(ov, items, e):\n    {SHAPES[shape]}\n", namespace)
     namespace["run"](ov, items, e)
 

@@ -5,6 +5,7 @@ feasibility when its solutions are mapped back."""
 import itertools
 import math
 import random
+import re
 
 import numpy as np
 
@@ -16,6 +17,19 @@ Cmp = _ov.PyComparator
 PM = _ov.PyPassManager
 
 NAMES = ["p", "q", "r", "t"]
+# The short ids of the indices 0-7, which fallback names end in.
+SHORT_IDS = ["bM", "Uk", "gb", "Ef", "Vq", "uw", "OI", "AX"]
+# Names the passes make from the name n of the variable at index i, by its type: the binaries of
+# integer-to-binary, the new variables of binary-spin (stems x and s by default, b in the
+# ready-made pipelines) and, when that name is taken, their fallback; and from any variable or
+# constraint, le-to-eq's slacks and the environment's fallback. A fallback comes with the name
+# it falls back from.
+BINARY_SPIN_NAMES = [lambda n, i, stem=stem: [f"{stem}_{n}"] for stem in "xsb"] + [
+    lambda n, i, stem=stem: [f"{stem}_{n}_{SHORT_IDS[i]}", f"{stem}_{n}"] for stem in "xsb"]
+INTEGER_TO_BINARY_NAMES = [lambda n, i: [f"{n}_b0"], lambda n, i: [f"{n}_b1"]]
+ANY_MADE_NAMES = [lambda n, i: ["slack_c0"], lambda n, i: ["slack_c1"],
+                  lambda n, i: ["slack_c0_b0"], lambda n, i: [f"slack_{n}"],
+                  lambda n, i: [f"{n}_{SHORT_IDS[i]}", n]]
 # Negative, positive, straddling zero, width 0 and empty ranges.
 RANGES = [(-3, -1), (1, 3), (-2, 1), (0, 2), (-1, 0), (2, 2), (-1, -1), (3, 1)]
 ROW = "__row"
@@ -59,19 +73,40 @@ def _value_of(vtype, lo, hi, rng):
     return rng.randint(lo, hi) if lo <= hi else lo
 
 
-def _draw(rng, comparators, qubo):
+def colliding_names(names, vtypes, rng):
+    """`names` of the variables at indices 0, 1, ... of types `vtypes`, more than half the time
+    with some renamed to the names a pass makes from another one's, mostly at a lower index (a
+    variable a pass replaces before the one it names a new variable after)."""
+    names = list(names)
+    for _ in range(rng.choice([0, 0, 1, 1, 2])):
+        j = rng.randrange(len(names))
+        made = (ANY_MADE_NAMES if rng.random() < 0.25
+                else INTEGER_TO_BINARY_NAMES if vtypes[j] == V.Integer else BINARY_SPIN_NAMES)
+        new = rng.choice(made)(names[j], j)
+        others = [i for i in range(len(names)) if i != j]
+        rng.shuffle(others)
+        others.sort(key=lambda i: (i > j) != (rng.random() < 0.2))
+        if len(others) < len(new) or any(n in names for n in new):
+            continue
+        for i, name in zip(others, new):
+            names[i] = name
+    return names
+
+
+def _draw(rng, comparators, qubo, names_rng):
     m = _ov.PyModel("m", Min if qubo else rng.choice([Min, Max]), _ov.PyEnvironment())
     kinds = ([rng.choice([V.Binary, V.Spin])] if qubo
              else [V.Binary, V.Binary, V.Spin, V.Spin, V.Integer, V.Integer])
-    pool = []
-    for name in NAMES[:rng.randint(1, 4)]:
+    drawn = []
+    for _ in range(rng.randint(1, 4)):
         vtype = rng.choice(kinds)
-        if vtype == V.Integer:
-            lo, hi = rng.choice(RANGES)
-            v = m.add_variable(name, V.Integer, lo, hi)
-        else:
-            lo, hi = (0, 1) if vtype == V.Binary else (-1, 1)
-            v = m.add_variable(name, vtype)
+        drawn.append((vtype, *(rng.choice(RANGES) if vtype == V.Integer
+                               else (0, 1) if vtype == V.Binary else (-1, 1))))
+    names = colliding_names(NAMES[:len(drawn)], [t for t, *_ in drawn], names_rng)
+    pool = []
+    for name, (vtype, lo, hi) in zip(names, drawn):
+        v = (m.add_variable(name, V.Integer, lo, hi) if vtype == V.Integer
+             else m.add_variable(name, vtype))
         pool.append((v, vtype, lo, hi))
     for v, vtype, _, _ in list(pool):
         if vtype == V.Binary and rng.random() < 0.35:
@@ -87,6 +122,10 @@ def _draw(rng, comparators, qubo):
     m.set_objective(objective)
 
     for k in range(0 if qubo else rng.choice([0, 1, 1, 2, 2])):
+        # Some constraints take a variable's name, which their slacks are named after.
+        label = names_rng.choice(names) if names_rng.random() < 0.25 else f"c{k}"
+        if label in dict(m.constraints):
+            label = f"c{k}"
         chosen = rng.sample(pool, rng.randint(1, min(3, len(pool))))
         lhs = _ov.PyExpression.const(0.0, m.environment)
         value = 0
@@ -104,10 +143,10 @@ def _draw(rng, comparators, qubo):
             # A built constraint keeps its left side's constant on the right side; a constant
             # stays on the left side when a substitution puts it there.
             holder = m.add_variable(f"k{k}", V.Binary)
-            m.add_constraint(_ov.PyConstraint(lhs + holder, rhs + constant, comparator), f"c{k}")
+            m.add_constraint(_ov.PyConstraint(lhs + holder, rhs + constant, comparator), label)
             m.substitute(holder, _ov.PyExpression.const(float(constant), m.environment))
         else:
-            m.add_constraint(_ov.PyConstraint(lhs, rhs, comparator), f"c{k}")
+            m.add_constraint(_ov.PyConstraint(lhs, rhs, comparator), label)
     return m
 
 
@@ -118,10 +157,11 @@ def _bits(width):
 def draw(seed, comparators=(Cmp.Le, Cmp.Ge, Cmp.Eq), qubo=False):
     """A reproducible random model for `seed`: 1-4 variables (Binary, Spin, Integer, and inverted
     twins of the binaries) and 0-2 linear constraints of the given comparators, a constant on the
-    left side of some. `qubo` draws unconstrained Min models of binaries (and twins) or spins."""
-    rng = random.Random(seed)
+    left side of some. `qubo` draws unconstrained Min models of binaries (and twins) or spins.
+    Variable and constraint names often collide with the names the passes make."""
+    rng, names_rng = random.Random(seed), random.Random(f"names {seed}")
     while True:
-        m = _draw(rng, comparators, qubo)
+        m = _draw(rng, comparators, qubo, names_rng)
         cols = columns(m)
         bits = sum(1 if v.vtype != V.Integer else _bits(v.bounds.upper - v.bounds.lower)
                    for v in cols)
@@ -279,13 +319,21 @@ class Finding(Exception):
 
 # ---- runs and their checks ----
 
+def name_taken(error, names):
+    """Whether the error refuses a new variable's name that a variable of `names` still holds."""
+    return any(n in names for n in re.findall(r"variable exists: ([\w.]+)", str(error)))
+
+
 def refusal_names_a_cause(error, drawn, original, penalty):
     """Whether a refused run's error belongs to the library's family and names a shape the model
     has that the run may refuse: an inverted twin, an empty or one-value integer range, a
-    constraint that no assignment can meet, inequalities or a Max sense before a penalty."""
+    constraint that no assignment can meet, inequalities or a Max sense before a penalty, a name
+    a pass would make that the model's variable holds."""
     if not isinstance(error, _ov.PyOrvelaError):
         return False
     text = str(error)
+    if name_taken(error, [v.name for v in drawn.model.environment.variables()]):
+        return True
     if any(t in text for t in drawn.twins) or (drawn.twins and "InvertedBinary" in text):
         return True
     if any(f"'{v}'" in text for v in drawn.odd_integers):

@@ -203,10 +203,26 @@ def python_pass():
     _ov.PyPassManager([Again()]).run(m)
 
 
+def failure_text():
+    # The text of a failure runs pass code that fails the same way.
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+
+    class Again(Exception):
+        def __str__(self):
+            _ov.PyIfElsePass(fail, [], [], "ie").run(m, _ov.PyPassContext())
+            return "again"
+
+    def fail(model, ctx):
+        raise Again()
+
+    _ov.PyIfElsePass(fail, [], [], "ie").run(m, _ov.PyPassContext())
+
+
 CASES = {f.__name__: f for f in [
     float_coefficient, index_exponent, comparison_operand, expression_attribute,
     variable_attribute, environment_attribute, model_attribute, constraint_attribute, iterable,
-    generator, sequence_length, quicksum_item, expression_filter, solution_filter, python_pass]}
+    generator, sequence_length, quicksum_item, expression_filter, solution_filter, python_pass,
+    failure_text]}
 
 
 def innermost(error):

@@ -76,11 +76,20 @@ def test_export_checks_in_order():
     assert str(info.value) == "Expected (Py)Model"
 
 
-def test_export_refuses_inverted_binary_terms():
-    # An inverted twin is not among the model's variables, so no position can name it.
-    m, (x,) = model_with(("x", V.Binary))
-    m.objective = 2 * x.inv() + x
-    assert refusal(m) == ("PyModelVtypeError", "unexpected Vtype: vtype is not Vtype.BINARY or Vtype.SPIN")
+@pytest.mark.parametrize("objective", [
+    lambda x, y: 2 * x.inv() + x,
+    lambda x, y: 3 * ~x + 2 * x * y,
+    lambda x, y: 3 * ~x,
+])
+def test_export_refuses_inverted_binary_terms(objective):
+    # An inverted twin is not among the model's variables, so no position can name it; the
+    # refusal names it and the pass that removes it, as the QUBO export's does.
+    m, (x, y) = model_with(("x", V.Binary), ("y", V.Binary))
+    m.objective = objective(x, y)
+    assert refusal(m) == ("PyModelVtypeError", "unexpected Vtype: the objective uses the inverted "
+                          "binary variable '~x'; run PyReduceInvertedBinaryPass first")
+    reduced = _ov.PyPassManager([_ov.PyReduceInvertedBinaryPass()]).run(m).model
+    assert B.from_ov(reduced)[5] is V.Binary
 
 
 def test_import_adds_entries():

@@ -270,3 +270,23 @@ def test_constraint_names_read_back_or_are_refused(tmp_path, name, refused):
     m.add_constraint(x <= 3, name)
     message = f"LP files cannot carry the constraint name '{name}'" if refused else None
     assert_read_back_or_refused(m, message, tmp_path / "rows.lp")
+
+
+# An empty semi-continuous section (other tools write one beside the integer one) reads as
+# nothing; one naming a variable is refused. An integer bound the reader judges whole takes
+# that whole value.
+@pytest.mark.parametrize("tail, result", [
+    ("Generals\n x\nsemi\nEnd", (V.Integer, 0.0, _ov.PyUnbounded)),
+    ("Bounds\n x <= 1e-20\nGenerals\n x\nEnd", (V.Integer, 0.0, 0.0)),
+    ("Generals\n x\nsemi\n x\nEnd", "Unsupported section 'semi'"),
+    ("Bounds\n 8 <= x\nEnd", "invalid bound '8 <= x': a two-part bound names the variable first, as in 'x >= 8'"),
+])
+def test_files_of_other_tools(tail, result):
+    text = "Minimize\n obj: x\n" + tail
+    if isinstance(result, str):
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyLpTranslator.to_ov(text)
+        assert str(info.value) == f"translation error: {result}"
+    else:
+        (x,) = _ov.PyLpTranslator.to_ov(text).environment.variables()
+        assert (x.vtype, x.bounds.lower, x.bounds.upper) == result

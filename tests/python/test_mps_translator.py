@@ -123,3 +123,47 @@ def test_names_the_text_cannot_carry_are_refused(tmp_path, kwargs, message):
             _ov.PyMpsTranslator.from_ov(model, filepath)
         assert str(info.value) == f"translation error: MPS files cannot carry {message}"
     assert path.read_text() == "old" and os.listdir(tmp_path) == ["out.mps"]
+
+
+MPS_HEAD = "ROWS\n N obj\n L c\nCOLUMNS\n    x  obj  1  c  1\n"
+
+
+# Lines whose meaning would be lost without a word, and indented headers, are refused where
+# they stand.
+@pytest.mark.parametrize("text, message", [
+    (MPS_HEAD + "RHS\n r C 4\n", "MPS text at 7:4: RHS value for undeclared row 'C'"),
+    (MPS_HEAD + "BOUNDS\n UP BND X 4\n", "MPS text at 7:9: bound for column 'X', which has no COLUMNS line"),
+    (MPS_HEAD + "QCMATRIX obj\n x x 1\n",
+     "MPS text at 6:10: QCMATRIX block for the objective row 'obj', whose quadratic terms QUADOBJ gives"),
+    (MPS_HEAD + "QCMATRIX d\n x x 1\n", "MPS text at 6:10: QCMATRIX block for undeclared row 'd'"),
+    (MPS_HEAD + " x obj 1 c\n", "MPS text at 6:10: row 'c' has no value: a COLUMNS line holds a column "
+     "and one or two pairs of row and value"),
+    (MPS_HEAD + "BOUNDS\n UP BND x 4 5\n", "MPS text at 7:13: field '5' is not read: a BOUNDS line holds "
+     "a bound type, a set name, a column and a value if its type takes one"),
+    ("OBJSENSE MAXIMISE\n" + MPS_HEAD, "Unexpected sense: MAXIMISE"),
+    ("OBJSENSE MAX MIN\n" + MPS_HEAD, "Unexpected sense: MAX MIN"),
+    ("ROWS\n N obj\n COLUMNS\n", "MPS text at 3:2: 'COLUMNS' is no data line: a ROWS line holds a row "
+     "type and a row name, and a header starts in column 1"),
+    (MPS_HEAD + "BOUNDS\n ENDATA\n", "MPS text at 7:2: 'ENDATA' is no data line: a BOUNDS line holds a "
+     "bound type, a set name, a column and a value if its type takes one, and a header starts in column 1"),
+    (" NAME m\n" + MPS_HEAD, "MPS text at 1:2: 'NAME m' is no data line: no section has begun, and a "
+     "header starts in column 1"),
+])
+def test_lines_that_would_be_lost_are_refused(text, message):
+    with pytest.raises(_ov.PyTranslationError) as info:
+        _ov.PyMpsTranslator.to_ov(text)
+    assert str(info.value) == f"translation error: {message}"
+
+
+@pytest.mark.parametrize("text, sense, bounds", [
+    ("OBJSENSE max\n" + MPS_HEAD, _ov.PySense.Max, (V.Real, 0.0, _ov.PyUnbounded)),
+    # The reader judges 1e-20 whole, and gives the bound that whole value.
+    (MPS_HEAD + "BOUNDS\n UI BND x 1e-20\n", _ov.PySense.Min, (V.Integer, 0.0, 0.0)),
+    # Entries of a free row (an N row other than the objective) are read and left unused.
+    ("ROWS\n N obj\n N free\nCOLUMNS\n x obj 1 free 2\nRHS\n RHS1 free 3\n", _ov.PySense.Min,
+     (V.Real, 0.0, _ov.PyUnbounded)),
+])
+def test_reads_sense_words_whole_integer_bounds_and_free_rows(text, sense, bounds):
+    model = _ov.PyMpsTranslator.to_ov(text)
+    (x,) = model.environment.variables()
+    assert model.sense is sense and (x.vtype, x.bounds.lower, x.bounds.upper) == bounds

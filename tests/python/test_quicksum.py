@@ -174,11 +174,12 @@ def test_an_item_edited_after_it_is_drawn_counts_as_edited(env, xy, make):
     assert terms(quicksum(items(), start=E(env))) == terms(expected)
 
 
+@pytest.mark.parametrize("start", ["start", "active environment", "inferred"])
 @pytest.mark.parametrize("form", ["list", "generator"])
 @pytest.mark.parametrize("wrapped", [False, True], ids=["item", "wrapped item"])
 @pytest.mark.parametrize("make", [lambda x: 2.0 * x, lambda x: 2.0 * x + 0.0],
                          ids=["c * x", "c * x + 0"])
-def test_an_item_is_added_before_a_later_item_is_read(env, xy, make, wrapped, form):
+def test_an_item_is_added_before_a_later_item_is_read(env, xy, make, wrapped, form, start):
     x, y = xy
     t = make(x)
 
@@ -189,9 +190,147 @@ def test_an_item_is_added_before_a_later_item_is_read(env, xy, make, wrapped, fo
             return 3.0 * x
 
     items = [Holder(_expr=t) if wrapped else t, EditsT()]
-    got = quicksum(items if form == "list" else iter(items), start=E(env))
-    assert terms(got) == {("x",): 5.0}
-    assert terms(t) == {("x",): 2.0, ("y",): 1.0}
+    source = items if form == "list" else iter(items)
+    if start == "start":
+        got = quicksum(source, start=E(env))
+    elif start == "active environment":
+        with env:
+            got = quicksum(source)
+    else:
+        got = quicksum(source)
+    if start == "inferred":
+        # Inferring the environment reads `_expr` once before anything is added.
+        assert terms(got) == {("x",): 5.0, ("y",): 1.0}
+        assert terms(t) == {("x",): 2.0, ("y",): 2.0}
+    else:
+        assert terms(got) == {("x",): 5.0}
+        assert terms(t) == {("x",): 2.0, ("y",): 1.0}
+
+
+def reads_start(k, value, seen, read):
+    """An item whose property `_expr` notes (k, what `read()` shows) and gives `value`."""
+
+    class ReadsStart:
+        @property
+        def _expr(self):
+            seen.append((k, str(read())))
+            return value
+
+    return ReadsStart()
+
+
+@pytest.mark.parametrize("form", ["list", "generator"])
+@pytest.mark.parametrize("start", ["expression", "objective view"])
+def test_an_items_expr_sees_the_items_before_it_added(env, start, form):
+    xs = [V(f"x{i}", Vt.Binary, env=env) for i in range(4)]
+    model = _ov.PyModel("m", _ov.PySense.Min, env)
+    model.objective = xs[0] + 0
+    target = xs[0] + 0 if start == "expression" else model.objective
+    seen = []
+    items = [reads_start(k, 1.0 * xs[k], seen, lambda: target) for k in (1, 2, 3)]
+    quicksum(items if form == "list" else iter(items), start=target)
+    assert seen == [(1, "x0"), (2, "x0 + x1"), (3, "x0 + x1 + x2")]
+    assert str(target) == "x0 + x1 + x2 + x3"
+
+
+@pytest.mark.parametrize("form", ["list", "generator"])
+def test_items_of_every_kind_are_added_before_an_items_expr_is_read(env, form):
+    # Items read as they are drawn, held by value, held by reference, numbers and wrappers, each
+    # wrapper seeing `start` as adding one by one leaves it.
+    v = [V(f"v{i}", Vt.Binary, env=env) for i in range(6)]
+    shared = v[4] * v[5] + 0.5
+    seen = []
+
+    def items(read):
+        yield 2.0 * v[1]
+        yield reads_start(1, v[2] + 0, seen, read)
+        yield v[3]
+        yield 0.25
+        yield shared
+        yield reads_start(2, 3.0 * v[1] * v[2], seen, read)
+        yield -1.0 * v[3] * v[4]
+        yield Holder(_expr=shared)
+        yield numpy.float64(0.125)
+        yield reads_start(4, v[0] + 1.0, seen, read)
+
+    expected = v[0] + 0
+    expected_seen = []
+    for item in items(lambda: expected):
+        expected += item
+    expected_seen, seen[:] = seen[:], []
+    start = v[0] + 0
+    drawn = list(items(lambda: start)) if form == "list" else items(lambda: start)
+    got = quicksum(drawn, start=start)
+    assert seen == expected_seen
+    assert got.encode(compress=False) == expected.encode(compress=False)
+
+
+@pytest.mark.parametrize("form", ["list", "generator"])
+def test_an_items_expr_may_edit_start(env, xy, form):
+    x, y = xy
+    start = x + 0
+
+    class EditsStart:
+        @property
+        def _expr(self):
+            start.__iadd__(y)  # in place, as `start += y` in the enclosing scope
+            return 2.0 * x
+
+    items = [x, EditsStart(), Holder(_expr=start), EditsStart()]
+    quicksum(items if form == "list" else iter(items), start=start)
+    # x + x; + y + 2 x; doubled as it then stands; + y + 2 x.
+    assert terms(start) == {("x",): 10.0, ("y",): 3.0}
+
+
+def test_an_items_expr_may_replace_the_objective_it_is_added_to(env, xyz):
+    x, y, z = xyz
+    model = _ov.PyModel("m", _ov.PySense.Min, env)
+    model.objective = x * y + 0
+    cancelled = y * z + x * z
+    cancelled -= x * z  # a stored zero, kept when the store is the first one in the sum
+
+    class Replaces:
+        @property
+        def _expr(self):
+            model.objective = x + 0  # no quadratic store any more
+            return cancelled
+
+    quicksum([2.0 * x * y, Replaces()], start=model.objective)
+    expected = x + 0
+    expected += cancelled
+    assert model.objective.encode(compress=False) == expected.encode(compress=False)
+
+
+def raising(member, error):
+    """An item whose `member` raises `error`: a property for `_expr` or `_v`, else a method."""
+
+    def fail(*args):
+        raise error
+
+    return type("Raising", (), {member: fail if member.startswith("__") else property(fail)})()
+
+
+@pytest.mark.parametrize(
+    "member, raised, expected",
+    [("_expr", KeyboardInterrupt(), KeyboardInterrupt), ("_expr", SystemExit(3), SystemExit),
+     ("_expr", RecursionError("deep"), RecursionError), ("_expr", ValueError("no"), TypeError),
+     ("_v", KeyboardInterrupt(), KeyboardInterrupt), ("__float__", SystemExit(3), SystemExit),
+     ("__float__", KeyboardInterrupt(), KeyboardInterrupt)],
+    ids=lambda value: value if isinstance(value, str) else type(value).__name__)
+@pytest.mark.parametrize("first", [lambda x, y: x, lambda x, y: Holder(_expr=2.0 * x),
+                                   lambda x, y: 2.0 * x, lambda x, y: 2.0 * x * y + 1.0],
+                         ids=["variable", "wrapper", "c * x", "stored"])
+@pytest.mark.parametrize("form", ["list", "generator"])
+def test_a_failure_reading_the_second_item_leaves_the_first_added(env, xy, member, raised,
+                                                                   expected, first, form):
+    x, y = xy
+    start = y + 0
+    items = [first(x, y), raising(member, raised), x]
+    with pytest.raises(expected):
+        quicksum(items if form == "list" else iter(items), start=start)
+    added = y + 0
+    added += first(x, y)
+    assert start.encode(compress=False) == added.encode(compress=False)
 
 
 @pytest.mark.parametrize(

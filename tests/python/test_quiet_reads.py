@@ -205,6 +205,9 @@ CASES = {
     "solution index __index__": (
         lambda c, error: c.solution[raising("__index__", error)],
         expected("unsupported type for indexing")),
+    "samples index __index__": (
+        lambda c, error: c.solution.samples[raising("__index__", error)],
+        expected(NOT_TUPLE.removeprefix("TypeError: "), "index")),
     "sample index __index__": (
         lambda c, error: c.solution[0].sample[raising("__index__", error)],
         ("AttributeError", "'Raising' object has no attribute '_v'", None, None)),
@@ -261,12 +264,13 @@ CASES = {
     "solution filter": (
         lambda c, error: c.solution.filter(raising("__call__", error)),
         ("PyComputationError", "error during computation: ValueError: v", None, "ValueError")),
-    # quicksum: its items, its source and the drawing of its items.
+    # quicksum: its items, its source and the drawing of its items. A failing item comes first, as
+    # the items before one stay added.
     "quicksum item _expr": (
-        lambda c, error: _ov.quicksum([c.x, raising("_expr", error)], c.e),
+        lambda c, error: _ov.quicksum([raising("_expr", error), c.x], c.e),
         ops_other(NOT_A_NUMBER)),
     "quicksum item __float__": (
-        lambda c, error: _ov.quicksum([c.x, raising("__float__", error)], c.e),
+        lambda c, error: _ov.quicksum([raising("__float__", error), c.x], c.e),
         ops_other("ValueError: v")),
     "quicksum inferred _v": (
         lambda c, error: _ov.quicksum([raising("_v", error), c.x]),

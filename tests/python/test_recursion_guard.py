@@ -25,9 +25,22 @@ def test_recursion_ends_in_recursion_error(case, limit, stack):
         capture_output=True, text=True, timeout=120)
     assert child.returncode == 0, child.stderr[-2000:]
     # The failure of a callback, a filter's or a pass's, stays the cause of their own error.
-    outer = {"expression_filter": "PyComputationError", "solution_filter": "PyComputationError",
-             "python_pass": "PyTransformError"}.get(case, "RecursionError")
-    assert child.stdout.startswith(f"{outer} RecursionError: {GUARD}"), child.stdout
+    outer = {"expression_filter": ["PyComputationError"], "solution_filter": ["PyComputationError"],
+             "python_pass": ["PyTransformError"],
+             "failure_text": ["PyTransformError", "RecursionError"]}.get(case, ["RecursionError"])
+    assert any(child.stdout.startswith(f"{o} RecursionError: {GUARD}") for o in outer), child.stdout
+
+
+@pytest.mark.parametrize("stack", [32 * 1024, 64 * 1024], ids=["32KiB-thread", "64KiB-thread"])
+@pytest.mark.parametrize("case", list(recursion_cases.CASES))
+def test_recursion_on_the_smallest_thread_stacks_ends_in_recursion_error(case, stack):
+    # On stacks this small a call may be refused before it reaches its callback, also under
+    # AddressSanitizer, whose frames are many times larger: RecursionError all the same.
+    child = subprocess.run(
+        [sys.executable, os.path.join(HERE, "recursion_cases.py"), case, str(10**5), str(stack)],
+        capture_output=True, text=True, timeout=120)
+    assert child.returncode == 0, child.stderr[-2000:]
+    assert f" RecursionError: {GUARD}" in child.stdout, child.stdout
 
 
 def operand_raising(error):
@@ -55,6 +68,8 @@ USES = {
     "comparison": lambda x, o: (x + 1) <= o,
     "power": lambda x, o: (x + 1) ** o,
     "quicksum": lambda x, o: _ov.quicksum([o], start=_ov.PyExpression(x.environment)),
+    "samples index": lambda x, o: _ov.PySolution.from_dicts(
+        [{x.name: 1}], x.environment, None, None, None, None, None, None).samples[o],
 }
 
 

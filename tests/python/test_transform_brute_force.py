@@ -1,7 +1,8 @@
 """Every built-in pass, unusual chains of them and both ready-made pipelines, checked on small
 random models by enumerating every assignment: a run either refuses the model with an error that
 names why, or keeps each feasible assignment and its objective through the mapping back; the QUBO
-export's energies are the objective of the model it comes from."""
+export's energies are the objective of the model it comes from. Variable and constraint names
+often collide with the names the passes make."""
 
 import pytest
 
@@ -72,8 +73,28 @@ def negative_integer_in_inequality():
     return m
 
 
+def integer_name_freed_before_its_reuse():
+    # x_b0 is replaced first; x's binary then takes its name.
+    m = model()
+    y, x = m.add_variable("x_b0", V.Integer, 0, 3), m.add_variable("x", V.Integer, 0, 1)
+    m.set_objective(y + 10 * x)
+    m.add_constraint(y - x >= 2, "c")
+    return m
+
+
+def spin_name_freed_before_its_reuse():
+    # x_a is taken, so a's binary falls back to x_a_Uk, the name of a spin replaced before.
+    m = model(Max)
+    first, a = m.add_variable("x_a_Uk", V.Spin), m.add_variable("a", V.Spin)
+    taken = m.add_variable("x_a", V.Binary)
+    m.set_objective(first + 2 * a - taken)
+    m.add_constraint(first - a <= 0, "c")
+    return m
+
+
 HAND = [spin_in_inequality, twin_beside_its_binary, twin_in_a_constraint, empty_range,
-        constraint_that_cannot_hold, max_with_an_equality, negative_integer_in_inequality]
+        constraint_that_cannot_hold, max_with_an_equality, negative_integer_in_inequality,
+        integer_name_freed_before_its_reuse, spin_name_freed_before_its_reuse]
 
 
 def models(comparators=None, qubo=False):

@@ -153,6 +153,22 @@ def test_constraint_passes_forward():
     assert str(info.value) == "transformation error: missing analysis pass 'orvela::max-bias'"
 
 
+@pytest.mark.parametrize("comparator, rhs, shown", [
+    (_ov.PyComparator.Le, 1.5, "1.5"), (_ov.PyComparator.Ge, 0.5, "-0.5")])
+def test_le_to_eq_names_a_right_side_no_integer_slack_can_reach(comparator, rhs, shown):
+    m = tm.empty()
+    a, b = m.add_variable("a", V.Binary), m.add_variable("b", V.Binary)
+    m.add_constraint(_ov.PyConstraint(a + b, rhs, comparator), "c")
+    steps = [_ov.PyGeToLeConstraintsPass(), _ov.PyMinValueForConstraintAnalysis(),
+             _ov.PyLeToEqConstraintsPass()]
+    with pytest.raises(_ov.PyTransformError) as info:
+        _ov.PyPassManager(steps).run(m)
+    assert str(info.value) == (
+        "transformation error: transformation 'le-to-eq-constraints' failed: constraint 'c' has "
+        f"the right side {shown}, which is not a whole number: the upper bound of its integer "
+        "slack variable must be whole")
+
+
 def test_reduce_inverted_forward():
     m = tm.empty()
     x = m.add_variable("x", V.Binary)

@@ -1,8 +1,11 @@
 """Pipelines: composed and edited from Python, the two ready-made ones, and pipelines as steps."""
 
+import itertools
+
 import pytest
 
 from orvela import _ov
+import brute_force as bf
 import transform_models as tm
 
 V = _ov.PyVtype
@@ -154,6 +157,115 @@ def test_ready_made_checks_fail_the_run():
     assert "analysis 'check-specs' failed" in str(info.value)
     assert [str(e) for e in info.value.record.entries] == ["PipelineEntry(to-binary-minimization)"]
     assert info.value.record.entries[0].record.entries == []
+
+
+# ---- names the passes free and make, numbers near the right side ----
+
+def freed_name():
+    """The integer x_b0 is replaced before x, whose binary then takes its name."""
+    m = tm.empty()
+    y = m.add_variable("x_b0", V.Integer, 0, 3)
+    x = m.add_variable("x", V.Integer, 0, 1)
+    m.objective = 1.0 * y + 10.0 * x
+    m.add_constraint(y - x >= 2, "c")  # optimum: x_b0 = 2, x = 0, objective 2
+    return m
+
+
+@pytest.mark.parametrize("steps, best, penalised", [
+    ([_ov.PyIntegerToBinaryPass()], {"x_b0_b0": 0, "x_b0_b1": 1, "x_b0": 0}, False),
+    ([_ov.PyToUnconstrainedBinaryPipeline(10.0)],
+     {"x_b0_b0": 0, "x_b0_b1": 1, "x_b0": 0, "slack_c_b0": 1}, True),
+], ids=["integer-to-binary", "unconstrained"])
+def test_a_freed_name_maps_back_to_its_own_variable(steps, best, penalised):
+    m = freed_name()
+    manager = PM(steps)
+    out = manager.run(m)
+    assert [v.name for v in out.model.environment.variables()] == list(best)
+    sample = _ov.PySolution.from_dicts([best], out.model.environment, None, None, None, None,
+                                       None, None)
+    back = m.evaluate(manager.backwards(sample, out))
+    assert dict(zip(back.variable_names, back.samples.tolist()[0])) == {"x_b0": 2, "x": 0}
+    assert back.obj_values.tolist() == [2.0] and [r.feasible for r in back] == [True]
+    # Every assignment of the output agrees with the model.
+    bf.check_run(bf.Drawn("freed name", freed_name()), steps, penalised)
+
+
+def test_a_name_still_in_use_is_refused():
+    m = tm.empty()
+    m.add_variable("x", V.Integer, 0, 1)
+    m.add_variable("x_b0", V.Integer, 0, 3)
+    with pytest.raises(_ov.PyTransformError, match="variable exists: x_b0$"):
+        PM([_ov.PyIntegerToBinaryPass()]).run(m)
+
+
+def with_constraint(vtype, lhs, comparator, rhs, objective):
+    """Variables a and b of `vtype`, the objective and the one constraint c built from them."""
+    m = tm.empty()
+    a, b = m.add_variable("a", vtype), m.add_variable("b", vtype)
+    m.objective = objective(a, b) + 0.0
+    m.add_constraint(_ov.PyConstraint(lhs(a, b) + 0.0, rhs, comparator), "c")
+    return m
+
+
+def minimum(model):
+    """The smallest objective of the model's feasible assignments, by evaluation."""
+    done = model.evaluate(every_sample(model))
+    return min(r.obj_value for r in done if r.feasible)
+
+
+def every_sample(model):
+    variables = model.environment.variables()
+    domains = [(-1, 1) if v.vtype == V.Spin else (0, 1) for v in variables]
+    rows = [dict(zip([v.name for v in variables], values))
+            for values in itertools.product(*domains)]
+    return _ov.PySolution.from_dicts(rows, model.environment, None, None, None, None, None, None)
+
+
+Cmp = _ov.PyComparator
+# Constraints that evaluation finds met (the tolerance rule) though their right side lies just
+# outside the range of their left side, or is a whole number only within the tolerance.
+NEAR_THE_RIGHT_SIDE = {
+    "0.3a == 0.1 + 0.2": (V.Binary, lambda a, b: 0.3 * a, Cmp.Eq, 0.1 + 0.2,
+                          lambda a, b: a + b),
+    "spin -3e-9 s == -3.0000000262e-9": (V.Spin, lambda a, b: -3e-9 * a, Cmp.Eq,
+                                         -3.0000000262e-9, lambda a, b: 1.0 * b - a),
+    "a + b <= -5e-7": (V.Binary, lambda a, b: a + b, Cmp.Le, -5e-7, lambda a, b: -1.0 * a - b),
+    "a + b <= 0.9999999": (V.Binary, lambda a, b: a + b, Cmp.Le, 0.9999999,
+                           lambda a, b: -1.0 * a - b),
+    "a + b >= 2.0000001": (V.Binary, lambda a, b: a + b, Cmp.Ge, 2.0000001, lambda a, b: a + b),
+    "a - b >= 1.0000001": (V.Binary, lambda a, b: a - b, Cmp.Ge, 1.0000001, lambda a, b: b - a),
+}
+
+
+@pytest.mark.parametrize("case", list(NEAR_THE_RIGHT_SIDE))
+def test_constraints_met_within_the_tolerance_keep_their_optimum(case):
+    m = with_constraint(*NEAR_THE_RIGHT_SIDE[case])
+    best = minimum(m)
+    # Weight enough that a penalty of 0.3a == 0.3 at a = 0 (0.09 times it) outweighs the objective.
+    manager = PM([_ov.PyToUnconstrainedBinaryPipeline(100.0)])
+    out = manager.run(m)
+    qubo = _ov.PyQuboTranslator.from_ov(out.model)
+    X, energies = bf.qubo_energies(qubo)
+    rows = [dict(zip(qubo.variable_names, map(int, x))) for x, e in zip(X, energies)
+            if e <= energies.min() + 1e-9]
+    samples = _ov.PySolution.from_dicts(rows, out.model.environment, None, None, None, None,
+                                        None, None)
+    back = m.evaluate(manager.backwards(samples, out))
+    assert [r.feasible for r in back] == [True] * len(back)
+    assert back.obj_values.tolist() == pytest.approx([best] * len(back))
+
+
+def test_a_left_side_taking_fractions_meets_its_right_side_within_the_tolerance():
+    # Passes the infeasibility check; le-to-eq then refuses it as it refuses every left side that
+    # takes fractions, which no integer slack can equal.
+    m = tm.empty()
+    s = m.add_variable("s", V.Spin)
+    m.objective = 1.0 * s
+    m.add_constraint(-3e-9 * s <= -3.0000000262e-9, "c")
+    PM([_ov.PyCheckInfeasibleConstraintsAnalysis()]).run(m)
+    with pytest.raises(_ov.PyTransformError, match="constraint 'c' can take values that are not "
+                       "whole numbers"):
+        PM([_ov.PyToUnconstrainedBinaryPipeline(10.0)]).run(m)
 
 
 # ---- how deep steps may nest ----

@@ -602,6 +602,135 @@ def test_base_exceptions_leave_pass_code_as_themselves(raised):
     assert info.value is raised
 
 
+class Told(Exception):
+    """A failure of pass code that counts the reads of its text, and raises `stop` from the read
+    when one is set."""
+
+    reads = 0
+    stop = None
+
+    def __str__(self):
+        Told.reads += 1
+        if Told.stop is not None:
+            raise Told.stop
+        return "told"
+
+
+def tell(*args):
+    raise Told()
+
+
+class ToldBackward(Transform):
+    @staticmethod
+    def _backward(artifact, solution):
+        raise Told()
+
+
+class ToldArtifact(Artifact):
+    def serialize(self):
+        raise Told()
+
+
+class ToldRestore(Artifact):
+    @classmethod
+    def deserialize(cls, data):
+        raise Told()
+
+
+def told_step(step, method):
+    setattr(step, method, tell)
+    return step
+
+
+def map_back(transform):
+    out = PM(transform).run(tm.spins())
+    return lambda: out.record.backward(solution_of(out.model, {"s": 1, "t": 1}))
+
+
+def restore_artifact():
+    out = PM(Transform(lambda model, ctx: (model, ToldRestore()))).run(tm.spins())
+    return out.record.entries[0].artifact.restore
+
+
+# Each place where a failure of pass code is quoted: (a maker of the call that fails, the raised
+# type).
+TOLD = {
+    "transformation": (lambda: lambda: PM(Transform(tell)).run(tm.spins()), _ov.PyTransformError),
+    "analysis": (lambda: lambda: PM(told_step(Analysis(), "_run")).run(tm.spins()),
+                 _ov.PyTransformError),
+    "meta-analysis": (lambda: lambda: PM(told_step(Meta(), "_run")).run(tm.spins()),
+                      _ov.PyTransformError),
+    "control flow": (lambda: lambda: PM(Flow(tell)).run(tm.spins()), _ov.PyTransformError),
+    "composite": (lambda: lambda: PM(told_step(Composite(), "_forward")).run(tm.spins()),
+                  _ov.PyTransformError),
+    "if-else condition": (lambda: lambda: _ov.PyIfElsePass(tell, [], [], "ie").run(
+        tm.spins(), _ov.PyPassContext()), _ov.PyTransformError),
+    "artifact serialize": (
+        lambda: lambda: PM(Transform(lambda model, ctx: (model, ToldArtifact()))).run(tm.spins()),
+        _ov.PyTransformError),
+    "backward": (lambda: map_back(ToldBackward()), _ov.PyTransformError),
+    "artifact restore": (restore_artifact, _ov.PyOrvelaError),
+    # Predicates are quoted the same way.
+    "expression filter": (lambda: lambda: (tm.spins().objective * 2).filter(tell),
+                          _ov.PyComputationError),
+    "solution filter": (lambda: lambda: solution_of(tm.spins(), {"s": 1, "t": 1}).filter(tell),
+                        _ov.PyComputationError),
+}
+
+
+@pytest.fixture
+def told():
+    Told.reads, Told.stop = 0, None
+    yield Told
+    Told.reads, Told.stop = 0, None
+
+
+@pytest.mark.parametrize("place", list(TOLD))
+def test_the_text_of_a_failure_is_read_once(told, place):
+    make, raised = TOLD[place]
+    call = make()
+    with pytest.raises(raised) as info:
+        call()
+    assert told.reads == 1
+    if place != "artifact restore":
+        assert "Told: told" in str(info.value)
+        assert type(info.value.__cause__) is Told
+
+
+@pytest.mark.parametrize("stop", [KeyboardInterrupt("ctrl-c"), SystemExit(3)], ids=["ctrl-c", "exit"])
+@pytest.mark.parametrize("place", list(TOLD))
+def test_a_stop_while_the_text_of_a_failure_is_read_leaves_as_itself(told, place, stop):
+    call = TOLD[place][0]()
+    told.stop = stop
+    with pytest.raises(type(stop)) as info:
+        call()
+    assert info.value is stop
+    assert stop.__cause__ is None
+
+
+def test_a_failure_text_that_runs_pass_code_again_ends_in_recursion_error(deep_recursion):
+    m = tm.spins()
+    reads = []
+
+    class Again(Exception):
+        def __str__(self):
+            reads.append(1)
+            _ov.PyIfElsePass(fail, [], [], "ie").run(m, _ov.PyPassContext())
+            return "again"
+
+    def fail(model, ctx):
+        raise Again()
+
+    for limit in [50, 500, 100_000]:
+        reads.clear()
+        sys.setrecursionlimit(limit)
+        with pytest.raises((RecursionError, _ov.PyTransformError)) as info:
+            _ov.PyIfElsePass(fail, [], [], "ie").run(m, _ov.PyPassContext())
+        assert type(innermost_cause(info.value)) is RecursionError
+        # Each level reads its text once: the work grows with the depth, not as a power of it.
+        assert len(reads) < limit
+
+
 class Nested(Transform):
     """Runs a manager around the pass one level down; the last level fails."""
 

@@ -17,12 +17,15 @@ PIPELINES = {"to-binary-minimization": _ov.PyToBinaryMinimizationPipeline,
 
 
 def random_model(seed):
-    """Two to four binary or spin variables, some binary ones with their twins in use; a linear
-    and quadratic objective, either sense, and sometimes a linear constraint."""
+    """Two to four binary or spin variables, some binary ones with their twins in use, often
+    named as a pass names another one's replacement; a linear and quadratic objective, either
+    sense, and sometimes a linear constraint."""
     rng = random.Random(seed)
     m = _ov.PyModel("m", rng.choice([Min, Max]), _ov.PyEnvironment())
-    base = [m.add_variable(f"v{i}", rng.choice([V.Binary, V.Binary, V.Spin]))
-            for i in range(rng.randint(2, 4))]
+    vtypes = [rng.choice([V.Binary, V.Binary, V.Spin]) for _ in range(rng.randint(2, 4))]
+    names = bf.colliding_names([f"v{i}" for i in range(len(vtypes))], vtypes,
+                               random.Random(f"names {seed}"))
+    base = [m.add_variable(name, vtype) for name, vtype in zip(names, vtypes)]
     twins = [~v for v in base if v.vtype == V.Binary and rng.random() < 0.6]
     pool = base + twins
     coefficients = [-3, -2, -1, -0.5, 0.5, 1, 2, 3]
@@ -39,6 +42,16 @@ def random_model(seed):
         lhs = sum((rng.choice(coefficients) * v for v in rng.sample(pool, 2)), 0.0 * base[0])
         m.add_constraint(lhs <= rng.choice([0.0, 1.0, 2.0]), "c")
     return m
+
+
+def run_unless_name_taken(manager, m):
+    """The manager's run on m, or None when it refuses a new name that a variable of m holds."""
+    try:
+        return manager.run(m)
+    except _ov.PyTransformError as error:
+        if bf.name_taken(error, [v.name for v in m.environment.variables()]):
+            return None
+        raise
 
 
 def uses_twin(expression):
@@ -91,7 +104,9 @@ SEEDS = range(60)
 def test_binary_spin_output_agrees_on_every_assignment(seed, target):
     m = random_model(seed)
     manager = PM([_ov.PyBinarySpinPass(target)])
-    output = manager.run(m)
+    output = run_unless_name_taken(manager, m)
+    if output is None:
+        return
     samples = every_sample(output.model)
     evaluated = output.model.evaluate(samples)
     back = agrees_through(manager, output, m, samples, evaluated.obj_values.tolist())
@@ -128,7 +143,9 @@ def test_pipelines_refuse_twins_and_agree_once_they_are_reduced(seed, pipeline):
             PM([PIPELINES[pipeline]()]).run(m)
     m.constraints = _ov.PyConstraintCollection()
     manager = PM([_ov.PyReduceInvertedBinaryPass(), PIPELINES[pipeline]()])
-    output = manager.run(m)
+    output = run_unless_name_taken(manager, m)
+    if output is None:
+        return
     qubo = _ov.PyQuboTranslator.from_ov(output.model)
     rows, values = energies(qubo)
     samples = _ov.PySolution.from_dicts(rows, output.model.environment, None, None, None, None,

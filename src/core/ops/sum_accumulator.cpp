@@ -23,6 +23,11 @@ SumAccumulator::SumAccumulator(ExprSource target, size_t items)
 }
 
 Status SumAccumulator::add(std::span<const SumItem> items) {
+  if (settled_) [[unlikely]] {
+    // An edit may have dropped the store as well as made one.
+    has_quadratic_ = target_.read([](const Expression& e) { return e.quadratic.has_value(); });
+    settled_ = false;
+  }
   for (const SumItem& item : items) {
     Status added = gather(item);
     if (!added) {
@@ -130,6 +135,11 @@ void SumAccumulator::flush_if_large() {
   env_guard_.reset();  // expression locks come before environment locks
   const size_t stored = target_.read([](const Expression& e) { return e.linear.biases.size(); });
   if (linear_.size() >= stored) flush();
+}
+
+void SumAccumulator::settle() {
+  flush();
+  settled_ = true;
 }
 
 void SumAccumulator::flush() {

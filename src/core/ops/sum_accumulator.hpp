@@ -43,7 +43,8 @@ using SumItem = std::variant<const VarRef*, double, ExprSource, const Expression
 // failure and at the end: summing n such items in any order costs O(n log n), and each
 // coefficient is summed in item order, bit for bit as adding the items one by one. Other items
 // are added on their own. At the first failing item, those before it are added. No lock is held
-// between calls: the caller may run code that reads or edits the target (or reads items) then.
+// between calls: the caller may run code that reads or edits the target (or reads items) then,
+// after `settle`.
 class SumAccumulator {
  public:
   /// `items` (at most the count that triggers a flush) sizes the linear batch. Reads the target's
@@ -58,6 +59,9 @@ class SumAccumulator {
   void add_numbers(std::span<const double> numbers);
   /// Adds what is gathered.
   void flush();
+  /// Adds what is gathered before the caller runs code that may read or edit the target: that
+  /// code sees every item added so far, and the next `add` reads again what it left.
+  void settle();
   /// Adds what is gathered once it is large: quadratic terms past a fixed count, linear ones
   /// once they outnumber the stored ones (each merge of those passes over the store). Keeps the
   /// gathered terms bounded while a long sum goes on; the result is the same bit for bit.
@@ -85,6 +89,7 @@ class SumAccumulator {
   // holds that item's whole store when the target had none: adding it copies it as it is).
   bool has_quadratic_ = false;
   std::optional<Quadratic> first_quadratic_;
+  bool settled_ = false;  // code may have edited the target since the last call
 };
 
 }  // namespace ov

@@ -81,26 +81,13 @@ PendingPyError into_py_err(const Error& error) {
 
 PyErrorCause::~PyErrorCause() { release_object(exception_); }
 
-CauseHandle PyErrorCause::fetch() { return from(PendingPyError::fetch()); }
-
-CauseHandle PyErrorCause::from(PendingPyError error) {
-  return std::make_shared<const PyErrorCause>(std::move(error).into_instance());
-}
-
-std::string PyErrorCause::display() const {
-  AttachInterpreter attach;
-  if (!name_only_) {
-    // A display has no way to fail: a stop raised by str() ends here.
-    if (auto text = python_exception_text(exception_)) return std::move(*text);
+PyResult<CauseHandle> PyErrorCause::read(PyObject* exception) {
+  auto text = python_exception_text(exception);
+  if (!text) {
+    Py_DECREF(exception);
+    return py_fail(std::move(text).error());
   }
-  std::string text;
-  PyObject* qualname = PyType_GetQualName(Py_TYPE(exception_));
-  const char* utf8 = qualname != nullptr ? PyUnicode_AsUTF8(qualname) : nullptr;
-  if (utf8 != nullptr) text = utf8;
-  Py_XDECREF(qualname);
-  PyErr_Clear();
-  if (!name_only_) text += ": <exception str() failed>";
-  return text;
+  return std::make_shared<const PyErrorCause>(exception, std::move(*text));
 }
 
 std::string PyErrorCause::debug() const {
@@ -115,20 +102,30 @@ std::string PyErrorCause::debug() const {
   return text;
 }
 
-Error error_with_python_cause(Error inner) {
-  return Error::with_cause(std::move(inner), PyErrorCause::fetch());
-}
-
 Error interrupted_by(PyObject* exception) {
-  return Error::with_cause(Error::interrupted(), std::make_shared<const PyErrorCause>(exception));
+  // Raised as itself; the text only names it, as str() may be what was stopped.
+  return Error::with_cause(Error::interrupted(), std::make_shared<const PyErrorCause>(
+                                                     exception, exception_type_name(exception)));
 }
 
 Error python_failure(PendingPyError failure, Error (*outer)(std::string)) {
+  // KeyboardInterrupt, SystemExit and their kin stop the whole call and are raised as
+  // themselves, not as the cause of a failure.
   if (!failure.is_ordinary()) return interrupted_by(std::move(failure).into_instance());
-  auto cause = std::make_shared<const PyErrorCause>(std::move(failure).into_instance());
-  auto text = python_exception_text(cause->exception());
-  if (!text) return interrupted_by(std::move(text).error().into_instance());
-  return Error::with_cause(outer(std::move(*text)), std::move(cause));
+  PyObject* exception = std::move(failure).into_instance();
+  auto text = python_exception_text(exception);
+  if (!text) {
+    Py_DECREF(exception);
+    return interrupted_by(std::move(text).error().into_instance());
+  }
+  // A pass failure raised from inside a pass (a manager run by a Python pass) already quotes its
+  // whole chain: as a cause it shows its type's name alone, so the text of n nested failures
+  // stays linear in n.
+  const bool nested = PyObject_TypeCheck(
+      exception, reinterpret_cast<PyTypeObject*>(exception_type(PyExc::TransformError)));
+  std::string cause_text = nested ? exception_type_name(exception) : *text;
+  return Error::with_cause(outer(std::move(*text)),
+                           std::make_shared<const PyErrorCause>(exception, std::move(cause_text)));
 }
 
 }  // namespace ov::py

@@ -5,6 +5,9 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <string>
+#include <utility>
+
 #include "base/error.hpp"
 #include "python/error/py_error.hpp"
 
@@ -19,46 +22,42 @@ PyExc exception_for_kind(ErrorKind kind) noexcept;
 /// "interrupted"; the call frame replaces it with what the signal handler raises.
 PendingPyError into_py_err(const Error& error);
 
-// A Python exception as the cause of a core error. Its reference is released through the
+// A Python exception as the cause of a core error, with its text read once when it was made:
+// a display runs no Python code, so quoting a cause in several messages cannot run str() again
+// (which may be user code as deep as the failure itself). Its reference is released through the
 // deferred release queue, so the holding error may be dropped on any thread.
 class PyErrorCause final : public ErrorCause {
  public:
-  /// Takes over a new reference to an exception instance. With `name_only`, the cause's text is
-  /// its type's qualified name alone: for an exception whose full text the error it causes
-  /// already quotes (a nested pass failure), so nested failures do not repeat each other.
-  explicit PyErrorCause(PyObject* exception, bool name_only = false) noexcept
-      : exception_(exception), name_only_(name_only) {}
+  /// Takes over a new reference to an exception instance; `text` is what `display` gives.
+  PyErrorCause(PyObject* exception, std::string text) noexcept
+      : exception_(exception), text_(std::move(text)) {}
   ~PyErrorCause() override;
   PyErrorCause(const PyErrorCause&) = delete;
   PyErrorCause& operator=(const PyErrorCause&) = delete;
 
-  /// Takes the interpreter's raised exception as a cause; attached.
-  static CauseHandle fetch();
-  /// A cause from an error bound for Python (made into its instance now); attached.
-  static CauseHandle from(PendingPyError error);
+  /// A cause over `exception` (reference taken over), its text `python_exception_text` read
+  /// now; a stop raised by str() is the failure (`exception` released). Attached.
+  static PyResult<CauseHandle> read(PyObject* exception);
 
   /// The exception instance (borrowed).
   PyObject* exception() const noexcept { return exception_; }
 
-  /// "TypeName: str(exception)", or "TypeName" with `name_only`.
-  std::string display() const override;
+  std::string display() const override { return text_; }
   std::string debug() const override;
 
  private:
   PyObject* exception_;
-  bool name_only_;
+  std::string text_;
 };
-
-/// `WithCause(inner, the raised Python exception)`; attached.
-Error error_with_python_cause(Error inner);
 
 /// `WithCause(Interrupted, E)` for an exception E that is not ordinary: it stops the core's work
 /// and is raised as itself. Takes over the reference; attached.
 Error interrupted_by(PyObject* exception);
 
 /// A failure of Python code the core called, as `WithCause(outer(text), E)` whose text is E's
-/// Python text; E not ordinary, or a stop raised while that text is made, is `interrupted_by`
-/// instead. Attached.
+/// Python text, read once (the cause shows it too, or only E's type name when E is itself a
+/// pass failure, whose text already quotes its chain); E not ordinary, or a stop raised while
+/// that text is made, is `interrupted_by` instead. Attached.
 Error python_failure(PendingPyError failure, Error (*outer)(std::string));
 
 }  // namespace ov::py

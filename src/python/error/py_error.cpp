@@ -68,11 +68,36 @@ bool PendingPyError::is_ordinary() const noexcept {
   return PyObject_TypeCheck(instance_, reinterpret_cast<PyTypeObject*>(PyExc_Exception)) != 0;
 }
 
+namespace {
+
+bool is_recursion_error(PyObject* exception) noexcept {
+  return PyObject_TypeCheck(exception, reinterpret_cast<PyTypeObject*>(PyExc_RecursionError)) != 0;
+}
+
+// Whether `exception` or a cause in its `__cause__` chain is a RecursionError: an error whose
+// cause is one (a pass failure wrapping it) came of the same depth. A chain may lead back into
+// itself; the slow walker meets the fast one there. Only borrowed references are read, and no
+// Python code runs.
+bool caused_by_recursion(PyObject* exception) noexcept {
+  PyObject* slow = exception;
+  for (PyObject* fast = exception; fast != nullptr;) {
+    if (is_recursion_error(fast)) return true;
+    fast = reinterpret_cast<PyBaseExceptionObject*>(fast)->cause;
+    if (fast == nullptr) break;
+    if (is_recursion_error(fast)) return true;
+    fast = reinterpret_cast<PyBaseExceptionObject*>(fast)->cause;
+    slow = reinterpret_cast<PyBaseExceptionObject*>(slow)->cause;
+    if (fast == slow) break;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool PendingPyError::is_discardable() const noexcept {
   // No lazy error is a RecursionError.
   if (instance_ == nullptr) return is_ordinary();
-  return is_ordinary() &&
-         PyObject_TypeCheck(instance_, reinterpret_cast<PyTypeObject*>(PyExc_RecursionError)) == 0;
+  return is_ordinary() && !caused_by_recursion(instance_);
 }
 
 PyResult<void> discard_ordinary_error() {
@@ -103,7 +128,7 @@ PendingPyError with_argument_note(PendingPyError error, std::string_view name) {
   return PendingPyError::made(instance);
 }
 
-PyResult<std::string> python_exception_text(PyObject* exception) {
+std::string exception_type_name(PyObject* exception) {
   std::string text;
   PyObject* qualname = PyType_GetQualName(Py_TYPE(exception));
   if (qualname != nullptr) {
@@ -111,6 +136,11 @@ PyResult<std::string> python_exception_text(PyObject* exception) {
     Py_DECREF(qualname);
   }
   PyErr_Clear();
+  return text;
+}
+
+PyResult<std::string> python_exception_text(PyObject* exception) {
+  std::string text = exception_type_name(exception);
   PyRef str = PyRef::steal(PyObject_Str(exception));
   const char* utf8 = str ? PyUnicode_AsUTF8(str.get()) : nullptr;
   if (utf8 != nullptr) {

@@ -69,10 +69,11 @@ class [[nodiscard]] PendingPyError {
   /// An `Exception`: a failure a caller may wrap as the cause of its own error. Any other kind
   /// (KeyboardInterrupt, SystemExit: a stop) ends the call and is raised unchanged.
   bool is_ordinary() const noexcept;
-  /// An ordinary failure other than RecursionError: one a caller may also discard, to go another
-  /// way, or stand in for with an error of its own that only quotes it. A RecursionError says
-  /// nothing about the value being read, and trying the other ways would go as deep again at
-  /// every level of the recursion, so it goes on up as it is (or as a cause).
+  /// An ordinary failure other than RecursionError, or one caused by it: one a caller may also
+  /// discard, to go another way, or stand in for with an error of its own that only quotes it.
+  /// A RecursionError says nothing about the value being read, and trying the other ways would
+  /// go as deep again at every level of the recursion, so it goes on up as it is (or as a
+  /// cause). So does an error caused by one, such as a pass failure that wraps it.
   bool is_discardable() const noexcept;
   /// The lazy error; meaningful only when not made.
   const LazyPyError& lazy() const noexcept { return lazy_; }
@@ -125,6 +126,9 @@ PendingPyError with_cause(LazyPyError outer, PendingPyError cause);
 /// `error` with the note "while processing '{name}'" added. An error that is not discardable is
 /// returned unchanged; a discardable failure of `add_note` is ignored.
 PendingPyError with_argument_note(PendingPyError error, std::string_view name);
+
+/// The qualified name of the exception's type ("" when it cannot be read); attached.
+std::string exception_type_name(PyObject* exception);
 
 /// Python exception text: the type's qualified name, ": ", then str() of the exception, or
 /// ": <exception str() failed>" when that raises a discardable error; any other is the failure.

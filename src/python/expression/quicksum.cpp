@@ -27,9 +27,10 @@ namespace ov::py {
 
 namespace {
 
-// Held items are read and added a block at a time: Python code (attribute reads of wrappers) runs
-// only while reading, and no core lock is held then. Items read as they were drawn are added a
-// block of terms at a time, so the accumulator can flush between blocks.
+// Held items read without Python code are added a block at a time; Python code (attribute reads
+// of wrappers) runs only while reading, with every item before it added and no core lock held.
+// Items read as they were drawn are added a block of terms at a time, so the accumulator can
+// flush between blocks.
 constexpr size_t kBlock = 4096;
 
 // A quadratic store of entries only (at least one, no zero, no empty row): its entries merged
@@ -440,44 +441,58 @@ PyResult<std::optional<EnvHandle>> infer_environment(DrawnItems& drawn) {
   return found;
 }
 
-// Reads held items into operands, a block at a time; the classes are looked up once per call. A
-// variable is read in place: its object (kept alive by the drawn list) or `owned_` holds the
-// handle, and a variable's handle never changes after creation.
+// Reads held items into operands; the classes are looked up once per call. A variable is read in
+// place: its object (kept alive by the drawn list) or `owned_` holds the handle, and a variable's
+// handle never changes after creation. The operands hold no Python object, so dropping them runs
+// no Python code.
 class ItemReader {
  public:
-  explicit ItemReader(const ExprSource& target)
-      : target_(target),
-        variable_type_(PyVariable::type_object_or_panic()),
+  ItemReader()
+      : variable_type_(PyVariable::type_object_or_panic()),
         expression_type_(PyExpression::type_object_or_panic()) {
     operands_.reserve(kBlock);
   }
 
-  /// Reads an expression or a variable (of a subclass too) as itself, as the operators read it;
-  /// any other item by its `_expr`, else its `_v`, else itself as an operand.
-  PyResult<void> read(PyObject* item) {
-    // Exact variables, expressions and numbers carry neither attribute.
+  /// Reads an item whose reading runs no Python code: a variable, number or expression of the
+  /// exact classes, or an expression of a subclass (read as itself, as the operators read it);
+  /// false, nothing read, for any other item.
+  PyResult<bool> read_plain(PyObject* item) {
     PyTypeObject* type = Py_TYPE(item);
     if (type == variable_type_) {
       operands_.emplace_back(&PyVariable::payload(item));
-      return {};
+      return true;
     }
     if (type == &PyFloat_Type) {
       operands_.emplace_back(PyFloat_AS_DOUBLE(item));
-      return {};
+      return true;
     }
     if (type == expression_type_) {
       if (const SmallExpr* small = PyExpression::storage(item).small()) {
         read_small(*small);
-        return {};
+        return true;
       }
+    } else if (type == &PyLong_Type || type == &PyBool_Type) {
+      // The built-in conversion; one out of float range fails as the operand conversion says.
+      double number = PyFloat_AsDouble(item);
+      if (number != -1.0 || !PyErr_Occurred()) {
+        operands_.emplace_back(number);
+        return true;
+      }
+      OV_TRY(discard_ordinary_error());
+    } else if (!PyExpression::is_instance(item)) {
+      return false;
     }
-    if (type == expression_type_ || type == &PyLong_Type || PyExpression::is_instance(item) ||
-        PyVariable::is_instance(item)) {
+    add_operand(OV_TRY(OpsOther::extract(item)));
+    return true;
+  }
+
+  /// Reads any other item, which runs Python code: a variable of a subclass as the operators read
+  /// it; else the item's `_expr`, else its `_v`, else the item itself as an operand.
+  PyResult<void> read_with_code(PyObject* item) {
+    if (PyVariable::is_instance(item)) {
       add_operand(OV_TRY(OpsOther::extract(item)));
       return {};
     }
-    // What follows runs Python code.
-    settle();
     if (PyRef held = OV_TRY(optional_attribute(item, "_expr"))) {
       PyExprContent content = OV_TRY(PyExpression::extract(held.get()));
       operands_.emplace_back(std::move(content));
@@ -499,14 +514,14 @@ class ItemReader {
     return {};
   }
 
+  /// A block is read: it is added before more is read.
+  bool full() const noexcept { return operands_.size() >= kBlock; }
   std::span<const SumItem> operands() const noexcept { return operands_; }
 
   /// Drops the operands and what they point to (after they were added).
   void clear() {
     operands_.clear();
-    settled_ = 0;
     owned_.clear();
-    copies_.clear();
     small_terms_.clear();
     small_pairs_.clear();
     small_offsets_.clear();
@@ -514,21 +529,8 @@ class ItemReader {
   }
 
  private:
-  // Python code about to run may edit an expression read before it, whose item comes first: each
-  // is copied, to be added as it was read. The target is left to be added as it stands when the
-  // block is added.
-  void settle() {
-    for (; settled_ < operands_.size(); ++settled_) {
-      const auto* source = std::get_if<ExprSource>(&operands_[settled_]);
-      if (source == nullptr || source->same(target_)) continue;
-      const Expression& copy = copies_.emplace_back(source->to_expression());
-      operands_[settled_] = &copy;
-    }
-  }
-
   // An expression held by value in an item the list holds: its term and environment live here
-  // until the block is added (reading a later item may run code that drops the object's form).
-  // Room for a block is made first, so nothing read moves meanwhile.
+  // until the block is added. Room for a block is made first, so nothing read moves meanwhile.
   void read_small(const SmallExpr& small) {
     if (small_offsets_.capacity() == 0) {
       small_terms_.reserve(kBlock);
@@ -558,40 +560,48 @@ class ItemReader {
     }
   }
 
-  const ExprSource& target_;
   PyTypeObject* variable_type_;
   PyTypeObject* expression_type_;
   std::vector<SumItem> operands_;
-  size_t settled_ = 0;  // operands before it are safe from Python code run later
   std::deque<VarRef> owned_;
-  std::deque<Expression> copies_;
   std::vector<OneVarTerm> small_terms_;
   std::vector<PairTerm> small_pairs_;
   std::vector<double> small_offsets_;
   std::vector<EnvHandle> small_environments_;  // of the terms in order, each run once
 };
 
-// Adds the held items of one run, read a block at a time. A stop (a failure that is not
-// ordinary) while reading leaves its block unadded.
+// Adds what `reader` read; the first failure is returned after the items before it are added.
+PyResult<void> add_read(SumAccumulator& sum, ItemReader& reader) {
+  Status added = sum.add(reader.operands());
+  reader.clear();
+  return as_py_result(std::move(added));
+}
+
+// Adds the held items of one run in item order. Items read without running Python code are added
+// a block at a time. Before Python code reads an item (its `_expr` or `_v` attribute, its
+// `__float__`), every item before it is added, as that code may look at or edit the sum, so it
+// sees what adding the items one by one shows; a failure it raises, a stop too, comes after them.
 PyResult<void> add_held(SumAccumulator& sum, std::optional<ItemReader>& reader,
                         std::span<PyObject* const> items) {
-  if (!reader) reader.emplace(sum.target());
-  for (size_t begin = 0; begin < items.size(); begin += kBlock) {
-    const size_t end = std::min(begin + kBlock, items.size());
-    reader->clear();
-    std::optional<PendingPyError> unreadable;
-    for (size_t i = begin; i < end; ++i) {
-      if (auto read = reader->read(items[i]); !read) {
-        unreadable.emplace(std::move(read).error());
-        break;
-      }
+  if (!reader) reader.emplace();
+  for (PyObject* item : items) {
+    if (reader->full()) {
+      OV_TRY(add_read(sum, *reader));
+      sum.flush_if_large();
     }
-    if (unreadable && !unreadable->is_ordinary()) [[unlikely]]
-      return py_fail(std::move(*unreadable));
-    OV_TRY(as_py_result(sum.add(reader->operands())));
-    if (unreadable) return py_fail(std::move(*unreadable));
-    sum.flush_if_large();
+    PyResult<bool> plain = reader->read_plain(item);
+    if (plain && *plain) [[likely]]
+      continue;
+    if (!plain) {
+      OV_TRY(add_read(sum, *reader));
+      return py_fail(std::move(plain).error());
+    }
+    OV_TRY(add_read(sum, *reader));
+    sum.settle();
+    OV_TRY(reader->read_with_code(item));
   }
+  OV_TRY(add_read(sum, *reader));
+  sum.flush_if_large();
   return {};
 }
 

@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/sanitizer.hpp"
 #include "python/error/interrupt_hook.hpp"
 #include "python/error/py_error.hpp"
 #include "python/frame/arguments.hpp"
@@ -200,6 +201,16 @@ template <class Work>
   }
 }
 
+/// `guarded(work)` in a frame of its own. Under AddressSanitizer every local of a flattened entry
+/// point keeps a slot of its own, padded by redzones, so one entry's frame can take tens of
+/// kilobytes (a constructor of a dozen parameters, 64 KiB at -O1): allocated before the stack
+/// check, it would overflow a small thread's stack before the check could refuse the call. There
+/// the body runs in this frame, below the check; elsewhere it is inlined.
+template <class Work>
+[[gnu::noinline]] auto guarded_below(Work& work) noexcept -> std::invoke_result_t<Work> {
+  return guarded(work);
+}
+
 /// The outermost layer of an entry point: refuses to go deeper when the thread's stack is nearly
 /// used up (RecursionError: every recursion through the extension passes here), counts the
 /// entry, runs `work` and raises its error. A call stopped for Ctrl-C has left its inputs
@@ -213,7 +224,13 @@ template <class Out, class Work>
   }
   EntryScope entry;
   while (true) {
-    PyResult<Out> result = guarded(work);
+    PyResult<Out> result = [&] {
+      if constexpr (kAddressSanitizer) {
+        return guarded_below(work);
+      } else {
+        return guarded(work);
+      }
+    }();
     if (result) [[likely]]
       return *result;
     if (answer_interrupt(result.error())) continue;

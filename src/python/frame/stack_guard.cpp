@@ -15,11 +15,16 @@ namespace {
 // Kept below the floor: this much, and at most half of a small thread's stack. A level of
 // recursion through an entry point and a Python function takes about 2 KiB, and the deepest
 // native work of an entry (a pass manager running pipelines nested a hundred deep) about
-// 200 KiB; AddressSanitizer's redzones make that 32 KiB and nearly 1 MiB.
+// 200 KiB; AddressSanitizer's redzones make that 32 KiB and nearly 1 MiB. Under the sanitizer
+// one call's own frames can take 30 KiB (a solution constructor of a dozen parameters), and
+// making the error below them more: at least that much is kept however small the stack, even
+// when nothing is left to run calls in (every call on a 32 KiB thread is refused there).
 #if defined(__SANITIZE_ADDRESS__)
 constexpr uintptr_t kStackReserve = uintptr_t{2} << 20;
+constexpr uintptr_t kSmallStackReserve = uintptr_t{48} << 10;
 #else
 constexpr uintptr_t kStackReserve = uintptr_t{1} << 20;
+constexpr uintptr_t kSmallStackReserve = 0;
 #endif
 
 // The calling thread's stack: calls are refused at addresses from `lowest` up to `floor`.
@@ -45,7 +50,8 @@ void read_bounds(ThreadStack& stack) noexcept {
   if (!read) return;
   // Stacks grow down on every platform built for.
   stack.lowest = reinterpret_cast<uintptr_t>(lowest);
-  stack.floor = stack.lowest + std::min<uintptr_t>(kStackReserve, size / 2);
+  stack.floor =
+      stack.lowest + std::min(kStackReserve, std::max<uintptr_t>(size / 2, kSmallStackReserve));
   if (gettid() == getpid()) {
     detail::g_main_stack.floor.store(stack.floor, std::memory_order_relaxed);
     detail::g_main_stack.span.store(stack.lowest + size - stack.floor, std::memory_order_relaxed);

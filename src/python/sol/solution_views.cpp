@@ -222,11 +222,14 @@ struct SamplesIndexArg {
   std::optional<Index> position;
 
   static PyResult<SamplesIndexArg> extract(PyObject* object) {
-    // The failure of the single form is dropped for the pair form's.
-    if (auto single = index_value(object)) {
+    // An ordinary failure of the single form is dropped for the pair form's; a stop or a
+    // RecursionError is the failure.
+    auto single = index_value(object);
+    if (single) {
       OV_TRY(check_non_negative(*single));
       return SamplesIndexArg{*single, std::nullopt};
     }
+    OV_TRY(propagate_stop(single));
     PyObject* pair = OV_TRY(extract_tuple(object, 2));
     const Index sample = OV_TRY(index_value(PyTuple_GET_ITEM(pair, 0)));
     const Index position = OV_TRY(index_value(PyTuple_GET_ITEM(pair, 1)));

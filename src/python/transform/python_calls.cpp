@@ -12,21 +12,7 @@
 namespace ov::py {
 
 Error wrap_python_error(PendingPyError error) {
-  // KeyboardInterrupt, SystemExit and their kin stop the whole call and are raised as
-  // themselves (into_py_err), not as the cause of a pass failure.
-  if (!error.is_ordinary()) return interrupted_by(std::move(error).into_instance());
-  PyObject* exception = std::move(error).into_instance();
-  auto text = python_exception_text(exception);
-  if (!text) {
-    Py_DECREF(exception);
-    return interrupted_by(std::move(text).error().into_instance());
-  }
-  // A pass failure raised from inside a pass (a manager run by a Python pass) already quotes its
-  // whole chain: quoting it once keeps the text of n nested failures linear in n.
-  const bool nested = PyObject_TypeCheck(
-      exception, reinterpret_cast<PyTypeObject*>(exception_type(PyExc::TransformError)));
-  return Error::with_cause(Error::internal(std::move(*text)),
-                           std::make_shared<const PyErrorCause>(exception, nested));
+  return python_failure(std::move(error), &Error::internal);
 }
 
 Error wrap_python_error() { return wrap_python_error(PendingPyError::fetch()); }

@@ -111,6 +111,30 @@ TEST(SumAccumulatorTest, TargetAddedAsItStandsAtItsPlace) {
   EXPECT_EQ(stores(got), stores(Build(f.env, 1.0).lin(f.x, 2.0).lin(f.y, 2.0)));
 }
 
+// Code run after `settle` sees every item added so far and may edit the target; the sum goes on
+// from what it left, here a target whose quadratic store is gone, so the next store arriving is
+// taken whole (its stored zero included) as adding it alone would take it.
+TEST(SumAccumulatorTest, SettledTargetEditedBetweenCalls) {
+  Fixture f;
+  const ExprSource target = ExprSource::make(Build(f.env).quad(f.x, f.y, 1.0));
+  const Expression with_zero =
+      Build(f.env).quad(f.y, f.z, 2.0).quad(f.x, f.z, 1.0).quad(f.x, f.z, -1.0);
+  SumAccumulator sum(target, 4);
+  const std::vector<SumItem> first = {&f.x, 0.5};
+  ASSERT_TRUE(sum.add(first));
+  sum.settle();
+  EXPECT_EQ(stores(target.to_expression()),
+            stores(Build(f.env, 0.5).lin(f.x, 1.0).quad(f.x, f.y, 1.0)));
+  target.write([&](Expression& t) { t = Build(f.env).lin(f.y, 1.0).e; });
+  const std::vector<SumItem> second = {&with_zero, &f.x};
+  ASSERT_TRUE(sum.add(second));
+  sum.flush();
+  Expression expected = Build(f.env).lin(f.y, 1.0);
+  ASSERT_TRUE(expected.add_assign(with_zero));
+  expected.linear.add_term(f.x.idx(), 1.0);
+  EXPECT_EQ(stores(target.to_expression()), stores(expected));
+}
+
 // Runs of terms and expressions the caller owns among other items; a run of another environment
 // adds nothing of itself.
 TEST(SumAccumulatorTest, RunsOfTermsAndOwnedExpressions) {

@@ -211,7 +211,7 @@ PyResult<void> fail_with(int32_t kind, std::string_view text, PyObject* items) {
     for (Py_ssize_t i = 0; i < PyTuple_GET_SIZE(items); ++i) {
       PyObject* item = PyTuple_GET_ITEM(items, i);
       if (PyExceptionInstance_Check(item)) {
-        causes.push_back(std::make_shared<const PyErrorCause>(Py_NewRef(item)));
+        causes.push_back(OV_TRY(PyErrorCause::read(Py_NewRef(item))));
       } else {
         auto cause_text = extract_str(item);
         if (!cause_text)
@@ -276,7 +276,7 @@ int64_t out_of_memory_in_scope() { throw std::bad_alloc(); }
 // Drops an error cause holding `exception` on a thread that is not attached: its reference is
 // queued and released by the next entry point.
 void drop_off_thread(PyObject* exception) {
-  CauseHandle cause = std::make_shared<const PyErrorCause>(Py_NewRef(exception));
+  CauseHandle cause = std::make_shared<const PyErrorCause>(Py_NewRef(exception), "dropped");
   Py_BEGIN_ALLOW_THREADS std::thread([held = std::move(cause)]() mutable { held.reset(); }).join();
   Py_END_ALLOW_THREADS
 }

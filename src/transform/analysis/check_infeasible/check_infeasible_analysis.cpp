@@ -3,6 +3,7 @@
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
+#include "core/model/tolerance.hpp"
 #include "transform/analysis/lhs_range.hpp"
 
 namespace ov {
@@ -16,6 +17,13 @@ Result<Bound> lhs_range_end(const Constraint& c, const Environment& env, RangeEn
   return Bound::finite(linear.value() + c.lhs.offset);
 }
 
+// Whether a value of at least `a` can be at most `b`: `a` <= `b` exactly, or under the tolerance
+// rule that evaluation decides constraints by (default tolerance), so that no constraint an
+// evaluation may find satisfied is refused.
+bool can_reach(double a, double b) {
+  return !(a > b) || le_with_tolerance(kDefaultTolerance, a, b);
+}
+
 // Whether the range of `c`'s left side rules out every value the comparator allows.
 Result<bool> infeasible(const Constraint& c, const Environment& env) {
   switch (c.comparator) {
@@ -23,15 +31,15 @@ Result<bool> infeasible(const Constraint& c, const Environment& env) {
       const Bound low = OV_TRY(lhs_range_end(c, env, RangeEnd::Smallest));
       const Bound high = OV_TRY(lhs_range_end(c, env, RangeEnd::Largest));
       if (low.is_unbounded() || high.is_unbounded()) return false;
-      return c.rhs < low.value() || c.rhs > high.value();
+      return !can_reach(low.value(), c.rhs) || !can_reach(c.rhs, high.value());
     }
     case Comparator::Le: {
       const Bound low = OV_TRY(lhs_range_end(c, env, RangeEnd::Smallest));
-      return low.is_finite() && low.value() > c.rhs;
+      return low.is_finite() && !can_reach(low.value(), c.rhs);
     }
     case Comparator::Ge: {
       const Bound high = OV_TRY(lhs_range_end(c, env, RangeEnd::Largest));
-      return high.is_finite() && high.value() < c.rhs;
+      return high.is_finite() && !can_reach(c.rhs, high.value());
     }
   }
   return false;

@@ -11,8 +11,9 @@ inline constexpr std::string_view kCheckInfeasibleConstraintsId =
     "orvela::check-infeasibile-constraints";
 
 /// The first constraint, in collection order, whose right side lies outside the finite range of
-/// its left side (its linear terms' range shifted by its constant) fails with
-/// `TranspileError::Infeasible`. Constraints with nonzero
+/// its left side (its linear terms' range shifted by its constant) by more than the tolerance
+/// rule of evaluation allows (default tolerance) fails with `TranspileError::Infeasible`: a
+/// constraint some value of that range meets under the rule passes. Constraints with nonzero
 /// quadratic or higher-order terms pass: a range of the linear terms alone says nothing about
 /// them (a·b >= 1 over binaries is feasible).
 [[nodiscard]] PassStatus check_infeasible_constraints(const Model& model);

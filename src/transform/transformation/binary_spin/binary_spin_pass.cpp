@@ -150,11 +150,10 @@ PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact
                                 std::string(vtype_name(artifact.old_vtype)) + "'"));
   }
   std::unordered_set<std::string_view> new_names;
-  bool names_meet = false;
   for (const auto& [old_name, new_name] : artifact.map) new_names.insert(new_name);
-  for (const auto& [old_name, new_name] : artifact.map) names_meet |= new_names.contains(old_name);
 
-  // Every new variable's column must be there, of the target type, before anything changes.
+  // Every new variable's column must be there, of the target type, and is read before any column
+  // is written: a new variable may hold the name of one replaced before it in the same run.
   std::vector<SampleColumn> columns;
   columns.reserve(artifact.map.size());
   InterruptPoll poll;
@@ -169,40 +168,25 @@ PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact
                                   std::string(column_kind_name(it->second.kind())) + ", expected " +
                                   std::string(column_kind_name(*expected)) + "."));
     }
-    if (!names_meet) columns.push_back(converted(it->second));
+    columns.push_back(converted(it->second));
   }
 
-  if (names_meet) {
-    // An old name that is also a new name (not written by this pass): one entry after the other.
-    for (const auto& [old_name, new_name] : artifact.map) {
-      const auto it = solution.samples.find(new_name);
-      if (it == solution.samples.end() || it->second.kind() != *expected) {
-        return fail(backward_failed("No entry for variable '" + new_name + "' in solution."));
-      }
-      SampleColumn column = converted(it->second);
-      samples_insert_full(solution.samples, old_name, std::move(column));
-      (void)samples_shift_remove(solution.samples, new_name);
-    }
-    return solution;
-  }
   // One pass over the columns instead of one shifting removal per variable: the old columns
-  // take the place of a column of their name, else follow the others in map order.
+  // take the place of a remaining column of their name, else follow the others in map order.
   SampleMap samples;
-  samples.reserve(solution.samples.size());
-  size_t k = 0;
-  std::vector<std::pair<std::string, SampleColumn>> appended;
-  for (const auto& [old_name, new_name] : artifact.map) {
-    auto it = solution.samples.find(old_name);
-    if (it != solution.samples.end()) {
-      it.value() = std::move(columns[k++]);
-    } else {
-      appended.emplace_back(old_name, std::move(columns[k++]));
-    }
-  }
+  samples.reserve(solution.samples.size() + columns.size());
   for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
     if (!new_names.contains(it->first)) samples.insert({it->first, std::move(it.value())});
   }
-  for (auto& [name, column] : appended) samples.insert({std::move(name), std::move(column)});
+  size_t k = 0;
+  for (const auto& [old_name, new_name] : artifact.map) {
+    auto it = samples.find(old_name);
+    if (it != samples.end()) {
+      it.value() = std::move(columns[k++]);
+    } else {
+      samples.insert({old_name, std::move(columns[k++])});
+    }
+  }
   solution.samples = std::move(samples);
   return solution;
 }

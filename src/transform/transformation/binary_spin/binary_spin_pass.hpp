@@ -28,10 +28,11 @@ class BinarySpinPass final : public TransformationPassInterface {
   /// which leaves with it. A failure part-way leaves the variables handled before replaced.
   [[nodiscard]] PassResult<BinarySpinArtifact> apply(Model& model) const;
 
-  /// The solution in the replaced variables: each new column converted back under the old name
-  /// (in place when that name has a column, else appended), the new column removed. A new
-  /// variable without a column, or with a column of another kind than the target type, fails:
-  /// the solution would lack a variable of the model it maps back to.
+  /// The solution in the replaced variables: the new columns, all read as the solution gives
+  /// them, removed, and each converted back under its old name (in place of a remaining column
+  /// of that name, else appended). A new variable without a column, or with a column of another
+  /// kind than the target type, fails: the solution would lack a variable of the model it maps
+  /// back to.
   [[nodiscard]] static PassResult<Solution> backward(const BinarySpinArtifact& artifact,
                                                      Solution solution);
 

@@ -135,15 +135,14 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
 
 PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact& artifact,
                                                    Solution solution) {
+  // Every integer is read from the columns as given before any column is written: a binary may
+  // hold the name of an integer replaced before it in the same run, whose name the run freed.
   // Each value is L + Σ weight × binary, exact in the 64-bit mantissa of a long double (every
   // partial sum is an integer below 2^64 in magnitude) and rounded once.
   std::unordered_set<std::string_view> binary_names;
-  bool names_meet = false;
   for (const auto& [name, binaries] : artifact.varmap) {
-    for (const auto& [binary, weight] : binaries) names_meet |= !binary_names.insert(binary).second;
+    for (const auto& [binary, weight] : binaries) binary_names.insert(binary);
   }
-  for (const auto& [name, binaries] : artifact.varmap) names_meet |= binary_names.contains(name);
-
   std::vector<std::pair<std::string, SampleColumn>> integers;
   integers.reserve(artifact.varmap.size());
   std::vector<long double> values;
@@ -165,38 +164,30 @@ PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact
       for (size_t i = 0; i < n && i < column.size(); ++i) {
         values[i] += static_cast<long double>(weight) * static_cast<long double>(column[i]);
       }
-      if (names_meet) (void)samples_shift_remove(solution.samples, binary);
     }
     SampleColumn column(ColumnKind::Integer);
     column.reserve(n);
     for (const long double v : values) {
       OV_TRY_EXTERNAL(column.push_checked(static_cast<double>(v), std::nullopt));
     }
-    if (names_meet) {
-      // A name both integer and binary (not written by this pass): one variable after the other.
-      samples_insert_full(solution.samples, name, std::move(column));
-    } else {
-      integers.emplace_back(name, std::move(column));
-    }
+    integers.emplace_back(name, std::move(column));
   }
-  if (!names_meet && !integers.empty()) {
+  if (!integers.empty()) {
     // One pass over the columns instead of one shifting removal per binary: the integer columns
-    // take the place of a column of their name, else follow the others in map order.
-    std::vector<std::pair<std::string, SampleColumn>> appended;
-    for (auto& [name, column] : integers) {
-      auto it = solution.samples.find(name);
-      if (it != solution.samples.end()) {
-        it.value() = std::move(column);
-      } else {
-        appended.emplace_back(std::move(name), std::move(column));
-      }
-    }
+    // take the place of a remaining column of their name, else follow the others in map order.
     SampleMap samples;
-    samples.reserve(solution.samples.size() + appended.size());
+    samples.reserve(solution.samples.size() + integers.size());
     for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
       if (!binary_names.contains(it->first)) samples.insert({it->first, std::move(it.value())});
     }
-    for (auto& [name, column] : appended) samples.insert({std::move(name), std::move(column)});
+    for (auto& [name, column] : integers) {
+      auto it = samples.find(name);
+      if (it != samples.end()) {
+        it.value() = std::move(column);
+      } else {
+        samples.insert({std::move(name), std::move(column)});
+      }
+    }
     solution.samples = std::move(samples);
   }
   solution.aggregate();

@@ -22,10 +22,12 @@ class IntegerToBinaryPass final : public TransformationPassInterface {
   /// "{name}_b0", "{name}_b1", ... plus its lower bound L. A variable with equal bounds becomes
   /// the constant L. An unbounded side, an empty range (lower above upper), a range of 2^62 or
   /// more, or a bound beyond the 64-bit integers fails; variables before it stay replaced.
-  /// Widths are computed in integers.
+  /// Widths are computed in integers. A binary name held by a variable still in the model fails
+  /// (`VariableExists`); the name of an integer replaced before is free and may be taken.
   [[nodiscard]] static PassResult<IntegerToBinaryArtifact> apply(Model& model);
-  /// Integer columns rebuilt from the binary ones (computed exactly, rounded once), which are
-  /// removed; then identical samples merged.
+  /// Integer columns rebuilt from the binary ones as the solution gives them (computed exactly,
+  /// rounded once); the binary columns are removed, and each integer column takes the place of
+  /// a remaining column of its name or is appended. Then identical samples are merged.
   [[nodiscard]] static PassResult<Solution> backward(const IntegerToBinaryArtifact& artifact,
                                                      Solution solution);
 

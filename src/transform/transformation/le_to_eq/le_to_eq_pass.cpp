@@ -6,6 +6,7 @@
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
+#include "core/model/tolerance.hpp"
 #include "transform/analysis/min_value/min_value_analysis.hpp"
 #include "transform/artifact.hpp"
 #include "transform/transformation/equality_penalty/equality_penalty_pass.hpp"
@@ -50,6 +51,46 @@ bool takes_whole_values(const Expression& e, const Environment& env) {
     }
   }
   return true;
+}
+
+// The slack's upper bound for a left side of whole values whose smallest value is `lower`: the
+// largest whole value that meets `rhs` under the tolerance rule of evaluation (default
+// tolerance), so that every value an evaluation finds satisfied stays reachable. That is `rhs`
+// when whole, the whole number it lies within the tolerance of (as a whole column value would),
+// or `lower` when that lies above `rhs` within the tolerance. None when the range is empty under
+// the rule, or when `rhs` is no whole number. Out of line: inlined into `apply`, it made the
+// walk of the left sides' terms a fifth slower (GCC 12, le_to_eq benchmark).
+[[gnu::noinline]] std::optional<double> slack_upper_bound(const Bound& lower, double rhs) {
+  if (lower.is_finite() && lower.value() > rhs) {
+    if (!le_with_tolerance(kDefaultTolerance, lower.value(), rhs)) return std::nullopt;
+    return lower.value();
+  }
+  if (whole(rhs)) return rhs;
+  const double r = std::round(rhs);
+  if (!std::isfinite(rhs) ||
+      std::fabs(rhs - r) > kDefaultTolerance + std::fmax(std::fabs(rhs), 1.0) * kUlpAtOne) {
+    return std::nullopt;
+  }
+  return r + 0.0;  // not -0
+}
+
+// Why `slack_upper_bound` found no upper bound.
+[[gnu::noinline, gnu::cold]] TranspileError no_slack_range(const std::string& name,
+                                                           const Bound& lower, double rhs) {
+  std::string msg = "constraint '" + name + "' ";
+  if (lower.is_finite() && lower.value() > rhs) {
+    msg += "is infeasible: its slack variable's range [";
+    append_number_text(msg, lower.value());
+    msg += ", ";
+    append_number_text(msg, rhs);
+    msg += "] is empty";
+  } else {
+    msg += "has the right side ";
+    append_number_text(msg, rhs);
+    msg += ", which is not a whole number: the upper bound of its integer slack variable must be ";
+    msg += "whole";
+  }
+  return failed(std::move(msg));
 }
 
 }  // namespace
@@ -105,17 +146,11 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
     Bound lower = minimum->second;
     if (lower.is_finite() && c.lhs.offset != 0.0)
       lower = Bound::finite(lower.value() + c.lhs.offset);
-    if (lower.is_finite() && lower.value() > c.rhs) {
-      std::string msg = "constraint '" + name + "' is infeasible: its slack variable's range [";
-      append_number_text(msg, lower.value());
-      msg += ", ";
-      append_number_text(msg, c.rhs);
-      msg += "] is empty";
-      return fail(failed(std::move(msg)));
-    }
+    const std::optional<double> upper = slack_upper_bound(lower, c.rhs);
+    if (!upper) return fail(no_slack_range(name, lower, c.rhs));
     const VarRef slack = OV_TRY_EXTERNAL(
         Environment::add_variable_with_fallback(model.environment, "slack_" + name, Vtype::Integer,
-                                                LazyBounds{lower, Bound::finite(c.rhs)}));
+                                                LazyBounds{lower, Bound::finite(*upper)}));
     OV_TRY_EXTERNAL(check_same_environment(c.lhs.environment, slack.env()));
     OV_TRY_EXTERNAL(slack.check_exists());
     c.lhs.linear.add_term(slack.idx(), -1.0);

@@ -32,6 +32,14 @@ bool is_fractional(const LazySide& side) {
   return std::fabs(x - std::trunc(x)) >= kEpsilon;
 }
 
+// The whole value of a side that is not fractional: the environment takes integer bounds only
+// when they are whole, and what lies within 2^-52 of a whole value without being one has a
+// magnitude below 2^-52, so it is 0 (a negative one too).
+LazySide whole(const LazySide& side) {
+  if (!is_finite_side(side) || side->value() == std::trunc(side->value())) return side;
+  return Bound::finite(0.0);
+}
+
 // The bounds a real or integer variable takes: a side not given is 0 below, unbounded above.
 LazyBounds real_bounds(const LpBound& b) {
   return LazyBounds{b.lower ? *b.lower : Bound::finite(0.0),
@@ -53,7 +61,8 @@ Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_vi
   if (marks & LpProblem::kInteger) {
     if (is_fractional(bound.lower)) return fail(integer_bound(name, bound.lower->value()));
     if (is_fractional(bound.upper)) return fail(integer_bound(name, bound.upper->value()));
-    return std::pair{Vtype::Integer, std::optional<LazyBounds>(real_bounds(bound))};
+    const LpBound judged{whole(bound.lower), whole(bound.upper)};
+    return std::pair{Vtype::Integer, std::optional<LazyBounds>(real_bounds(judged))};
   }
   return std::pair{Vtype::Real, std::optional<LazyBounds>(real_bounds(bound))};
 }

@@ -69,7 +69,9 @@ struct LpProblem {
 /// when that str named no file, and the message then says so. A line before the first header
 /// that is neither blank nor a comment is refused with its line and column ("LP text before
 /// the first section, at {}:{}: '{}' is no header such as Minimize, Subject To or End"). Empty
-/// and comment-only texts give an empty problem.
+/// and comment-only texts give an empty problem. A semi-continuous section is refused by its
+/// first line; an empty one reads as nothing. A two-part bound written value first ("8 <= x")
+/// is refused with the line as it should read.
 [[nodiscard]] Result<LpProblem> parse_lp_sections(
     std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
 
@@ -79,11 +81,11 @@ struct LpProblem {
 [[nodiscard]] bool is_lp_header_line(std::string_view line);
 
 /// The model of an LP text, on a new environment whose variables are added in the byte order
-/// of their names: binary, integer or real with the bounds the text gives. Fails with the
-/// errors of `parse_lp_sections`, `Translation` for bounds a binary or integer variable cannot
-/// take, the expression builder's errors, and the core's errors for variable and constraint
-/// names, and `Interrupted` when the interrupt hook asks. `missing_file` as for
-/// `parse_lp_sections`.
+/// of their names: binary, integer or real with the bounds the text gives (an integer bound
+/// within 2^-52 of a whole value is that value). Fails with the errors of `parse_lp_sections`,
+/// `Translation` for bounds a binary or integer variable cannot take, the expression builder's
+/// errors, and the core's errors for variable and constraint names, and `Interrupted` when the
+/// interrupt hook asks. `missing_file` as for `parse_lp_sections`.
 [[nodiscard]] Result<Model> read_lp(std::string_view text,
                                     std::optional<std::string_view> missing_file = std::nullopt);
 

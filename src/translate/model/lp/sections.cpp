@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include "base/interrupt.hpp"
 #include "core/utils/unicode.hpp"
@@ -22,6 +23,7 @@ enum class Section : uint8_t {
   Binaries,
   End,
   Unsupported,
+  SemiContinuous,  // refused by its first line: written empty, it says nothing
 };
 
 struct Header {
@@ -58,11 +60,11 @@ constexpr std::array<Header, 32> kHeaders{{
     {"LAZY CONSTRAINTS", Section::Unsupported},
     {"GENERAL CONSTRAINT", Section::Unsupported},
     {"GENERAL CONSTRAINTS", Section::Unsupported},
-    // Semi-continuous sections would otherwise read as text of the section before them.
-    {"SEMI", Section::Unsupported},
-    {"SEMIS", Section::Unsupported},
-    {"SEMI-CONTINUOUS", Section::Unsupported},
-    {"SEMI-CONTINUOUS VARIABLES", Section::Unsupported},
+    // Other tools write an empty semi-continuous section beside the integer one.
+    {"SEMI", Section::SemiContinuous},
+    {"SEMIS", Section::SemiContinuous},
+    {"SEMI-CONTINUOUS", Section::SemiContinuous},
+    {"SEMI-CONTINUOUS VARIABLES", Section::SemiContinuous},
 }};
 constexpr size_t kLongestHeader = 25;
 
@@ -107,6 +109,15 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
                                                        std::string_view line) {
   return Error::translation("invalid bound value '" + std::string(value) +
                             "': " + std::string(line));
+}
+// "8 <= x": the value written first, where a two-part bound takes the name first.
+[[gnu::cold, gnu::noinline]] Error value_first(std::string_view value, std::string_view op,
+                                               std::string_view name, std::string_view line) {
+  const std::string_view turned = op == "<=" ? ">=" : op == ">=" ? "<=" : "=";
+  return Error::translation("invalid bound '" + std::string(line) +
+                            "': a two-part bound names the variable first, as in '" +
+                            std::string(name) + " " + std::string(turned) + " " +
+                            std::string(value) + "'");
 }
 
 constexpr std::string_view kNoHeader = "no header such as Minimize, Subject To or End";
@@ -322,6 +333,7 @@ class SectionParser {
       }
       if (stray) return fail(text_before_section(*stray));
       if (!header || *header == Section::Unsupported) return fail(unsupported_section(line));
+      if (*header == Section::SemiContinuous) semi_header_ = line;
       body_.push_back(' ');
       body_ += pending_;
       pending_.clear();
@@ -392,6 +404,8 @@ class SectionParser {
         body_.push_back(' ');
         body_ += line;
         break;
+      case Section::SemiContinuous:
+        return fail(unsupported_section(semi_header_));
       case Section::End:
       case Section::Unsupported:
         break;
@@ -519,6 +533,16 @@ class SectionParser {
     return Bound::finite(*value);
   }
 
+  // The value of a two-part bound "name <op> value". One written value first ("8 <= x") is
+  // refused with the line as it should read.
+  static Result<Bound> second_part(std::span<const std::string_view> parts, bool lower,
+                                   std::string_view op, std::string_view line) {
+    Result<Bound> value = bound_value(parts[1], lower, line);
+    if (!value && !parse_decimal(parts[1]) && parse_decimal(parts[0]))
+      return fail(value_first(parts[0], op, parts[1], line));
+    return value;
+  }
+
   Status bounds(std::string_view body) {
     LineCursor pieces(body);
     std::string_view piece;
@@ -533,7 +557,7 @@ class SectionParser {
       } else if (line.find("<=") != std::string_view::npos) {
         split_bound_line(line, "<=", parts);
         if (parts.size() == 2) {
-          const Bound upper = OV_TRY(bound_value(parts[1], false, line));
+          const Bound upper = OV_TRY(second_part(parts, false, "<=", line));
           bound_entry(parts[0]).upper = upper;
         } else if (parts.size() == 3) {
           const Bound lower = OV_TRY(bound_value(parts[0], true, line));
@@ -545,12 +569,12 @@ class SectionParser {
       } else if (line.find(">=") != std::string_view::npos) {
         split_bound_line(line, ">=", parts);
         if (parts.size() != 2) return fail(bound_parts(parts.size(), false, line));
-        const Bound lower = OV_TRY(bound_value(parts[1], true, line));
+        const Bound lower = OV_TRY(second_part(parts, true, ">=", line));
         bound_entry(parts[0]).lower = lower;
       } else if (line.find('=') != std::string_view::npos) {
         split_bound_line(line, "=", parts);
         if (parts.size() != 2) return fail(bound_parts(parts.size(), false, line));
-        const Bound lower = OV_TRY(bound_value(parts[1], true, line));
+        const Bound lower = OV_TRY(second_part(parts, true, "=", line));
         const Bound upper = OV_TRY(bound_value(parts[1], false, line));
         bound_entry(parts[0]) = LpBound{lower, upper};
       } else {
@@ -585,6 +609,7 @@ class SectionParser {
   std::vector<uint32_t> identifiers_;
   bool objective_parsed_ = false;
   bool objective_label_seen_ = false;
+  std::string_view semi_header_;  // as written, for the refusal of the section's first line
 };
 
 }  // namespace

@@ -34,6 +34,14 @@ bool fractional(const Bound& b) {
   return b.is_finite() && std::fabs(b.value() - std::trunc(b.value())) >= kEpsilon;
 }
 
+// The whole value of a side that is not fractional: the environment takes integer bounds only
+// when they are whole, and what lies within 2^-52 of a whole value without being one has a
+// magnitude below 2^-52, so it is 0 (a negative one too).
+Bound whole(const Bound& b) {
+  if (!b.is_finite() || b.value() == std::trunc(b.value())) return b;
+  return Bound::finite(0.0);
+}
+
 Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_view name,
                                                                   uint8_t marks, const Bounds& b) {
   const bool bounded = marks & MpsProblem::kBounded;
@@ -48,10 +56,10 @@ Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_vi
   if (marks & MpsProblem::kInteger) {
     if (fractional(b.lower)) return fail(integer_bound(name, b.lower.value()));
     if (fractional(b.upper)) return fail(integer_bound(name, b.upper.value()));
-    if (b.lower.is_finite() && b.upper.is_finite() && b.lower.value() == 0.0 &&
-        b.upper.value() == 1.0)
+    const Bound lower = whole(b.lower), upper = whole(b.upper);
+    if (lower.is_finite() && upper.is_finite() && lower.value() == 0.0 && upper.value() == 1.0)
       return std::pair{Vtype::Binary, std::optional<LazyBounds>()};
-    return std::pair{Vtype::Integer, std::optional<LazyBounds>(LazyBounds{b.lower, b.upper})};
+    return std::pair{Vtype::Integer, std::optional<LazyBounds>(LazyBounds{lower, upper})};
   }
   if (!bounded) return std::pair{Vtype::Real, std::optional<LazyBounds>()};
   return std::pair{Vtype::Real, std::optional<LazyBounds>(LazyBounds{b.lower, b.upper})};

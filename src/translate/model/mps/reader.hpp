@@ -63,12 +63,18 @@ struct MpsProblem {
 /// BOUNDS, QUADOBJ, QCMATRIX and ENDATA sections in any order; fields are separated by white
 /// space, "*" starts a comment line. A header starts in column 1 with its keyword as a whole
 /// word in any case; an indented line is data. NAME and ENDATA take no data line, nor OBJSENSE
-/// once its header line gave the sense: there an indented OBJSENSE (alone or with its sense word)
-/// opens the OBJSENSE section, and any other line is refused with its line and column ("MPS
-/// text at {}:{}: '{}' is no data line: ..."), never skipped. A marker line has the fields
-/// 'MARKER' and 'INTORG' or 'INTEND' (quotes included) after its name. Fails with `Translation`
-/// (the messages are in sections.cpp and reader.cpp), or `Interrupted` when the interrupt hook
-/// asks.
+/// once its header line gave the sense (a word after OBJSENSE is read as a sense line is, and
+/// any other word refused): there an indented OBJSENSE (alone or with its sense word) opens the
+/// OBJSENSE section, and any other line is refused with its line and column ("MPS text at {}:{}:
+/// '{}' is no data line: ..."), never skipped; an indented header that its section cannot read
+/// as data is refused so too, adding that a header starts in column 1. No line is dropped in
+/// silence: a COLUMNS or RHS pair without its value, a field beyond what a line holds, an RHS
+/// value of a row ROWS never declares, a QCMATRIX block of such a row or of the objective row, and
+/// a bound of a column without a COLUMNS line are refused with the line and column ("MPS text at
+/// {}:{}: {cause}"); entries of N rows other than the objective row are read and left unused. A
+/// marker line has the fields 'MARKER' and 'INTORG' or 'INTEND' (quotes included) after its
+/// name. Fails with `Translation` (the messages are in sections.cpp and reader.cpp), or
+/// `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<MpsProblem> parse_mps_lines(std::string_view text);
 
 /// Splits one QUADOBJ or QCMATRIX data line into a term appended to `out`; halves a diagonal
@@ -78,10 +84,11 @@ struct MpsProblem {
 
 /// The model of an MPS text, on a new environment whose variables are the COLUMNS columns in
 /// the byte order of their names. The objective is the first N row declared; the constraints
-/// are the other rows in order of declaration. Fails with the errors of `parse_mps_lines`,
-/// `Translation` for missing objective rows, coefficients of undeclared rows and bounds a binary
-/// or integer column cannot take, `VariableNotExisting` for a quadratic entry without COLUMNS
-/// data, the core's name errors, and `Interrupted` when the interrupt hook asks.
+/// are the other rows in order of declaration. An integer bound within 2^-52 of a whole value is
+/// that value. Fails with the errors of `parse_mps_lines`, `Translation` for missing objective
+/// rows, coefficients of undeclared rows and bounds a binary or integer column cannot take,
+/// `VariableNotExisting` for a quadratic entry without COLUMNS data, the core's name errors, and
+/// `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<Model> read_mps(std::string_view text);
 
 }  // namespace ov

@@ -1,4 +1,5 @@
 // The MPS scanner: header recognition and the data lines of each section.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -52,6 +53,43 @@ constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "B
                             ": '" + std::string(line) +
                             "' is no data line: " + std::string(reason) +
                             (indented_header ? ", and a header starts in column 1" : ""));
+}
+
+// A refusal at `at`, a position in `text`, counted as `unread_line` counts. Only error paths ask,
+// so the lines before it are counted again.
+[[gnu::cold, gnu::noinline]] Error at_text(std::string_view text, const char* at,
+                                           std::string_view cause) {
+  const std::string_view before = text.substr(0, static_cast<size_t>(at - text.data()));
+  const size_t line_start = before.rfind('\n') + 1;  // 0 when npos
+  const size_t number = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+  const size_t column = count_chars(before.substr(line_start)) + 1;
+  return Error::translation("MPS text at " + std::to_string(number) + ":" + std::to_string(column) +
+                            ": " + std::string(cause));
+}
+
+// What a data line of each section holds, for the refusals of lines that hold something else.
+std::string_view line_shape(Section section) {
+  switch (section) {
+    case Section::ObjSense:
+      return "an OBJSENSE line holds a sense word, MAX or MIN";
+    case Section::Rows:
+      return "a ROWS line holds a row type and a row name";
+    case Section::Columns:
+      return "a COLUMNS line holds a column and one or two pairs of row and value";
+    case Section::Rhs:
+      return "an RHS line holds a set name and one or two pairs of row and value";
+    case Section::Bounds:
+      return "a BOUNDS line holds a bound type, a set name, a column and a value if its type "
+             "takes one";
+    case Section::QuadObj:
+      return "a QUADOBJ line holds two columns and a value";
+    case Section::QcMatrix:
+      return "a QCMATRIX line holds two columns and a value";
+    case Section::None:
+      return "no section has begun";
+    default:
+      return {};
+  }
 }
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
@@ -122,6 +160,7 @@ class Scanner {
   explicit Scanner(MpsProblem& problem) : p_(problem) {}
 
   Status run(std::string_view text) {
+    text_ = text;
     LineCursor lines(text);
     std::string_view raw;
     size_t number = 0;
@@ -149,7 +188,13 @@ class Scanner {
         }
         return fail(not_read(number, raw, line));
       }
-      OV_TRY(on_data(line));
+      if (Status read = on_data(line); !read) {
+        // A header written indented reads as a data line; where it cannot be one, say so.
+        if (indented && read.error().kind() == ErrorKind::Translation &&
+            header_of(fields_).has_value())
+          return fail(unread_line(number, column_of(raw, line), line, line_shape(section_), true));
+        return read;
+      }
     }
     return {};
   }
@@ -161,19 +206,23 @@ class Scanner {
         if (fields_.size() > 1) p_.name = std::string(fields_[1]);
         break;
       case Section::ObjSense:
-        // A sense word on the header line counts in any letter case, as on a data line, and
-        // then this section reads no data line; each OBJSENSE header decides that anew.
+        // The rest of the header line reads as a sense data line would (any letter case, any
+        // other text refused), and then this section reads no data line; each OBJSENSE header
+        // decides that anew.
         sense_given_ = false;
         if (fields_.size() > 1) {
-          if (const std::optional<Sense> sense = sense_word(upper_text(fields_[1]))) {
-            p_.sense = *sense;
-            sense_given_ = true;
-          }
+          const std::string_view rest(
+              fields_[1].data(), fields_.back().data() + fields_.back().size() - fields_[1].data());
+          const std::optional<Sense> sense = sense_word(upper_text(rest));
+          if (!sense) return fail(with_line("Unexpected sense: ", rest));
+          p_.sense = *sense;
+          sense_given_ = true;
         }
         break;
       case Section::QcMatrix:
         if (fields_.size() < 2) return fail(qcmatrix_without_row());
         qc_row_ = p_.rows.intern(fields_[1]);
+        qc_headers_.push_back(fields_[1]);
         break;
       default:
         break;
@@ -212,11 +261,31 @@ class Scanner {
         reason = "none follows ENDATA";
         break;
       default:
+        if (line.data() != raw.data() && header_of(fields_).has_value())
+          return unread_line(number, column_of(raw, line), line, line_shape(section_), true);
         return with_line("Unexpected content before first section: ", line);
     }
-    const size_t column = count_chars(raw.substr(0, line.data() - raw.data())) + 1;
-    return unread_line(number, column, line, reason,
+    return unread_line(number, column_of(raw, line), line, reason,
                        line.data() != raw.data() && header_of(fields_).has_value());
+  }
+
+  // Where the trimmed line starts in its raw line, counted from 1 in characters.
+  static size_t column_of(std::string_view raw, std::string_view line) {
+    return count_chars(raw.substr(0, static_cast<size_t>(line.data() - raw.data()))) + 1;
+  }
+
+  // A field beyond what the section's lines hold.
+  [[gnu::cold, gnu::noinline]] Error unread_field(std::string_view field) const {
+    return at_text(
+        text_, field.data(),
+        "field '" + std::string(field) + "' is not read: " + std::string(line_shape(section_)));
+  }
+
+  // The row of a last pair that has no value.
+  [[gnu::cold, gnu::noinline]] Error row_without_value(std::string_view row) const {
+    return at_text(
+        text_, row.data(),
+        "row '" + std::string(row) + "' has no value: " + std::string(line_shape(section_)));
   }
 
   // OBJSENSE alone, or with a sense word after it.
@@ -244,10 +313,13 @@ class Scanner {
       case Section::Bounds:
         return bound(line);
       case Section::QuadObj:
-        return parse_mps_quadratic_line(line, p_.objective_quadratic, true);
+        OV_TRY(parse_mps_quadratic_line(line, p_.objective_quadratic, true));
+        if (fields_.size() > 3) return fail(unread_field(fields_[3]));
+        return {};
       case Section::QcMatrix: {
         quad_.clear();
         OV_TRY(parse_mps_quadratic_line(line, quad_, false));
+        if (fields_.size() > 3) return fail(unread_field(fields_[3]));
         p_.constraint_quadratic.push_back({qc_row_, quad_.front()});
         return {};
       }
@@ -309,7 +381,16 @@ class Scanner {
       // The row is interned at the end, all rows at once (see `intern_rows`).
       p_.entries.push_back({column, 0, *value, fields_[k]});
     }
-    return {};
+    return check_pairs();
+  }
+
+  // A COLUMNS or RHS line holds one or two pairs after its first field: a row without its value
+  // would lose its coefficient, a further field its meaning.
+  Status check_pairs() const {
+    if (fields_.size() == 3 || fields_.size() == 5) [[likely]]
+      return {};
+    if (fields_.size() == 4) return fail(row_without_value(fields_[3]));
+    return fail(unread_field(fields_[5]));
   }
 
   Status rhs(std::string_view line) {
@@ -319,7 +400,7 @@ class Scanner {
       if (!value) return fail(with_line("Invalid RHS value: ", fields_[k + 1]));
       rhs_.push_back({fields_[k], *value});
     }
-    return {};
+    return check_pairs();
   }
 
   // A bound's value: a number, or an infinity pointing the side's way, which leaves the side
@@ -345,6 +426,7 @@ class Scanner {
     if (fields_.size() > 3) {
       value = parse_decimal(fields_[3]);
       if (!value) return fail(with_line("Invalid bound value: ", fields_[3]));
+      if (fields_.size() > 4) return fail(unread_field(fields_[4]));
     }
     const uint32_t column = column_id(fields_[2]);
     if (!(p_.marks[column] & MpsProblem::kBounded)) {
@@ -409,16 +491,78 @@ class Scanner {
     for (size_t k = 0; k < rhs_.size(); ++k) {
       OV_TRY(poll_.step(16));
       if (k + kAhead < rhs_.size()) p_.rows.prefetch(rhs_[k + kAhead].first);
-      p_.rhs[row_id(rhs_[k].first)] = rhs_[k].second;
+      const uint32_t id = row_id(rhs_[k].first);
+      p_.rhs[id] = rhs_[k].second;
+      if (!p_.row_type[id] && !undeclared_rhs_) undeclared_rhs_ = rhs_[k].first;
     }
     return {};
   }
 
+  // Lines that name what the text never gives: an RHS value of a row that ROWS never declares, a
+  // QCMATRIX block of such a row or of the objective row, and a bound of a column without a
+  // COLUMNS line. Each would be dropped whole, so the first of them in the text is refused.
+  Status check_references() {
+    p_.row_type.resize(p_.rows.size());
+    std::optional<std::string_view> first;
+    std::string cause;
+    const auto offer = [&](std::string_view at, auto&& describe) {
+      if (!first || at.data() < first->data()) {
+        first = at;
+        cause = describe();
+      }
+    };
+    if (undeclared_rhs_) {
+      offer(*undeclared_rhs_,
+            [&] { return "RHS value for undeclared row '" + std::string(*undeclared_rhs_) + "'"; });
+    }
+    std::optional<uint32_t> objective_row;
+    for (const uint32_t row : p_.declared) {
+      if (p_.row_type[row] == MpsRowType::N) {
+        objective_row = row;
+        break;
+      }
+    }
+    for (const std::string_view row : qc_headers_) {
+      const uint32_t id = *p_.rows.find(row);
+      if (!p_.row_type[id]) {
+        offer(row, [&] { return "QCMATRIX block for undeclared row '" + std::string(row) + "'"; });
+        break;
+      }
+      if (id == objective_row) {
+        offer(row, [&] {
+          return "QCMATRIX block for the objective row '" + std::string(row) +
+                 "', whose quadratic terms QUADOBJ gives";
+        });
+        break;
+      }
+    }
+    // Column ids follow the first mention, and a column without COLUMNS line is first met in
+    // BOUNDS: the lowest id is the first line.
+    for (uint32_t c = 0; c < p_.marks.size(); ++c) {
+      OV_TRY(poll_.step());
+      if ((p_.marks[c] & MpsProblem::kBounded) && !(p_.marks[c] & MpsProblem::kInColumns)) {
+        const std::string_view name = p_.columns.name(c);
+        offer(name, [&] {
+          return "bound for column '" + std::string(name) + "', which has no COLUMNS line";
+        });
+        break;
+      }
+    }
+    if (first) return fail(at_text(text_, first->data(), cause));
+    return {};
+  }
+
  public:
-  [[nodiscard]] Status finish() { return intern_rows(); }
+  [[nodiscard]] Status finish() {
+    OV_TRY(intern_rows());
+    return check_references();
+  }
 
  private:
   MpsProblem& p_;
+  std::string_view text_;
+  std::optional<std::string_view> undeclared_rhs_;  // the first RHS row ROWS never declares
+  std::vector<std::string_view> qc_headers_;        // the row of each QCMATRIX header
   // Every loop steps it by the bytes it reads, or a line's worth per entry.
   InterruptPoll poll_{1u << 14};
   std::vector<std::pair<std::string_view, double>> rhs_;

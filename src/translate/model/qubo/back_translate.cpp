@@ -12,11 +12,6 @@ namespace {
 
 constexpr uint32_t kNoPosition = std::numeric_limits<uint32_t>::max();
 
-[[gnu::cold, gnu::noinline]] Error inverted_in_objective(const std::string& name) {
-  return Error::vtype("the objective uses the inverted binary variable '" + name +
-                      "'; run PyReduceInvertedBinaryPass first");
-}
-
 }  // namespace
 
 void DenseQubo::fill(std::span<double> matrix) const noexcept {
@@ -41,9 +36,7 @@ Result<DenseQubo> model_to_qubo(const Model& model) {
       model, {"model's variables must be a single vtype", "model's vtype must be binary or spin"}));
   // A twin as a column of its own could take the value of its binary variable, which the model
   // never does: the matrix would have energies the model has not.
-  if (form.inverted) {
-    return fail(inverted_in_objective(OV_TRY(VarRef(model.environment, *form.inverted).name())));
-  }
+  if (form.inverted) return fail(inverted_in_objective(model, *form.inverted));
   const std::vector<VarRef> variables = Environment::variables(model.environment);
   const size_t n = variables.size();
 

@@ -17,6 +17,9 @@ constexpr std::string_view kOtherVtype = "vtype is not Vtype.BINARY or Vtype.SPI
 Result<BqmParts> model_to_bqm(const Model& model) {
   const QuadraticForm form =
       OV_TRY(check_quadratic_form(model, {"variables have different vtypes", kOtherVtype}));
+  // A twin has no position of its own: its binary variable's position would give it that
+  // variable's value, where the twin takes the other one.
+  if (form.inverted) return fail(inverted_in_objective(model, *form.inverted));
   if (!form.vtype) return fail(Error::vtype("variables have different vtypes"));
   const size_t n = form.variables.size();
 

@@ -26,8 +26,8 @@ struct BqmParts {
 /// the variables the model uses (`Model::variables`), in order of first use; a quadratic term's
 /// row is its variable of the lower index. The offset is the constant when it is not 0.0. An
 /// objective that uses an inverted-binary variable cannot be written with these positions and is
-/// refused as not Binary or Spin. Reads the model only; the environment is read-locked once per
-/// variable.
+/// refused with `inverted_in_objective`, as the QUBO export refuses it. Reads the model only; the
+/// environment is read-locked once per variable.
 [[nodiscard]] Result<BqmParts> model_to_bqm(const Model& model);
 
 }  // namespace ov

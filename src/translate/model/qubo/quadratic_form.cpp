@@ -44,4 +44,11 @@ Result<QuadraticForm> check_quadratic_form(const Model& model, const VtypeRefusa
   return form;
 }
 
+Error inverted_in_objective(const Model& model, uint32_t inverted) {
+  Result<std::string> name = VarRef(model.environment, inverted).name();
+  if (!name) return std::move(name).error();
+  return Error::vtype("the objective uses the inverted binary variable '" + *name +
+                      "'; run PyReduceInvertedBinaryPass first");
+}
+
 }  // namespace ov

@@ -34,4 +34,8 @@ struct QuadraticForm {
 [[nodiscard]] Result<QuadraticForm> check_quadratic_form(const Model& model,
                                                          const VtypeRefusals& refusals);
 
+/// The refusal of an objective that uses an inverted-binary variable (`form.inverted`), naming
+/// it and the pass that removes it; `VariableNotExisting` if the environment lost it.
+[[nodiscard]] Error inverted_in_objective(const Model& model, uint32_t inverted);
+
 }  // namespace ov

@@ -31,6 +31,4 @@ BOUNDS
  UP BND       n1             8
  MI BND       n2
  BV BND       b1
-* a fixed column that no COLUMNS line names: dropped
- FX BND       ghost          3
 ENDATA

@@ -8,6 +8,8 @@
 namespace ov {
 namespace {
 
+using testing::text;
+
 struct CheckInfeasibleTest : ::testing::Test, testing::ModelFixture {
   VarRef a = var("a", Vtype::Binary);
   VarRef b = var("b", Vtype::Binary);
@@ -50,6 +52,38 @@ TEST_F(CheckInfeasibleTest, LeftSideConstantsCount) {
   EXPECT_EQ(check(expr(-1).lin(a, 2), Comparator::Ge, 2), prefix + "'>= 2'");
   EXPECT_EQ(check(expr(3).lin(a, 1), Comparator::Eq, 4), "ok");
   EXPECT_EQ(check(expr(3).lin(a, 1), Comparator::Eq, 1), prefix + "'== 1'");
+}
+
+TEST_F(CheckInfeasibleTest, RangesMeetRightSidesUnderTheToleranceRule) {
+  // A right side that some value of the range meets under evaluation's tolerance rule (default
+  // 1e-6) passes; one out of range by more keeps its refusal.
+  const VarRef s = var("s", Vtype::Spin);
+  const std::string prefix =
+      "model is infeasible at check-infeasibile-constraints: constraint 'c' "
+      "is infeasible: LHS range cannot satisfy ";
+  const struct {
+    Expression lhs;
+    Comparator comparator;
+    double rhs;
+    std::string outcome;
+  } cases[] = {
+      {expr().lin(a, 0.3), Comparator::Eq, 0.1 + 0.2, "ok"},
+      {expr().lin(s, -3e-9), Comparator::Le, -3.0000000262e-9, "ok"},
+      {expr().lin(a, 1).lin(b, 1), Comparator::Le, -5e-7, "ok"},
+      {expr().lin(a, 1).lin(b, 1), Comparator::Le, -2e-6, prefix + "'<= -0.000002'"},
+      {expr().lin(a, 1).lin(b, 1), Comparator::Ge, 2.0000005, "ok"},
+      {expr().lin(a, 1).lin(b, 1), Comparator::Ge, 2.000002, prefix + "'>= 2.000002'"},
+      {expr(1).lin(a, 1), Comparator::Eq, 0.9999995, "ok"},
+      {expr(1).lin(a, 1), Comparator::Eq, 2.0000005, "ok"},
+      {expr(1).lin(a, 1), Comparator::Eq, 0.999998, prefix + "'== 0.999998'"},
+      {expr(1).lin(a, 1), Comparator::Eq, 2.000002, prefix + "'== 2.000002'"},
+      // The margin grows with the numbers compared.
+      {expr().lin(a, 1e12), Comparator::Ge, 1e12 + 1e-4, "ok"},
+      {expr().lin(a, 1e12), Comparator::Ge, 1e12 + 1e-3, prefix + "'>= 1000000000000.001'"},
+  };
+  for (const auto& [lhs, comparator, rhs, outcome] : cases) {
+    EXPECT_EQ(check(lhs, comparator, rhs), outcome) << text(lhs) << " " << rhs;
+  }
 }
 
 TEST_F(CheckInfeasibleTest, NonlinearConstraintsPass) {

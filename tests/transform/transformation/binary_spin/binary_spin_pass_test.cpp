@@ -90,6 +90,15 @@ TEST(BinarySpinTest, NameOfAVariableReplacedBefore) {
   EXPECT_EQ(artifact.map.at("a"), "x_a_Uk");
   EXPECT_EQ(names(f.env), (std::vector<std::string>{"x_a", "x_x_a_Uk", "x_a_Uk"}));
   EXPECT_EQ(text(f.model.objective), "-2 x_x_a_Uk - 2 x_a_Uk + 2");
+  // Mapped back, each spin is read from its own new variable.
+  Solution solution;
+  solution.add_binary_column("x_a", std::vector<double>{1, 0}, std::nullopt).value();
+  solution.add_binary_column("x_x_a_Uk", std::vector<double>{1, 1}, std::nullopt).value();
+  solution.add_binary_column("x_a_Uk", std::vector<double>{0, 1}, std::nullopt).value();
+  const Solution back = BinarySpinPass::backward(artifact, std::move(solution)).value();
+  EXPECT_EQ(back.variable_names(), (std::vector<std::string>{"x_a", "x_a_Uk", "a"}));
+  EXPECT_EQ(back.samples.at("x_a_Uk"), SampleColumn(ColumnKind::Spin, {-1, -1}));
+  EXPECT_EQ(back.samples.at("a"), SampleColumn(ColumnKind::Spin, {1, -1}));
 }
 
 TEST(BinarySpinTest, NothingToReplace) {

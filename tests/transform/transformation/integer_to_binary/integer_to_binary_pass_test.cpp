@@ -96,6 +96,34 @@ TEST(IntegerToBinaryTest, Failures) {
             "external: variable exists: x_b1");
 }
 
+TEST(IntegerToBinaryTest, NameOfAnIntegerReplacedBefore) {
+  // The integer x_b0 is replaced first and frees its name, which x's binary then takes.
+  testing::ModelFixture f;
+  const VarRef y = f.integer("x_b0", 0, 3);
+  const VarRef x = f.integer("x", 0, 1);
+  f.model.objective = f.expr().lin(y, 1).lin(x, 10);
+  const IntegerToBinaryArtifact artifact = IntegerToBinaryPass::apply(f.model).value();
+  EXPECT_EQ(names(f.env), (std::vector<std::string>{"x_b0_b0", "x_b0_b1", "x_b0"}));
+  EXPECT_EQ(text(f.model.objective), "x_b0_b0 + 2 x_b0_b1 + 10 x_b0");
+  // Each integer is read from its own binaries, whichever name another one had.
+  Solution solution;
+  for (const auto& [name, values] : std::vector<std::pair<std::string, std::vector<double>>>{
+           {"x_b0_b0", {0, 1}}, {"x_b0_b1", {1, 1}}, {"x_b0", {0, 1}}}) {
+    solution.add_binary_column(name, values, std::nullopt).value();
+  }
+  const Solution back = IntegerToBinaryPass::backward(artifact, std::move(solution)).value();
+  EXPECT_EQ(back.variable_names(), (std::vector<std::string>{"x_b0", "x"}));
+  EXPECT_EQ(back.samples.at("x_b0"), SampleColumn(ColumnKind::Integer, {2, 3}));
+  EXPECT_EQ(back.samples.at("x"), SampleColumn(ColumnKind::Integer, {0, 1}));
+
+  // The other way round x_b0 is still in the model when x's binary would take its name.
+  testing::ModelFixture reversed;
+  reversed.integer("x", 0, 1);
+  reversed.integer("x_b0", 0, 3);
+  EXPECT_EQ(IntegerToBinaryPass::apply(reversed.model).error().display(),
+            "external: variable exists: x_b0");
+}
+
 TEST(IntegerToBinaryTest, Backward) {
   IntegerToBinaryArtifact artifact;
   artifact.varmap["x"] = {{"x_b0", 1}, {"x_b1", 2}};

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../../model_fixture.hpp"
+#include "base/number_text.hpp"
 #include "core/utils/sqids.hpp"
 #include "transform/analysis/min_value/min_value_analysis.hpp"
 #include "transform/artifact.hpp"
@@ -69,6 +70,32 @@ TEST_F(LeToEqTest, SlackRangeHoldsTheLeftSideConstant) {
             (Bounds{Bound::finite(-1), Bound::finite(1)}));
 }
 
+TEST_F(LeToEqTest, SlackRangesHoldEveryValueMeetingTheRightSide) {
+  // The slack's upper bound is the largest whole value that meets the right side under
+  // evaluation's tolerance rule, so that the rewritten model keeps those assignments.
+  const struct {
+    Expression lhs;
+    double rhs;
+    Bounds bounds;
+  } cases[] = {
+      {expr().lin(a, 1).lin(b, 1), 0.9999999, {Bound::finite(0), Bound::finite(1)}},
+      {expr().lin(a, 1).lin(b, 1), 1.0000001, {Bound::finite(0), Bound::finite(1)}},
+      {expr().lin(a, 1).lin(b, 1), -5e-7, {Bound::finite(0), Bound::finite(0)}},
+      // The smallest value lies above the right side, within the tolerance.
+      {expr(1).lin(a, 1), 0.9999999, {Bound::finite(1), Bound::finite(1)}},
+      {expr().lin(a, -1).lin(b, -1), -2.0000001, {Bound::finite(-2), Bound::finite(-2)}},
+  };
+  int k = 0;
+  for (const auto& [lhs, rhs, bounds] : cases) {
+    const std::string name = "c" + std::to_string(k++);
+    model.constraints = {};
+    model.constraints.data.insert({name, Constraint{lhs, rhs, Comparator::Le, name, false}});
+    ASSERT_TRUE(LeToEqConstraintsPass::apply(model, minima())) << text(lhs);
+    EXPECT_EQ(Environment::get(env, "slack_" + name).value().bounds().value(), bounds)
+        << text(lhs) << " <= " << rhs;
+  }
+}
+
 TEST_F(LeToEqTest, EmptySlackRangesAreRefused) {
   const auto refusal = [&](Expression lhs, double rhs) {
     model.constraints = {};
@@ -84,6 +111,8 @@ TEST_F(LeToEqTest, EmptySlackRangesAreRefused) {
   EXPECT_EQ(refusal(expr().lin(a, 1).lin(b, 1), -1),
             prefix + "its slack variable's range [0, -1] is empty");
   EXPECT_EQ(refusal(expr(2).lin(a, 1), 1), prefix + "its slack variable's range [2, 1] is empty");
+  EXPECT_EQ(refusal(expr(1).lin(a, 1), 0.999998),
+            prefix + "its slack variable's range [1, 0.999998] is empty");
 }
 
 TEST_F(LeToEqTest, Failures) {
@@ -99,10 +128,20 @@ TEST_F(LeToEqTest, Failures) {
   EXPECT_EQ(error(empty),
             "external: transformation 'le-to-eq-constraints' failed: cache does not "
             "contain an entry for constraint 'c'");
-  // A right side that is no whole number: the Integer slack's bounds are refused.
-  model.constraints = {};
-  constrain("c", expr().lin(a, 1), Comparator::Le, 1.5);
-  EXPECT_EQ(error(minima()).substr(0, 26), "external: invalid bounds: ");
+  // A right side that is no whole number, nor within the tolerance of one: the Integer slack's
+  // upper bound cannot be whole.
+  for (const double rhs : {1.5, -0.5, 1.00001}) {
+    model.constraints = {};
+    constrain("c", expr().lin(a, 1).lin(b, -1), Comparator::Le, rhs);
+    std::string side;
+    append_number_text(side, rhs);
+    EXPECT_EQ(error(minima()),
+              "external: transformation 'le-to-eq-constraints' failed: constraint 'c' has the "
+              "right side " +
+                  side +
+                  ", which is not a whole number: the upper bound of its integer slack variable "
+                  "must be whole");
+  }
 }
 
 TEST_F(LeToEqTest, LeftSidesTakingFractionsAreRefused) {

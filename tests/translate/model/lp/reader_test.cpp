@@ -133,7 +133,7 @@ TEST(LpReaderTest, AnyRunOfWhiteSpaceSeparatesTheWordsOfAHeader) {
             "error: translation error: Unsupported section 'User   Cuts'");
   EXPECT_EQ(read("Minimize\n x\nLazy\tConstraints\nEnd"),
             "error: translation error: Unsupported section 'Lazy\tConstraints'");
-  EXPECT_EQ(read("Minimize\n x\nsem\u0131-continuous \u3000variables\nEnd"),
+  EXPECT_EQ(read("Minimize\n x\nsem\u0131-continuous \u3000variables\n x\nEnd"),
             "error: translation error: Unsupported section 'sem\u0131-continuous \u3000variables'");
   // White space between the letters of a word makes no header.
   EXPECT_EQ(read("Min imize\n x\nEnd"),
@@ -244,6 +244,23 @@ TEST(LpReaderTest, BinaryAndIntegerMarks) {
             "objective 0;; -\n");
 }
 
+// Other tools write an empty semi-continuous section beside the integer one: it says nothing.
+TEST(LpReaderTest, AnEmptySemiContinuousSectionReadsAsNothing) {
+  const std::string expected = read("Minimize\n obj: x + y\nGenerals\n x\nEnd");
+  for (const char* text : {"Minimize\n obj: x + y\nGenerals\n x\nsemi\nEnd",
+                           "Minimize\n obj: x + y\nsemi\n\\ nothing\n\nGenerals\n x\nEnd",
+                           "Minimize\n obj: x + y\nGenerals\n x\nSemi-Continuous\nsemis\nEnd",
+                           "Minimize\n obj: x + y\nGenerals\n x\nsemi"})
+    EXPECT_EQ(read(text), expected) << text;
+}
+
+// An integer bound within 2^-52 of a whole value is that value.
+TEST(LpReaderTest, IntegerBoundsNearlyWholeAreWhole) {
+  EXPECT_EQ(read("Bounds\n x <= 1e-20\n -1e-300 <= y <= 3\nGenerals\n x y\nEnd"),
+            "model unnamed Min\nvar 0 x Integer [0, 0]\nvar 1 y Integer [0, 3]\n"
+            "objective 0;; -\n");
+}
+
 TEST(LpReaderTest, ExponentNumbersAreNumbers) {
   // Not 1·e − 6·x: a number in exponent form, and no variable e.
   EXPECT_EQ(read("Minimize\n obj: 1e-06 x + 2.5E+2 y\nEnd"),
@@ -298,6 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "translation error: Unsupported section 'Semi-continuous'"},
         ErrorCase{"Minimize\n x\nsemis\n x\nEnd", kT,
                   "translation error: Unsupported section 'semis'"},
+        ErrorCase{"Minimize\n x\nGenerals\n x\nsemi\n x 2\nEnd", kT,
+                  "translation error: Unsupported section 'semi'"},
         ErrorCase{"Subject To\n c1: x <= 1\n", kT,
                   "translation error: unexpected rest in LP file: \n c1: x <= 1"},
         ErrorCase{"Minimize\n x", kT, "translation error: unexpected rest in LP file:  x"},
@@ -348,8 +367,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "number after the caret (^) symbol"},
         ErrorCase{"Subject To\n c1: x <= 1\n c1: x >= 0\nEnd", ErrorKind::DuplicateConstraintName,
                   "duplicate constraint name: c1"},
-        // "0 <= x" is name and value: the value fails before the name.
-        ErrorCase{"Bounds\n 0 <= x\nEnd", kT, "translation error: invalid bound value 'x': 0 <= x"},
+        // A two-part bound names the variable first.
+        ErrorCase{"Bounds\n 8 <= x\nEnd", kT,
+                  "translation error: invalid bound '8 <= x': a two-part bound names the "
+                  "variable first, as in 'x >= 8'"},
+        ErrorCase{"Bounds\n -inf <= x\nEnd", kT,
+                  "translation error: invalid bound '-inf <= x': a two-part bound names the "
+                  "variable first, as in 'x >= -inf'"},
+        ErrorCase{"Bounds\n 8 >= x\nEnd", kT,
+                  "translation error: invalid bound '8 >= x': a two-part bound names the "
+                  "variable first, as in 'x <= 8'"},
+        ErrorCase{"Bounds\n 2.5 = x\nEnd", kT,
+                  "translation error: invalid bound '2.5 = x': a two-part bound names the "
+                  "variable first, as in 'x = 2.5'"},
+        ErrorCase{"Bounds\n y <= x\nEnd", kT, "translation error: invalid bound value 'x': y <= x"},
         ErrorCase{"Bounds\n 0x <= 4\nEnd", ErrorKind::VariableNameInvalid,
                   "variable name '0x' invalid: must start with an alphabetic character."}));
 

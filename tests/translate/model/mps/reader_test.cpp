@@ -97,10 +97,8 @@ TEST(MpsReaderTest, HeadersStandInColumnOne) {
   EXPECT_EQ(read(rows + "name x\nobjsense max\n"),
             "model x Max\nobjective 0;; -\n"
             "constraint c1 0;; - <= 0\n");
-  EXPECT_EQ(read(" ROWS\n N obj\n"),
-            "error: translation error: Unexpected content before first section: ROWS");
-  EXPECT_EQ(read("ROWS\n N obj\n L c1\nRHS\n ENDATA\n"),
-            "error: translation error: Invalid RHS line: ENDATA");
+  // An indented keyword that stays data where it reads as data: an N row named m.
+  EXPECT_EQ(read("ROWS\n N obj\n NAME m\n"), "model unnamed Min\nobjective 0;; -\n");
 }
 
 TEST(MpsReaderTest, ObjectiveSense) {
@@ -113,7 +111,7 @@ TEST(MpsReaderTest, ObjectiveSense) {
   // The sense word on the header line counts in any case.
   EXPECT_EQ(sense("OBJSENSE max\n"), "model unnamed Max\n");
   EXPECT_EQ(sense("OBJSENSE    Maximize\n"), "model unnamed Max\n");
-  EXPECT_EQ(sense("OBJSENSE other\n"), "model unnamed Min\n");
+  EXPECT_EQ(sense("OBJSENSE minimize\n"), "model unnamed Min\n");
   EXPECT_EQ(sense("OBJSENSE\n MAX\n MIN\n"), "model unnamed Min\n");
   EXPECT_EQ(sense("OBJSENSE MIN\nOBJSENSE MAX\n"), "model unnamed Max\n");
   // Each OBJSENSE header reads its own sense line.
@@ -130,13 +128,14 @@ TEST(MpsReaderTest, RowTypesByFirstLetter) {
             "model unnamed Min\nobjective 0;; -\nconstraint c 0;; - <= 0\n");
   EXPECT_EQ(read("ROWS\n N obj\n L obj\n"),
             "error: translation error: No objective row found in MPS file");
-  // Further N rows are neither objective nor constraints.
-  EXPECT_EQ(read("ROWS\n N obj\n N free\nCOLUMNS\n x obj 1 free 5\n"),
+  // Further N rows are free rows, neither objective nor constraints: their entries are unused.
+  EXPECT_EQ(read("ROWS\n N obj\n N free\nCOLUMNS\n x obj 1 free 5\nRHS\n RHS1 free 3\n"
+                 "QCMATRIX free\n x x 1\n"),
             "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0; x:1; -\n");
 }
 
 TEST(MpsReaderTest, Columns) {
-  EXPECT_EQ(read("ROWS\n N obj\n L c1\nCOLUMNS\n b c1 1\n x c1 1.0 c2\n a c1 1\n x10 c1 1\n x2 c1 "
+  EXPECT_EQ(read("ROWS\n N obj\n L c1\nCOLUMNS\n b c1 1\n x c1 1.0\n a c1 1\n x10 c1 1\n x2 c1 "
                  "1\n x c1 2\n"),
             "model unnamed Min\n"
             "var 0 a Real [0, U]\nvar 1 b Real [0, U]\nvar 2 x Real [0, U]\nvar 3 x10 Real [0, "
@@ -189,8 +188,13 @@ TEST(MpsReaderTest, Bounds) {
   EXPECT_EQ(x_line(" LO BND1 x -inf\n UP BND1 x 1e400\n"), "Real [U, U]");
   EXPECT_EQ(x_line(" UP BND1 x Infinity\n"), "Real [0, U]");
   EXPECT_EQ(x_line(" UI BND1 x +INF\n"), "Integer [0, U]");
-  // A column named only in BOUNDS is no variable.
-  EXPECT_EQ(read("ROWS\n N obj\nBOUNDS\n UP BND1 z 4\n"), "model unnamed Min\nobjective 0;; -\n");
+  // An integer bound within 2^-52 of a whole value is that value.
+  EXPECT_EQ(x_line(" UI BND1 x 1e-20\n"), "Integer [0, 0]");
+  EXPECT_EQ(x_line(" LI BND1 x -1e-300\n UI BND1 x 1\n"), "Binary [0, 1]");
+  EXPECT_EQ(x_line(" LI BND1 x -1e-20\n UI BND1 x 2\n"), "Integer [0, 2]");
+  // BOUNDS may come before the COLUMNS line of its column.
+  EXPECT_EQ(read("ROWS\n N obj\nBOUNDS\n UP BND1 x 4\nCOLUMNS\n x obj 1\n"),
+            "model unnamed Min\nvar 0 x Real [0, 4]\nobjective 0; x:1; -\n");
 }
 
 TEST(MpsReaderTest, QuadraticBlocks) {
@@ -198,7 +202,7 @@ TEST(MpsReaderTest, QuadraticBlocks) {
       "ROWS\n N obj\n L c1\n N free\nCOLUMNS\n x c1 1\n y c1 1\n b c1 1\nBOUNDS\n BV BND1 b\n";
   EXPECT_EQ(read(head + "QUADOBJ\n x x 4\n x y 4\n b b 4\n"
                         "QCMATRIX c1\n x y 2\n y x 2\n x x 4\n"
-                        "QCMATRIX free\n x x 1\nQCMATRIX undeclared\n x x 1\n"),
+                        "QCMATRIX free\n x x 1\n"),
             "model unnamed Min\nvar 0 b Binary [0, 1]\nvar 1 x Real [0, U]\nvar 2 y Real [0, U]\n"
             "objective 0; b:2; x*x:2 x*y:4\n"
             "constraint c1 0; b:1 x:1 y:1; x*x:4 x*y:4 <= 0\n");
@@ -224,8 +228,10 @@ TEST(MpsReaderTest, IndentedObjsenseWhereNoDataLineStands) {
   EXPECT_EQ(head("OBJSENSE MIN\n OBJSENSE MAX\n"), "model unnamed Max");
   EXPECT_EQ(read("ROWS\n N obj\nENDATA\n OBJSENSE\n MAX\n"),
             "model unnamed Max\nobjective 0;; -\n");
-  // Where data lines stand, the line is data as before.
-  EXPECT_EQ(head("OBJSENSE\n OBJSENSE\n"), "error: translation error: Unexpected sense: OBJSENSE");
+  // Where a sense line stands, the indented header is refused as no sense.
+  EXPECT_EQ(head("OBJSENSE\n OBJSENSE\n"),
+            "error: translation error: MPS text at 2:2: 'OBJSENSE' is no data line: an OBJSENSE "
+            "line holds a sense word, MAX or MIN, and a header starts in column 1");
 }
 
 // An indented "*" line is a comment in every section, an RHS set named *RHS* included.
@@ -356,6 +362,114 @@ INSTANTIATE_TEST_SUITE_P(
                   "character, is 1"},
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n 1x obj 1\n", ErrorKind::VariableNameInvalid,
                   "variable name '1x' invalid: must start with an alphabetic character."}));
+
+constexpr const char* kColumnsShape =
+    ": a COLUMNS line holds a column and one or two pairs of row and value";
+constexpr const char* kRhsShape =
+    ": an RHS line holds a set name and one or two pairs of row and value";
+
+std::string at(const char* where, const std::string& cause, const char* shape = "") {
+  return std::string("translation error: MPS text at ") + where + ": " + cause + shape;
+}
+
+// Lines whose meaning would be lost without a word: each is refused where it stands.
+struct LostLineCase {
+  const char* text;
+  std::string message;
+};
+
+void PrintTo(const LostLineCase& c, std::ostream* os) {
+  translate_testing::print_escaped(c.text, os);
+}
+
+class MpsReaderLostLineTest : public testing::TestWithParam<LostLineCase> {};
+
+TEST_P(MpsReaderLostLineTest, IsRefusedWhereItStands) {
+  const auto model = read_mps(GetParam().text);
+  ASSERT_FALSE(model) << GetParam().text;
+  EXPECT_EQ(model.error().kind(), ErrorKind::Translation);
+  EXPECT_EQ(model.error().display(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, MpsReaderLostLineTest,
+    testing::Values(
+        // Rows and columns that the text never declares.
+        LostLineCase{"ROWS\n N obj\n L c\nCOLUMNS\n x c 1\nRHS\n r C 4\n",
+                     at("7:4", "RHS value for undeclared row 'C'")},
+        LostLineCase{"ROWS\n N obj\n L c\nRHS\n RHS1 c 1  d 2\n",
+                     at("5:12", "RHS value for undeclared row 'd'")},
+        LostLineCase{"RHS\n RHS1 c 1\nROWS\n N obj\n",
+                     at("2:7", "RHS value for undeclared row 'c'")},
+        LostLineCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP BND1 X 4\n",
+                     at("6:10", "bound for column 'X', which has no COLUMNS line")},
+        LostLineCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nQCMATRIX   c9\n x x 1\n",
+                     at("5:12", "QCMATRIX block for undeclared row 'c9'")},
+        LostLineCase{"ROWS\n N obj\n L c\nQCMATRIX c9\nCOLUMNS\n x obj 1\n",
+                     at("4:10", "QCMATRIX block for undeclared row 'c9'")},
+        LostLineCase{"ROWS\n N obj\n N free\nCOLUMNS\n x obj 1\nQCMATRIX obj\n x x 1\n",
+                     at("6:10",
+                        "QCMATRIX block for the objective row 'obj', whose quadratic terms "
+                        "QUADOBJ gives")},
+        // The first such line of the text is named, whichever kind it is.
+        LostLineCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP B y 1\nRHS\n R q 1\n",
+                     at("6:7", "bound for column 'y', which has no COLUMNS line")},
+        LostLineCase{"ROWS\n N obj\nRHS\n R q 1\nBOUNDS\n UP B y 1\n",
+                     at("4:4", "RHS value for undeclared row 'q'")},
+        // Fields a line's section does not read.
+        LostLineCase{"ROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c\n",
+                     at("5:10", "row 'c' has no value", kColumnsShape)},
+        LostLineCase{"ROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c 2 d\n",
+                     at("5:14", "field 'd' is not read", kColumnsShape)},
+        LostLineCase{"ROWS\n N obj\n L c\nRHS\n RHS1 c 4 obj\n",
+                     at("5:11", "row 'obj' has no value", kRhsShape)},
+        LostLineCase{"ROWS\n N obj\n L c\nRHS\n RHS1 c 4 obj 1 2\n",
+                     at("5:17", "field '2' is not read", kRhsShape)},
+        LostLineCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP BND1 x 4 5\n",
+                     at("6:14", "field '5' is not read",
+                        ": a BOUNDS line holds a bound type, a set name, a column and a value if "
+                        "its type takes one")},
+        LostLineCase{
+            "ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x x 2 x\n",
+            at("6:8", "field 'x' is not read", ": a QUADOBJ line holds two columns and a value")},
+        LostLineCase{
+            "ROWS\n N obj\n L c\nCOLUMNS\n x c 1\nQCMATRIX c\n x x 2 3\n",
+            at("7:8", "field '3' is not read", ": a QCMATRIX line holds two columns and a value")},
+        // The word of the OBJSENSE header line reads as a sense line does.
+        LostLineCase{"OBJSENSE MAXIMISE\nROWS\n N obj\n",
+                     "translation error: Unexpected sense: MAXIMISE"},
+        LostLineCase{"OBJSENSE MAX MIN\nROWS\n N obj\n",
+                     "translation error: Unexpected sense: MAX MIN"},
+        LostLineCase{"OBJSENSE other\nROWS\n N obj\n",
+                     "translation error: Unexpected sense: other"},
+        // An indented header where its section reads no such data line.
+        LostLineCase{" NAME m\nROWS\n N obj\n",
+                     at("1:2",
+                        "'NAME m' is no data line: no section has begun, and a header "
+                        "starts in column 1")},
+        LostLineCase{"ROWS\n N obj\n COLUMNS\n x obj 1\n",
+                     at("3:2",
+                        "'COLUMNS' is no data line: a ROWS line holds a row type and a row "
+                        "name, and a header starts in column 1")},
+        LostLineCase{"ROWS\n N obj\n\tQCMATRIX c\n",
+                     at("3:2",
+                        "'QCMATRIX c' is no data line: a ROWS line holds a row type and a "
+                        "row name, and a header starts in column 1")},
+        LostLineCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\n RHS\n",
+                     at("5:2", "'RHS' is no data line", kColumnsShape) +
+                         ", and a header starts in column 1"},
+        LostLineCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP BND1 x 4\n  ENDATA\n",
+                     at("7:3",
+                        "'ENDATA' is no data line: a BOUNDS line holds a bound type, a set name, "
+                        "a column and a value if its type takes one, and a header starts in "
+                        "column 1")},
+        LostLineCase{
+            "ROWS\n N obj\n L c1\nRHS\n ENDATA\n",
+            at("5:2", "'ENDATA' is no data line", kRhsShape) + ", and a header starts in column 1"},
+        LostLineCase{"ROWS\n N obj\nQUADOBJ\n ENDATA\n",
+                     at("4:2",
+                        "'ENDATA' is no data line: a QUADOBJ line holds two columns and a "
+                        "value, and a header starts in column 1")}));
 
 }  // namespace
 }  // namespace ov

@@ -77,15 +77,25 @@ TEST(BqmExportTest, ChecksRunInOrder) {
 
 TEST(BqmExportTest, InvertedBinaryTermsAreRefused) {
   // An inverted twin has no position of its own (the model's variables leave it out), so the
-  // model cannot be written as a BQM over its variables.
+  // model cannot be written as a BQM over its variables; the refusal names it and its remedy.
   Fixture f;
   const VarRef x = f.add("x");
   const VarRef not_x = x.invert().value();
   f.model.objective.linear.add_term(x.idx(), 1.0);
   f.model.objective.quadratic.emplace().entry(x.idx(), not_x.idx()) = 0.0;  // zero: ignored
   EXPECT_EQ(refusal(f.model), "accepted");
+  const std::string twin =
+      "unexpected Vtype: the objective uses the inverted binary variable '~x'; run "
+      "PyReduceInvertedBinaryPass first";
   f.model.objective.quadratic->entry(x.idx(), not_x.idx()) = 2.0;
-  EXPECT_EQ(refusal(f.model), "unexpected Vtype: vtype is not Vtype.BINARY or Vtype.SPIN");
+  EXPECT_EQ(refusal(f.model), twin);
+  // The twin alone, where no other variable gives the model a type.
+  Fixture g;
+  const VarRef y = g.add("y");
+  g.model.objective.linear.add_term(y.invert().value().idx(), 3.0);
+  EXPECT_EQ(refusal(g.model),
+            "unexpected Vtype: the objective uses the inverted binary variable "
+            "'~y'; run PyReduceInvertedBinaryPass first");
 }
 
 }  // namespace
