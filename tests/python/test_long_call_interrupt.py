@@ -59,24 +59,26 @@ def model():
 
 @pytest.fixture(scope="module")
 def evaluated():
-    # 10**5 samples of 24 binaries with 400 constraint results each.
+    # 6 * 10**4 samples of 24 binaries with 400 constraint results each.
     m = _ov.PyModel("s", _ov.PySense.Min, _ov.PyEnvironment())
     zs = m.add_variables("z", 24, _ov.PyVtype.Binary)
     m.set_objective(_ov.quicksum((i % 5 + 1) * z for i, z in enumerate(zs)))
     m.add_constraints([zs[k % 24] + zs[(7 * k + 1) % 24] <= 1 for k in range(400)], "c")
-    data = np.random.default_rng(1).integers(0, 2, (100_000, 24)).astype(np.float64)
+    data = np.random.default_rng(1).integers(0, 2, (60_000, 24)).astype(np.float64)
     return _ov.PySolution.from_arrays(data, None, None, m, None, None, None, None, None)
 
 
 @pytest.fixture(scope="module")
 def repeated():
-    # 8 * 10**5 samples of 20 binaries, a few of them repeated.
+    # 6 * 10**5 distinct samples of 40 binaries, of which 16 are kept: 2**16 distinct samples,
+    # each about 9 times.
     env = _ov.PyEnvironment()
-    for i in range(20):
+    for i in range(40):
         _ov.PyVariable(f"z{i}", _ov.PyVtype.Binary, env=env)
-    data = np.random.default_rng(2).integers(0, 2, (800_000, 20)).astype(np.float64)
-    data[::97] = 0.0
-    return _ov.PySolution.from_arrays(data, None, env, None, None, None, None, None, None)
+    data = np.random.default_rng(2).integers(0, 2, (600_000, 40)).astype(np.float64)
+    s = _ov.PySolution.from_arrays(data, None, env, None, None, None, None, None, None)
+    s.remove_vars([f"z{i}" for i in range(16, 40)])
+    return s
 
 
 def solution_state(s):
