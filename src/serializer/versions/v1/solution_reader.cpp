@@ -5,6 +5,7 @@
 #include "base/panic.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
+#include "serializer/versions/v1/pieces.hpp"
 
 namespace ov {
 namespace {
@@ -114,22 +115,6 @@ void require_room(uint64_t offset, uint64_t n, uint64_t available, const char* w
     panic(std::string(what) + " is too short for the columns that refer to it");
 }
 
-// The loops below run over every value of the solution, gigabytes for large ones: they take
-// pieces of a few tens of thousands of values, with a step of the poll before each.
-// A step weighs 64 values: a nanosecond or so each.
-constexpr uint64_t kPiece = uint64_t{1} << 16;
-
-// `fn(lo, hi)` over [0, n) piece by piece; `fn` returns a `Status` that ends the walk.
-template <class Fn>
-Status in_pieces(uint64_t n, InterruptPoll& poll, Fn&& fn) {
-  for (uint64_t lo = 0; lo < n; lo += kPiece) {
-    const uint64_t hi = std::min(n, lo + kPiece);
-    OV_TRY(poll.step(1 + (hi - lo) / 64));
-    OV_TRY(fn(lo, hi));
-  }
-  return {};
-}
-
 // As `Solution`'s checked column adds: every value through `push_checked` without a tolerance,
 // and on a refused value nothing is stored.
 template <class Value>
@@ -137,7 +122,7 @@ Status add_checked_column(Solution& s, const std::string& name, ColumnKind kind,
                           InterruptPoll& poll, Value&& value) {
   SampleColumn column(kind);
   column.reserve(n);
-  OV_TRY(in_pieces(n, poll, [&](uint64_t lo, uint64_t hi) -> Status {
+  OV_TRY(in_value_pieces(n, poll, [&](uint64_t lo, uint64_t hi) -> Status {
     for (uint64_t k = lo; k < hi; ++k) OV_TRY(column.push_checked(value(k), std::nullopt));
     return {};
   }));
@@ -162,7 +147,8 @@ Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
     lists.push_back(&out[std::move(name)]);
   }
   // Pieces of rows weighted by their cells: a row of many columns is a piece of its own.
-  const uint64_t rows_per_piece = std::max<uint64_t>(1, kPiece / std::max<uint64_t>(1, columns));
+  const uint64_t rows_per_piece =
+      std::max<uint64_t>(1, kValuePiece / std::max<uint64_t>(1, columns));
   for (uint64_t lo = 0; lo < rows; lo += rows_per_piece) {
     const uint64_t hi = std::min(rows, lo + rows_per_piece);
     OV_TRY(poll.step(1 + (hi - lo) * columns / 64));

@@ -8,6 +8,7 @@
 #include "serializer/envelope.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
+#include "serializer/versions/v1/pieces.hpp"
 #include "serializer/wire_writer.hpp"
 
 namespace ov {
@@ -40,41 +41,25 @@ T saturating_cast(double v) {
   return static_cast<T>(v);
 }
 
-// The loops below touch every value of the solution, gigabytes for large ones: they run over
-// pieces of a few tens of thousands of values, with a step of the poll before each.
-// A step weighs 64 values: a nanosecond or so each.
-constexpr size_t kPiece = size_t{1} << 16;
-
-// `fn(lo, hi)` over [0, n) piece by piece.
-template <class Fn>
-Status in_pieces(size_t n, InterruptPoll& poll, Fn&& fn) {
-  for (size_t lo = 0; lo < n; lo += kPiece) {
-    const size_t hi = std::min(n, lo + kPiece);
-    OV_TRY(poll.step(1 + (hi - lo) / 64));
-    fn(lo, hi);
-  }
-  return {};
-}
-
 // Sample-major matrix, cells 1 unless a list says otherwise.
 Status flag_matrix(const FlagMap& map, size_t num_samples, std::vector<std::string>& names,
                    BitString& bits, InterruptPoll& poll) {
   const size_t n = map.size();
   std::vector<uint8_t> cells;
   cells.reserve(num_samples * n);
-  OV_TRY(in_pieces(num_samples * n, poll, [&](size_t, size_t hi) { cells.resize(hi, 1); }));
+  OV_TRY(in_value_pieces(num_samples * n, poll, [&](size_t, size_t hi) { cells.resize(hi, 1); }));
   size_t j = 0;
   for (const auto& [name, flags] : map) {
     if (flags.size() > num_samples) [[unlikely]]
       panic("flag list '" + name + "' holds more entries than the solution has samples");
     names.push_back(name);
-    OV_TRY(in_pieces(flags.size(), poll, [&](size_t lo, size_t hi) {
+    OV_TRY(in_value_pieces(flags.size(), poll, [&](size_t lo, size_t hi) {
       for (size_t s = lo; s < hi; ++s) cells[s * n + j] = flags[s];
     }));
     ++j;
   }
   bits.reserve_bits(cells.size());
-  return in_pieces(cells.size(), poll, [&](size_t lo, size_t hi) {
+  return in_value_pieces(cells.size(), poll, [&](size_t lo, size_t hi) {
     for (size_t k = lo; k < hi; ++k) bits.push(cells[k] != 0);
   });
 }
@@ -146,7 +131,7 @@ Result<SolutionFields> solution_fields(const Solution& s, InterruptPoll& poll) {
     m.sample_types.push_back(static_cast<uint8_t>(column.kind()));
     const auto values = column.values();
     const auto each = [&](auto&& put) {
-      return in_pieces(values.size(), poll, [&](size_t lo, size_t hi) {
+      return in_value_pieces(values.size(), poll, [&](size_t lo, size_t hi) {
         for (size_t k = lo; k < hi; ++k) put(values[k]);
       });
     };
@@ -163,7 +148,7 @@ Result<SolutionFields> solution_fields(const Solution& s, InterruptPoll& poll) {
         OV_TRY(each([&](double v) { m.ints.push_back(saturating_cast<int64_t>(v)); }));
         break;
       case ColumnKind::Real:
-        OV_TRY(in_pieces(values.size(), poll, [&](size_t lo, size_t hi) {
+        OV_TRY(in_value_pieces(values.size(), poll, [&](size_t lo, size_t hi) {
           m.reals.insert(m.reals.end(), values.begin() + static_cast<std::ptrdiff_t>(lo),
                          values.begin() + static_cast<std::ptrdiff_t>(hi));
         }));
