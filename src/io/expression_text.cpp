@@ -57,29 +57,57 @@ Status replace_all_in(std::string& text, std::string_view from, std::string_view
   return {};
 }
 
-// Term texts of one class: the first is prefix and body, later ones "+", prefix and body with
-// "+-" folded into "-".
+// `text` with every "+-" in it folded into "-", appended to `out`.
+void append_folded(std::string& out, std::string_view text) {
+  size_t pos = 0;
+  for (size_t hit; (hit = text.find("+-", pos)) != std::string_view::npos; pos = hit + 2) {
+    out.append(text, pos, hit - pos);
+    out.push_back('-');
+  }
+  out.append(text, pos);
+}
+
+// `from` appended to `to` a megabyte at a time, with a step of `poll` before each.
+Status append_in_pieces(std::string& to, std::string_view from, InterruptPoll& poll) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  for (size_t at = 0; at < from.size(); at += kPiece) {
+    const std::string_view piece = from.substr(at, kPiece);
+    OV_TRY(poll.step(1 + piece.size() / 64));
+    to += piece;
+  }
+  return {};
+}
+
+// Term texts of one class, joined by spaces in one string: the first is prefix and body, later
+// ones "+", prefix and body with "+-" folded into "-". One string in place of one per term: a
+// text of millions of terms is then freed at once, also when a stop cuts it short.
 class ClassTexts {
  public:
   void add(double coefficient, std::string_view body) {
-    std::string term;
-    if (!texts_.empty()) term.push_back('+');
+    term_.clear();
+    if (terms_ != 0) term_.push_back('+');
     if (coefficient == -1.0) {
-      term.push_back('-');
+      term_.push_back('-');
     } else if (coefficient != 1.0) {
-      append_number_text(term, coefficient);
-      term.push_back(' ');
+      append_number_text(term_, coefficient);
+      term_.push_back(' ');
     }
-    term += body;
-    texts_.push_back(texts_.size() == 0 ? std::move(term) : replace_all(term, "+-", "-"));
+    term_ += body;
+    if (!text_.empty()) text_.push_back(' ');
+    if (terms_ == 0) {
+      text_ += term_;
+    } else {
+      append_folded(text_, term_);
+    }
+    ++terms_;
   }
-  /// Room for `n` texts: growing a list of millions would move them all at once.
-  void reserve(size_t n) { texts_.reserve(n); }
-  bool empty() const noexcept { return texts_.empty(); }
-  const std::vector<std::string>& texts() const noexcept { return texts_; }
+  bool empty() const noexcept { return terms_ == 0; }
+  std::string_view text() const noexcept { return text_; }
 
  private:
-  std::vector<std::string> texts_;
+  std::string text_;
+  std::string term_;  // the term being written, kept for its room
+  size_t terms_ = 0;
 };
 
 // Names of the key grouped by name in order of first appearance: "x^2 z" for x, x, z.
@@ -112,13 +140,6 @@ Status append_expression(std::string& out, const Expression& expr) {
   ClassTexts higher;
   ClassTexts quadratic;
   ClassTexts linear;
-  if (expr.higher_order) higher.reserve(expr.higher_order->entries.size());
-  if (expr.quadratic) {
-    size_t entries = 0;
-    for (const TwoVarTerm& row : expr.quadratic->adj) entries += row.neighborhood.size();
-    quadratic.reserve(entries);
-  }
-  linear.reserve(expr.linear.biases.size());
   if (expr.higher_order) {
     for (const auto& [key, c] : expr.higher_order->entries) {
       OV_TRY(poll.step());
@@ -162,44 +183,29 @@ Status append_expression(std::string& out, const Expression& expr) {
   }
 
   std::string joined;
-  // Room for the whole text: growing it would copy it all at once, with no poll in between.
-  size_t length = constant.size() + 4;
-  for (const ClassTexts* texts : {&higher, &quadratic, &linear})
-    for (const std::string& text : texts->texts()) length += text.size() + 1;
-  joined.reserve(length);
-  const auto part = [&](std::string_view text) {
+  joined.reserve(higher.text().size() + quadratic.text().size() + linear.text().size() +
+                 constant.size() + 8);
+  const auto part = [&](std::string_view text) -> Status {
     if (!joined.empty()) joined.push_back(' ');
-    joined += text;
+    return append_in_pieces(joined, text, poll);
   };
-  const auto parts = [&](const std::vector<std::string>& texts) -> Status {
-    for (const std::string& text : texts) {
-      OV_TRY(poll.step());
-      part(text);
-    }
-    return {};
-  };
-  OV_TRY(parts(higher.texts()));
+  OV_TRY(part(higher.text()));
   if (!quadratic.empty()) {
-    if (!higher.empty()) part("+");
-    OV_TRY(parts(quadratic.texts()));
+    if (!higher.empty()) OV_TRY(part("+"));
+    OV_TRY(part(quadratic.text()));
   }
   if (!linear.empty()) {
-    if (!higher.empty() || !quadratic.empty()) part("+");
-    OV_TRY(parts(linear.texts()));
+    if (!higher.empty() || !quadratic.empty()) OV_TRY(part("+"));
+    OV_TRY(part(linear.text()));
   }
-  if (!constant.empty()) part(constant);
+  if (!constant.empty()) OV_TRY(part(constant));
 
   OV_TRY(replace_all_in(joined, " -", " - ", poll));
   OV_TRY(replace_all_in(joined, " +", " + ", poll));
   joined = OV_TRY(collapse_white_space(joined, poll));
   OV_TRY(replace_all_in(joined, "+ -", "-", poll));
-  // Appended a piece at a time: the text runs to hundreds of megabytes.
-  constexpr size_t kPiece = size_t{1} << 20;
   out.reserve(out.size() + joined.size());
-  for (size_t at = 0; at < joined.size(); at += kPiece) {
-    OV_TRY(poll.step(1 + std::min(kPiece, joined.size() - at) / 64));
-    out.append(joined, at, kPiece);
-  }
+  OV_TRY(append_in_pieces(out, joined, poll));
   return {};
 }
 
