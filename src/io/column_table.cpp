@@ -8,6 +8,7 @@
 #include "io/row_order.hpp"
 #include "io/solution_cells.hpp"
 #include "io/solution_table.hpp"
+#include "io/whole_text.hpp"
 
 namespace ov {
 
@@ -178,10 +179,8 @@ Status append_column_table(std::string& out, const Solution& solution,
 }  // namespace
 
 Status fmt_column_table(std::string& out, const Solution& solution, const PrintOptions& options) {
-  const size_t size = out.size();
-  Status done = append_column_table(out, solution, options);
-  if (!done) out.resize(size);
-  return done;
+  return append_whole(
+      out, [&](std::string& text) { return append_column_table(text, solution, options); });
 }
 
 }  // namespace ov

@@ -5,6 +5,7 @@
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
 #include "io/expression_text.hpp"
+#include "io/whole_text.hpp"
 
 namespace ov {
 
@@ -23,9 +24,29 @@ Status append_constraint(std::string& out, const Constraint& constraint) {
   return {};
 }
 
-Status restoring(std::string& out, Status done, size_t size) {
-  if (!done) out.resize(size);
-  return done;
+Status append_collection(std::string& out, const ConstraintCollection& collection) {
+  const bool one_line = collection.size() == 1;
+  out.push_back('{');
+  if (collection.size() > 1) out.push_back('\n');
+  bool first = true;
+  // Each constraint's text polls on its own too, but a million small ones only ask here; one
+  // weighs a few term texts.
+  InterruptPoll poll;
+  for (const auto& [name, constraint] : collection.data) {
+    OV_TRY(poll.step(4));
+    if (!one_line) {
+      if (!first) out.push_back('\n');
+      out += "  ";
+    }
+    first = false;
+    out += name;
+    out += ": ";
+    OV_TRY(append_constraint(out, constraint));
+    if (!one_line) out.push_back(',');
+  }
+  if (collection.size() > 1) out.push_back('\n');
+  out.push_back('}');
+  return {};
 }
 
 }  // namespace
@@ -44,29 +65,7 @@ Status fmt_display(std::string& out, const ConstraintCollection& collection,
         "internal error: entered unreachable code: cannot format ConstraintCollection for PySol "
         "opts");
   }
-  const size_t size = out.size();
-  const bool one_line = collection.size() == 1;
-  out.push_back('{');
-  if (collection.size() > 1) out.push_back('\n');
-  bool first = true;
-  // Each constraint's text polls on its own too, but a million small ones only ask here; one
-  // weighs a few term texts.
-  InterruptPoll poll;
-  for (const auto& [name, constraint] : collection.data) {
-    OV_TRY(restoring(out, poll.step(4), size));
-    if (!one_line) {
-      if (!first) out.push_back('\n');
-      out += "  ";
-    }
-    first = false;
-    out += name;
-    out += ": ";
-    OV_TRY(restoring(out, append_constraint(out, constraint), size));
-    if (!one_line) out.push_back(',');
-  }
-  if (collection.size() > 1) out.push_back('\n');
-  out.push_back('}');
-  return {};
+  return append_whole(out, [&](std::string& text) { return append_collection(text, collection); });
 }
 
 }  // namespace ov

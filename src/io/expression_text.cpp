@@ -9,6 +9,7 @@
 #include "base/number_text.hpp"
 #include "core/utils/unicode.hpp"
 #include "io/variable_name.hpp"
+#include "io/whole_text.hpp"
 
 namespace ov {
 
@@ -212,10 +213,7 @@ Status append_expression(std::string& out, const Expression& expr) {
 }  // namespace
 
 Status fmt_display(std::string& out, const Expression& expr) {
-  const size_t size = out.size();
-  Status done = append_expression(out, expr);
-  if (!done) out.resize(size);
-  return done;
+  return append_whole(out, [&](std::string& text) { return append_expression(text, expr); });
 }
 
 }  // namespace ov

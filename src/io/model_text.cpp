@@ -9,6 +9,7 @@
 #include "io/constraint_text.hpp"
 #include "io/expression_text.hpp"
 #include "io/variable_name.hpp"
+#include "io/whole_text.hpp"
 
 namespace ov {
 
@@ -248,10 +249,7 @@ Status append_repr(std::string& out, const Model& model, const PyFmtOpts& opts) 
 
 Status fmt_repr(std::string& out, const Model& model, const PyFmtOpts& opts) {
   require_display(opts);
-  const size_t size = out.size();
-  Status done = append_repr(out, model, opts);
-  if (!done) out.resize(size);
-  return done;
+  return append_whole(out, [&](std::string& text) { return append_repr(text, model, opts); });
 }
 
 }  // namespace ov

@@ -5,6 +5,7 @@
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
+#include "io/whole_text.hpp"
 
 namespace ov {
 
@@ -120,10 +121,7 @@ Status append_repr(std::string& out, const Solution& solution) {
 }  // namespace
 
 Status fmt_repr(std::string& out, const Solution& solution, const PyFmtOpts&) {
-  const size_t size = out.size();
-  Status done = append_repr(out, solution);
-  if (!done) out.resize(size);
-  return done;
+  return append_whole(out, [&](std::string& text) { return append_repr(text, solution); });
 }
 
 }  // namespace ov
