@@ -88,8 +88,7 @@ Result<SerExpression> SerExpression::from_expression(const Expression& expr, Int
   }
   if (expr.quadratic) {
     m.quad_size = static_cast<uint32_t>(expr.quadratic->adj.size());
-    size_t stored = 0;
-    for (const auto& row : expr.quadratic->adj) stored += row.neighborhood.size();
+    const size_t stored = expr.quadratic->stored();
     m.quad_neighborhoods.reserve(stored);
     m.quad_neighborhoods_values.reserve(stored);
     m.quad_neighborhood_indices.reserve(m.quad_size);

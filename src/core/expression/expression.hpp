@@ -40,6 +40,11 @@ struct Expression {
   Expression clone() const { return *this; }
 
   // ---- access and equality (expression.cpp) ----
+  /// Terms stored in the three stores, zeros included; the offset does not count.
+  size_t stored_terms() const noexcept {
+    return linear.biases.size() + (quadratic ? quadratic->stored() : 0) +
+           (higher_order ? higher_order->entries.size() : 0);
+  }
   /// The environment's identifier, read under its read lock.
   Uuid environment_id() const;
   /// Distinct variables with a nonzero term, InvertedBinary ones not counted.

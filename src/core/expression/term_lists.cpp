@@ -8,15 +8,6 @@ namespace ov {
 
 namespace {
 
-// Stored entries, stored zeros included: room for every term of a list.
-size_t stored_terms(const Expression& expr) {
-  size_t n = 1 + expr.linear.biases.size();
-  if (expr.quadratic)
-    for (const TwoVarTerm& row : expr.quadratic->adj) n += row.neighborhood.size();
-  if (expr.higher_order) n += expr.higher_order->entries.size();
-  return n;
-}
-
 // Every item costs an allocation or a handle copy at least, so the poll's step is small beside it.
 // The room is made first: growing a list of millions of items would move them all at once, with
 // no poll in between.
@@ -35,7 +26,7 @@ Result<std::vector<Item>> drain(Walk walk, size_t room) {
 }  // namespace
 
 Result<std::vector<ExprTerm>> term_list(const Expression& expr) {
-  return drain(ExprTerms(expr), stored_terms(expr));
+  return drain(ExprTerms(expr), 1 + expr.stored_terms());
 }
 
 Result<std::vector<VarRef>> variable_list(const Expression& expr) {
@@ -64,10 +55,7 @@ Result<std::vector<std::pair<VarRef, double>>> linear_term_list(const Expression
 }
 
 Result<std::vector<QuadraticTermIter::Item>> quadratic_term_list(const Expression& expr) {
-  size_t room = 0;
-  if (expr.quadratic)
-    for (const TwoVarTerm& row : expr.quadratic->adj) room += row.neighborhood.size();
-  return drain(QuadraticTermIter(expr), room);
+  return drain(QuadraticTermIter(expr), expr.quadratic ? expr.quadratic->stored() : 0);
 }
 
 Result<std::vector<ExprTerm>> higher_order_term_list(const Expression& expr) {

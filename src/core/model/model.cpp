@@ -15,33 +15,34 @@ Model Model::with_new_environment(std::optional<std::string> name) {
   return create(std::move(name), Sense::Min, Environment::create());
 }
 
-Model Model::deep_clone() const {
-  EnvHandle env = Environment::deep_copy(environment);
-  Expression objective_copy = objective.clone();
+namespace {
+
+// The model's parts copied onto `env`, with `step(weight)` before each constraint.
+template <class Step>
+Result<Model> copy_onto(const Model& m, EnvHandle env, Step&& step) {
+  Expression objective_copy = m.objective.clone();
   objective_copy.environment = env;
   ConstraintCollection copies;
-  copies.data.reserve(constraints.size());
-  for (const auto& [key, c] : constraints.data) {
+  copies.data.reserve(m.constraints.size());
+  for (const auto& [key, c] : m.constraints.data) {
+    OV_TRY(step(1 + c.lhs.linear.biases.size()));
     Expression lhs = c.lhs.clone();
     lhs.environment = env;
     copies.data.insert({key, Constraint{std::move(lhs), c.rhs, c.comparator, c.name, c.auto_name}});
   }
-  return Model{name, std::move(objective_copy), std::move(copies), std::move(env), sense};
+  return Model{m.name, std::move(objective_copy), std::move(copies), std::move(env), m.sense};
+}
+
+}  // namespace
+
+Model Model::deep_clone() const {
+  return copy_onto(*this, Environment::deep_copy(environment), [](uint64_t) { return Status(); })
+      .value();
 }
 
 Result<Model> Model::deep_clone(InterruptPoll& poll) const {
-  EnvHandle env = OV_TRY(Environment::deep_copy(environment, poll));
-  Expression objective_copy = objective.clone();
-  objective_copy.environment = env;
-  ConstraintCollection copies;
-  copies.data.reserve(constraints.size());
-  for (const auto& [key, c] : constraints.data) {
-    OV_TRY(poll.step(1 + c.lhs.linear.biases.size()));
-    Expression lhs = c.lhs.clone();
-    lhs.environment = env;
-    copies.data.insert({key, Constraint{std::move(lhs), c.rhs, c.comparator, c.name, c.auto_name}});
-  }
-  return Model{name, std::move(objective_copy), std::move(copies), std::move(env), sense};
+  return copy_onto(*this, OV_TRY(Environment::deep_copy(environment, poll)),
+                   [&](uint64_t weight) { return poll.step(weight); });
 }
 
 Result<std::vector<VarRef>> Model::variables() const {

@@ -56,15 +56,6 @@ struct Placement {
   std::optional<uint32_t> twin;
 };
 
-// Nonzero-or-stored terms an evaluation walks: the unit of work between interrupt polls.
-size_t stored_terms(const Expression& e) {
-  size_t n = 1 + e.linear.biases.size();
-  if (e.quadratic)
-    for (const auto& row : e.quadratic->adj) n += row.neighborhood.size();
-  if (e.higher_order) n += e.higher_order->entries.size();
-  return n;
-}
-
 // One dense sample per thread, kept between calls: a few samples cost no allocation and no
 // clearing in proportion to the environment. Every call zeroes what it wrote.
 std::vector<double>& dense_scratch(size_t size) {
@@ -152,8 +143,9 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
 
   std::vector<double> obj_values(n);
   FlagList feasible(in_bounds);
-  size_t work = stored_terms(objective);
-  for (const auto& [key, c] : constraints.data) work += stored_terms(c.lhs);
+  // Terms walked, each offset as one: the unit of work between interrupt polls.
+  size_t work = 1 + objective.stored_terms();
+  for (const auto& [key, c] : constraints.data) work += 1 + c.lhs.stored_terms();
 
   if (n < L) {
     // Fewer samples than lanes: one sample at a time through the reference order (the block

@@ -91,12 +91,6 @@ class MergeLog {
   SmallLog<HigherSlot, 4> higher_;
 };
 
-size_t nonzero_entries(const Quadratic& q) {
-  size_t n = 0;
-  for (const auto& row : q.adj) n += row.neighborhood.size();
-  return n;
-}
-
 }  // namespace
 
 // Strong guarantee: stores that would be copied whole are copied aside first, merges into
@@ -113,7 +107,7 @@ Status Expression::add_assign(const Expression& other) {
   const bool merge_higher = other.higher_order && higher_order;
   MergeLog log;
   if (merge_quadratic || merge_higher) {
-    log.reserve(merge_quadratic ? nonzero_entries(*other.quadratic) : 0,
+    log.reserve(merge_quadratic ? other.quadratic->stored() : 0,
                 merge_higher ? other.higher_order->entries.size() : 0);
   }
   InterruptPoll poll;

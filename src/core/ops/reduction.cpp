@@ -17,10 +17,7 @@ Error missing_factor(uint32_t idx) { return Error::variable_not_existing(std::to
 
 Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env) {
   FlatTerms flat;
-  size_t terms = e.linear.biases.size();
-  if (e.quadratic)
-    for (const auto& row : e.quadratic->adj) terms += row.neighborhood.size();
-  if (e.higher_order) terms += e.higher_order->entries.size();
+  const size_t terms = e.stored_terms();
   flat.coefficients.reserve(terms);
   flat.starts.reserve(terms + 1);
   flat.factors.reserve(2 * terms);

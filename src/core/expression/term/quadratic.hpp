@@ -1,6 +1,7 @@
 // The quadratic store: upper-triangular rows of sorted neighbourhoods.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/expression/term/quadratic_rows.hpp"
@@ -18,6 +19,12 @@ struct Quadratic {
   /// The coefficient slot of the pair, creating the row and the entry (0.0) when absent.
   /// Invalidates other slot references.
   double& entry(uint32_t i, uint32_t j);
+  /// Entries stored, zeros included.
+  size_t stored() const noexcept {
+    size_t n = 0;
+    for (const TwoVarTerm& row : adj) n += row.neighborhood.size();
+    return n;
+  }
 };
 
 }  // namespace ov

@@ -62,11 +62,8 @@ Result<DenseQubo> model_to_qubo(const Model& model) {
   // One pass over the nonzero terms in the objective's order: linear, then quadratic (the
   // higher-order ones are all zero by now).
   const Expression& objective = model.objective;
-  size_t count = objective.linear.biases.size();
-  if (objective.quadratic) {
-    for (const auto& row : objective.quadratic->adj) count += row.neighborhood.size();
-  }
-  qubo.entries.reserve(count);
+  qubo.entries.reserve(objective.linear.biases.size() +
+                       (objective.quadratic ? objective.quadratic->stored() : 0));
   for (const auto& t : objective.linear.biases) {
     if (t.bias == 0.0) continue;
     const uint32_t p = OV_TRY(position_of(t.idx));

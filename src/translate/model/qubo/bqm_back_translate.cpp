@@ -49,8 +49,7 @@ Result<BqmParts> model_to_bqm(const Model& model) {
     parts.linear[size_t(OV_TRY(position_of(t.idx)))] = t.bias;
   }
   if (objective.quadratic) {
-    size_t count = 0;
-    for (const auto& row : objective.quadratic->adj) count += row.neighborhood.size();
+    const size_t count = objective.quadratic->stored();
     parts.quadratic.reserve(count);
     parts.rows.reserve(count);
     parts.cols.reserve(count);
