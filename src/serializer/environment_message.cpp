@@ -80,13 +80,8 @@ Result<SerEnvironment> SerEnvironment::from_environment(const Environment& env,
   m.integer_names.reserve(count(Vtype::Integer));
   m.real.reserve(count(Vtype::Real));
   m.real_names.reserve(count(Vtype::Real));
-  // A step per 256 variables: its cost stays out of the per-variable work.
-  uint32_t until_step = 256;
   for (const auto& [idx, v] : env.variable_map()) {
-    if (--until_step == 0) {
-      until_step = 256;
-      OV_TRY(poll.step(256));
-    }
+    OV_TRY(poll.step());
     switch (v.vtype) {
       case Vtype::Binary:
         m.binary.push_back(idx);

@@ -67,20 +67,12 @@ Result<SerExpression> SerExpression::from_expression(const Expression& expr, Int
   SerExpression m;
   m.is_new = true;
   m.offset = expr.offset;
-  // A step of the poll per 256 terms: its cost stays out of the per-term work.
-  uint32_t until_step = 256;
-  const auto step = [&]() -> Status {
-    if (--until_step != 0) [[likely]]
-      return {};
-    until_step = 256;
-    return poll.step(256);
-  };
   // Counted along the way: the lists below meet the indices in the order the count needs.
   VariableCounter variables(expr, index_slots(expr));
   m.linear_indices.reserve(expr.linear.biases.size());
   m.linear_values.reserve(expr.linear.biases.size());
   for (const auto& t : expr.linear.biases) {
-    OV_TRY(step());
+    OV_TRY(poll.step());
     if (t.bias == 0.0) continue;
     variables.add(t.idx);
     m.linear_indices.push_back(t.idx);
@@ -96,7 +88,7 @@ Result<SerExpression> SerExpression::from_expression(const Expression& expr, Int
     for (const auto& row : expr.quadratic->adj) {
       uint32_t written = 0;
       for (const auto& t : row.neighborhood) {
-        OV_TRY(step());
+        OV_TRY(poll.step());
         if (t.bias == 0.0) continue;
         variables.add(row.idx);
         variables.add(t.idx);
@@ -113,7 +105,7 @@ Result<SerExpression> SerExpression::from_expression(const Expression& expr, Int
     m.ho_size = static_cast<uint32_t>(expr.higher_order->entries.size());
     std::vector<uint32_t> factors;
     for (const auto& [key, coefficient] : expr.higher_order->entries) {
-      OV_TRY(step());
+      OV_TRY(poll.step());
       if (coefficient == 0.0) continue;
       HigherOrderKey::parse_into(key, factors);
       for (const uint32_t idx : factors) variables.add(idx);
