@@ -154,10 +154,17 @@ const bench::Register kChangeSense("transform/change_sense_dense_1e6", [](std::s
   time_pass(name, m, ChangeSensePass(Sense::Min));
 });
 
-// n constraints of k terms over `variables` binaries.
-Model constrained(int n, int k, int variables, Comparator comparator, double rhs) {
+// n constraints of k terms over `variables` binaries. With `gap`, a variable added first is
+// removed again, as binary-spin and integer-to-binary remove the ones they replace: the
+// environment then no longer keeps each variable at the position of its index.
+Model constrained(int n, int k, int variables, Comparator comparator, double rhs,
+                  bool gap = false) {
   std::mt19937_64 rng(3);
   Model m = Model::with_new_environment("constrained");
+  if (gap) {
+    const uint32_t gone = add(m.environment, "gone", Vtype::Binary).idx();
+    m.environment.write()->remove_variable(gone);
+  }
   std::vector<uint32_t> v(variables);
   for (int i = 0; i < variables; ++i)
     v[i] = add(m.environment, "v" + std::to_string(i), Vtype::Binary).idx();
@@ -178,6 +185,14 @@ const bench::Register kGeToLe("transform/ge_to_le_1000x1000", [](std::string_vie
 
 const bench::Register kLeToEq("transform/le_to_eq_1000x1000", [](std::string_view name) {
   const Model m = constrained(1000, 1000, 100'000, Comparator::Le, 500);
+  PassContext context;
+  check(MinValueForConstraintAnalysis().run(m, context.snapshot(), context), "min-value");
+  time_pass(name, m, LeToEqConstraintsPass(), context);
+});
+
+// The same after a pass removed a variable: every lookup takes the environment's general path.
+const bench::Register kLeToEqGap("transform/le_to_eq_1000x1000_gap", [](std::string_view name) {
+  const Model m = constrained(1000, 1000, 100'000, Comparator::Le, 500, true);
   PassContext context;
   check(MinValueForConstraintAnalysis().run(m, context.snapshot(), context), "min-value");
   time_pass(name, m, LeToEqConstraintsPass(), context);

@@ -345,13 +345,21 @@ def refusal_names_a_cause(error, drawn, original, penalty):
     return penalty and drawn.model.sense == Max and "change-sense" in text
 
 
-def run(drawn, steps, original, penalty):
-    """Runs `steps` on the drawn model; None when the run refused it with a clear error."""
+def run(drawn, steps, original, penalty, fresh=None):
+    """Runs `steps` on the drawn model; None when the run refused it with a clear error, or with
+    the error of the `fresh` steps, the same passes with each analysis right before its reader:
+    an analysis run earlier may not add a refusal."""
     try:
         return PM(steps).run(drawn.model)
     except Exception as error:
         if refusal_names_a_cause(error, drawn, original, penalty):
             return None
+        if fresh is not None:
+            try:
+                PM(fresh).run(drawn.model)
+            except Exception as alike:
+                if type(alike) is type(error) and str(alike) == str(error):
+                    return None
         raise Finding(f"refused with {type(error).__name__}: {error}") from error
 
 
@@ -382,8 +390,9 @@ def _preimage(original, j):
     return f"{original.show(j)} ({state})"
 
 
-def check_run(drawn, steps, penalty):
-    """The property for one model and one list of steps; raises Finding where it fails.
+def check_run(drawn, steps, penalty, fresh=None):
+    """The property for one model and one list of steps; raises Finding where it fails. A refusal
+    that the `fresh` steps share passes (see `run`).
 
     Constrained outputs: every feasible original assignment has a feasible preimage with its
     objective, and every feasible output assignment maps back to a feasible one with its own.
@@ -392,7 +401,7 @@ def check_run(drawn, steps, penalty):
     infeasible), and the output's best assignments map back to the original's best."""
     m = drawn.model
     original = Table(m, "the original")
-    out = run(drawn, steps, original, penalty)
+    out = run(drawn, steps, original, penalty, fresh)
     if out is None:
         return None
     model = out.model

@@ -133,7 +133,8 @@ def unconstrained():
     return _ov.PyToUnconstrainedBinaryPipeline(SCALING)
 
 
-# name: (steps, whether the output carries penalties, the drawn constraints' comparators)
+# name: (steps, whether the output carries penalties, the drawn constraints' comparators[, the
+# steps with each analysis right before its reader])
 CASES = {
     "binary-spin to binary": (lambda: [_ov.PyBinarySpinPass(V.Binary)], False, None),
     "binary-spin to spin": (lambda: [_ov.PyBinarySpinPass(V.Spin)], False, None),
@@ -169,12 +170,67 @@ CASES = {
 }
 
 
+# Every built-in transformation, as it may run between an analysis and the pass that reads the
+# analysis's result: name: (steps, whether the output carries penalties).
+BETWEEN = {
+    "binary-spin to binary": (lambda: [_ov.PyBinarySpinPass(V.Binary)], False),
+    "binary-spin to spin": (lambda: [_ov.PyBinarySpinPass(V.Spin)], False),
+    "change-sense to min": (lambda: [_ov.PyChangeSensePass(Min)], False),
+    "change-sense to max": (lambda: [_ov.PyChangeSensePass(Max)], False),
+    "ge-to-le": (lambda: [_ov.PyGeToLeConstraintsPass()], False),
+    "le-to-eq": (le_to_eq, False),
+    "integer-to-binary": (lambda: [_ov.PyIntegerToBinaryPass()], False),
+    "penalty": (penalty, True),
+    "reduce-inverted-binary": (lambda: [_ov.PyReduceInvertedBinaryPass()], False),
+}
+# Each analysis that a pass reads: (the analysis, the steps from a rewrite to the reader, the
+# steps before the reader, whether the output carries penalties).
+EARLY = {
+    "min-value": (min_value, lambda: [], lambda: [_ov.PyLeToEqConstraintsPass()], False),
+    "max-bias": (_ov.PyMaxBiasAnalysis, lambda: [_ov.PyGeToLeConstraintsPass(), *le_to_eq()],
+                 lambda: [_ov.PyEqualityConstraintsToQuadraticPenaltyPass(SCALING)], True),
+}
+
+
+def early(first, rewrite, middle, reader):
+    """The analysis `first`, the rewrite, the steps up to the reader, the reader; and the same
+    with the analysis right before the reader."""
+    return (lambda: [first(), *rewrite(), *middle(), *reader()],
+            lambda: [*rewrite(), *middle(), first(), *reader()])
+
+
+for analysis, (first, middle, reader, read_penalised) in EARLY.items():
+    for name, (rewrite, rewrite_penalised) in BETWEEN.items():
+        steps, fresh = early(first, rewrite, middle, reader)
+        CASES[f"{analysis} before {name}"] = (steps, read_penalised or rewrite_penalised, None,
+                                              fresh)
+
+
+def to_unconstrained(min_value_early):
+    """Every rewrite on the way to the unconstrained binary form, with both analyses first or
+    each right before its reader."""
+    analyses = [min_value(), _ov.PyMaxBiasAnalysis()]
+    rewrites = [_ov.PyReduceInvertedBinaryPass(), _ov.PyBinarySpinPass(V.Binary),
+                _ov.PyChangeSensePass(Min), _ov.PyGeToLeConstraintsPass(),
+                _ov.PyIntegerToBinaryPass()]
+    penalty_pass = _ov.PyEqualityConstraintsToQuadraticPenaltyPass(SCALING)
+    if min_value_early:
+        return [*analyses, *rewrites, _ov.PyLeToEqConstraintsPass(), _ov.PyIntegerToBinaryPass(),
+                penalty_pass]
+    return [*rewrites, analyses[0], _ov.PyLeToEqConstraintsPass(), _ov.PyIntegerToBinaryPass(),
+            analyses[1], penalty_pass]
+
+
+CASES["analyses first, then to-unconstrained"] = (
+    lambda: to_unconstrained(True), True, None, lambda: to_unconstrained(False))
+
+
 @pytest.mark.parametrize("case", list(CASES))
 def test_runs_keep_every_assignment(case):
-    steps, penalised, comparators = CASES[case]
+    steps, penalised, comparators, *fresh = CASES[case]
 
     def check(drawn):
-        out = bf.check_run(drawn, steps(), penalised)
+        out = bf.check_run(drawn, steps(), penalised, fresh[0]() if fresh else None)
         if out is not None:
             bf.check_qubo(out.model)
 

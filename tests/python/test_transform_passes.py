@@ -169,6 +169,108 @@ def test_le_to_eq_names_a_right_side_no_integer_slack_can_reach(comparator, rhs,
         "slack variable must be whole")
 
 
+class Negated(_ov.PyTransformationPass):
+    """A ge-to-le of its own for the constraint c, as a user may write one."""
+
+    def name(self):
+        return "negated"
+
+    def requires(self):
+        return []
+
+    def invalidates(self):
+        return []
+
+    def _forward(self, model, ctx):
+        c = model.constraints["c"]
+        model.constraints["c"] = _ov.PyConstraint(-1 * c.lhs, -c.rhs, _ov.PyComparator.Le)
+        return model, Artifact()
+
+    @staticmethod
+    def _backward(artifact, solution):
+        return solution
+
+
+class Artifact:
+    def serialize(self):
+        return b""
+
+    @classmethod
+    def deserialize(cls, data):
+        return cls()
+
+
+def one_integer():
+    # i in [1, 3]: min i subject to i <= 3.
+    m = tm.empty()
+    i = m.add_variable("i", V.Integer, 1, 3)
+    m.set_objective(1 * i)
+    m.add_constraint(i <= 3, "c")
+    return m
+
+
+def one_spin():
+    # min s subject to s <= 1.
+    m = tm.empty()
+    s = m.add_variable("s", V.Spin)
+    m.set_objective(1 * s)
+    m.add_constraint(s <= 1, "c")
+    return m
+
+
+def integer_at_least():
+    # i in [-1, 3]: min -i subject to i >= -1.
+    m = tm.empty()
+    i = m.add_variable("i", V.Integer, -1, 3)
+    m.set_objective(-1 * i)
+    m.add_constraint(i >= -1, "c")
+    return m
+
+
+def binaries_at_least():
+    # min -a - b subject to a + b >= 1.
+    m = tm.empty()
+    a, b = m.add_variable("a", V.Binary), m.add_variable("b", V.Binary)
+    m.set_objective(-1 * a - b)
+    m.add_constraint(a + b >= 1, "c")
+    return m
+
+
+@pytest.mark.parametrize("build, rewrite, slack, point, best", [
+    (one_integer, _ov.PyIntegerToBinaryPass, (1, 3), ({"i_b0": 0, "i_b1": 0, "slack_c": 1},
+                                                      {"i": 1}), 1),
+    (one_spin, lambda: _ov.PyBinarySpinPass(V.Binary), (-1, 1),
+     ({"x_s": 1, "slack_c": -1}, {"s": -1}), -1),
+    (integer_at_least, _ov.PyGeToLeConstraintsPass, (-3, 1), ({"i": 3, "slack_c": -3}, {"i": 3}),
+     -3),
+    (binaries_at_least, _ov.PyGeToLeConstraintsPass, (-2, -1),
+     ({"a": 1, "b": 1, "slack_c": -2}, {"a": 1, "b": 1}), -2),
+    (binaries_at_least, Negated, (-2, -1), ({"a": 1, "b": 1, "slack_c": -2}, {"a": 1, "b": 1}),
+     -2),
+], ids=["integer-to-binary", "binary-spin", "ge-to-le", "ge-to-le, an empty range before",
+        "a Python-defined pass"])
+def test_le_to_eq_bounds_a_slack_by_the_left_side_a_rewrite_left(build, rewrite, slack, point,
+                                                                   best):
+    # The analysis runs before the rewrite: le-to-eq reads the smallest value of the left side
+    # the rewrite left, not the one the analysis measured.
+    m = build()
+    manager = _ov.PyPassManager([_ov.PyMinValueForConstraintAnalysis(), rewrite(),
+                                 _ov.PyLeToEqConstraintsPass()])
+    out = manager.run(m)
+    bounds = {v.name: v.bounds for v in out.model.environment.variables()}["slack_c"]
+    assert (bounds.lower, bounds.upper) == slack
+    fresh = _ov.PyPassManager([rewrite(), _ov.PyMinValueForConstraintAnalysis(),
+                               _ov.PyLeToEqConstraintsPass()]).run(m)
+    assert str(out.model) == str(fresh.model)
+    # The optimum, which the old bound cut away: feasible, and mapped back to the original's.
+    output_point, original_point = point
+    done = out.model.evaluate(solution_of(out.model, output_point))
+    assert [r.feasible for r in done] == [True]
+    back = m.evaluate(manager.backwards(done, out))
+    assert dict(zip(back.variable_names, back.samples.tolist()[0])) == original_point
+    assert [r.feasible for r in back] == [True] and back.obj_values.tolist() == [best]
+
+
 def test_reduce_inverted_forward():
     m = tm.empty()
     x = m.add_variable("x", V.Binary)

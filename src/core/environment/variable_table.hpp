@@ -79,14 +79,19 @@ class VariableTable {
   class DenseView {
    public:
     explicit DenseView(const VariableTable& table) noexcept
-        : blocks_(table.blocks_.data()), size_(table.indices_.empty() ? table.size_ : 0) {}
+        : blocks_(table.blocks_.data()),
+          size_(table.indices_.empty() ? table.size_ : 0),
+          complete_(table.indices_.empty()) {}
     const Variable* find(uint32_t idx) const noexcept {
       return idx < size_ ? &blocks_[idx >> kBlockShift][idx & (kBlock - 1)] : nullptr;
     }
+    /// Whether the view finds every variable of the table (null then means absent).
+    bool complete() const noexcept { return complete_; }
 
    private:
     const std::vector<Variable>* blocks_;
     size_t size_;
+    bool complete_;
   };
 
   /// The index of the variable named `name`.

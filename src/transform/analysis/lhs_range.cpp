@@ -17,6 +17,16 @@ Result<Bound> linear_range_end(const Expression& expr, const Environment& env, R
   return Bound::finite(sum);
 }
 
+namespace {
+
+[[gnu::noinline, gnu::cold]] std::string not_linear(const std::string& name,
+                                                    std::string_view terms) {
+  return "constraint '" + name + "' contains " + std::string(terms) +
+         " terms. This is not supported, constraints must be linear.";
+}
+
+}  // namespace
+
 bool has_quadratic_terms(const Expression& expr) {
   if (!expr.quadratic) return false;
   for (const TwoVarTerm& row : expr.quadratic->adj) {
@@ -33,6 +43,12 @@ bool has_higher_order_terms(const Expression& expr) {
     if (coefficient != 0.0) return true;
   }
   return false;
+}
+
+std::optional<std::string> nonlinear_refusal(const std::string& name, const Expression& lhs) {
+  if (has_quadratic_terms(lhs)) return not_linear(name, "quadratic");
+  if (has_higher_order_terms(lhs)) return not_linear(name, "higher-order");
+  return std::nullopt;
 }
 
 }  // namespace ov

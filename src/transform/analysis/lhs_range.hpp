@@ -2,6 +2,9 @@
 // of their variables.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "core/environment/bound.hpp"
 #include "core/environment/environment.hpp"
 #include "core/expression/expression.hpp"
@@ -21,5 +24,11 @@ enum class RangeEnd : bool { Smallest, Largest };
 /// Whether the expression has a nonzero quadratic or higher-order coefficient.
 [[nodiscard]] bool has_quadratic_terms(const Expression& expr);
 [[nodiscard]] bool has_higher_order_terms(const Expression& expr);
+
+/// The text refusing constraint `name` when `lhs` has a nonzero quadratic coefficient, else a
+/// nonzero higher-order one ("constraint '{}' contains quadratic terms. ..."); none when `lhs`
+/// is linear.
+[[nodiscard]] std::optional<std::string> nonlinear_refusal(const std::string& name,
+                                                           const Expression& lhs);
 
 }  // namespace ov

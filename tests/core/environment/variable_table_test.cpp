@@ -29,6 +29,15 @@ void expect_same(const VariableTable& t, const std::map<uint32_t, std::string>& 
     ASSERT_EQ(t.index_of(name), idx) << name;
   }
   EXPECT_EQ(it, t.end());
+  // A complete view finds every record itself; another one leaves any of them to `find`.
+  const VariableTable::DenseView view(t);
+  for (const auto& [idx, name] : want) {
+    const Variable* seen = view.find(idx);
+    ASSERT_TRUE(view.complete() ? seen == t.find(idx) : seen == nullptr || seen == t.find(idx));
+  }
+  if (view.complete()) {
+    EXPECT_EQ(view.find(static_cast<uint32_t>(t.size())), nullptr);
+  }
 }
 
 TEST(VariableTableTest, DenseGrowthRemovalAndGaps) {
@@ -41,6 +50,7 @@ TEST(VariableTableTest, DenseGrowthRemovalAndGaps) {
     want[i] = name;
   }
   expect_same(t, want);
+  EXPECT_TRUE(VariableTable::DenseView(t).complete());
   EXPECT_FALSE(t.insert(6000, record("x7")));  // the name is taken: nothing changes
   EXPECT_EQ(t.find(6000), nullptr);
   std::mt19937 rng(3);
@@ -50,6 +60,7 @@ TEST(VariableTableTest, DenseGrowthRemovalAndGaps) {
     want.erase(idx);
   }
   expect_same(t, want);
+  EXPECT_FALSE(VariableTable::DenseView(t).complete());
   EXPECT_FALSE(
       t.index_of("x" + std::to_string(want.empty() ? 0 : 1 + want.rbegin()->first)).has_value());
   // Appends after gaps, one far away (no position table), then one placed in a gap.

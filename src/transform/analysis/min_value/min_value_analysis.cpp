@@ -5,15 +5,6 @@
 #include "transform/analysis/lhs_range.hpp"
 
 namespace ov {
-namespace {
-
-PassError not_linear(const std::string& name, std::string_view terms) {
-  return PassError::analysis("min-value-for-constraint",
-                             "constraint '" + name + "' contains " + std::string(terms) +
-                                 " terms. This is not supported, constraints must be linear.");
-}
-
-}  // namespace
 
 PassResult<MinConstraintValues> min_value_for_constraints(const Model& model) {
   MinConstraintValues values;
@@ -22,11 +13,9 @@ PassResult<MinConstraintValues> min_value_for_constraints(const Model& model) {
   for (const auto& [name, constraint] : model.constraints.data) {
     // Asked with no lock held: the hook may run Python signal handlers.
     OV_TRY_EXTERNAL(poll.step(1 + constraint.lhs.linear.biases.size()));
-    if (has_quadratic_terms(constraint.lhs)) {
-      return fail(TranspileError::external(not_linear(name, "quadratic")));
-    }
-    if (has_higher_order_terms(constraint.lhs)) {
-      return fail(TranspileError::external(not_linear(name, "higher-order")));
+    if (auto refusal = nonlinear_refusal(name, constraint.lhs)) {
+      return fail(TranspileError::external(
+          PassError::analysis("min-value-for-constraint", std::move(*refusal))));
     }
     const Bound smallest = OV_TRY_EXTERNAL(
         linear_range_end(constraint.lhs, *model.environment.read(), RangeEnd::Smallest));

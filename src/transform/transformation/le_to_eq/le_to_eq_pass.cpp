@@ -7,6 +7,7 @@
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "core/model/tolerance.hpp"
+#include "transform/analysis/lhs_range.hpp"
 #include "transform/analysis/min_value/min_value_analysis.hpp"
 #include "transform/artifact.hpp"
 #include "transform/transformation/equality_penalty/equality_penalty_pass.hpp"
@@ -21,36 +22,37 @@ TranspileError failed(std::string msg) {
 
 bool whole(double v) { return std::isfinite(v) && std::trunc(v) == v; }
 
-// Whether every value the expression can take is a whole number: whole coefficients and offset
-// over variables that take whole values only.
-bool takes_whole_values(const Expression& e, const Environment& env) {
-  if (!whole(e.offset)) return false;
-  const auto term = [&](uint32_t idx, double c) {
-    if (c == 0.0) return true;
-    const Variable* v = env.find(idx);
-    return whole(c) && v != nullptr && v->vtype != Vtype::Real;
-  };
-  for (const OneVarTerm& t : e.linear.biases) {
-    if (!term(t.idx, t.bias)) return false;
+// The smallest value of a linear left side over the bounds its variables have now (its linear
+// terms' smallest plus its constant), or none when it can take a value that is not whole (a Real
+// variable, a coefficient or constant that is not whole), which an integer slack cannot equal.
+// The terms are summed as the min-value analysis sums them: where its result is current, this
+// is that result plus the constant, to the bit. `find` gives a variable's record, or null.
+template <class Find>
+std::optional<Bound> whole_smallest_value(const Expression& lhs, const Find& find) {
+  if (!whole(lhs.offset)) return std::nullopt;
+  double sum = 0.0;
+  bool unbounded = false;
+  for (const OneVarTerm& t : lhs.linear.biases) {
+    if (t.bias == 0.0) continue;
+    const Variable* v = find(t.idx);
+    if (!whole(t.bias) || v == nullptr || v->vtype == Vtype::Real) return std::nullopt;
+    const Bound& bound = t.bias > 0.0 ? v->bounds.lower : v->bounds.upper;
+    unbounded |= bound.is_unbounded();
+    if (!unbounded) sum += t.bias * bound.value();
   }
-  if (e.quadratic) {
-    for (const TwoVarTerm& row : e.quadratic->adj) {
-      for (const OneVarTerm& t : row.neighborhood) {
-        if (!term(row.idx, t.bias) || !term(t.idx, t.bias)) return false;
-      }
-    }
+  if (unbounded) return Bound::unbounded();
+  return Bound::finite(lhs.offset != 0.0 ? sum + lhs.offset : sum);
+}
+
+// `whole_smallest_value` with the lookup chosen once: inline where the environment keeps each
+// variable at the position of its index (across an out-of-line call the sum would live in
+// memory, and its chain of additions would set the pace), the general one elsewhere.
+std::optional<Bound> whole_smallest_value(const Expression& lhs, const Environment& env) {
+  const VariableTable::DenseView records(env.variable_map());
+  if (records.complete()) {
+    return whole_smallest_value(lhs, [&](uint32_t idx) { return records.find(idx); });
   }
-  if (e.higher_order) {
-    std::vector<uint32_t> indices;
-    for (const auto& [key, c] : e.higher_order->entries) {
-      if (c == 0.0) continue;
-      HigherOrderKey::parse_into(key, indices);
-      for (const uint32_t idx : indices) {
-        if (!term(idx, c)) return false;
-      }
-    }
-  }
-  return true;
+  return whole_smallest_value(lhs, [&](uint32_t idx) { return env.find(idx); });
 }
 
 // The slack's upper bound for a left side of whole values whose smallest value is `lower`: the
@@ -136,21 +138,23 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
     if (minimum == minima->end()) {
       return fail(failed("cache does not contain an entry for constraint '" + name + "'"));
     }
-    if (!takes_whole_values(c.lhs, *model.environment.read())) {
+    if (auto refusal = nonlinear_refusal(name, c.lhs)) return fail(failed(std::move(*refusal)));
+    // The slack takes the whole left side, constant included (one left by binary-spin or
+    // integer-to-binary), so its lower bound is the left side's smallest value as it is now,
+    // not the analysis's: a pass run after the analysis (ge-to-le, binary-spin,
+    // integer-to-binary, one defined in Python) may have lowered it, and a bound above it would
+    // cut feasible points away. Where the analysis's result is current the two agree.
+    const std::optional<Bound> lower = whole_smallest_value(c.lhs, *model.environment.read());
+    if (!lower) {
       return fail(failed("constraint '" + name +
                          "' can take values that are not whole numbers, which an integer slack "
                          "variable cannot take"));
     }
-    // The slack takes the whole left side, constant included (one left by binary-spin or
-    // integer-to-binary): its smallest value is the linear terms' smallest plus the constant.
-    Bound lower = minimum->second;
-    if (lower.is_finite() && c.lhs.offset != 0.0)
-      lower = Bound::finite(lower.value() + c.lhs.offset);
-    const std::optional<double> upper = slack_upper_bound(lower, c.rhs);
-    if (!upper) return fail(no_slack_range(name, lower, c.rhs));
+    const std::optional<double> upper = slack_upper_bound(*lower, c.rhs);
+    if (!upper) return fail(no_slack_range(name, *lower, c.rhs));
     const VarRef slack = OV_TRY_EXTERNAL(
         Environment::add_variable_with_fallback(model.environment, "slack_" + name, Vtype::Integer,
-                                                LazyBounds{lower, Bound::finite(*upper)}));
+                                                LazyBounds{*lower, Bound::finite(*upper)}));
     OV_TRY_EXTERNAL(check_same_environment(c.lhs.environment, slack.env()));
     OV_TRY_EXTERNAL(slack.check_exists());
     c.lhs.linear.add_term(slack.idx(), -1.0);

@@ -70,6 +70,102 @@ TEST_F(LeToEqTest, SlackRangeHoldsTheLeftSideConstant) {
             (Bounds{Bound::finite(-1), Bound::finite(1)}));
 }
 
+TEST_F(LeToEqTest, SlackRangesFollowTheLeftSideAsItIsNow) {
+  // A min-value result computed before a pass rewrote the constraint holds the smallest value of
+  // the old left side; the slack is bounded by that of the left side the pass sees.
+  const VarRef i = integer("i", -1, 3);
+  const VarRef up = var("up", Vtype::Integer);
+  const struct {
+    const char* what;
+    Expression lhs;
+    double rhs;
+    Bound stale;
+    Bounds bounds;
+  } cases[] = {
+      // i in [1, 3], i <= 3, after integer-to-binary: a + b + 1 (a, b standing for i_b0, i_b1).
+      {"integer-to-binary",
+       expr(1).lin(a, 1).lin(b, 1),
+       3,
+       Bound::finite(1),
+       {Bound::finite(1), Bound::finite(3)}},
+      // A spin s <= 1, after binary-spin: −2a + 1.
+      {"binary-spin",
+       expr(1).lin(a, -2),
+       1,
+       Bound::finite(-1),
+       {Bound::finite(-1), Bound::finite(1)}},
+      // i >= −1, after ge-to-le: −i <= 1.
+      {"ge-to-le", expr().lin(i, -1), 1, Bound::finite(-1), {Bound::finite(-3), Bound::finite(1)}},
+      // a + b >= 1, after ge-to-le: −a − b <= −1; the old smallest value 0 left an empty range.
+      {"ge-to-le, empty before",
+       expr().lin(a, -1).lin(b, -1),
+       -1,
+       Bound::finite(0),
+       {Bound::finite(-2), Bound::finite(-1)}},
+      // Results below the smallest value now, or Unbounded, widen nothing.
+      {"lower",
+       expr().lin(a, 1).lin(b, 1),
+       2,
+       Bound::finite(-5),
+       {Bound::finite(0), Bound::finite(2)}},
+      {"unbounded",
+       expr().lin(a, 1).lin(b, 1),
+       2,
+       Bound::unbounded(),
+       {Bound::finite(0), Bound::finite(2)}},
+      {"unbounded now",
+       expr().lin(up, -1).lin(a, 1),
+       2,
+       Bound::finite(0),
+       {Bound::unbounded(), Bound::finite(2)}},
+  };
+  int k = 0;
+  const auto check = [&](const char* state) {
+    for (const auto& [what, lhs, rhs, stale, bounds] : cases) {
+      const std::string name = "c" + std::to_string(k++);
+      model.constraints = {};
+      model.constraints.data.insert({name, Constraint{lhs, rhs, Comparator::Le, name, false}});
+      PassContext context;
+      context.insert_value("orvela::min-value-for-constraint", MinConstraintValues{{name, stale}});
+      ASSERT_TRUE(LeToEqConstraintsPass::apply(model, context)) << what << state;
+      EXPECT_EQ(Environment::get(env, "slack_" + name).value().bounds().value(), bounds)
+          << what << state;
+    }
+  };
+  check("");
+  // Once a variable is removed, as the rewriting passes remove the ones they replace, the
+  // variables are looked up another way.
+  const uint32_t gone = var("gone", Vtype::Binary).idx();
+  var("kept", Vtype::Binary);
+  env.write()->remove_variable(gone);
+  ASSERT_FALSE(VariableTable::DenseView(env.read()->variable_map()).complete());
+  check(", after a removal");
+}
+
+TEST_F(LeToEqTest, LeftSidesMadeNonlinearSinceTheAnalysisAreRefused) {
+  // Only a pass run after the analysis can give a left side these terms: the analysis refuses
+  // them.
+  const VarRef c = var("c", Vtype::Binary);
+  const std::pair<Expression, std::string> cases[] = {
+      {expr().lin(a, 1).quad(a, b, -2), "quadratic"},
+      {expr().lin(a, 1).higher({a, b, c}, -2), "higher-order"},
+  };
+  for (const auto& [lhs, kind] : cases) {
+    model.constraints = {};
+    model.constraints.data.insert({"q", Constraint{lhs, 1.0, Comparator::Le, "q", false}});
+    PassContext context;
+    context.insert_value("orvela::min-value-for-constraint",
+                         MinConstraintValues{{"q", Bound::finite(0)}});
+    const size_t before = Environment::len(env);
+    auto refused = LeToEqConstraintsPass::apply(model, context);
+    ASSERT_FALSE(refused) << kind;
+    EXPECT_EQ(refused.error().display(),
+              "external: transformation 'le-to-eq-constraints' failed: constraint 'q' contains " +
+                  kind + " terms. This is not supported, constraints must be linear.");
+    EXPECT_EQ(Environment::len(env), before);
+  }
+}
+
 TEST_F(LeToEqTest, SlackRangesHoldEveryValueMeetingTheRightSide) {
   // The slack's upper bound is the largest whole value that meets the right side under
   // evaluation's tolerance rule, so that the rewritten model keeps those assignments.
@@ -163,7 +259,7 @@ TEST_F(LeToEqTest, LeftSidesTakingFractionsAreRefused) {
               "values that are not whole numbers, which an integer slack variable cannot take");
     EXPECT_EQ(Environment::len(env), before);
   }
-  // Whole coefficients over binary, spin and integer variables pass, quadratic terms included.
+  // Whole coefficients over binary and spin variables pass.
   const VarRef s = var("s", Vtype::Spin);
   model.constraints = {};
   constrain("q", expr().lin(a, 2).lin(s, -1), Comparator::Le, 2);
