@@ -75,22 +75,33 @@ class VariableTable {
   }
   /// Lookups by index for a run of them while the table does not change: its layout is read
   /// once. A table holding every index below its size keeps each record at the position of
-  /// its index; the view finds those and leaves the others (null) to `find`.
+  /// its index, and a sparse one may keep a position table; the view finds records through
+  /// either and leaves the others (null) to `find`.
   class DenseView {
    public:
     explicit DenseView(const VariableTable& table) noexcept
         : blocks_(table.blocks_.data()),
           size_(table.indices_.empty() ? table.size_ : 0),
-          complete_(table.indices_.empty()) {}
+          positions_(table.indices_.empty() ? nullptr : table.positions_.data()),
+          range_(table.indices_.empty() ? 0 : table.positions_.size()),
+          complete_(table.indices_.empty() || !table.positions_.empty()) {}
     const Variable* find(uint32_t idx) const noexcept {
-      return idx < size_ ? &blocks_[idx >> kBlockShift][idx & (kBlock - 1)] : nullptr;
+      if (idx < size_) return &record(idx);
+      if (idx < range_ && positions_[idx] != 0) return &record(positions_[idx] - 1);
+      return nullptr;
     }
     /// Whether the view finds every variable of the table (null then means absent).
     bool complete() const noexcept { return complete_; }
 
    private:
+    const Variable& record(size_t pos) const noexcept {
+      return blocks_[pos >> kBlockShift][pos & (kBlock - 1)];
+    }
+
     const std::vector<Variable>* blocks_;
     size_t size_;
+    const uint32_t* positions_;  // position + 1 by index, 0 when absent
+    size_t range_;
     bool complete_;
   };
 

@@ -35,8 +35,8 @@ void expect_same(const VariableTable& t, const std::map<uint32_t, std::string>& 
     const Variable* seen = view.find(idx);
     ASSERT_TRUE(view.complete() ? seen == t.find(idx) : seen == nullptr || seen == t.find(idx));
   }
-  if (view.complete()) {
-    EXPECT_EQ(view.find(static_cast<uint32_t>(t.size())), nullptr);
+  if (view.complete() && !want.empty() && want.rbegin()->first < UINT32_MAX) {
+    EXPECT_EQ(view.find(want.rbegin()->first + 1), nullptr);
   }
 }
 
@@ -60,7 +60,7 @@ TEST(VariableTableTest, DenseGrowthRemovalAndGaps) {
     want.erase(idx);
   }
   expect_same(t, want);
-  EXPECT_FALSE(VariableTable::DenseView(t).complete());
+  EXPECT_TRUE(VariableTable::DenseView(t).complete());  // through the position table
   EXPECT_FALSE(
       t.index_of("x" + std::to_string(want.empty() ? 0 : 1 + want.rbegin()->first)).has_value());
   // Appends after gaps, one far away (no position table), then one placed in a gap.
@@ -70,6 +70,7 @@ TEST(VariableTableTest, DenseGrowthRemovalAndGaps) {
   }
   ASSERT_TRUE(t.insert(4'000'000'000u, record("far")));
   want[4'000'000'000u] = "far";
+  EXPECT_FALSE(VariableTable::DenseView(t).complete());
   const uint32_t gap = [&] {
     for (uint32_t i = 0;; ++i)
       if (!want.contains(i)) return i;

@@ -134,12 +134,17 @@ TEST_F(LeToEqTest, SlackRangesFollowTheLeftSideAsItIsNow) {
   };
   check("");
   // Once a variable is removed, as the rewriting passes remove the ones they replace, the
-  // variables are looked up another way.
+  // variables are looked up through a position table, or searched when their indices lie too far
+  // apart for one.
   const uint32_t gone = var("gone", Vtype::Binary).idx();
   var("kept", Vtype::Binary);
   env.write()->remove_variable(gone);
-  ASSERT_FALSE(VariableTable::DenseView(env.read()->variable_map()).complete());
   check(", after a removal");
+  ASSERT_TRUE(env.write()->insert_variable(
+      4'000'000'000u,
+      Variable{Bounds{Bound::finite(0), Bound::finite(1)}, "far", std::nullopt, Vtype::Binary}));
+  ASSERT_FALSE(VariableTable::DenseView(env.read()->variable_map()).complete());
+  check(", searched");
 }
 
 TEST_F(LeToEqTest, LeftSidesMadeNonlinearSinceTheAnalysisAreRefused) {
