@@ -44,9 +44,9 @@ std::optional<Bound> whole_smallest_value(const Expression& lhs, const Find& fin
   return Bound::finite(lhs.offset != 0.0 ? sum + lhs.offset : sum);
 }
 
-// `whole_smallest_value` with the lookup chosen once: inline where the environment keeps each
-// variable at the position of its index (across an out-of-line call the sum would live in
-// memory, and its chain of additions would set the pace), the general one elsewhere.
+// `whole_smallest_value` with the lookup chosen once: inline where the table's index view finds
+// every variable (across an out-of-line call the sum would live in memory, and its chain of
+// additions would set the pace), the environment's search elsewhere.
 std::optional<Bound> whole_smallest_value(const Expression& lhs, const Environment& env) {
   const VariableTable::DenseView records(env.variable_map());
   if (records.complete()) {
