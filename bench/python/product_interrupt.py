@@ -4,7 +4,7 @@ n^3 products, n^3 / 2 distinct terms. n = 150 gives 3.4*10^6 products, n = 216 a
 is the product's own time, `.del` the time to free its finished result, and `.ctrl_c_latency` the
 worst time from a real SIGINT (sent by another process at nine points of the call) to the
 KeyboardInterrupt, the size column counting the points that interrupted the call. A stopped call
-frees the terms it made before it answers, so its latency is bounded by `.del`.
+frees the terms it made before it answers, which takes up to what `.del` takes.
 
 `python product_interrupt.py --calls COUNT N` runs the product of size N COUNT times, printing
 nothing: under `valgrind --tool=callgrind`, the instructions of COUNT = 2 less those of COUNT = 1

@@ -46,8 +46,8 @@ struct KeyHash {
 
 struct HigherOrder {
   // Iteration order is unspecified; no result may depend on it unless stated. The nodes come
-  // from slabs of the store's own: a product that makes millions of terms frees them at once
-  // when it is stopped, as does the store of its result.
+  // from slabs of the store's own: freeing millions of terms (a stopped product's, say) leaves
+  // the C allocator no millions of small blocks to merge afterwards.
   using Map = std::unordered_map<std::string, double, KeyHash, std::equal_to<>,
                                  SlabAllocator<std::pair<const std::string, double>>>;
   Map entries;
