@@ -106,10 +106,8 @@ Status append_repr(std::string& out, const Solution& solution) {
   } else {
     out += "None";
   }
-  uint64_t total = 0;
-  for (const uint64_t count : solution.counts) total += count;  // wraps
   out += ", n_samples=";
-  append_decimal(out, total);
+  append_decimal(out, solution.total_count());
   out += ", variable_names=";
   OV_TRY(append_list(out, solution.samples, poll, [&](const auto& entry) { out += entry.first; }));
   out += ", sense=";

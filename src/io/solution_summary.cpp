@@ -19,10 +19,8 @@ void append_decimal(std::string& out, uint64_t value) {
 }  // namespace
 
 void append_solution_summary_text(std::string& out, const Solution& solution) {
-  uint64_t total = 0;
-  for (const uint64_t count : solution.counts) total += count;  // wraps, as the total is shown
   out += "\n\nTotal samples: ";
-  append_decimal(out, total);
+  append_decimal(out, solution.total_count());
   out += "\nUnique samples: ";
   append_decimal(out, solution.num_samples());
   out += "\nTotal variables: ";

@@ -70,10 +70,10 @@ TEST(SolutionReprTest, WorkedTexts) {
   for (const auto& [solution, text] : cases) EXPECT_EQ(repr(solution), text);
 }
 
-TEST(SolutionReprTest, SampleCountWraps) {
+TEST(SolutionReprTest, SampleCountStopsAtTheLargestCount) {
   Solution s = xy();
   s.counts = {std::numeric_limits<uint64_t>::max(), 2};
-  EXPECT_NE(repr(s).find("n_samples=1,"), std::string::npos);
+  EXPECT_NE(repr(s).find("n_samples=18446744073709551615,"), std::string::npos);
 }
 
 TEST(TimingTextTest, WorkedTexts) {

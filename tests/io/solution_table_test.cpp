@@ -76,22 +76,24 @@ TEST(SolutionSummaryTest, CountsAndTiming) {
   EXPECT_EQ(out, "\n\nTotal samples: 0\nUnique samples: 0\nTotal variables: 0");
 
   s = xyz();
-  s.counts = {std::numeric_limits<uint64_t>::max(), 3};  // the total wraps
+  s.counts = {std::numeric_limits<uint64_t>::max(), 3};  // the total stops at 2^64 - 1
   s.timing = Timing{};
   s.timing->total = 0.5;
   s.timing->timings["solve"] = {1.0};
   out.clear();
   append_solution_summary_text(out, s);
   EXPECT_EQ(out,
-            "\n\nTotal samples: 2\nUnique samples: 2\nTotal variables: 3"
+            "\n\nTotal samples: 18446744073709551615\nUnique samples: 2\nTotal variables: 3"
             "\n\nTiming:\nTotal: 0.5s");
+
+  s.counts = {2, 3};
 
   s.timing->total = -0.0;
   s.timing->timings["qpu"] = {};
   out.clear();
   append_solution_summary_text(out, s);
   EXPECT_EQ(out,
-            "\n\nTotal samples: 2\nUnique samples: 2\nTotal variables: 3"
+            "\n\nTotal samples: 5\nUnique samples: 2\nTotal variables: 3"
             "\n\nTiming:\nTotal: -0s\nQPU: -0s");
 
   s.timing->total = 2.0;

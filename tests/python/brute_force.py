@@ -321,7 +321,8 @@ class Finding(Exception):
 
 def name_taken(error, names):
     """Whether the error refuses a new variable's name that a variable of `names` still holds."""
-    return any(n in names for n in re.findall(r"variable exists: ([\w.]+)", str(error)))
+    return any(n in names for n in re.findall(r"(?:variable exists: |the name ')([\w.]+)",
+                                              str(error)))
 
 
 def refusal_names_a_cause(error, drawn, original, penalty):

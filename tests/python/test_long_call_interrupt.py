@@ -1,6 +1,7 @@
-"""Ctrl-C during long single calls over the items of an expression, a model or a solution: a real
-SIGINT sent by another process a quarter into the call stops it with KeyboardInterrupt itself
-well before the call would have ended, and leaves the inputs as they were.
+"""Ctrl-C during long single calls over the items of an expression, a model or a solution, and
+during products of expressions that make many higher-order terms: a real SIGINT sent by another
+process a quarter into the call stops it with KeyboardInterrupt itself well before the call would
+have ended, and leaves the inputs as they were.
 
 Each row first runs its call to the end to learn its length, so the bound scales with the machine
 (and with AddressSanitizer): a call that never polls answers only when it ends, three quarters of
@@ -81,6 +82,40 @@ def repeated():
     return s
 
 
+class Factors:
+    """ab, the product of two sums of n Real variables each (n^2 quadratic terms), and b, the
+    second sum; `target` is the copy of ab that the last in-place product multiplied."""
+
+    def __init__(self, n):
+        env = _ov.PyEnvironment()
+        xs = [_ov.PyVariable(f"x{i}", _ov.PyVtype.Real, env=env) for i in range(2 * n)]
+        a = _ov.quicksum((i + 1) * xs[i] for i in range(n))
+        self.b = _ov.quicksum((i + 2) * xs[n + i] for i in range(n))
+        self.ab = a * self.b
+        self.target = self.ab + 0
+
+
+@pytest.fixture(scope="module")
+def factors():
+    # ab * b makes 80**3 cubic products, half of them distinct terms.
+    return Factors(80)
+
+
+@pytest.fixture(scope="module")
+def square_factors():
+    # ab * ab makes 24**4 quartic products.
+    return Factors(24)
+
+
+def multiply_in_place(f):
+    f.target = f.ab + 0
+    f.target *= f.b
+
+
+def factors_state(f):
+    return f.ab.encode(False), f.b.encode(False), f.target.encode(False)
+
+
 def solution_state(s):
     obj = s.obj_values
     return len(s), s.variable_names, s.counts.tobytes(), obj is None or obj.tobytes(), str(s)
@@ -103,6 +138,8 @@ STATES = {
     "evaluated": solution_state,
     "solution_bytes": bytes,
     "repeated": solution_state,
+    "factors": factors_state,
+    "square_factors": factors_state,
 }
 
 
@@ -126,6 +163,9 @@ ROWS = [
     row("PyExpression.items", "quadratic", lambda p: p[0].items()),
     row("PyExpression.equal_contents", "quadratic", lambda p: p[0].equal_contents(p[1])),
     row("PyExpression.higher_order_items", "cubic", lambda h: h.higher_order_items()),
+    row("PyExpression * PyExpression (cubic terms)", "factors", lambda f: f.ab * f.b),
+    row("PyExpression *= PyExpression (cubic terms)", "factors", multiply_in_place),
+    row("PyExpression * PyExpression (quartic terms)", "square_factors", lambda f: f.ab * f.ab),
     row("PyModel.encode", "model", lambda p: p[0].encode()),
     row("PyModel.decode", "model_bytes", _ov.PyModel.decode),
     row("PyModel.equal_contents", "model", lambda p: p[0].equal_contents(p[1])),

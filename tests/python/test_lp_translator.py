@@ -272,6 +272,39 @@ def test_constraint_names_read_back_or_are_refused(tmp_path, name, refused):
     assert_read_back_or_refused(m, message, tmp_path / "rows.lp")
 
 
+# Other tools write a model without objective as a label with nothing after it: that is the
+# zero objective where a header follows, and a label whose expression goes on below stays refused.
+@pytest.mark.parametrize("text", [
+    "\\ written by another tool\nmin\n obj: \nst\n c1: +1 x +1 y <= 4\nbounds\n x <= 3\nend\n",
+    "max\n obj: \nst\n c1: +1 x +1 y <= 4\nend\n",
+    "Maximize\n obj:\n\n\\ nothing to gain\nSubject To\n c1: x + y <= 4\nEnd",
+    "Minimize\n obj:\nEnd",
+])
+def test_a_label_alone_before_a_header_is_the_zero_objective(text):
+    model = _ov.PyLpTranslator.to_ov(text)
+    assert_same(model, _ov.PyLpTranslator.to_ov(text.replace("obj:", "obj: 0")))
+    assert model.sense is (_ov.PySense.Max if text.lower().startswith("max") else _ov.PySense.Min)
+    assert model.objective.is_constant() and model.objective.get_offset() == 0.0
+
+
+@pytest.mark.parametrize("text, message", [
+    ("Minimize\n obj:\n x + y\nEnd", "Unsupported section 'obj:'"),
+    ("Minimize\n obj: ", "Unsupported section 'obj:'"),
+    ("Minimize\n obj: x\n obj2:\nEnd", "Unsupported section 'obj2:'"),
+    # A character that does not show is named by its code and its place.
+    ("Minimize\n obj: x\t+ y\nEnd", "Unexpected character: U+0009, LP text at 2:8"),
+    ("Minimize\n x\nSubject To\n c: x +\n \u00a0y +\u2028z >= 1\nEnd",
+     "Unexpected character: U+2028, LP text at 5:6"),
+    ("Minimize\n x / 2\nEnd", "Unexpected character: /"),
+])
+def test_labels_and_characters_refused(in_tmp, text, message):
+    (in_tmp / "refused.lp").write_text(text)
+    for source in [text, in_tmp / "refused.lp"]:
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyLpTranslator.to_ov(source)
+        assert str(info.value) == f"translation error: {message}"
+
+
 # An empty semi-continuous section (other tools write one beside the integer one) reads as
 # nothing; one naming a variable is refused. An integer bound the reader judges whole takes
 # that whole value.

@@ -1,13 +1,16 @@
-"""A failed allocation is MemoryError wherever it happens, and leaves the objects usable."""
+"""A failed allocation is MemoryError wherever it happens, also under Python code the extension
+calls to read a value, and leaves the objects usable."""
 
 import os
 import subprocess
 import sys
 import textwrap
 
+import numpy as np
 import pytest
 
 import _ov_testing
+from orvela import _ov
 
 
 @pytest.mark.parametrize(
@@ -16,6 +19,38 @@ import _ov_testing
 def test_failed_allocation_is_memory_error_outside_the_guarded_region(call):
     with pytest.raises(MemoryError):
         call()
+
+
+def hook(member):
+    """An object whose `member` calls into the extension, whose allocation fails there."""
+
+    def fail(*args):
+        _ov_testing.out_of_memory_in_scope()
+
+    return type("Failing", (), {member: fail if member.startswith("__") else property(fail)})()
+
+
+# Python code that a call runs to read a value, and that would make the value one of no accepted
+# form if its failure were dropped.
+HOOK_USES = {
+    "operand _v": lambda m, x: x * hook("_v"),
+    "coefficient __float__": lambda m, x: x * hook("__float__"),
+    "argument _env": lambda m, x: _ov.PyVariable("z", _ov.PyVtype.Binary, env=hook("_env")),
+    "constraint _c": lambda m, x: m.add_constraint(hook("_c"), "k"),
+    "constraint array _c": lambda m, x: m.add_constraints(
+        np.array([hook("_c"), x <= 1], dtype=object), "k"),
+    "quicksum item _expr": lambda m, x: _ov.quicksum([hook("_expr"), x]),
+}
+
+
+@pytest.mark.parametrize("use", HOOK_USES)
+def test_failed_allocation_under_a_conversion_hook_is_memory_error(use):
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    x = m.add_variable("x")
+    with pytest.raises(MemoryError) as info:
+        HOOK_USES[use](m, x)
+    assert info.value.__cause__ is None
+    assert len(m.constraints) == 0
 
 
 # Run in a child process whose address space is capped a little above what it holds.

@@ -38,6 +38,16 @@ def test_indented_objsense_in_the_name_section_counts():
                                "the OBJSENSE header line gave the sense")
 
 
+def test_a_byte_order_mark_is_skipped(tmp_path):
+    text = "NAME t\nOBJSENSE MAX\n" + MPS_HEAD + "ENDATA\n"
+    expected = _ov.PyMpsTranslator.to_ov(text)
+    assert expected.name == "t" and expected.sense is _ov.PySense.Max
+    (tmp_path / "bom.mps").write_text(text, encoding="utf-8-sig")
+    for source in ["\ufeff" + text, tmp_path / "bom.mps"]:
+        back = _ov.PyMpsTranslator.to_ov(source)
+        assert back.equal_contents(expected) and (back.name, back.sense) == ("t", _ov.PySense.Max)
+
+
 def test_reader_errors_keep_their_classes():
     text = "ROWS\n N  obj\nCOLUMNS\n    x  obj  1\nQUADOBJ\n    x  y  2\nENDATA"
     with pytest.raises(_ov.PyVariableNotExistingError):
@@ -148,6 +158,9 @@ MPS_HEAD = "ROWS\n N obj\n L c\nCOLUMNS\n    x  obj  1  c  1\n"
      "bound type, a set name, a column and a value if its type takes one, and a header starts in column 1"),
     (" NAME m\n" + MPS_HEAD, "MPS text at 1:2: 'NAME m' is no data line: no section has begun, and a "
      "header starts in column 1"),
+    # A right side written in ROWS.
+    ("ROWS\n N obj\n L c 5\nCOLUMNS\n    x  obj  1  c  1\n",
+     "MPS text at 3:6: field '5' is not read: a ROWS line holds a row type and a row name"),
 ])
 def test_lines_that_would_be_lost_are_refused(text, message):
     with pytest.raises(_ov.PyTranslationError) as info:

@@ -315,7 +315,8 @@ def raising(member, error):
     [("_expr", KeyboardInterrupt(), KeyboardInterrupt), ("_expr", SystemExit(3), SystemExit),
      ("_expr", RecursionError("deep"), RecursionError), ("_expr", ValueError("no"), TypeError),
      ("_v", KeyboardInterrupt(), KeyboardInterrupt), ("__float__", SystemExit(3), SystemExit),
-     ("__float__", KeyboardInterrupt(), KeyboardInterrupt)],
+     ("__float__", KeyboardInterrupt(), KeyboardInterrupt), ("_expr", MemoryError(), MemoryError),
+     ("__float__", MemoryError(), MemoryError)],
     ids=lambda value: value if isinstance(value, str) else type(value).__name__)
 @pytest.mark.parametrize("first", [lambda x, y: x, lambda x, y: Holder(_expr=2.0 * x),
                                    lambda x, y: 2.0 * x, lambda x, y: 2.0 * x * y + 1.0],

@@ -1,12 +1,16 @@
 """Python code run inside a call where an ordinary failure is discarded or wrapped: an attribute
-read of a wrapper (`_expr`, `_v`, `_env`, `_m`, `_s`, ...), a number conversion (`__float__`,
-`__index__`), a form of an argument tried before another, a length hint, a buffer, a printed text,
-a predicate. An `Exception` raised there keeps its outcome; any other exception (Ctrl-C's
-KeyboardInterrupt, SystemExit) leaves the call as that very object, without a note or cause,
-before the operands change."""
+read of a wrapper (`_expr`, `_v`, `_c`, `_env`, `_m`, `_s`, ...), a number conversion
+(`__float__`, `__index__`), a form of an argument tried before another, an element of an object
+array, a length, a length hint, a buffer, a printed text, an `add_note` override, a predicate. An
+`Exception` raised there keeps its outcome. Any other exception (Ctrl-C's KeyboardInterrupt,
+SystemExit), and a RecursionError or MemoryError, or an error caused by one, which say nothing of
+the value read, leave the call as that very object, without a note or cause added, before the
+operands change; a callback's failure of an `Exception` kind stays the cause of the call's own
+error."""
 
 import collections.abc
 
+import numpy as np
 import pytest
 
 from orvela import _ov
@@ -40,6 +44,32 @@ class Context:
     def state(self):
         return (self.e.encode(), self.model.encode(), self.solution.encode(),
                 self.env.num_variables)
+
+
+def caused(error, cause):
+    error.__cause__ = cause
+    return error
+
+
+def noted(error):
+    """An ordinary error whose `add_note` raises `error`."""
+
+    class Noted(ValueError):
+        def add_note(self, note):
+            raise error
+
+    return Noted("n")
+
+
+def module_of_metaclass(error):
+    """An object whose type's `__module__`, computed by its metaclass, raises `error` (the test for
+    NumPy's bool reads it)."""
+
+    def fail(cls):
+        raise error
+
+    meta = type("Meta", (type,), {"__module__": property(fail)})
+    return meta("Flag", (), {})()
 
 
 def in_place(target, operand):
@@ -139,9 +169,27 @@ def ops_other(number_cause):
 
 NOT_A_NUMBER = "TypeError: must be real number, not Raising"
 NOT_TUPLE = "TypeError: 'Raising' object is not an instance of 'tuple'"
+NOT_CONSTRAINT = "TypeError: Expected (Py)Constraint"
 NOT_NAMED = enum("MaybeNamedVariants", [
     ("NamedA", NOT_TUPLE), ("NamedB", NOT_TUPLE),
-    field("MaybeNamedVariants", "Not", "TypeError: Expected (Py)Constraint")])[1]
+    field("MaybeNamedVariants", "Not", NOT_CONSTRAINT)])[1]
+NAMED_PAIR = enum("MaybeNamedVariants", [
+    ("NamedA", "TypeError: failed to extract field MaybeNamedVariants::NamedA.1, caused by "
+     + NOT_CONSTRAINT),
+    field("MaybeNamedVariants", "NamedB", NOT_CONSTRAINT),
+    field("MaybeNamedVariants", "Not", NOT_CONSTRAINT)])[1]
+
+
+def constraints_in(named_failure):
+    """The TypeError of a list given as constraints whose items are no constraints."""
+    return enum("ConstraintsIn", [
+        field("ConstraintsIn", "Ca",
+              "TypeError: 'list' object cannot be converted to 'PyArray<T, D>'"),
+        field("ConstraintsIn", "Cc",
+              "TypeError: 'list' object is not an instance of 'PyConstraintCollection'"),
+        field("ConstraintsIn", "Cv", NOT_CONSTRAINT),
+        field("ConstraintsIn", "Ncv", "TypeError: " + named_failure)], "constraints")
+
 
 # Each row: a call that runs Python code raising `error` where the call goes past an ordinary
 # failure, and what the call gives with ValueError("v") raised there (an attribute read as absent,
@@ -179,6 +227,9 @@ CASES = {
     "enum compare __index__": (
         lambda c, error: V.Binary == raising("__index__", error),
         ("returns", "False")),
+    "is_equal _v": (
+        lambda c, error: c.x.is_equal(raising("_v", error)),
+        expected("Expected (Py)Variable", "other")),
     # Objects of the classes as arguments and in comparisons.
     "environment compare _env": (
         lambda c, error: c.env == raising("_env", error),
@@ -230,15 +281,29 @@ CASES = {
     "solution value __float__": (
         lambda c, error: solution_of(c, [{"x": raising("__float__", error)}]),
         ("ValueError", "v", ["while processing 'data'"], None)),
+    "solution key _v": (
+        lambda c, error: solution_of(c, [{raising("_v", error): 1}]),
+        ("TypeError", "keys have to be 'str' or 'Variable'", ["while processing 'data'"], None)),
+    "argument note add_note": (
+        lambda c, error: solution_of(c, [{"x": raising("__float__", noted(error))}]),
+        ("Noted", "n", None, None)),
+    "compress __module__": (
+        lambda c, error: c.e.encode(compress=module_of_metaclass(error)),
+        expected("'Flag' object is not an instance of 'bool'", "compress")),
+    "constraint _c": (
+        lambda c, error: c.model.add_constraint(raising("_c", error), "k"),
+        expected("Expected (Py)Constraint", "constraint")),
     "constraints _c": (
         lambda c, error: c.model.add_constraints([raising("_c", error)], "k"),
-        enum("ConstraintsIn", [
-            field("ConstraintsIn", "Ca",
-                  "TypeError: 'list' object cannot be converted to 'PyArray<T, D>'"),
-            field("ConstraintsIn", "Cc",
-                  "TypeError: 'list' object is not an instance of 'PyConstraintCollection'"),
-            field("ConstraintsIn", "Cv", "TypeError: Expected (Py)Constraint"),
-            field("ConstraintsIn", "Ncv", "TypeError: " + NOT_NAMED)], "constraints")),
+        constraints_in(NOT_NAMED)),
+    "named constraints _c": (
+        lambda c, error: c.model.add_constraints([("k", raising("_c", error))], None),
+        constraints_in(NAMED_PAIR)),
+    "constraint array _c": (
+        lambda c, error: c.model.add_constraints(
+            np.array([raising("_c", error), 1], dtype=object), "k"),
+        ("PySampleColCreationError", "invalid data type: TypeError: Expected (Py)Constraint", None,
+         "TypeError")),
     "collection in-place add _c": (
         lambda c, error: in_place(c.model.constraints, raising("_c", error)),
         refused("+=", "PyConstraintCollection", "Raising")),
@@ -290,17 +355,36 @@ CASES = {
 }
 
 
-@pytest.mark.parametrize("stop", [KeyboardInterrupt("k"), SystemExit(3)], ids=["ctrl-c", "exit"])
+# Python code the call runs for its result, not to read a value: its failure is wrapped.
+CALLBACKS = {"expression filter", "solution filter"}
+
+STOPS = {
+    "ctrl-c": lambda: KeyboardInterrupt("k"),
+    "exit": lambda: SystemExit(3),
+    "recursion": lambda: RecursionError("r"),
+    "memory": lambda: MemoryError("m"),
+    "caused by recursion": lambda: caused(ValueError("c"), RecursionError("r")),
+    "caused by memory": lambda: caused(ValueError("c"), MemoryError("m")),
+}
+
+
+@pytest.mark.parametrize("kind", STOPS)
 @pytest.mark.parametrize("name", CASES)
-def test_a_stop_leaves_as_itself_before_the_operands_change(name, stop):
+def test_a_stop_or_an_exhaustion_leaves_as_itself_before_the_operands_change(name, kind):
     call, _ = CASES[name]
+    stop = STOPS[kind]()
+    cause = stop.__cause__
     ctx = Context()
     before = ctx.state()
-    with pytest.raises(type(stop)) as info:
+    with pytest.raises(BaseException) as info:
         call(ctx, stop)
-    assert info.value is stop
+    raised = info.value
+    if name in CALLBACKS and isinstance(stop, Exception):
+        assert type(raised) is _ov.PyComputationError
+        raised = raised.__cause__
+    assert raised is stop
     assert getattr(stop, "__notes__", None) is None
-    assert stop.__cause__ is None
+    assert stop.__cause__ is cause
     assert ctx.state() == before
 
 

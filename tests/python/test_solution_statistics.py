@@ -91,6 +91,13 @@ def test_feasibility_ratio():
     assert math.isnan(worked([1.0], counts=[0], feasible=[True]).feasibility_ratio())
 
 
+def test_counts_past_2_64_in_sum_weigh_as_they_are():
+    s = worked([1.0, 3.0], counts=[2**64 - 1, 2**64 - 1], feasible=[True, False])
+    assert s.expectation_value(Obj) == 2.0
+    assert s.temperature_weighted(0.0, Obj) == 2.0
+    assert s.feasibility_ratio() == 0.5
+
+
 def test_highest_constraint_violation():
     flags = [{"a": False, "b": True}, {"a": False, "b": False}, {"a": True, "b": True}]
     s = worked([1.0, 2.0, 3.0], counts=[1, 1, 10], constraints=flags)

@@ -37,6 +37,20 @@ def test_repr(env):
         "sense=Minimize)")
 
 
+# The total of the counts stops at 2^64 - 1, as a count of merged samples does.
+@pytest.mark.parametrize("counts, total", [
+    ([2**64 - 1, 2], 2**64 - 1), ([2**63, 2**63], 2**64 - 1), ([2**64 - 3, 1, 1], 2**64 - 1),
+    ([2**64 - 4, 1, 1, 0], 2**64 - 2), ([4, 5], 9),
+])
+def test_the_total_of_the_counts_saturates(env, counts, total):
+    _ov.PyVariable("x", B, env=env)
+    rows = [{"x": k % 2} for k in range(len(counts))]
+    s = _ov.PySolution.from_dicts(rows, env, None, None, counts, None, None, None)
+    assert f"\n\nTotal samples: {total}\n" in str(s)
+    assert f"\n\nTotal samples: {total}\n" in s.print("row", 80, 5, 10, 10, "after")
+    assert f", n_samples={total}, " in repr(s)
+
+
 @pytest.mark.parametrize(
     "args, message",
     [(("Row", 80, 5, 10, 10, "after"), "Invalid spec 'Row'. Expected one of 'row', 'column'."),

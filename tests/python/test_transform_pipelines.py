@@ -190,12 +190,35 @@ def test_a_freed_name_maps_back_to_its_own_variable(steps, best, penalised):
     bf.check_run(bf.Drawn("freed name", freed_name()), steps, penalised)
 
 
-def test_a_name_still_in_use_is_refused():
+def integers_x_and_x_b0():
     m = tm.empty()
     m.add_variable("x", V.Integer, 0, 1)
     m.add_variable("x_b0", V.Integer, 0, 3)
-    with pytest.raises(_ov.PyTransformError, match="variable exists: x_b0$"):
-        PM([_ov.PyIntegerToBinaryPass()]).run(m)
+    return m
+
+
+def constraints_c_and_c_b0():
+    """The slack of c_b0 holds the name of the first binary of the slack of c."""
+    m = tm.empty()
+    x = m.add_variable("x", V.Binary)
+    m.set_objective(1 * x)
+    m.add_constraint(x <= 1, "c")
+    m.add_constraint(x <= 1, "c_b0")
+    return m
+
+
+# A name that a variable still in the model holds is refused, naming the pass and the variable
+# it was expanding.
+@pytest.mark.parametrize("build, steps, integer, taken", [
+    (integers_x_and_x_b0, [_ov.PyIntegerToBinaryPass()], "x", "x_b0"),
+    (constraints_c_and_c_b0, [_ov.PyToUnconstrainedBinaryPipeline(5.0)], "slack_c", "slack_c_b0"),
+])
+def test_a_name_still_in_use_is_refused(build, steps, integer, taken):
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM(steps).run(build())
+    assert str(info.value) == (
+        "transformation error: transformation 'integer-to-binary' failed: "
+        f"integer-to-binary cannot expand '{integer}': the name '{taken}' is taken")
 
 
 def with_constraint(vtype, lhs, comparator, rhs, objective):

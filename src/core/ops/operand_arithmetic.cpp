@@ -63,11 +63,13 @@ Result<Expression> source_rsub(const ExprSource& source, const Operand& operand)
 
 Result<Expression> source_mul(const ExprSource& source, const Operand& operand) {
   if (const auto* f = operand.expr()) {
+    // Built from the two as they are: a copy of the source would only be dropped.
     return read_both(source, *f,
                      [](const Expression& a, const Expression& b) -> Result<Expression> {
-                       Expression copy = a.clone();
-                       OV_TRY(copy.mul_assign(b));
-                       return copy;
+                       OV_TRY(check_same_environment(a.environment, b.environment));
+                       Expression product(a.environment);
+                       OV_TRY(Expression::mul_into(product, a, b));
+                       return product;
                      });
   }
   if (const auto* v = operand.var()) {

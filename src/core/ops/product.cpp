@@ -146,27 +146,42 @@ bool has_nonzero_term(const Expression& e) {
   return found;
 }
 
+// Runs `pair(k)` for the inner terms k in [k0, k1), polling every `kPairsPerPoll` pairs: the
+// inner loop of one outer term can take tens of milliseconds (46,656 cubic terms). A pair costs
+// time in its number of factors, so each poll is weighted with the factors the pairs read.
+template <class Pair>
+Status polled_pairs(InterruptPoll& poll, const FlatTerms& inner, size_t k0, size_t k1,
+                    size_t outer_factors, Pair&& pair) {
+  constexpr size_t kPairsPerPoll = 1024;
+  for (size_t start = k0; start < k1; start += kPairsPerPoll) {
+    const size_t end = std::min(k1, start + kPairsPerPoll);
+    OV_TRY(
+        poll.step((end - start) * (outer_factors + 1) + inner.starts[end] - inner.starts[start]));
+    for (size_t k = start; k < end; ++k) pair(k);
+  }
+  return {};
+}
+
 // Every pair of terms of `a` (terms [a0, a1)) and `b` (terms [b0, b1)), reduced and added with
-// coefficient (a's) * (b's); the outer loop runs over `a` unless `b_outer`. A pair costs time in
-// its number of factors, so each outer step polls with the factors its inner loop reads.
+// coefficient (a's) * (b's); the outer loop runs over `a` unless `b_outer`.
 Status add_pairs(ProductSink& sink, InterruptPoll& poll, const FlatTerms& a, size_t a0, size_t a1,
                  const FlatTerms& b, size_t b0, size_t b1, bool b_outer) {
   if (a0 == a1 || b0 == b1) return {};
-  const uint64_t a_factors = a.starts[a1] - a.starts[a0];
-  const uint64_t b_factors = b.starts[b1] - b.starts[b0];
   if (!b_outer) {
     for (size_t i = a0; i < a1; ++i) {
       const auto fa = a.term(i);
-      OV_TRY(poll.step((b1 - b0) * (fa.size() + 1) + b_factors));
       const double ca = a.coefficients[i];
-      for (size_t j = b0; j < b1; ++j) sink.add_product(fa, b.term(j), ca * b.coefficients[j]);
+      OV_TRY(polled_pairs(poll, b, b0, b1, fa.size(), [&](size_t j) {
+        sink.add_product(fa, b.term(j), ca * b.coefficients[j]);
+      }));
     }
   } else {
     for (size_t j = b0; j < b1; ++j) {
       const auto fb = b.term(j);
-      OV_TRY(poll.step((a1 - a0) * (fb.size() + 1) + a_factors));
       const double cb = b.coefficients[j];
-      for (size_t i = a0; i < a1; ++i) sink.add_product(a.term(i), fb, a.coefficients[i] * cb);
+      OV_TRY(polled_pairs(poll, a, a0, a1, fb.size(), [&](size_t i) {
+        sink.add_product(a.term(i), fb, a.coefficients[i] * cb);
+      }));
     }
   }
   return {};

@@ -60,11 +60,27 @@ Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env) {
   return flat;
 }
 
+namespace {
+
+// Adds `c` under the text in `key`, inserted as 0.0 when absent. A text that fits in a string's
+// own room is copied into the store and the buffer keeps its heap room for the next key: moved,
+// it would leave each term a block of heap text, freed block by block with the store. A longer
+// text's buffer moves into the store when the key is new (one hash, no copy of the text) and is
+// left as it was when the key is present.
+void add_under_key(HigherOrder& store, std::string& key, double c) {
+  static constexpr size_t kInline = std::string().capacity();
+  if (key.size() <= kInline) {
+    store.entries.try_emplace(std::string(std::string_view(key)), 0.0).first->second += c;
+  } else {
+    store.entries.try_emplace(std::move(key), 0.0).first->second += c;
+  }
+}
+
+}  // namespace
+
 void add_higher(HigherOrder& store, std::span<const uint32_t> sorted, double c, std::string& key) {
   HigherOrderKey::format_sorted(sorted, key);
-  // The buffer moves into the map when the key is new (one hash, no copy of the text) and is
-  // left as it was when the key is present.
-  store.entries.try_emplace(std::move(key), 0.0).first->second += c;
+  add_under_key(store, key, c);
 }
 
 namespace {
@@ -216,7 +232,7 @@ void ProductSink::add_key(double c) {
     if (c == 0.0) return;
     out_.higher_order.emplace();
   }
-  out_.higher_order->entries.try_emplace(std::move(key_), 0.0).first->second += c;
+  add_under_key(*out_.higher_order, key_, c);
 }
 
 namespace {

@@ -30,6 +30,12 @@ std::optional<SampleColumn> samples_shift_remove(SampleMap& samples, std::string
   return column;
 }
 
+uint64_t Solution::total_count() const noexcept {
+  uint64_t total = 0;
+  for (const uint64_t count : counts) total = saturating_count_sum(total, count);
+  return total;
+}
+
 std::vector<std::string> Solution::variable_names() const {
   std::vector<std::string> names;
   names.reserve(samples.size());

@@ -21,6 +21,13 @@ namespace ov {
 
 class VarRef;
 
+/// a + b, or 2^64 − 1 where the sum would pass it: a sum of counts never reads smaller than
+/// its parts.
+constexpr uint64_t saturating_count_sum(uint64_t a, uint64_t b) noexcept {
+  uint64_t sum = 0;
+  return __builtin_add_overflow(a, b, &sum) ? UINT64_MAX : sum;
+}
+
 // Per-sample truth values, one byte each (0 or 1) so that they copy straight into arrays.
 using FlagList = std::vector<uint8_t>;
 // Column order is the map's insertion order; storing under an existing name keeps its place.
@@ -52,6 +59,9 @@ struct Solution {
   FlagMap variable_bounds;
   std::optional<Timing> timing;
   Sense sense = Sense::Min;
+
+  /// The sum of the counts, stopping at 2^64 − 1 as merged counts do.
+  uint64_t total_count() const noexcept;
 
   /// Number of samples: the length of the first column, 0 without columns.
   size_t num_samples() const noexcept {

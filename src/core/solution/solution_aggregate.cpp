@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -94,11 +93,6 @@ class FirstRows {
   std::vector<Slot> slots_;
 };
 
-inline uint64_t saturating_add(uint64_t a, uint64_t b) noexcept {
-  uint64_t sum = 0;
-  return __builtin_add_overflow(a, b, &sum) ? std::numeric_limits<uint64_t>::max() : sum;
-}
-
 // The rows that stay (the first of each group of identical samples) and the counts they take;
 // found without changing the solution.
 struct Duplicates {
@@ -138,7 +132,7 @@ Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPo
       // Counts saturate rather than wrap: a merged count never reads smaller than its parts.
       std::vector<uint64_t>& counts = found->counts;
       if (row < counts.size() && first < counts.size())
-        counts[first] = saturating_add(counts[first], counts[row]);
+        counts[first] = saturating_count_sum(counts[first], counts[row]);
     }
   }
   return found;

@@ -99,6 +99,11 @@ bool is_white_space(char32_t c) {
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 
+bool is_visible(char32_t c) {
+  const auto cp = static_cast<UChar32>(c);
+  return u_isgraph(cp) && !u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
 int east_asian_width_columns(char32_t c) {
   const auto cp = static_cast<UChar32>(c);
   if (u_charType(cp) == U_CONTROL_CHAR) return 0;

@@ -16,6 +16,9 @@ namespace ov {
 [[nodiscard]] bool is_numeric(char32_t c);
 /// The White_Space property of a code point (what `\s` matches).
 [[nodiscard]] bool is_white_space(char32_t c);
+/// Whether a code point shows as a mark of its own: false for controls, format characters,
+/// separators (spaces included), surrogates, unassigned and default-ignorable code points.
+[[nodiscard]] bool is_visible(char32_t c);
 /// East Asian Width display columns of a code point: 2 for Wide and Fullwidth, else 1
 /// (0 for control characters). Table widths do not use this: they count characters.
 [[nodiscard]] int east_asian_width_columns(char32_t c);

@@ -125,9 +125,10 @@ PyResult<std::string> extract_string(PyObject* object) {
   return std::string(OV_TRY(extract_str(object)));
 }
 
-// The `Dtype` error of an array element that is no constraint, its TypeError as the cause; a stop
-// is raised as itself.
+// The `Dtype` error of an array element that is no constraint, its TypeError as the cause. A
+// failure that is not discardable is raised as itself, as it is from an item of a list.
 PendingPyError element_error(PendingPyError failure) {
+  if (!failure.is_discardable()) return failure;
   return into_py_err(python_failure(std::move(failure), &Error::dtype));
 }
 

@@ -70,21 +70,26 @@ bool PendingPyError::is_ordinary() const noexcept {
 
 namespace {
 
-bool is_recursion_error(PyObject* exception) noexcept {
-  return PyObject_TypeCheck(exception, reinterpret_cast<PyTypeObject*>(PyExc_RecursionError)) != 0;
+// A RecursionError or a MemoryError: the thread's stack or the process's memory ran out, which
+// says nothing of the value that was being read.
+bool is_exhaustion(PyObject* exception) noexcept {
+  auto is_a = [exception](PyObject* type) {
+    return PyObject_TypeCheck(exception, reinterpret_cast<PyTypeObject*>(type)) != 0;
+  };
+  return is_a(PyExc_RecursionError) || is_a(PyExc_MemoryError);
 }
 
-// Whether `exception` or a cause in its `__cause__` chain is a RecursionError: an error whose
-// cause is one (a pass failure wrapping it) came of the same depth. A chain may lead back into
-// itself; the slow walker meets the fast one there. Only borrowed references are read, and no
-// Python code runs.
-bool caused_by_recursion(PyObject* exception) noexcept {
+// Whether `exception` or a cause in its `__cause__` chain is a RecursionError or a MemoryError:
+// an error whose cause is one (a pass failure wrapping it) came of the same exhaustion. A chain
+// may lead back into itself; the slow walker meets the fast one there. Only borrowed references
+// are read, and no Python code runs.
+bool caused_by_exhaustion(PyObject* exception) noexcept {
   PyObject* slow = exception;
   for (PyObject* fast = exception; fast != nullptr;) {
-    if (is_recursion_error(fast)) return true;
+    if (is_exhaustion(fast)) return true;
     fast = reinterpret_cast<PyBaseExceptionObject*>(fast)->cause;
     if (fast == nullptr) break;
-    if (is_recursion_error(fast)) return true;
+    if (is_exhaustion(fast)) return true;
     fast = reinterpret_cast<PyBaseExceptionObject*>(fast)->cause;
     slow = reinterpret_cast<PyBaseExceptionObject*>(slow)->cause;
     if (fast == slow) break;
@@ -95,9 +100,10 @@ bool caused_by_recursion(PyObject* exception) noexcept {
 }  // namespace
 
 bool PendingPyError::is_discardable() const noexcept {
-  // No lazy error is a RecursionError.
+  // No lazy error is a RecursionError or a MemoryError: a failed allocation is raised by the
+  // interpreter (`PyErr_NoMemory`) and taken made.
   if (instance_ == nullptr) return is_ordinary();
-  return is_ordinary() && !caused_by_recursion(instance_);
+  return is_ordinary() && !caused_by_exhaustion(instance_);
 }
 
 PyResult<void> discard_ordinary_error() {

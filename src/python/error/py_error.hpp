@@ -69,11 +69,12 @@ class [[nodiscard]] PendingPyError {
   /// An `Exception`: a failure a caller may wrap as the cause of its own error. Any other kind
   /// (KeyboardInterrupt, SystemExit: a stop) ends the call and is raised unchanged.
   bool is_ordinary() const noexcept;
-  /// An ordinary failure other than RecursionError, or one caused by it: one a caller may also
-  /// discard, to go another way, or stand in for with an error of its own that only quotes it.
-  /// A RecursionError says nothing about the value being read, and trying the other ways would
-  /// go as deep again at every level of the recursion, so it goes on up as it is (or as a
-  /// cause). So does an error caused by one, such as a pass failure that wraps it.
+  /// An ordinary failure other than RecursionError and MemoryError, or one caused by them: one a
+  /// caller may also discard, to go another way, or stand in for with an error of its own that
+  /// only quotes it. A stack or memory that ran out says nothing about the value being read (it
+  /// is no wrong type), and trying the other ways would go as deep again at every level of a
+  /// recursion, so these go on up as they are (or as a cause). So does an error caused by one,
+  /// such as a pass failure that wraps it.
   bool is_discardable() const noexcept;
   /// The lazy error; meaningful only when not made.
   const LazyPyError& lazy() const noexcept { return lazy_; }

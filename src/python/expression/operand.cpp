@@ -85,7 +85,7 @@ PyResult<std::optional<OtherOrTuple>> OtherOrTuple::try_extract(PyObject* object
   Py_ssize_t size = 0;
   const char* text = PyUnicode_AsUTF8AndSize(name, &size);
   if (text == nullptr) {
-    PyErr_Clear();
+    OV_TRY(discard_ordinary_error());
     return std::nullopt;
   }
   return OtherOrTuple{std::move(**operand), std::string(text, static_cast<size_t>(size))};

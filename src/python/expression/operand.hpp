@@ -24,9 +24,9 @@ struct OpsOther : Operand {
   /// failures.
   static PyResult<OpsOther> extract(PyObject* object);
   /// The same attempts without building any error (for the operator slots, which answer
-  /// NotImplemented): nullopt when all fail with ordinary errors, the interpreter's error state
-  /// left clear. A stop raised by Python code they run (an attribute read, `__float__`) is the
-  /// failure.
+  /// NotImplemented): nullopt when all fail with discardable errors, the interpreter's error
+  /// state left clear. Any other failure of Python code they run (an attribute read,
+  /// `__float__`): a stop, a RecursionError, a MemoryError, is the failure.
   static PyResult<std::optional<OpsOther>> try_extract(PyObject* object);
 };
 

@@ -371,9 +371,11 @@ EnvHandle expression_environment(PyObject* object) {
   return PyExpression::payload(object).environment();
 }
 
-// A stop that ended the drawing, taken out of `drawn`: it ends the sum before anything is added.
+// A failure that ended the drawing and is not discardable (a stop, a RecursionError, a
+// MemoryError), taken out of `drawn`: it ends the sum before anything is added, where an ordinary
+// one would stand after every item, behind a bad item's error.
 PyResult<void> drawing_stop(DrawnItems& drawn) {
-  if (!drawn.failure || drawn.failure->is_ordinary()) [[likely]]
+  if (!drawn.failure || drawn.failure->is_discardable()) [[likely]]
     return {};
   PendingPyError stop = std::move(*drawn.failure);
   drawn.failure.reset();

@@ -222,8 +222,8 @@ struct SamplesIndexArg {
   std::optional<Index> position;
 
   static PyResult<SamplesIndexArg> extract(PyObject* object) {
-    // An ordinary failure of the single form is dropped for the pair form's; a stop or a
-    // RecursionError is the failure.
+    // A discardable failure of the single form is dropped for the pair form's; any other (a
+    // stop, a RecursionError, a MemoryError) is the failure.
     auto single = index_value(object);
     if (single) {
       OV_TRY(check_non_negative(*single));

@@ -31,8 +31,8 @@ std::optional<typename Class::PayloadType> try_clone_payload(PyObject* object) {
   return std::optional<typename Class::PayloadType>(Class::payload(object));
 }
 
-/// Reads `object.<attribute>`: null when the read raises an ordinary error (discarded); any other
-/// error is the failure.
+/// Reads `object.<attribute>`: null when the read raises a discardable error (discarded); any
+/// other error is the failure.
 PyResult<PyRef> read_attribute_quietly(PyObject* object, const char* attribute);
 
 /// The extraction rule shared by every class: the object itself, else its attribute

@@ -1,6 +1,8 @@
 // Line and field scanning shared by the LP and MPS readers.
 #include "translate/model/text_scan.hpp"
 
+#include <algorithm>
+
 #include "core/utils/unicode.hpp"
 
 namespace ov {
@@ -58,6 +60,14 @@ std::string upper_text(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
   }
   return out;
+}
+
+std::string text_place(std::string_view text, const char* at) {
+  const std::string_view before = text.substr(0, static_cast<size_t>(at - text.data()));
+  const size_t line_start = before.rfind('\n') + 1;  // 0 when npos
+  const size_t number = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+  const size_t column = count_chars(before.substr(line_start)) + 1;
+  return std::to_string(number) + ":" + std::to_string(column);
 }
 
 std::string_view first_char(std::string_view text) {

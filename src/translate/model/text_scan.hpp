@@ -31,6 +31,18 @@ class LineCursor {
   std::string_view rest_;
 };
 
+/// The text without the UTF-8 byte-order mark it starts with, if any: the mark is no part of
+/// the first line.
+constexpr std::string_view without_byte_order_mark(std::string_view text) noexcept {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
+/// "{line}:{column}" of the byte at `at`, a position in `text`: both count from 1, the column
+/// in characters. For refusals: the lines before it are counted anew at each call.
+[[nodiscard]] std::string text_place(std::string_view text, const char* at);
+
 /// Whether the byte is ASCII white space (tab, line feed, vertical tab, form feed, carriage
 /// return, space): the only White_Space characters below 0x80.
 constexpr bool is_ascii_space(unsigned char b) noexcept {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "../../base/interrupt_scope.hpp"
 #include "../environment/fixture.hpp"
@@ -121,6 +123,32 @@ TEST(ProductTest, ExpressionProductsAndStores) {
   Expression with_twin = Build(f.env).lin(f.x, 1.0);
   ASSERT_TRUE(with_twin.mul_assign(Build(f.env, 2.0).lin(f.nx, 5.0)));
   EXPECT_TRUE(with_twin.is_equal(Build(f.env).lin(f.x, 2.0)).value());
+}
+
+// A short key is copied into its term's node, not moved there with the buffer it was written in:
+// each term would then hold a block of heap text, freed block by block with the store.
+TEST(ProductTest, ShortKeysOfProductTermsHoldNoHeapText) {
+  const EnvHandle env = Environment::create();
+  std::vector<VarRef> x;
+  for (int i = 0; i < 12; ++i)
+    x.push_back(
+        Environment::add_variable(env, "x" + std::to_string(i), Vtype::Real, std::nullopt).value());
+  const auto sum = [&](int first) {
+    Expression e(env);
+    for (int i = first; i < first + 4; ++i) e.linear.add_term(x[i].idx(), 1.0 + i);
+    return e;
+  };
+  Expression cubic = sum(0);
+  ASSERT_TRUE(cubic.mul_assign(sum(4)));
+  ASSERT_TRUE(cubic.mul_assign(sum(8)));
+  const Expression quartic = cubic.times_var(x[11]).value();  // keys spliced, not formatted
+  const size_t inline_room = std::string().capacity();
+  for (const Expression* e : {static_cast<const Expression*>(&cubic), &quartic}) {
+    ASSERT_TRUE(e->higher_order.has_value());
+    EXPECT_EQ(e->higher_order->entries.size(), 64u);
+    for (const auto& [key, c] : e->higher_order->entries)
+      EXPECT_EQ(key.capacity(), inline_room) << key;
+  }
 }
 
 TEST(ProductTest, PowersOfExpressions) {

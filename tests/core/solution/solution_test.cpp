@@ -53,6 +53,17 @@ TEST(AggregateTest, CountsSaturateInsteadOfWrapping) {
   EXPECT_EQ(s.counts, std::vector<uint64_t>{max});
 }
 
+TEST(TotalCountTest, SaturatesAsMergedCountsDo) {
+  const uint64_t max = std::numeric_limits<uint64_t>::max();
+  const std::pair<std::vector<uint64_t>, uint64_t> cases[] = {
+      {{}, 0}, {{3, 4}, 7}, {{max - 2, 2}, max}, {{max, 2}, max}, {{max, 0, max}, max}};
+  for (const auto& [counts, total] : cases) {
+    Solution s;
+    s.counts = counts;
+    EXPECT_EQ(s.total_count(), total);
+  }
+}
+
 TEST(AggregateTest, SignedZerosDifferAndNaNsMatch) {
   Solution s;
   s.add_real_column("r", std::vector<double>{0.0, -0.0, kNaN, -kNaN, 0.0});

@@ -39,6 +39,20 @@ TEST(UnicodeTest, Properties) {
   }
 }
 
+TEST(UnicodeTest, Visible) {
+  for (const char32_t c : {U'a', U'/', U'~', U'\u00e9', U'\u4e2d', U'\u20ac', U'\U0001f600'}) {
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    EXPECT_TRUE(is_visible(c));
+  }
+  // Controls, spaces, format characters, fillers and code points that are no characters.
+  for (const char32_t c : {U'\t', U'\r', U' ', U'\u0000', U'\u007f', U'\u0085', U'\u00a0',
+                           U'\u00ad', U'\u200b', U'\u2028', U'\u3000', U'\u3164', U'\ufeff',
+                           U'\U000e0001', char32_t{0xd800}, char32_t{0x0378}}) {
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    EXPECT_FALSE(is_visible(c));
+  }
+}
+
 TEST(UnicodeTest, EastAsianWidthColumns) {
   EXPECT_EQ(east_asian_width_columns(U'a'), 1);
   EXPECT_EQ(east_asian_width_columns(U'\u00e9'), 1);

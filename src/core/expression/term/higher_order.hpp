@@ -10,6 +10,7 @@
 
 #include "base/error.hpp"
 #include "base/interrupt.hpp"
+#include "core/utils/node_slabs.hpp"
 #include "core/utils/ordered_map.hpp"
 
 namespace ov {
@@ -44,8 +45,11 @@ struct KeyHash {
 };
 
 struct HigherOrder {
-  // Iteration order is unspecified; no result may depend on it unless stated.
-  using Map = std::unordered_map<std::string, double, KeyHash, std::equal_to<>>;
+  // Iteration order is unspecified; no result may depend on it unless stated. The nodes come
+  // from slabs of the store's own: freeing millions of terms (a stopped product's, say) leaves
+  // the C allocator no millions of small blocks to merge afterwards.
+  using Map = std::unordered_map<std::string, double, KeyHash, std::equal_to<>,
+                                 SlabAllocator<std::pair<const std::string, double>>>;
   Map entries;
 
   /// The coefficient of the monomial (indices in any order), 0.0 when absent.

@@ -18,6 +18,13 @@ TranspileError failed(std::string msg) {
   return TranspileError::external(PassError::transformation("integer-to-binary", std::move(msg)));
 }
 
+// A binary's name that a variable still in the model holds.
+[[gnu::cold, gnu::noinline]] TranspileError name_taken(std::string_view integer,
+                                                       std::string_view binary) {
+  return failed("integer-to-binary cannot expand '" + std::string(integer) + "': the name '" +
+                std::string(binary) + "' is taken");
+}
+
 TranspileError backward_failed(std::string msg) {
   return TranspileError::external(
       PassError::backward(std::string(kIntegerToBinaryId), std::move(msg)));
@@ -118,6 +125,8 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
           substitution.release_replaced();
           binary = Environment::add_variable(env, binary_name, Vtype::Binary, std::nullopt);
         }
+        if (!binary && binary.error().kind() == ErrorKind::VariableExists)
+          return fail(name_taken(name, binary_name));
         if (!binary) return fail(TranspileError::external(std::move(binary).error()));
         binaries.insert_or_assign(OV_TRY_EXTERNAL(binary->name()), weights[j]);
         replacement.linear.add_term(binary->idx(), static_cast<double>(weights[j]));

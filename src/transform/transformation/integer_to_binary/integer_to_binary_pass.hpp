@@ -23,7 +23,8 @@ class IntegerToBinaryPass final : public TransformationPassInterface {
   /// the constant L. An unbounded side, an empty range (lower above upper), a range of 2^62 or
   /// more, or a bound beyond the 64-bit integers fails; variables before it stay replaced.
   /// Widths are computed in integers. A binary name held by a variable still in the model fails
-  /// (`VariableExists`); the name of an integer replaced before is free and may be taken.
+  /// with "integer-to-binary cannot expand '{integer}': the name '{binary}' is taken"; the name
+  /// of an integer replaced before is free and may be taken.
   [[nodiscard]] static PassResult<IntegerToBinaryArtifact> apply(Model& model);
   /// Integer columns rebuilt from the binary ones as the solution gives them (computed exactly,
   /// rounded once); the binary columns are removed, and each integer column takes the place of

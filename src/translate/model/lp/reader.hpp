@@ -71,7 +71,11 @@ struct LpProblem {
 /// the first section, at {}:{}: '{}' is no header such as Minimize, Subject To or End"). Empty
 /// and comment-only texts give an empty problem. A semi-continuous section is refused by its
 /// first line; an empty one reads as nothing. A two-part bound written value first ("8 <= x")
-/// is refused with the line as it should read.
+/// is refused with the line as it should read. An objective label with nothing after its colon
+/// ("obj:"), at the start of an objective section and followed by a header, is the zero
+/// objective under that section's sense; followed by anything else it is refused as a header
+/// ("Unsupported section '{}'"). A character of an expression that does not show is refused
+/// with its code and place ("Unexpected character: U+0009, LP text at {}:{}").
 [[nodiscard]] Result<LpProblem> parse_lp_sections(
     std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
 

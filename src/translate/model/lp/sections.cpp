@@ -294,15 +294,20 @@ bool is_free_line(std::string_view line, std::vector<std::string_view>& words) {
   return words.size() == 2 && upper_text(words[1]) == "FREE";
 }
 
-class SectionParser {
+// A piece of the text in a text collected from it: where it starts in each.
+struct Piece {
+  size_t at;
+  const char* source;
+};
+
+class SectionParser final : LpTextPlaces {
  public:
   explicit SectionParser(LpProblem& problem) : p_(problem) {}
 
   // Reads the text; stops at an END header.
   Status run(std::string_view text, std::optional<std::string_view> missing_file) {
-    // A byte-order mark is not part of the first line.
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    text = without_byte_order_mark(text);
+    text_ = text;
     LineCursor lines(text);
     std::string_view raw;
     size_t number = 0;
@@ -322,6 +327,14 @@ class SectionParser {
         if (line.empty()) continue;
       }
       const std::optional<Section> header = header_of(line);
+      if (empty_label_) {
+        // A label with nothing after it is the zero objective when a header follows; a label
+        // whose expression goes on below it stays refused.
+        if (!header) return fail(unsupported_section(*empty_label_));
+        empty_label_.reset();
+        objective_label_seen_ = true;
+        body_ += " 0";
+      }
       if (!header && line.back() != ':') {
         if (section_ != Section::None) {
           OV_TRY(body_line(line));
@@ -332,22 +345,57 @@ class SectionParser {
         continue;
       }
       if (stray) return fail(text_before_section(*stray));
+      if (!header && opens_empty_objective(line)) {
+        empty_label_ = line;
+        continue;
+      }
       if (!header || *header == Section::Unsupported) return fail(unsupported_section(line));
       if (*header == Section::SemiContinuous) semi_header_ = line;
       body_.push_back(' ');
-      body_ += pending_;
-      pending_.clear();
+      take_pending();
       OV_TRY(close_section());
       if (*header == Section::End) return {};
       section_ = *header;
     }
     // Text that never reaches a header is no LP model; most often it is a misspelt file name.
     if (stray) return fail(no_section(missing_file));
+    if (empty_label_) return fail(unsupported_section(*empty_label_));
     if (!trim_text(body_).empty()) return fail(unexpected_rest(body_));
     return {};
   }
 
  private:
+  // A line such as "obj:" where an objective may begin: a label, and nothing after its colon.
+  bool opens_empty_objective(std::string_view line) const {
+    return (section_ == Section::MinObjective || section_ == Section::MaxObjective) &&
+           !objective_label_seen_ && line.find(':') == line.size() - 1 && trim_text(body_).empty();
+  }
+
+  // Appends `piece`, a piece of the text, to `to`, and notes where it came from in `from`.
+  static void append_piece(std::string& to, std::vector<Piece>& from, std::string_view piece) {
+    from.push_back(Piece{to.size(), piece.data()});
+    to += piece;
+  }
+
+  // Moves the pending constraint text, with the places of its pieces, to the end of the body.
+  void take_pending() {
+    for (const Piece& piece : pending_pieces_)
+      pieces_.push_back(Piece{body_.size() + piece.at, piece.source});
+    pending_pieces_.clear();
+    body_ += pending_;
+    pending_.clear();
+  }
+
+  // The place in the text of a character of the body being tokenized.
+  std::string place(const char* at) const override {
+    const size_t offset = static_cast<size_t>(at - tokenized_);
+    const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), offset,
+                                        [](size_t o, const Piece& p) { return o < p.at; });
+    if (after == pieces_.begin()) return {};
+    const Piece& piece = *std::prev(after);
+    return text_place(text_, piece.source + (offset - piece.at));
+  }
+
   void comment(std::string_view line) {
     if (upper_text(line).find("PROBLEM NAME") == std::string::npos) return;
     // The second piece between colons; a comment without one names nothing.
@@ -372,7 +420,7 @@ class SectionParser {
           taken = line.substr(colon + 1);
         }
         body_.push_back(' ');
-        body_ += taken;
+        append_piece(body_, pieces_, taken);
         break;
       }
       case Section::Constraints:
@@ -384,15 +432,14 @@ class SectionParser {
         pending_counts_.add(line);
         if (pending_.empty() && pending_counts_.complete()) {
           body_ += "\n ";
-          body_ += line;
+          append_piece(body_, pieces_, line);
           break;
         }
         pending_.push_back(' ');
-        pending_ += line;
+        append_piece(pending_, pending_pieces_, line);
         if (pending_counts_.complete()) {
           body_.push_back('\n');
-          body_ += pending_;
-          pending_.clear();
+          take_pending();
         }
         break;
       case Section::Bounds:
@@ -417,12 +464,20 @@ class SectionParser {
   Status close_section() {
     if (section_ == Section::None || trim_text(body_).empty()) {
       body_.clear();
+      pieces_.clear();
       return {};
     }
     // The body is kept: names, constraint names and tokens view into it.
     p_.texts.push_back(std::make_unique<std::string>(std::move(body_)));
     body_ = std::string();
     const std::string_view body = *p_.texts.back();
+    tokenized_ = body.data();
+    Status closed = close_body(body);
+    pieces_.clear();  // they place this body's characters only
+    return closed;
+  }
+
+  Status close_body(std::string_view body) {
     switch (section_) {
       case Section::MinObjective:
       case Section::MaxObjective:
@@ -444,7 +499,7 @@ class SectionParser {
     if (objective_parsed_) return fail(multiple_objectives());
     p_.sense = section_ == Section::MaxObjective ? Sense::Max : Sense::Min;
     const size_t begin = p_.tokens.size();
-    OV_TRY(tokenize_lp_into(body, p_.tokens, nullptr));
+    OV_TRY(tokenize_lp_into(body, p_.tokens, nullptr, this));
     OV_TRY(intern_tokens(begin));
     p_.objective_begin = static_cast<uint32_t>(begin);
     p_.objective_end = static_cast<uint32_t>(p_.tokens.size());
@@ -497,7 +552,7 @@ class SectionParser {
       const size_t at = rest.find(comparator->text);
       const size_t length = comparator->text.size();
       def.lhs_begin = static_cast<uint32_t>(p_.tokens.size());
-      OV_TRY(tokenize_lp_into(rest.substr(0, at), p_.tokens, nullptr));
+      OV_TRY(tokenize_lp_into(rest.substr(0, at), p_.tokens, nullptr, this));
       def.lhs_end = static_cast<uint32_t>(p_.tokens.size());
       const std::string_view value = rest.substr(at + length);
       const std::optional<double> rhs = parse_decimal(trim_text(value));
@@ -600,11 +655,19 @@ class SectionParser {
   }
 
   LpProblem& p_;
+  std::string_view text_;  // the whole text, which the pieces point into
   // Every loop steps it by the bytes or lines it handles.
   InterruptPoll poll_{1u << 14};
   Section section_ = Section::None;
   std::string body_;
   std::string pending_;
+  // The pieces of `body_` and `pending_` in objective and constraints sections, whose
+  // expressions refuse a character with its place.
+  std::vector<Piece> pieces_;
+  std::vector<Piece> pending_pieces_;
+  const char* tokenized_ = nullptr;  // the body whose expressions are being tokenized
+  // An objective label with nothing after its colon, until the next line decides.
+  std::optional<std::string_view> empty_label_;
   ComparatorCounts pending_counts_;
   std::vector<uint32_t> identifiers_;
   bool objective_parsed_ = false;

@@ -1,6 +1,8 @@
 // Tokens of LP expressions.
 #include "translate/model/lp/tokenizer.hpp"
 
+#include <cstdio>
+
 #include "base/interrupt.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
@@ -9,8 +11,23 @@
 namespace ov {
 namespace {
 
-[[gnu::cold, gnu::noinline]] Error unexpected_character(std::string_view character) {
-  return Error::translation("Unexpected character: " + std::string(character));
+// A character that shows stands as itself; any other (a tab, a no-break space, a broken
+// sequence, read as U+FFFD) would read as nothing, so its code stands there, and its place.
+[[gnu::cold, gnu::noinline]] Error unexpected_character(std::string_view character,
+                                                        const LpTextPlaces* places) {
+  size_t length = 0;
+  const char32_t c = decode_utf8(character, length);
+  const bool broken = length == 1 && static_cast<unsigned char>(character.front()) >= 0x80;
+  if (!broken && is_visible(c))
+    return Error::translation("Unexpected character: " + std::string(character));
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+  std::string message = "Unexpected character: " + std::string(code);
+  if (places != nullptr) {
+    if (std::string place = places->place(character.data()); !place.empty())
+      message += ", LP text at " + place;
+  }
+  return Error::translation(std::move(message));
 }
 
 [[gnu::cold, gnu::noinline]] Error invalid_number(std::string_view text) {
@@ -101,7 +118,8 @@ size_t skip_white_space(std::string_view text, size_t i) {
 
 // Tokenizes `text`. Inside a group (`in_group`) the text holds no "]": a "[" there opens a
 // group that runs to the end of the text, so it is closed at the end instead of by recursion.
-Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* names, bool in_group) {
+Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* names,
+                const LpTextPlaces* places, bool in_group) {
   size_t open_groups = 0;
   // Once no "]" follows, none follows any later "[": the search is not repeated.
   bool closing_left = !in_group;
@@ -178,7 +196,7 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
         out.push_back(LpToken::of(LpTokenKind::Star));
         out.push_back(LpToken::of(LpTokenKind::LParen));
       }
-      OV_TRY(tokenize(text.substr(i + 1, close - i - 1), out, names, true));
+      OV_TRY(tokenize(text.substr(i + 1, close - i - 1), out, names, places, true));
       out.push_back(LpToken::of(LpTokenKind::RParen));
       if (halved) out.push_back(LpToken::of(LpTokenKind::RParen));
       i = halved ? k + 1 : close + 1;
@@ -190,7 +208,7 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
       if (c == '_') return fail(name_with_punctuation(text.substr(i, word_end(text, i) - i)));
       size_t length = 0;
       (void)decode_utf8(text.substr(i), length);
-      return fail(unexpected_character(text.substr(i, length)));
+      return fail(unexpected_character(text.substr(i, length), places));
     }
     const size_t end = name_end(text, i + first);
     // "x.1", "x[1]" and "x(1)" are names in other LP dialects; read as x times 0.1 or 1 they
@@ -214,13 +232,14 @@ bool is_lp_name(std::string_view text) {
   return first != 0 && name_end(text, first) == text.size();
 }
 
-Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out, NameTable* names) {
-  return tokenize(text, out, names, false);
+Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out, NameTable* names,
+                        const LpTextPlaces* places) {
+  return tokenize(text, out, names, places, false);
 }
 
 Result<std::vector<LpToken>> tokenize_lp(std::string_view text) {
   std::vector<LpToken> out;
-  OV_TRY(tokenize(text, out, nullptr, false));
+  OV_TRY(tokenize(text, out, nullptr, nullptr, false));
   return out;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,17 +33,30 @@ struct LpToken {
 /// and points with an optional exponent ("2.5", ".5", "1e-06"); names start with a letter and
 /// go on with letters, digits and "_"; spaces are skipped; "[ ... ]" groups become
 /// parenthesised, and "[ ... ] / 2" half of the group. Fails with `Translation`:
-/// "Unexpected character: {}", "Invalid number: {}", or "Invalid name in LP expression: '{}'
-/// (names hold letters, digits and '_' only)" for a name followed right away by ".", "[" or
-/// "(" (the word up to white space or an operator), or `Interrupted` when the interrupt hook asks.
+/// "Unexpected character: {}" (a character that does not show, such as a tab, by its code:
+/// "U+0009"), "Invalid number: {}", or "Invalid name in LP expression: '{}' (names hold
+/// letters, digits and '_' only)" for a name followed right away by ".", "[" or "(" (the word
+/// up to white space or an operator), or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::vector<LpToken>> tokenize_lp(std::string_view text);
+
+// Where a character of a tokenized text stands in the text it was collected from, as
+// "{line}:{column}"; asked only by a refusal.
+class LpTextPlaces {
+ public:
+  virtual std::string place(const char* at) const = 0;
+
+ protected:
+  ~LpTextPlaces() = default;
+};
 
 /// Whether the whole text reads as one name of an expression: a letter, then letters, numeric
 /// characters and "_" (Unicode letters and numbers count).
 [[nodiscard]] bool is_lp_name(std::string_view text);
 
-/// `tokenize_lp` appending to `out`; every identifier is interned in `names` when given.
+/// `tokenize_lp` appending to `out`; every identifier is interned in `names` when given. With
+/// `places`, a character that does not show is refused with its place as well: "Unexpected
+/// character: U+0009, LP text at {line}:{column}".
 [[nodiscard]] Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out,
-                                      NameTable* names);
+                                      NameTable* names, const LpTextPlaces* places = nullptr);
 
 }  // namespace ov

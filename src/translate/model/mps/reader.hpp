@@ -61,14 +61,15 @@ struct MpsProblem {
 
 /// Scans free-format MPS text: NAME, OBJSENSE, ROWS, COLUMNS (with integer marker blocks), RHS,
 /// BOUNDS, QUADOBJ, QCMATRIX and ENDATA sections in any order; fields are separated by white
-/// space, "*" starts a comment line. A header starts in column 1 with its keyword as a whole
-/// word in any case; an indented line is data. NAME and ENDATA take no data line, nor OBJSENSE
-/// once its header line gave the sense (a word after OBJSENSE is read as a sense line is, and
-/// any other word refused): there an indented OBJSENSE (alone or with its sense word) opens the
-/// OBJSENSE section, and any other line is refused with its line and column ("MPS text at {}:{}:
-/// '{}' is no data line: ..."), never skipped; an indented header that its section cannot read
-/// as data is refused so too, adding that a header starts in column 1. No line is dropped in
-/// silence: a COLUMNS or RHS pair without its value, a field beyond what a line holds, an RHS
+/// space, "*" starts a comment line, and a byte-order mark at the start is skipped. A header
+/// starts in column 1 with its keyword as a whole word in any case; an indented line is data.
+/// NAME and ENDATA take no data line, nor OBJSENSE once its header line gave the sense (a word
+/// after OBJSENSE is read as a sense line is, and any other word refused): there an indented
+/// OBJSENSE (alone or with its sense word) opens the OBJSENSE section, and any other line is
+/// refused with its line and column ("MPS text at {}:{}: '{}' is no data line: ..."), never
+/// skipped; an indented header that its section cannot read as data is refused so too, adding
+/// that a header starts in column 1. No line is dropped in silence: a COLUMNS or RHS pair
+/// without its value, a field beyond what a line holds (a ROWS line's third one as well), an RHS
 /// value of a row ROWS never declares, a QCMATRIX block of such a row or of the objective row, and
 /// a bound of a column without a COLUMNS line are refused with the line and column ("MPS text at
 /// {}:{}: {cause}"); entries of N rows other than the objective row are read and left unused. A

@@ -1,5 +1,4 @@
 // The MPS scanner: header recognition and the data lines of each section.
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
@@ -55,16 +54,10 @@ constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "B
                             (indented_header ? ", and a header starts in column 1" : ""));
 }
 
-// A refusal at `at`, a position in `text`, counted as `unread_line` counts. Only error paths ask,
-// so the lines before it are counted again.
+// A refusal at `at`, a position in `text`.
 [[gnu::cold, gnu::noinline]] Error at_text(std::string_view text, const char* at,
                                            std::string_view cause) {
-  const std::string_view before = text.substr(0, static_cast<size_t>(at - text.data()));
-  const size_t line_start = before.rfind('\n') + 1;  // 0 when npos
-  const size_t number = static_cast<size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
-  const size_t column = count_chars(before.substr(line_start)) + 1;
-  return Error::translation("MPS text at " + std::to_string(number) + ":" + std::to_string(column) +
-                            ": " + std::string(cause));
+  return Error::translation("MPS text at " + text_place(text, at) + ": " + std::string(cause));
 }
 
 // What a data line of each section holds, for the refusals of lines that hold something else.
@@ -160,6 +153,7 @@ class Scanner {
   explicit Scanner(MpsProblem& problem) : p_(problem) {}
 
   Status run(std::string_view text) {
+    text = without_byte_order_mark(text);
     text_ = text;
     LineCursor lines(text);
     std::string_view raw;
@@ -353,6 +347,8 @@ class Scanner {
     if (fields_.size() < 2) return fail(with_line("Invalid ROWS line: ", line));
     const std::optional<MpsRowType> type = row_type_of(fields_[0].front());
     if (!type) return fail(invalid_row_type(first_char(fields_[0])));
+    // A right side written here, in the wrong section, would be lost.
+    if (fields_.size() > 2) return fail(unread_field(fields_[2]));
     const uint32_t id = row_id(fields_[1]);
     if (!p_.row_type[id]) p_.declared.push_back(id);
     p_.row_type[id] = *type;

@@ -93,7 +93,8 @@ TEST(IntegerToBinaryTest, Failures) {
   taken.integer("x", 0, 3);
   taken.var("x_b1", Vtype::Binary);
   EXPECT_EQ(IntegerToBinaryPass::apply(taken.model).error().display(),
-            "external: variable exists: x_b1");
+            "external: transformation 'integer-to-binary' failed: integer-to-binary cannot "
+            "expand 'x': the name 'x_b1' is taken");
 }
 
 TEST(IntegerToBinaryTest, NameOfAnIntegerReplacedBefore) {
@@ -121,7 +122,8 @@ TEST(IntegerToBinaryTest, NameOfAnIntegerReplacedBefore) {
   reversed.integer("x", 0, 1);
   reversed.integer("x_b0", 0, 3);
   EXPECT_EQ(IntegerToBinaryPass::apply(reversed.model).error().display(),
-            "external: variable exists: x_b0");
+            "external: transformation 'integer-to-binary' failed: integer-to-binary cannot "
+            "expand 'x': the name 'x_b0' is taken");
 }
 
 TEST(IntegerToBinaryTest, Backward) {

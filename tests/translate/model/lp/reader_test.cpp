@@ -175,6 +175,29 @@ TEST(LpReaderTest, ObjectiveSense) {
   EXPECT_EQ(read("Maximize\n obj: x\nMinimize\nEnd").substr(0, 20), "model unnamed Max\nva");
 }
 
+TEST(LpReaderTest, ALabelWithNothingAfterItBeforeAHeaderIsTheZeroObjective) {
+  const std::string min_model =
+      "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0;; -\nconstraint c 0; x:1; - <= 1\n";
+  const std::string max_model = "model unnamed Max" + min_model.substr(17);
+  const struct {
+    const char* text;
+    const std::string& model;
+  } cases[] = {
+      // As other tools write a model without objective.
+      {"\\ written by another tool\nmin\n obj: \nst\n c: +1 x <= 1\nend\n", min_model},
+      {"Maximize\n obj:\nSubject To\n c: x <= 1\nEnd", max_model},
+      {"Maximize\n obj: \\ nothing to gain\n\n\\ a comment\n\nSubject To\n c: x <= 1\nEnd",
+       max_model},
+      {"Maximize\n :\nSubject To\n c: x <= 1\nEnd", max_model},
+      {"Subject To\n c: x <= 1\nMaximize\n obj:\nEnd", max_model},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read(c.text), c.model) << c.text;
+  // Before a header of any section, END included.
+  EXPECT_EQ(read("Maximize\n obj:\nBounds\n x <= 2\nEnd"),
+            "model unnamed Max\nvar 0 x Real [0, 2]\nobjective 0;; -\n");
+  EXPECT_EQ(read("Maximize\n obj:\nEnd"), "model unnamed Max\nobjective 0;; -\n");
+}
+
 TEST(LpReaderTest, ProblemNameComments) {
   EXPECT_EQ(read("\\ Problem name: my model\nEnd").substr(0, 20), "model my model Min\no");
   EXPECT_EQ(read("\\ Problem name: a:b\nEnd").substr(0, 14), "model a Min\nob");
@@ -355,7 +378,39 @@ INSTANTIATE_TEST_SUITE_P(
                   "translation error: Invalid bound for variable 'x'. Is 2.5, expected integer"},
         ErrorCase{"Bounds\n x >= -2.5\nGenerals\n x\nEnd", kT,
                   "translation error: Invalid bound for variable 'x'. Is -2.5, expected integer"},
-        ErrorCase{"Minimize\n x\ty\nEnd", kT, "translation error: Unexpected character: \t"},
+        // A label with nothing after it is the zero objective only where a header follows.
+        ErrorCase{"Minimize\n obj:\n x + y\nEnd", kT,
+                  "translation error: Unsupported section 'obj:'"},
+        ErrorCase{"Minimize\n obj:\n\\ a comment\n c1:\nEnd", kT,
+                  "translation error: Unsupported section 'obj:'"},
+        ErrorCase{"Minimize\n obj: ", kT, "translation error: Unsupported section 'obj:'"},
+        ErrorCase{"Minimize\n x\n obj:\nEnd", kT, "translation error: Unsupported section 'obj:'"},
+        ErrorCase{"Minimize\n obj: x\n obj2:\nEnd", kT,
+                  "translation error: Unsupported section 'obj2:'"},
+        ErrorCase{"Minimize\n a:b:\nEnd", kT, "translation error: Unsupported section 'a:b:'"},
+        ErrorCase{"Minimize\n obj:\nMaximize\n obj2: x\nEnd", kT,
+                  "translation error: Multiple objectives found in LP file. Only a single "
+                  "objective is supported."},
+        ErrorCase{"Minimize\n x\nMaximize\n obj:\nEnd", kT,
+                  "translation error: Multiple objectives found in LP file. Only a single "
+                  "objective is supported."},
+        // A character that does not show is named by its code and its place.
+        ErrorCase{"Minimize\n x\ty\nEnd", kT,
+                  "translation error: Unexpected character: U+0009, LP text at 2:3"},
+        ErrorCase{"\xEF\xBB\xBFMinimize\r\n x\ty\r\nEnd", kT,
+                  "translation error: Unexpected character: U+0009, LP text at 2:3"},
+        ErrorCase{"Minimize\n obj: x +\n y\u00a0+ z\nEnd", kT,
+                  "translation error: Unexpected character: U+00A0, LP text at 3:3"},
+        ErrorCase{"Minimize\n [ x\t* y ] / 2\nEnd", kT,
+                  "translation error: Unexpected character: U+0009, LP text at 2:5"},
+        ErrorCase{"Subject To\n c1: x <= 1\n c2: x\u200b+ y >= 2\nEnd", kT,
+                  "translation error: Unexpected character: U+200B, LP text at 3:7"},
+        ErrorCase{"Subject To\n c1: x\n + y\t+ z\n <= 3\nEnd", kT,
+                  "translation error: Unexpected character: U+0009, LP text at 3:5"},
+        ErrorCase{"Subject To\n c: \u00e9\t<= 1 <= 2\nEnd", kT,
+                  "translation error: Unexpected character: U+0009, LP text at 2:6"},
+        ErrorCase{"Subject To\n c: x \\ a comment\n\n + y\n +\x7fz >= 1\nEnd", kT,
+                  "translation error: Unexpected character: U+007F, LP text at 5:3"},
         ErrorCase{"Minimize\n [ 4 x * y ] / 3\nEnd", kT,
                   "translation error: Unexpected character: /"},
         ErrorCase{"Minimize\n 1.2.3 x\nEnd", kT, "translation error: Invalid number: 1.2.3"},

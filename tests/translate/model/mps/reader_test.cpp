@@ -240,6 +240,20 @@ TEST(MpsReaderTest, IndentedStarLinesAreComments) {
             "model t Min\nobjective 0;; -\nconstraint c1 0;; - <= 0\n");
 }
 
+TEST(MpsReaderTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string text = "NAME t\nOBJSENSE MAX\nROWS\n N obj\nCOLUMNS\n x obj 1\nENDATA\n";
+  EXPECT_EQ(read("\xEF\xBB\xBF" + text), read(text));
+  EXPECT_EQ(read("\xEF\xBB\xBF" + text).substr(0, 12), "model t Max\n");
+  // Places count from the character after it.
+  EXPECT_EQ(read("\xEF\xBB\xBF NAME m\nROWS\n N obj\n"),
+            "error: translation error: MPS text at 1:2: 'NAME m' is no data line: no section has "
+            "begun, and a header starts in column 1");
+  // Only at the start is it no part of the text.
+  EXPECT_EQ(
+      read("\xEF\xBB\xBF\xEF\xBB\xBF" + text),
+      "error: translation error: Unexpected content before first section: \xEF\xBB\xBFNAME t");
+}
+
 TEST(MpsReaderTest, CrLfAndTabs) {
   EXPECT_EQ(read("NAME\tm\r\nROWS\r\n N\tobj\r\n L\tc1\r\nCOLUMNS\r\n\tx\tc1\t1\r\nENDATA\r\n"),
             read("NAME m\nROWS\n N obj\n L c1\nCOLUMNS\n x c1 1\nENDATA\n"));
@@ -429,6 +443,13 @@ INSTANTIATE_TEST_SUITE_P(
                      at("6:14", "field '5' is not read",
                         ": a BOUNDS line holds a bound type, a set name, a column and a value if "
                         "its type takes one")},
+        // A right side written in ROWS.
+        LostLineCase{
+            "ROWS\n N obj\n L c1 5\n",
+            at("3:7", "field '5' is not read", ": a ROWS line holds a row type and a row name")},
+        LostLineCase{"ROWS\n N obj\n\tE\u3000c1 \u00e9 7\n",
+                     at("3:7", "field '\u00e9' is not read",
+                        ": a ROWS line holds a row type and a row name")},
         LostLineCase{
             "ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x x 2 x\n",
             at("6:8", "field 'x' is not read", ": a QUADOBJ line holds two columns and a value")},

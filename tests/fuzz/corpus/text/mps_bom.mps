@@ -1,0 +1,10 @@
+﻿NAME bom
+OBJSENSE MAX
+ROWS
+ N obj
+ L c1
+COLUMNS
+ x obj 1 c1 1
+RHS
+ RHS1 c1 4
+ENDATA
