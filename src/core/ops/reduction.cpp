@@ -62,14 +62,17 @@ Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env) {
 
 namespace {
 
+// The longest text a string holds in its own room. Not a constant expression for every compiler
+// (clang with libstdc++), so it is read once at load.
+const size_t kShortStringRoom = std::string().capacity();
+
 // Adds `c` under the text in `key`, inserted as 0.0 when absent. A text that fits in a string's
 // own room is copied into the store and the buffer keeps its heap room for the next key: moved,
 // it would leave each term a block of heap text, freed block by block with the store. A longer
 // text's buffer moves into the store when the key is new (one hash, no copy of the text) and is
 // left as it was when the key is present.
 void add_under_key(HigherOrder& store, std::string& key, double c) {
-  static constexpr size_t kInline = std::string().capacity();
-  if (key.size() <= kInline) {
+  if (key.size() <= kShortStringRoom) {
     store.entries.try_emplace(std::string(std::string_view(key)), 0.0).first->second += c;
   } else {
     store.entries.try_emplace(std::move(key), 0.0).first->second += c;
