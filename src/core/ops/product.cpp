@@ -207,6 +207,7 @@ Status Expression::mul_into(Expression& result, const Expression& a, const Expre
   const size_t al = fa.linear_end, aq = fa.quadratic_end, ah = fa.size();
   const size_t bl = fb.linear_end, bq = fb.quadratic_end, bh = fb.size();
   ProductSink sink(result);
+  sink.expect_higher_order(higher_order_room(fa, fb));
   InterruptPoll poll;
 
   // Batch 1: every term of a times b's offset.

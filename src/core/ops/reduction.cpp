@@ -10,6 +10,7 @@
 
 #include "base/panic.hpp"
 #include "core/environment/var_ref.hpp"
+#include "core/utils/index_marks.hpp"
 
 namespace ov {
 
@@ -58,6 +59,35 @@ Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env) {
     }
   }
   return flat;
+}
+
+size_t higher_order_room(const FlatTerms& a, const FlatTerms& b) {
+  constexpr double kFewTerms = 1 << 14;  // below, growing costs little
+  // Past this the store grows as it fills: room made at once is memory taken at once, and no
+  // bound above tells how many terms will come.
+  constexpr double kMostRoom = 1 << 26;
+  const auto count = [](size_t n) { return static_cast<double>(n); };
+  const double makers = count(a.size()) * count(b.size()) -
+                        count(a.linear_end) * count(b.linear_end) +
+                        count(a.size() - a.quadratic_end) + count(b.size() - b.quadratic_end);
+  if (makers < kFewTerms) return 0;
+  IndexMarks seen;
+  double variables = 0;
+  size_t degree = 0;
+  for (const FlatTerms* t : {&a, &b}) {
+    size_t longest = 0;
+    for (size_t k = 0; k < t->size(); ++k) longest = std::max(longest, t->term(k).size());
+    degree += longest;
+    for (const Factor& f : t->factors) variables += seen.insert(f.idx) ? 1 : 0;
+  }
+  // C(V + d - 1, d) monomials of degree d over V variables, powers included.
+  double monomials = 0;
+  double of_degree = variables * (variables + 1) * (variables + 2) / 6;
+  for (size_t d = 3; d <= degree && monomials < makers; ++d) {
+    monomials += of_degree;
+    of_degree = of_degree * (variables + count(d)) / count(d + 1);
+  }
+  return static_cast<size_t>(std::min({makers, monomials, kMostRoom}));
 }
 
 namespace {
@@ -220,12 +250,18 @@ void ProductSink::add_product(std::span<const Factor> a, std::span<const Factor>
   }
 }
 
+HigherOrder& ProductSink::make_higher_order() {
+  HigherOrder& store = out_.higher_order.emplace();
+  if (higher_order_room_ != 0) store.entries.reserve(higher_order_room_);
+  return store;
+}
+
 // A higher-order term: a present store takes even a zero; an absent one is made only for a
 // nonzero.
 void ProductSink::add_reduced(double c) {
   if (!out_.higher_order) {
     if (c == 0.0) return;
-    out_.higher_order.emplace();
+    make_higher_order();
   }
   add_higher(*out_.higher_order, reduced_, c, key_);
 }
@@ -233,7 +269,7 @@ void ProductSink::add_reduced(double c) {
 void ProductSink::add_key(double c) {
   if (!out_.higher_order) {
     if (c == 0.0) return;
-    out_.higher_order.emplace();
+    make_higher_order();
   }
   add_under_key(*out_.higher_order, key_, c);
 }

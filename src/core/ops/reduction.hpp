@@ -63,6 +63,15 @@ struct FlatTerms {
 /// for a factor the environment no longer holds).
 [[nodiscard]] Result<FlatTerms> flatten_terms(const Expression& e, const Environment* env);
 
+/// The room to make in the higher-order store of the product of `a` and `b`: as many entries as
+/// it can come to hold, when that is many (0 otherwise). A store that grows rehashes every node it
+/// holds at once, a pause no poll can break (a quarter of a second at a million and a half terms),
+/// and one made at its size lists its nodes in the order they came, which frees them faster. It
+/// can hold no more entries than the pairs and scaled terms that make one (every pair but the
+/// linear ones has three factors or more), nor than the monomials of degree 3 up to the largest
+/// product's over the variables the two hold; and never more than 2^26 entries.
+[[nodiscard]] size_t higher_order_room(const FlatTerms& a, const FlatTerms& b);
+
 /// Adds the reduced product of two linear factors (types required) with coefficient `c` to `out`.
 void add_linear_product(Expression& out, const Factor& v, const Factor& w, double c);
 
@@ -83,6 +92,9 @@ class ProductSink {
   /// Adds a term as it stands, without reduction, by the rules of `Expression::add_terms`.
   void add_unreduced(std::span<const Factor> factors, double c);
   void add_constant(double c) { out_.offset += c; }
+  /// Makes the output's higher-order store, when the sink first needs it, with room for `terms`
+  /// entries (none when 0).
+  void expect_higher_order(size_t terms) noexcept { higher_order_room_ = terms; }
   /// Adds the reduced product of `v` and the higher-order entry `key` with coefficient `c`,
   /// reading the key's factors from `env` (`VariableNotExisting` for the first one it lacks,
   /// nothing added then). When the product only inserts `v` into the monomial, the new key is
@@ -93,6 +105,8 @@ class ProductSink {
  private:
   /// Both lists in one ascending run in `merged_`.
   void merge(std::span<const Factor> a, std::span<const Factor> b);
+  /// The output's higher-order store, made with the room expected.
+  HigherOrder& make_higher_order();
   /// `reduced_` (ascending) as a higher-order term.
   void add_reduced(double c);
   /// `key_` as a higher-order term.
@@ -107,6 +121,7 @@ class ProductSink {
   std::vector<uint32_t> indices_;
   std::vector<Factor> factors_;
   std::string key_;
+  size_t higher_order_room_ = 0;
 };
 
 /// Adds the term of `sorted` (three or more indices, ascending) to a higher-order store through

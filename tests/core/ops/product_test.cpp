@@ -151,6 +151,40 @@ TEST(ProductTest, ShortKeysOfProductTermsHoldNoHeapText) {
   }
 }
 
+// A large product makes its higher-order store at the size it can come to, never growing it: 20
+// spins squared twice give 36,100 pairs and, as s * s = 1, only the C(20, 4) = 4,845 quartic
+// terms, while the monomials of degree 3 and 4 over 20 variables bound the room at 10,395. A
+// store grown to its terms would hold about as many buckets as terms.
+TEST(ProductTest, LargeProductsMakeTheirHigherOrderStoreAtOnce) {
+  const EnvHandle env = Environment::create();
+  Expression sum(env);
+  for (int i = 0; i < 20; ++i) {
+    const VarRef s =
+        Environment::add_variable(env, "s" + std::to_string(i), Vtype::Spin, std::nullopt).value();
+    sum.linear.add_term(s.idx(), 1.0);
+  }
+  const Expression square = squared(sum);
+  const Expression fourth = squared(square);
+  ASSERT_TRUE(fourth.higher_order.has_value());
+  EXPECT_EQ(fourth.higher_order->entries.size(), 4845u);
+  EXPECT_GE(fourth.higher_order->entries.bucket_count(), 10395u);
+  // The same terms as the product of the square with each of its terms in turn.
+  Expression by_terms(env);
+  for (const auto& row : square.quadratic->adj) {
+    for (const auto& t : row.neighborhood) {
+      Expression one(env);
+      one.quadratic.emplace().entry(row.idx, t.idx) = t.bias;
+      Expression part = square;
+      ASSERT_TRUE(part.mul_assign(one));
+      ASSERT_TRUE(by_terms.add_assign(part));
+    }
+  }
+  Expression constant_part = square;
+  ASSERT_TRUE(constant_part.mul_assign(Expression(env, square.offset)));
+  ASSERT_TRUE(by_terms.add_assign(constant_part));
+  EXPECT_TRUE(fourth.is_equal(by_terms).value());
+}
+
 TEST(ProductTest, PowersOfExpressions) {
   Fixture f;
   Expression zero(f.env);

@@ -45,6 +45,56 @@ Expression by_monomial(const EnvHandle& env, const Expression& start, const std:
   return out;
 }
 
+// Flat terms by hand: `linear` terms of one factor, then `quadratic` of two, then `higher` of
+// three, over variables numbered from `first` on, each term's factors new ones while `fresh`,
+// else the first variables again.
+FlatTerms flat(size_t linear, size_t quadratic, size_t higher, uint32_t first, bool fresh) {
+  FlatTerms t;
+  uint32_t next = first;
+  t.starts.push_back(0);
+  const auto add = [&](size_t terms, size_t length) {
+    for (size_t k = 0; k < terms; ++k) {
+      for (size_t i = 0; i < length; ++i)
+        t.factors.push_back(
+            Factor{fresh ? next++ : first + static_cast<uint32_t>(i), 0, Vtype::Real, false});
+      t.coefficients.push_back(1.0);
+      t.starts.push_back(static_cast<uint32_t>(t.factors.size()));
+    }
+  };
+  add(linear, 1);
+  t.linear_end = t.size();
+  add(quadratic, 2);
+  t.quadratic_end = t.size();
+  add(higher, 3);
+  return t;
+}
+
+// The room is the number of terms that can make a higher-order term, bounded by the monomials
+// over the variables held and by 2^26; below 2^14 it is none.
+TEST(ReductionTest, HigherOrderRoomOfProducts) {
+  struct Case {
+    const char* label;
+    FlatTerms a, b;
+    size_t room;
+  };
+  const Case cases[] = {
+      {"linear times linear makes none", flat(1000, 0, 0, 0, true), flat(1000, 0, 0, 2000, true),
+       0},
+      {"few pairs", flat(0, 100, 0, 0, true), flat(100, 0, 0, 500, true), 0},
+      {"pairs bound it", flat(0, 22500, 0, 0, true), flat(150, 0, 0, 100000, true), 3375000},
+      // Two variables, degree 4: 4 + 5 monomials.
+      {"monomials bound it", flat(0, 200, 0, 0, false), flat(0, 200, 0, 0, false), 9},
+      {"scaled higher-order terms count", flat(0, 0, 20000, 0, true), flat(0, 0, 0, 0, true),
+       20000},
+      {"at most 2^26", flat(0, 10000, 0, 0, true), flat(0, 10000, 0, 100000, true),
+       size_t{1} << 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(higher_order_room(c.a, c.b), c.room);
+  }
+}
+
 TEST(ReductionTest, ProductsOfFactorListsInAnyOrder) {
   Fixture f;
   struct Case {
