@@ -37,12 +37,16 @@ class PassContext {
     return std::static_pointer_cast<const T>(it->second.value);
   }
 
-  /// As `find`, failing with `MissingAnalysis` (the id) for an absent or mistyped result.
+  /// The result under `id` that the transformation `reader` reads: `MissingAnalysis` (the id)
+  /// when there is none. A result of another type than `T`, which only a pass other than the
+  /// id's analysis can have stored (one defined in Python, say), is refused in `reader`'s name.
   template <class T>
-  [[nodiscard]] PassResult<std::shared_ptr<const T>> get(std::string_view id) const {
-    auto result = find<T>(id);
-    if (!result) return fail(TranspileError::missing_analysis(std::string(id)));
-    return result;
+  [[nodiscard]] PassResult<std::shared_ptr<const T>> get(std::string_view id,
+                                                         std::string_view reader) const {
+    const auto it = entries_.find(id);
+    if (it == entries_.end()) return fail(TranspileError::missing_analysis(std::string(id)));
+    if (*it->second.type != typeid(T)) return fail(analysis_result_of_another_kind(reader, id));
+    return std::static_pointer_cast<const T>(it->second.value);
   }
 
   /// A copy sharing every result.

@@ -199,6 +199,13 @@ std::string TranspileError::display() const {
   return {};
 }
 
+TranspileError analysis_result_of_another_kind(std::string_view reader, std::string_view id) {
+  return TranspileError::external(PassError::transformation(
+      std::string(reader), "the analysis result '" + std::string(id) +
+                               "' is of another kind than its analysis stores: a pass other "
+                               "than that analysis stored its own result under that id"));
+}
+
 bool TranspileError::interrupted() const noexcept {
   if (kind_ != Kind::External) return false;
   const Error* first = external_->first_core_error();

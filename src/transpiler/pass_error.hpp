@@ -136,6 +136,11 @@ class [[nodiscard]] TranspileError {
   std::shared_ptr<const ErrorValue> external_;
 };
 
+/// The refusal of the transformation `reader` to read the result under `id`, which holds a
+/// result of another kind than the id's analysis stores.
+[[gnu::cold]] TranspileError analysis_result_of_another_kind(std::string_view reader,
+                                                             std::string_view id);
+
 template <class T>
 using PassResult = std::expected<T, TranspileError>;
 using PassStatus = std::expected<void, TranspileError>;

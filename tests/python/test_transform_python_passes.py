@@ -338,6 +338,41 @@ def test_composite():
     assert str(info.value) == "transformation error: internal Orvela error: 'expected (model, artifact, result)'"
 
 
+class CompositeAs(Composite):
+    def __init__(self, key):
+        super().__init__(result=3.0)
+        self.key = key
+
+    def provides(self):
+        return self.key
+
+
+# A Python object under a built-in analysis's id passes validation; the pass that reads it then
+# refuses it in its own name, naming the id, as no missing result.
+@pytest.mark.parametrize("provider, reader", [
+    (lambda: Analysis(3.0, "orvela::max-bias"),
+     lambda: _ov.PyEqualityConstraintsToQuadraticPenaltyPass(1.0)),
+    (lambda: CompositeAs("orvela::max-bias"),
+     lambda: _ov.PyEqualityConstraintsToQuadraticPenaltyPass(1.0)),
+    (lambda: Analysis({"c": 0.0}, "orvela::min-value-for-constraint"),
+     _ov.PyLeToEqConstraintsPass),
+    (lambda: CompositeAs("orvela::min-value-for-constraint"), _ov.PyLeToEqConstraintsPass),
+], ids=["analysis of max-bias", "composite of max-bias", "analysis of min-value",
+        "composite of min-value"])
+def test_a_python_result_under_a_built_in_id_is_refused_by_its_reader(provider, reader):
+    m = tm.integers()
+    m.add_constraint(m.environment.variables()[1] == 1, "e")
+    pass_ = reader()
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM([provider(), pass_]).run(m)
+    key = pass_.requires()[0]
+    assert str(info.value) == (
+        f"transformation error: transformation '{pass_.name()}' failed: the analysis result "
+        f"'{key}' is of another kind than its analysis stores: a pass other than that analysis "
+        "stored its own result under that id")
+    assert len(info.value.record.entries) == 1
+
+
 def test_state_is_shared_between_steps():
     class Counter(Analysis):
         count = 0

@@ -178,7 +178,7 @@ TEST_F(RunFixture, ContextFlowsBetweenSteps) {
   double seen = 0.0;
   auto reader = transformation("r", {}, {"orvela::w"});
   reader->body = [&](Model&, const PassContext& ctx) -> PassResult<ErasedArtifact> {
-    seen = *OV_TRY(ctx.get<double>("orvela::w"));
+    seen = *OV_TRY(ctx.get<double>("orvela::w", "r"));
     return ErasedArtifact{};
   };
   ASSERT_TRUE(PassManager::run_steps(model, std::vector<PassStep>{writer, reader}, context));

@@ -11,8 +11,8 @@ TEST(PassContextTest, InsertReplacesAndSnapshotsShareResults) {
   context.insert_value<double>("orvela::max-bias", 1.0);
   const PassContext before = context.snapshot();
   context.insert_value<double>("orvela::max-bias", 2.0);
-  EXPECT_EQ(*context.get<double>("orvela::max-bias").value(), 2.0);
-  EXPECT_EQ(*before.get<double>("orvela::max-bias").value(), 1.0);
+  EXPECT_EQ(*context.get<double>("orvela::max-bias", "reader").value(), 2.0);
+  EXPECT_EQ(*before.get<double>("orvela::max-bias", "reader").value(), 1.0);
 
   // A snapshot shares the stored value itself, and later inserts do not reach the other copy.
   auto shared = std::make_shared<const std::string>("result");
@@ -23,14 +23,20 @@ TEST(PassContextTest, InsertReplacesAndSnapshotsShareResults) {
   EXPECT_FALSE(context.contains("only-in-copy"));
 }
 
-TEST(PassContextTest, MistypedResultIsMissing) {
+// An absent result is missing; a present one of another kind is no missing one: the reader
+// refuses it in its own name, naming the id.
+TEST(PassContextTest, AbsentAndMistypedResultsAreTold) {
   PassContext context;
   context.insert_value<double>("orvela::max-bias", 3.0);
-  for (const auto& id : {"orvela::max-bias", "orvela::specs"}) {
-    auto result = context.get<int>(id);
-    ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().display(), std::string("missing analysis pass '") + id + "'");
-  }
+  auto absent = context.get<int>("orvela::specs", "reader");
+  ASSERT_FALSE(absent);
+  EXPECT_EQ(absent.error().display(), "missing analysis pass 'orvela::specs'");
+  auto mistyped = context.get<int>("orvela::max-bias", "reader");
+  ASSERT_FALSE(mistyped);
+  EXPECT_EQ(std::move(mistyped).error().into_error().display(),
+            "transformation error: transformation 'reader' failed: the analysis result "
+            "'orvela::max-bias' is of another kind than its analysis stores: a pass other than "
+            "that analysis stored its own result under that id");
   EXPECT_EQ(context.find<float>("orvela::max-bias"), nullptr);
 }
 

@@ -149,7 +149,7 @@ std::optional<Expression> square_of_linear(const Expression& d) {
 PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
                                                             const PassContext& context,
                                                             double penalty_scaling) {
-  const double max_bias = *OV_TRY(context.get<double>(kMaxBiasId));
+  const double max_bias = *OV_TRY(context.get<double>(kMaxBiasId, kEqualityPenaltyName));
   const double weight = max_bias == 0.0 ? 1.0 : max_bias;
   // A maximising model is penalised downwards: the penalty works against a violation either way.
   const double scaled = weight * penalty_scaling;
@@ -179,7 +179,7 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
     if (c.comparator != Comparator::Eq) {
       remove_moved();
       return fail(TranspileError::external(PassError::transformation(
-          "equality-constraints-to-quadratic-penalty",
+          std::string(kEqualityPenaltyName),
           "cannot move inequality constraints to objective. Transform inequality constraints to "
           "equality constraints first.")));
     }

@@ -8,6 +8,8 @@ namespace ov {
 
 inline constexpr std::string_view kEqualityPenaltyId =
     "orvela::equality-constraints-to-quadratic-penalty";
+inline constexpr std::string_view kEqualityPenaltyName =
+    "equality-constraints-to-quadratic-penalty";
 
 class EqualityConstraintsToQuadraticPenaltyPass final : public TransformationPassInterface {
  public:
@@ -25,7 +27,7 @@ class EqualityConstraintsToQuadraticPenaltyPass final : public TransformationPas
                                         double penalty_scaling);
 
   std::string_view id() const override { return kEqualityPenaltyId; }
-  std::string_view name() const override { return "equality-constraints-to-quadratic-penalty"; }
+  std::string_view name() const override { return kEqualityPenaltyName; }
   std::span<const std::string> required() const override { return requires_; }
   std::span<const std::string> invalidates() const override { return {}; }
   /// Artifact without data.

@@ -17,7 +17,7 @@ namespace {
 
 TranspileError failed(std::string msg) {
   return TranspileError::external(
-      PassError::transformation("le-to-eq-constraints", std::move(msg)));
+      PassError::transformation(std::string(kLeToEqConstraintsName), std::move(msg)));
 }
 
 bool whole(double v) { return std::isfinite(v) && std::trunc(v) == v; }
@@ -126,7 +126,8 @@ Result<LeToEqConstraintsArtifact> LeToEqConstraintsArtifact::decode(ByteView dat
 
 PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
                                                                   const PassContext& context) {
-  const auto minima = OV_TRY(context.get<MinConstraintValues>(kMinValueForConstraintId));
+  const auto minima =
+      OV_TRY(context.get<MinConstraintValues>(kMinValueForConstraintId, kLeToEqConstraintsName));
   std::vector<std::string> slacks;
   InterruptPoll poll;
   for (auto it = model.constraints.data.begin(); it != model.constraints.data.end(); ++it) {

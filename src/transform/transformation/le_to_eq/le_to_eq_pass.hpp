@@ -10,6 +10,7 @@
 namespace ov {
 
 inline constexpr std::string_view kLeToEqConstraintsId = "orvela::le-to-eq-constraints";
+inline constexpr std::string_view kLeToEqConstraintsName = "le-to-eq-constraints";
 
 struct LeToEqConstraintsArtifact {
   // The slack variables' names, in the order of their constraints.
@@ -43,7 +44,7 @@ class LeToEqConstraintsPass final : public TransformationPassInterface {
                                                      Solution solution);
 
   std::string_view id() const override { return kLeToEqConstraintsId; }
-  std::string_view name() const override { return "le-to-eq-constraints"; }
+  std::string_view name() const override { return kLeToEqConstraintsName; }
   std::span<const std::string> required() const override { return requires_; }
   std::span<const std::string> invalidates() const override { return {}; }
   /// The artifact is tagged with the equality-penalty id, as stored records carry it.

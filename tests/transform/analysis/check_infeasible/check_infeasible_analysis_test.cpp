@@ -22,7 +22,7 @@ struct CheckInfeasibleTest : ::testing::Test, testing::ModelFixture {
     PassContext context;
     auto ran = CheckInfeasibleConstraintsAnalysis().run(model, context.snapshot(), context);
     if (!ran) return std::move(ran).error().into_error().display();
-    EXPECT_TRUE(context.get<AnalysisMarker>("orvela::check-infeasibile-constraints"));
+    EXPECT_NE(context.find<AnalysisMarker>("orvela::check-infeasibile-constraints"), nullptr);
     return "ok";
   }
 };

@@ -29,9 +29,9 @@ struct CheckSpecsTest : ::testing::Test, ModelFixture {
 TEST_F(CheckSpecsTest, SpecsAnalysisStoresTheModelsSpecs) {
   PassContext context;
   ASSERT_TRUE(SpecsAnalysis().run(model, context.snapshot(), context));
-  const auto stored = context.get<ModelSpecs>("orvela::specs");
-  ASSERT_TRUE(stored);
-  EXPECT_EQ(**stored, model.specs().value());
+  const auto stored = context.find<ModelSpecs>("orvela::specs");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(*stored, model.specs().value());
 }
 
 TEST_F(CheckSpecsTest, ItemsPassOrFail) {
@@ -108,7 +108,7 @@ TEST_F(CheckSpecsTest, AnalysisStoresAMarkerOnlyOnSuccess) {
   EXPECT_FALSE(CheckModelSpecsAnalysis(strict).run(model, context.snapshot(), context));
   EXPECT_FALSE(context.contains("orvela::check-specs"));
   ASSERT_TRUE(CheckModelSpecsAnalysis(ModelSpecs{}).run(model, context.snapshot(), context));
-  EXPECT_TRUE(context.get<AnalysisMarker>("orvela::check-specs"));
+  EXPECT_NE(context.find<AnalysisMarker>("orvela::check-specs"), nullptr);
   EXPECT_EQ(CheckModelSpecsAnalysis(ModelSpecs{}).describe(), "🔎 check-specs");
 }
 

@@ -24,7 +24,9 @@ TEST(MaxBiasTest, LargestAbsoluteCoefficient) {
   f.model.objective = f.expr().lin(a, -6);
   PassContext context;
   ASSERT_TRUE(MaxBiasAnalysis().run(f.model, context.snapshot(), context));
-  EXPECT_EQ(*context.get<double>("orvela::max-bias").value(), 6.0);
+  const auto stored = context.find<double>("orvela::max-bias");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(*stored, 6.0);
 }
 
 }  // namespace

@@ -29,8 +29,9 @@ TEST_F(MinValueTest, SmallestValuePerConstraint) {
 
   PassContext context;
   ASSERT_TRUE(MinValueForConstraintAnalysis().run(model, context.snapshot(), context));
-  EXPECT_EQ(context.get<MinConstraintValues>("orvela::min-value-for-constraint").value()->size(),
-            3u);
+  const auto stored = context.find<MinConstraintValues>("orvela::min-value-for-constraint");
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->size(), 3u);
 }
 
 TEST_F(MinValueTest, ConstraintsMustBeLinear) {

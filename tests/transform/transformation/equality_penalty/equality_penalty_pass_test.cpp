@@ -106,6 +106,15 @@ TEST_F(PenaltyTest, ScalingZeroAndMissingWeight) {
   EXPECT_EQ(
       EqualityConstraintsToQuadraticPenaltyPass::apply(model, PassContext{}, 1.0).error().display(),
       "missing analysis pass 'orvela::max-bias'");
+  // A result of another kind under the id (what a Python-defined pass may store) is no missing
+  // one: the pass refuses it in its own name.
+  PassContext mistyped;
+  mistyped.insert_value<std::string>("orvela::max-bias", "3");
+  EXPECT_EQ(
+      EqualityConstraintsToQuadraticPenaltyPass::apply(model, mistyped, 1.0).error().display(),
+      "external: transformation 'equality-constraints-to-quadratic-penalty' failed: the analysis "
+      "result 'orvela::max-bias' is of another kind than its analysis stores: a pass other than "
+      "that analysis stored its own result under that id");
   EXPECT_EQ(model.constraints.size(), 1u);
   ASSERT_TRUE(EqualityConstraintsToQuadraticPenaltyPass::apply(model, max_bias(2.0), 0.0));
   EXPECT_TRUE(model.constraints.empty());
