@@ -30,6 +30,10 @@ INTEGER_TO_BINARY_NAMES = [lambda n, i: [f"{n}_b0"], lambda n, i: [f"{n}_b1"]]
 ANY_MADE_NAMES = [lambda n, i: ["slack_c0"], lambda n, i: ["slack_c1"],
                   lambda n, i: ["slack_c0_b0"], lambda n, i: [f"slack_{n}"],
                   lambda n, i: [f"{n}_{SHORT_IDS[i]}", n]]
+# Constraint names as rows of LP and MPS files are called, most holding characters that variable
+# names refuse, so le-to-eq derives their slacks' names; a-1, a 1 and a_1 all give slack_a_1.
+ODD_LABELS = ["R-1", "R_1", "c 1", "a[1]", "\u00e7", "\u00e9-1", "demand-1", "LIM(2)", "x+y",
+              "cap/2", "Row:3", "a-1", "a 1", "a_1"]
 # Negative, positive, straddling zero, width 0 and empty ranges.
 RANGES = [(-3, -1), (1, 3), (-2, 1), (0, 2), (-1, 0), (2, 2), (-1, -1), (3, 1)]
 ROW = "__row"
@@ -93,7 +97,13 @@ def colliding_names(names, vtypes, rng):
     return names
 
 
-def _draw(rng, comparators, qubo, names_rng):
+def slack_name(constraint):
+    """The name le-to-eq gives the slack of `constraint` when that name is free: each character
+    that variable names refuse becomes "_"."""
+    return "slack_" + re.sub("[^A-Za-z0-9_.,;(){}\"\u2018\u2019'@#!$%&?]", "_", constraint)
+
+
+def _draw(rng, comparators, qubo, names_rng, labels_rng):
     m = _ov.PyModel("m", Min if qubo else rng.choice([Min, Max]), _ov.PyEnvironment())
     kinds = ([rng.choice([V.Binary, V.Spin])] if qubo
              else [V.Binary, V.Binary, V.Spin, V.Spin, V.Integer, V.Integer])
@@ -103,6 +113,11 @@ def _draw(rng, comparators, qubo, names_rng):
         drawn.append((vtype, *(rng.choice(RANGES) if vtype == V.Integer
                                else (0, 1) if vtype == V.Binary else (-1, 1))))
     names = colliding_names(NAMES[:len(drawn)], [t for t, *_ in drawn], names_rng)
+    # Odd constraint names for the constraints below, and now and then a variable holding the
+    # slack name of the first.
+    odd = labels_rng.sample(ODD_LABELS, 2)
+    if labels_rng.random() < 0.2 and slack_name(odd[0]) not in names:
+        names[labels_rng.randrange(len(names))] = slack_name(odd[0])
     pool = []
     for name, (vtype, lo, hi) in zip(names, drawn):
         v = (m.add_variable(name, V.Integer, lo, hi) if vtype == V.Integer
@@ -124,6 +139,8 @@ def _draw(rng, comparators, qubo, names_rng):
     for k in range(0 if qubo else rng.choice([0, 1, 1, 2, 2])):
         # Some constraints take a variable's name, which their slacks are named after.
         label = names_rng.choice(names) if names_rng.random() < 0.25 else f"c{k}"
+        if labels_rng.random() < 0.3:
+            label = odd[k]
         if label in dict(m.constraints):
             label = f"c{k}"
         chosen = rng.sample(pool, rng.randint(1, min(3, len(pool))))
@@ -158,10 +175,12 @@ def draw(seed, comparators=(Cmp.Le, Cmp.Ge, Cmp.Eq), qubo=False):
     """A reproducible random model for `seed`: 1-4 variables (Binary, Spin, Integer, and inverted
     twins of the binaries) and 0-2 linear constraints of the given comparators, a constant on the
     left side of some. `qubo` draws unconstrained Min models of binaries (and twins) or spins.
-    Variable and constraint names often collide with the names the passes make."""
+    Variable and constraint names often collide with the names the passes make, and constraint
+    names often hold characters that variable names refuse."""
     rng, names_rng = random.Random(seed), random.Random(f"names {seed}")
+    labels_rng = random.Random(f"labels {seed}")
     while True:
-        m = _draw(rng, comparators, qubo, names_rng)
+        m = _draw(rng, comparators, qubo, names_rng, labels_rng)
         cols = columns(m)
         bits = sum(1 if v.vtype != V.Integer else _bits(v.bounds.upper - v.bounds.lower)
                    for v in cols)
@@ -320,9 +339,13 @@ class Finding(Exception):
 # ---- runs and their checks ----
 
 def name_taken(error, names):
-    """Whether the error refuses a new variable's name that a variable of `names` still holds."""
-    return any(n in names for n in re.findall(r"(?:variable exists: |the name ')([\w.]+)",
-                                              str(error)))
+    """Whether the error refuses a new variable's name that a variable of `names` still holds
+    (le-to-eq names a slack's name and its fallback)."""
+    text = str(error)
+    taken = re.findall(r"(?:variable exists: |the name ')([\w.]+)", text)
+    for pair in re.findall(r"the names '([^']+)' and '([^']+)' are taken", text):
+        taken += pair
+    return any(n in names for n in taken)
 
 
 def refusal_names_a_cause(error, drawn, original, penalty):

@@ -221,6 +221,94 @@ def test_a_name_still_in_use_is_refused(build, steps, integer, taken):
         f"integer-to-binary cannot expand '{integer}': the name '{taken}' is taken")
 
 
+def rows_named(*rows):
+    """min x + 2y with x + y <= 1 in each of the rows, named as the rows of a file may be."""
+    m = tm.empty()
+    x, y = m.add_variable("x", V.Binary), m.add_variable("y", V.Binary)
+    m.objective = x + 2 * y
+    for row in rows:
+        m.add_constraint(x + y <= 1, row)
+    return m
+
+
+def slacks_of(out):
+    return out.record.entries[0].record.find("le-to-eq-constraints", True).artifact.restore()
+
+
+# A constraint name may hold what variable names refuse: the slack's name has each such
+# character replaced by "_", falling back as any taken name does (x and y hold the short ids of
+# indices 0 and 1, the first slack that of index 2, "gb").
+@pytest.mark.parametrize("rows, slacks", [
+    (["R-1"], ["slack_R_1"]),
+    (["c 1"], ["slack_c_1"]),
+    (["a[1]"], ["slack_a_1_"]),
+    (["\u00e7"], ["slack__"]),
+    (["demand-1"], ["slack_demand_1"]),
+    (["a-1", "a_1"], ["slack_a_1", "slack_a_1_gb"]),
+    (["a_1", "a-1"], ["slack_a_1", "slack_a_1_gb"]),
+    (["c1", "x\u2019y"], ["slack_c1", "slack_x\u2019y"]),
+])
+def test_a_constraint_name_outside_the_variable_rules_names_its_slack(rows, slacks):
+    steps = [_ov.PyToUnconstrainedBinaryPipeline(10.0)]
+    out = PM(steps).run(rows_named(*rows))
+    assert slacks_of(out).slackvars == slacks
+    bf.check_run(bf.Drawn(" and ".join(rows), rows_named(*rows)), steps, True)
+    bf.check_qubo(out.model)
+
+
+FILE_ROWS = {
+    "MPS": lambda: _ov.PyMpsTranslator.to_ov(
+        "NAME m\nROWS\n N  obj\n L  R-1\n L  demand-1\nCOLUMNS\n"
+        "    x  obj  1  R-1  1\n    x  demand-1  1\n    y  obj  2  R-1  1\n"
+        "RHS\n    RHS  R-1  1  demand-1  1\nBOUNDS\n BV BND x\n BV BND y\nENDATA\n"),
+    "LP": lambda: _ov.PyLpTranslator.to_ov(
+        "Minimize\n obj: x + 2 y\nSubject To\n R-1: x + y <= 1\n demand-1: x <= 1\n"
+        "Binary\n x y\nEnd\n"),
+}
+
+
+@pytest.mark.parametrize("kind", list(FILE_ROWS))
+def test_a_model_read_from_a_file_reaches_a_qubo_whatever_its_rows_are_called(kind):
+    steps = [_ov.PyToUnconstrainedBinaryPipeline(10.0)]
+    out = PM(steps).run(FILE_ROWS[kind]())
+    assert slacks_of(out).slackvars == ["slack_R_1", "slack_demand_1"]
+    bf.check_run(bf.Drawn(kind, FILE_ROWS[kind]()), steps, True)
+    bf.check_qubo(out.model)
+
+
+def slack_names_taken():
+    """c's slack name and its fallback (after the index of slack_c, 0) both held."""
+    m = tm.empty()
+    a, b = m.add_variable("slack_c", V.Binary), m.add_variable("slack_c_bM", V.Binary)
+    m.objective = a + 2 * b
+    m.add_constraint(a + b <= 1, "c")
+    return m
+
+
+def slack_bound_overflows():
+    m = tm.empty()
+    i, j = m.add_variable("i", V.Integer, -1, 1), m.add_variable("j", V.Integer, -1, 1)
+    m.objective = i + j
+    m.add_constraint(-1e308 * i - 1e308 * j <= 1, "c")
+    return m
+
+
+# A slack le-to-eq cannot add is refused naming the pass, the constraint and why.
+@pytest.mark.parametrize("build, why", [
+    (slack_names_taken, "le-to-eq-constraints cannot add a slack variable for constraint 'c': "
+                        "the names 'slack_c' and 'slack_c_bM' are taken"),
+    (slack_bound_overflows, "constraint 'c': the smallest value of its left side overflows the "
+                            "range of 64-bit floating-point numbers, so its slack variable has "
+                            "no lower bound"),
+], ids=["names taken", "bound overflows"])
+def test_a_slack_le_to_eq_cannot_add_is_refused_naming_its_constraint(build, why):
+    steps = [_ov.PyMinValueForConstraintAnalysis(), _ov.PyLeToEqConstraintsPass()]
+    with pytest.raises(_ov.PyTransformError) as info:
+        PM(steps).run(build())
+    assert str(info.value) == (
+        f"transformation error: transformation 'le-to-eq-constraints' failed: {why}")
+
+
 def with_constraint(vtype, lhs, comparator, rhs, objective):
     """Variables a and b of `vtype`, the objective and the one constraint c built from them."""
     m = tm.empty()

@@ -29,6 +29,11 @@ using EnvHandle = Shared<Environment>;
 /// Decimal text of an environment identifier.
 std::string uuid_decimal_text(Uuid id);
 
+/// `name` with every character that the character rule refuses (a whole UTF-8 character, or
+/// one byte of a broken sequence) replaced by '_'; a name the rule allows comes back as it is.
+/// The first-character rule is not applied: a caller puts an ASCII letter first.
+[[nodiscard]] std::string replace_refused_name_characters(std::string name);
+
 // Static members taking an `EnvHandle` lock it themselves for the one call; members on an
 // `Environment` expect the caller to hold its lock (shared, or exclusive for the mutating ones).
 // The lock is not reentrant.

@@ -10,6 +10,7 @@
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
 #include "core/utils/sqids.hpp"
+#include "core/utils/unicode.hpp"
 
 namespace ov {
 namespace {
@@ -61,35 +62,62 @@ bool is_allowed_ascii(unsigned char c) {
   }
 }
 
-// One pass over the characters, stopping at the first refused one. The only non-ASCII characters
-// allowed are U+2018 and U+2019 (E2 80 98 and E2 80 99 in UTF-8).
+// The byte length of the allowed character that starts at `name[i]`, or 0 when the name rules
+// refuse it. The only non-ASCII characters allowed are U+2018 and U+2019 (E2 80 98 and E2 80 99
+// in UTF-8).
+size_t allowed_character_length(std::string_view name, size_t i) noexcept {
+  const auto c = static_cast<unsigned char>(name[i]);
+  if (c < 0x80) return is_allowed_ascii(c) ? 1 : 0;
+  if (c == 0xE2 && i + 2 < name.size() && static_cast<unsigned char>(name[i + 1]) == 0x80) {
+    const auto last = static_cast<unsigned char>(name[i + 2]);
+    if (last == 0x98 || last == 0x99) return 3;
+  }
+  return 0;
+}
+
+// The position of the first character the character rule refuses, or `npos`.
+size_t first_refused_character(std::string_view name) noexcept {
+  for (size_t i = 0; i < name.size();) {
+    const size_t length = allowed_character_length(name, i);
+    if (length == 0) return i;
+    i += length;
+  }
+  return std::string_view::npos;
+}
+
+// One pass over the characters, stopping at the first refused one.
 Status check_name(std::string_view name) {
   if (name.empty() || !is_ascii_letter(static_cast<unsigned char>(name[0]))) {
     return fail(
         Error::variable_name_invalid(std::string(name), std::string(kFirstCharacterReason)));
   }
-  for (size_t i = 0; i < name.size();) {
-    const auto c = static_cast<unsigned char>(name[i]);
-    if (c < 0x80) {
-      if (!is_allowed_ascii(c)) {
-        return fail(Error::variable_name_invalid(std::string(name), invalid_name_message()));
-      }
-      ++i;
-      continue;
-    }
-    if (c == 0xE2 && i + 2 < name.size() && static_cast<unsigned char>(name[i + 1]) == 0x80) {
-      const auto last = static_cast<unsigned char>(name[i + 2]);
-      if (last == 0x98 || last == 0x99) {
-        i += 3;
-        continue;
-      }
-    }
+  if (first_refused_character(name) != std::string_view::npos) {
     return fail(Error::variable_name_invalid(std::string(name), invalid_name_message()));
   }
   return {};
 }
 
 }  // namespace
+
+std::string replace_refused_name_characters(std::string name) {
+  size_t i = first_refused_character(name);
+  if (i == std::string_view::npos) return name;
+  std::string replaced(name, 0, i);
+  replaced.reserve(name.size());
+  while (i < name.size()) {
+    if (const size_t length = allowed_character_length(name, i); length != 0) {
+      replaced.append(name, i, length);
+      i += length;
+      continue;
+    }
+    // A whole character, or one byte of a broken sequence.
+    size_t length = 1;
+    (void)decode_utf8(std::string_view(name).substr(i), length);
+    replaced += '_';
+    i += length;
+  }
+  return replaced;
+}
 
 Result<uint32_t> Environment::add_variable_unlocked(std::string_view name, Vtype vtype,
                                                     const std::optional<LazyBounds>& bounds) {

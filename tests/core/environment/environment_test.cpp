@@ -293,6 +293,27 @@ TEST(VariableNameTest, AcceptedAndRefusedNames) {
   EXPECT_EQ(env.read()->next_idx(), std::size(accepted));
 }
 
+// Each refused character becomes one '_', whatever its length in UTF-8; allowed names stay.
+TEST(VariableNameTest, RefusedCharactersReplaced) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a_b", "a_b"},
+      {"a\u2019b\u2018", "a\u2019b\u2018"},
+      {"a b-c", "a_b_c"},
+      {"a[1]", "a_1_"},
+      {"a\u00e4\u20ac\U0001F600", "a___"},
+      {"a\xe2\x80", "a__"},
+      {"a\xff\xe2\x80\x98", "a_\u2018"},
+      {"", ""},
+  };
+  EnvHandle env = Environment::create();
+  for (const auto& [name, replaced] : cases) {
+    EXPECT_EQ(replace_refused_name_characters(name), replaced) << name;
+    if (!replaced.empty()) {
+      EXPECT_TRUE(Environment::add_variable(env, replaced, Vtype::Real, std::nullopt)) << name;
+    }
+  }
+}
+
 TEST(VariableNameTest, CheckOrderAndNoChangeOnFailure) {
   Fixture f;
   // A taken name with bad bounds fails as taken; a bad name that is taken fails on the name.

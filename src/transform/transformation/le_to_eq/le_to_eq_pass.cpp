@@ -95,6 +95,37 @@ std::optional<Bound> whole_smallest_value(const Expression& lhs, const Environme
   return failed(std::move(msg));
 }
 
+// A smallest value summed past the largest double (or to a NaN, from infinities of both signs),
+// which no bound can hold.
+[[gnu::noinline, gnu::cold]] TranspileError overflowing_lower(const std::string& name) {
+  return failed("constraint '" + name +
+                "': the smallest value of its left side overflows the range of 64-bit "
+                "floating-point numbers, so its slack variable has no lower bound");
+}
+
+// "slack_{constraint}", with each character that variable names refuse (a space, '-', a bracket,
+// a letter outside ASCII) replaced by '_': "R-1" gives slack_R_1. A name that meets the rules
+// stays as it is, so the slacks of models that ran before keep their names; mapping back reads
+// the names the slacks took from the artifact.
+std::string slack_name(std::string_view constraint) {
+  std::string name = "slack_";
+  name += constraint;
+  return replace_refused_name_characters(std::move(name));
+}
+
+// Why the slack of a constraint could not be added: its name and the fallback both taken, or
+// the environment's refusal (of a bound an integer cannot have, say).
+[[gnu::noinline, gnu::cold]] TranspileError slack_refused(const std::string& constraint,
+                                                          const std::string& slack,
+                                                          const Error& error) {
+  if (error.kind() == ErrorKind::VariableExists) {
+    return failed("le-to-eq-constraints cannot add a slack variable for constraint '" + constraint +
+                  "': the names '" + slack + "' and '" + error.text() + "' are taken");
+  }
+  return failed("le-to-eq-constraints cannot add the slack variable '" + slack +
+                "' for constraint '" + constraint + "': " + error.display());
+}
+
 }  // namespace
 
 Result<Bytes> LeToEqConstraintsArtifact::encode() const {
@@ -151,11 +182,14 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
                          "' can take values that are not whole numbers, which an integer slack "
                          "variable cannot take"));
     }
+    if (lower->is_finite() && !std::isfinite(lower->value())) return fail(overflowing_lower(name));
     const std::optional<double> upper = slack_upper_bound(*lower, c.rhs);
     if (!upper) return fail(no_slack_range(name, *lower, c.rhs));
-    const VarRef slack = OV_TRY_EXTERNAL(
-        Environment::add_variable_with_fallback(model.environment, "slack_" + name, Vtype::Integer,
-                                                LazyBounds{*lower, Bound::finite(*upper)}));
+    const std::string wanted = slack_name(name);
+    auto added = Environment::add_variable_with_fallback(model.environment, wanted, Vtype::Integer,
+                                                         LazyBounds{*lower, Bound::finite(*upper)});
+    if (!added) return fail(slack_refused(name, wanted, added.error()));
+    const VarRef& slack = *added;
     OV_TRY_EXTERNAL(check_same_environment(c.lhs.environment, slack.env()));
     OV_TRY_EXTERNAL(slack.check_exists());
     c.lhs.linear.add_term(slack.idx(), -1.0);

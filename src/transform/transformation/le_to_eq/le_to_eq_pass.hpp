@@ -27,15 +27,16 @@ class LeToEqConstraintsPass final : public TransformationPassInterface {
   LeToEqConstraintsPass() : requires_{"orvela::min-value-for-constraint"} {}
 
   /// Each Le constraint lhs <= rhs becomes lhs − slack == 0 with an Integer slack "slack_{name}"
-  /// (the environment's fallback name when taken) bounded by the smallest value of lhs (its
-  /// linear terms' smallest plus its constant) and by the largest whole value that meets rhs
-  /// under evaluation's tolerance rule. The smallest value is taken from lhs as it is now: the
-  /// min-value result must hold an entry for every Le constraint, but one that a pass run since
-  /// has made stale bounds no slack. A left side that is not linear, or that can take
-  /// non-integral values (a Real variable, a coefficient or offset that is not whole), is
-  /// refused: an integer slack would cut its feasible points away; so is a constraint whose
-  /// slack range is empty under that rule, and one whose rhs is no whole number (nor within the
-  /// tolerance of one).
+  /// (each character that variable names refuse replaced by '_'; the environment's fallback name
+  /// when taken, and a refusal naming the constraint when that is taken too) bounded by the
+  /// smallest value of lhs (its linear terms' smallest plus its constant) and by the largest
+  /// whole value that meets rhs under evaluation's tolerance rule. The smallest value is taken
+  /// from lhs as it is now: the min-value result must hold an entry for every Le constraint, but
+  /// one that a pass run since has made stale bounds no slack. A left side that is not linear,
+  /// or that can take non-integral values (a Real variable, a coefficient or offset that is not
+  /// whole), is refused: an integer slack would cut its feasible points away; so is a constraint
+  /// whose slack range is empty under that rule, one whose smallest value overflows, and one
+  /// whose rhs is no whole number (nor within the tolerance of one).
   /// Returns the slack names; a failure part-way leaves the constraints before converted.
   [[nodiscard]] static PassResult<std::vector<std::string>> apply(Model& model,
                                                                   const PassContext& context);

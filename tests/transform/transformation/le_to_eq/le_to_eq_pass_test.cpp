@@ -51,6 +51,25 @@ TEST_F(LeToEqTest, SlackPerLessOrEqual) {
             std::vector<std::string>{"slack_c1_" + sqids_encode(uint64_t{slack.idx()})});
 }
 
+TEST_F(LeToEqTest, ConstraintNamesOutsideTheVariableRules) {
+  // A constraint name may hold what variable names refuse; its slack's name has each such
+  // character (or byte of a broken sequence) replaced by '_', and a derived name that is taken
+  // falls back as any other: a_1's slack_a_1 is held by a-1's slack, at index 8.
+  const std::pair<std::string, std::string> cases[] = {
+      {"R-1", "slack_R_1"},           {"c 1", "slack_c_1"},
+      {"a[1]", "slack_a_1_"},         {"\u00e7", "slack__"},
+      {"x\u2019y", "slack_x\u2019y"}, {"x\xff-\xe2\x80", "slack_x____"},
+      {"a-1", "slack_a_1"},           {"a_1", "slack_a_1_" + sqids_encode(8)},
+  };
+  std::vector<std::string> expected;
+  for (const auto& [name, slack] : cases) {
+    constrain(name, expr().lin(a, 1).lin(b, 1), Comparator::Le, 1);
+    expected.push_back(slack);
+  }
+  EXPECT_EQ(LeToEqConstraintsPass::apply(model, minima()).value(), expected);
+  EXPECT_EQ(text(constraint("R-1")), "a + b - slack_R_1 == 0");
+}
+
 TEST_F(LeToEqTest, UnboundedSmallestValue) {
   const VarRef up = var("up", Vtype::Integer);
   constrain("c", expr().lin(a, 1).lin(up, -1), Comparator::Le, 3);
@@ -243,6 +262,45 @@ TEST_F(LeToEqTest, Failures) {
                   ", which is not a whole number: the upper bound of its integer slack variable "
                   "must be whole");
   }
+}
+
+// Refusals of the slack itself say which constraint and why: its name and the fallback both
+// taken, a smallest value beyond the floating-point range, a min-value result of another kind.
+TEST_F(LeToEqTest, SlackRefusalsNameTheConstraint) {
+  const VarRef i = integer("i", -1, 1);
+  const VarRef k = integer("k", -1, 1);
+  const VarRef j = integer("j", 2, 3);
+  const uint32_t holder = var("slack_c", Vtype::Binary).idx();
+  const std::string fallback = "slack_c_" + sqids_encode(uint64_t{holder});
+  var(fallback, Vtype::Binary);
+  const auto refusal = [&](Expression lhs, std::optional<PassContext> context = std::nullopt) {
+    model.constraints = {};
+    constrain("c", std::move(lhs), Comparator::Le, 1);
+    const size_t before = Environment::len(env);
+    auto ran = LeToEqConstraintsPass::apply(model, context ? *context : minima());
+    EXPECT_EQ(Environment::len(env), before);
+    return ran ? std::string("ok") : ran.error().display();
+  };
+  const std::string prefix = "external: transformation 'le-to-eq-constraints' failed: ";
+  EXPECT_EQ(refusal(expr().lin(a, 1).lin(b, 1)),
+            prefix +
+                "le-to-eq-constraints cannot add a slack variable for constraint 'c': the names "
+                "'slack_c' and '" +
+                fallback + "' are taken");
+  const std::string overflow =
+      prefix +
+      "constraint 'c': the smallest value of its left side overflows the range of 64-bit "
+      "floating-point numbers, so its slack variable has no lower bound";
+  EXPECT_EQ(refusal(expr().lin(i, -1e308).lin(k, -1e308)), overflow);                // −∞
+  EXPECT_EQ(refusal(expr().lin(i, -1e308).lin(k, -1e308).lin(j, 1e308)), overflow);  // NaN
+  EXPECT_EQ(refusal(expr().lin(j, 1e308)), overflow);                                // +∞
+  PassContext mistyped;
+  mistyped.insert_value<double>("orvela::min-value-for-constraint", 1.0);
+  EXPECT_EQ(refusal(expr().lin(a, 1), mistyped),
+            prefix +
+                "the analysis result 'orvela::min-value-for-constraint' is of another kind than "
+                "its analysis stores: a pass other than that analysis stored its own result "
+                "under that id");
 }
 
 TEST_F(LeToEqTest, LeftSidesTakingFractionsAreRefused) {
