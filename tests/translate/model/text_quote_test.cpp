@@ -39,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Visible text stands as it is, spaces and marks on a letter included.
         QuoteCase{"", ""}, QuoteCase{"x <= 4", "x <= 4"},
         QuoteCase{"\u00e9t\u00e9 \u4e2d \u20ac", "\u00e9t\u00e9 \u4e2d \u20ac"},
-        QuoteCase{"e\u0301te\u0301", "e\u0301te\u0301"}, QuoteCase{"\u2018x\u2019", "\u2018x\u2019"},
+        QuoteCase{"e\u0301te\u0301", "e\u0301te\u0301"},
+        QuoteCase{"\u2018x\u2019", "\u2018x\u2019"},
         // Controls, format characters, separators other than the space, byte-order marks.
         QuoteCase{"a\tb", "a{U+0009}b"}, QuoteCase{"1\x1b", "1{U+001B}"},
         QuoteCase{"\x7f", "{U+007F}"}, QuoteCase{"x\u200b", "x{U+200B}"},

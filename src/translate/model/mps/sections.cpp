@@ -271,9 +271,6 @@ class Scanner {
       case Section::ObjSense:
         reason = "the OBJSENSE header line gave the sense";
         break;
-      case Section::EndData:
-        reason = "none follows ENDATA";
-        break;
       default:
         if (line.data() != raw.data() && header_of(fields_).has_value())
           return unread_line(number, column_of(raw, line), line, line_shape(section_), true);
