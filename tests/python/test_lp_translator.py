@@ -287,6 +287,9 @@ def test_a_label_alone_before_a_header_is_the_zero_objective(text):
     assert model.objective.is_constant() and model.objective.get_offset() == 0.0
 
 
+HALVES = "'[ ... ] / 2' halves a group, and no other division is read"
+
+
 @pytest.mark.parametrize("text, message", [
     ("Minimize\n obj:\n x + y\nEnd", "Unsupported section 'obj:'"),
     ("Minimize\n obj: ", "Unsupported section 'obj:'"),
@@ -296,6 +299,20 @@ def test_a_label_alone_before_a_header_is_the_zero_objective(text):
     ("Minimize\n x\nSubject To\n c: x +\n \u00a0y +\u2028z >= 1\nEnd",
      "Unexpected character: U+2028, LP text at 5:6"),
     ("Minimize\n x / 2\nEnd", "Unexpected character: /"),
+    # A group's divisor is read whole: only 2 halves, any other is refused where it stands.
+    ("Minimize\n obj: [ 4 x * y ] / 2.5\nEnd", f"Unexpected character: /, LP text at 2:19: {HALVES}"),
+    ("Minimize\n obj: [ 4 x * y ] / 20\nEnd", f"Unexpected character: /, LP text at 2:19: {HALVES}"),
+    ("Subject To\n c1: [ 4 x * y ] / 3 >= 1\nEnd", f"Unexpected character: /, LP text at 2:18: {HALVES}"),
+    # Two numbers run together are one invalid number, not a product.
+    ("Minimize\n obj: 1e5.5 x\nEnd", "Invalid number: 1e5.5"),
+    # Every quote shows a character that does not show by its code, and where it stands.
+    ("\n\ufeffMinimize\n obj: x\nEnd", "LP text before the first section, at 2:1: '{U+FEFF}Minimize' is no "
+     "header such as Minimize, Subject To or End"),
+    ("Minimize\n obj: x\nSubject To\n c1: x >= 1\u200b\nEnd",
+     "Invalid RHS value ' 1{U+200B}' for constraint 'c1: x >= 1{U+200B}', LP text at 4:12"),
+    ("Minimize\n obj: x\nBounds\n x <= 1\u200b\nEnd", "invalid bound value '1{U+200B}': x <= 1{U+200B}, LP text at 4:8"),
+    ("Minimize\n obj: x\u0301 + y\nEnd", "Unexpected character: U+0301, LP text at 2:8"),
+    ("Minimize\n obj: x\nLazy\tConstraints\nEnd", "Unsupported section 'Lazy{U+0009}Constraints', LP text at 3:5"),
 ])
 def test_labels_and_characters_refused(in_tmp, text, message):
     (in_tmp / "refused.lp").write_text(text)
@@ -323,3 +340,36 @@ def test_files_of_other_tools(tail, result):
     else:
         (x,) = _ov.PyLpTranslator.to_ov(text).environment.variables()
         assert (x.vtype, x.bounds.lower, x.bounds.upper) == result
+
+
+# Texts once read as another model: the whole number after a group's "/" is its divisor, and
+# an unnamed constraint skips the names the text gives, wherever it gives them.
+@pytest.mark.parametrize("text, same_as", [
+    ("Minimize\n obj: [ 4 x * y ] / 2.0\nEnd", "Minimize\n obj: 2 x * y\nEnd"),
+    ("Minimize\n obj: [ 4 x * y ] / 2e0\nEnd", "Minimize\n obj: 2 x * y\nEnd"),
+    ("Minimize\n obj: [ 4 x * y ] / 2. + z\nEnd", "Minimize\n obj: 2 x * y + z\nEnd"),
+    ("Subject To\n c1: [ 4 x * y ] / 2.0 >= 1\nEnd", "Subject To\n c1: 2 x * y >= 1\nEnd"),
+    ("Subject To\n x >= 1\n c0: y >= 2\nEnd", "Subject To\n c1: x >= 1\n c0: y >= 2\nEnd"),
+    ("Subject To\n x >= 1\n x >= 2\n c1: y >= 2\n c0: y <= 3\nEnd",
+     "Subject To\n c2: x >= 1\n c3: x >= 2\n c1: y >= 2\n c0: y <= 3\nEnd"),
+])
+def test_texts_read_as_they_state(text, same_as):
+    assert_same(_ov.PyLpTranslator.to_ov(text), _ov.PyLpTranslator.to_ov(same_as))
+
+
+# Name refusals of the core keep their classes; a name holding a character that does not show
+# is quoted by its code, with its place.
+@pytest.mark.parametrize("text, error, start, end", [
+    ("Bounds\n x\u200b <= 4\nEnd", _ov.PyVariableNamesError, "variable name 'x{U+200B}' invalid: ",
+     ", LP text at 2:3"),
+    ("Minimize\n obj: x\nGenerals\n x y\u2060\nEnd", _ov.PyVariableNamesError,
+     "variable name 'y{U+2060}' invalid: ", ", LP text at 4:5"),
+    ("Subject To\n c\u200b1: x >= 1\n c\u200b1: x <= 2\nEnd", _ov.PyDuplicateConstraintNameError,
+     "duplicate constraint name: c{U+200B}1", ", LP text at 3:3"),
+    ("Subject To\n x >= 1\n c0: y >= 2\n c0: y >= 3\nEnd", _ov.PyDuplicateConstraintNameError,
+     "duplicate constraint name: c0", "c0"),
+])
+def test_name_refusals_show_what_they_quote(text, error, start, end):
+    with pytest.raises(error) as info:
+        _ov.PyLpTranslator.to_ov(text)
+    assert str(info.value).startswith(start) and str(info.value).endswith(end)

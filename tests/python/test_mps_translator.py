@@ -49,9 +49,21 @@ def test_a_byte_order_mark_is_skipped(tmp_path):
 
 
 def test_reader_errors_keep_their_classes():
+    # A quadratic entry of a column without COLUMNS line (HiGHS writes one its quadratic
+    # objective alone uses so) names its place and section.
     text = "ROWS\n N  obj\nCOLUMNS\n    x  obj  1\nQUADOBJ\n    x  y  2\nENDATA"
-    with pytest.raises(_ov.PyVariableNotExistingError):
+    with pytest.raises(_ov.PyVariableNotExistingError) as info:
         _ov.PyMpsTranslator.to_ov(text)
+    assert str(info.value) == ("variable does not exist: y, MPS text at 6:8: QUADOBJ entry for column 'y', "
+                               "which has no COLUMNS line")
+    with pytest.raises(_ov.PyVariableNotExistingError) as info:
+        _ov.PyMpsTranslator.to_ov(MPS_HEAD + "QCMATRIX c\n    x  E11  1\n")
+    assert str(info.value) == ("variable does not exist: E11, MPS text at 7:8: QCMATRIX entry for column "
+                               "'E11', which has no COLUMNS line")
+    with pytest.raises(_ov.PyVariableNamesError) as info:
+        _ov.PyMpsTranslator.to_ov("ROWS\n N obj\nCOLUMNS\n x\u2060 obj 1\n")
+    assert str(info.value).startswith("variable name 'x{U+2060}' invalid: ")
+    assert str(info.value).endswith(", MPS text at 4:3")
 
 
 @pytest.fixture
@@ -161,6 +173,18 @@ MPS_HEAD = "ROWS\n N obj\n L c\nCOLUMNS\n    x  obj  1  c  1\n"
     # A right side written in ROWS.
     ("ROWS\n N obj\n L c 5\nCOLUMNS\n    x  obj  1  c  1\n",
      "MPS text at 3:6: field '5' is not read: a ROWS line holds a row type and a row name"),
+    # ENDATA ends the text: a header after it opens no section again.
+    (MPS_HEAD + "RHS\n RHS1 c 4\nENDATA\nRHS\n RHS1 c 9\n", "MPS text at 9:1: 'RHS' opens no section: "
+     "none follows ENDATA"),
+    (MPS_HEAD + "ENDATA\n* done\n x c 2\n", "MPS text at 8:2: 'x c 2' is no data line: none follows ENDATA"),
+    # Every quote shows a character that does not show by its code, and where it stands.
+    ("NAME t\nROWS\n N obj\nCOLUMNS\n x obj 1\x00\nENDATA", "Invalid coefficient: 1{U+0000}, MPS text at 5:9"),
+    ("NAME t\nROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP\u200b b x 1\nENDATA",
+     "Invalid bound type: UP{U+200B}, MPS text at 7:4"),
+    ("\n\ufeffNAME t\nROWS\n N obj\nENDATA", "Unexpected content before first section: {U+FEFF}NAME t, MPS text "
+     "at 2:1"),
+    (MPS_HEAD + "BOUNDS\n UP BND x 4 \u00ad5\n", "MPS text at 7:13: field '{U+00AD}5' is not read: a BOUNDS line "
+     "holds a bound type, a set name, a column and a value if its type takes one"),
 ])
 def test_lines_that_would_be_lost_are_refused(text, message):
     with pytest.raises(_ov.PyTranslationError) as info:

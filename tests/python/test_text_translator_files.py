@@ -43,7 +43,8 @@ def test_a_str_with_nul_is_text_never_a_path(in_tmp):
     assert variable_names(_ov.PyLpTranslator.to_ov("model")) == ["x"]
     with pytest.raises(_ov.PyTranslationError) as info:
         _ov.PyLpTranslator.to_ov("model\0")  # text without any header
-    assert str(info.value).startswith("translation error: no file named 'model\0' exists")
+    # The NUL, which does not show, is quoted by its code.
+    assert str(info.value).startswith("translation error: no file named 'model{U+0000}' exists")
     (in_tmp / "model").write_text("ROWS\n N  obj")
     assert _ov.PyMpsTranslator.to_ov("model").name == "unnamed"
     with pytest.raises(_ov.PyTranslationError) as info:

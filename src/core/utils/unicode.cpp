@@ -104,6 +104,11 @@ bool is_visible(char32_t c) {
   return u_isgraph(cp) && !u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
 }
 
+bool is_combining_mark(char32_t c) {
+  const int8_t type = u_charType(static_cast<UChar32>(c));
+  return type == U_NON_SPACING_MARK || type == U_ENCLOSING_MARK;
+}
+
 int east_asian_width_columns(char32_t c) {
   const auto cp = static_cast<UChar32>(c);
   if (u_charType(cp) == U_CONTROL_CHAR) return 0;

@@ -19,6 +19,9 @@ namespace ov {
 /// Whether a code point shows as a mark of its own: false for controls, format characters,
 /// separators (spaces included), surrogates, unassigned and default-ignorable code points.
 [[nodiscard]] bool is_visible(char32_t c);
+/// Whether a code point is a mark drawn on the character before it (general category Mn or
+/// Me): with no character before it, nothing shows it.
+[[nodiscard]] bool is_combining_mark(char32_t c);
 /// East Asian Width display columns of a code point: 2 for Wide and Fullwidth, else 1
 /// (0 for control characters). Table widths do not use this: they count characters.
 [[nodiscard]] int east_asian_width_columns(char32_t c);

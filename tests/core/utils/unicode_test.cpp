@@ -53,6 +53,13 @@ TEST(UnicodeTest, Visible) {
   }
 }
 
+TEST(UnicodeTest, CombiningMarks) {
+  for (const char32_t c : {U'\u0301', U'\u20dd', U'\u0e31'}) EXPECT_TRUE(is_combining_mark(c));
+  // A spacing mark shows by itself.
+  for (const char32_t c : {U'a', U'\u00e9', U'\u0903', U'\u200b'})
+    EXPECT_FALSE(is_combining_mark(c));
+}
+
 TEST(UnicodeTest, EastAsianWidthColumns) {
   EXPECT_EQ(east_asian_width_columns(U'a'), 1);
   EXPECT_EQ(east_asian_width_columns(U'\u00e9'), 1);

@@ -32,6 +32,12 @@ struct LpConstraintDef {
   Comparator comparator = Comparator::Eq;
 };
 
+// A piece of a section text copied from the LP text: where it starts in each.
+struct LpPiece {
+  size_t at;
+  const char* source;
+};
+
 // The parsed sections. Names are interned: tokens, bounds and the integer and binary marks
 // refer to variables by their id in `names`, the order in which they were first met.
 struct LpProblem {
@@ -51,6 +57,18 @@ struct LpProblem {
   Sense sense = Sense::Min;
   // The section texts that the names, the constraint names and the tokens view into.
   std::vector<std::unique_ptr<std::string>> texts;
+  // The pieces of each of `texts`, in order, and the LP text (without byte-order mark) they
+  // were copied from, which must outlive the problem: refusals name places in it.
+  std::vector<std::vector<LpPiece>> pieces;
+  std::string_view source;
+
+  /// "{line}:{column}" of `at`, a character of `texts` or of `source`, in `source`; empty for
+  /// any other. Counts the lines before it anew: for refusals.
+  std::string place(const char* at) const;
+  /// ", LP text at {line}:{column}" of `at` as `place` finds it; empty where `place` is.
+  std::string where(const char* at) const;
+  /// `where` of the first character of `text` that does not show; empty when every one shows.
+  std::string where_hidden(std::string_view text) const;
 
   std::span<const LpToken> objective() const noexcept {
     return std::span<const LpToken>(tokens).subspan(objective_begin,
@@ -75,7 +93,9 @@ struct LpProblem {
 /// ("obj:"), at the start of an objective section and followed by a header, is the zero
 /// objective under that section's sense; followed by anything else it is refused as a header
 /// ("Unsupported section '{}'"). A character of an expression that does not show is refused
-/// with its code and place ("Unexpected character: U+0009, LP text at {}:{}").
+/// with its code and place ("Unexpected character: U+0009, LP text at {}:{}"); every refusal
+/// quotes the text as `quoted` does, and where a quoted character does not show, the place of
+/// the first such follows (", LP text at {}:{}").
 [[nodiscard]] Result<LpProblem> parse_lp_sections(
     std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
 
@@ -88,8 +108,11 @@ struct LpProblem {
 /// of their names: binary, integer or real with the bounds the text gives (an integer bound
 /// within 2^-52 of a whole value is that value). Fails with the errors of `parse_lp_sections`,
 /// `Translation` for bounds a binary or integer variable cannot take, the expression builder's
-/// errors, and the core's errors for variable and constraint names, and `Interrupted` when the
-/// interrupt hook asks. `missing_file` as for `parse_lp_sections`.
+/// errors, and the core's errors for variable and constraint names (a name holding a character
+/// that does not show quoted, with its place), and `Interrupted` when the interrupt hook asks.
+/// A constraint the text does not name is named "c{n}" for the first n from the number of
+/// constraints before it whose name no constraint has and the text gives no constraint.
+/// `missing_file` as for `parse_lp_sections`.
 [[nodiscard]] Result<Model> read_lp(std::string_view text,
                                     std::optional<std::string_view> missing_file = std::nullopt);
 

@@ -2,12 +2,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <span>
 
 #include "base/interrupt.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/lp/reader.hpp"
+#include "translate/model/text_quote.hpp"
 #include "translate/model/text_scan.hpp"
 
 namespace ov {
@@ -84,40 +86,57 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
   return Error::translation(
       "Multiple objectives found in LP file. Only a single objective is supported.");
 }
-[[gnu::cold, gnu::noinline]] Error unsupported_section(std::string_view line) {
-  return Error::translation("Unsupported section '" + std::string(line) + "'");
+// The refusals quote the text as `quoted` does; `where` is the place of the first character
+// of the quoted line that does not show (", LP text at {line}:{column}"), or empty.
+[[gnu::cold, gnu::noinline]] Error unsupported_section(std::string_view line,
+                                                       std::string_view where) {
+  return Error::translation("Unsupported section '" + quoted(line) + "'" + std::string(where));
 }
-[[gnu::cold, gnu::noinline]] Error unexpected_rest(std::string_view body) {
-  return Error::translation("unexpected rest in LP file: " + std::string(body));
+// The body's lines are joined by line feeds of the reader's own, which stand as they are.
+[[gnu::cold, gnu::noinline]] Error unexpected_rest(std::string_view body, std::string_view where) {
+  std::string message = "unexpected rest in LP file: ";
+  for (size_t start = 0;;) {
+    const size_t end = body.find('\n', start);
+    message += quoted(body.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) break;
+    message += '\n';
+    start = end + 1;
+  }
+  return Error::translation(message + std::string(where));
 }
-[[gnu::cold, gnu::noinline]] Error no_comparator(std::string_view line) {
-  return Error::translation("No comparison operator found in constraint: " + std::string(line));
+[[gnu::cold, gnu::noinline]] Error no_comparator(std::string_view line, std::string_view where) {
+  return Error::translation("No comparison operator found in constraint: " + quoted(line) +
+                            std::string(where));
 }
-[[gnu::cold, gnu::noinline]] Error invalid_rhs(std::string_view value, std::string_view line) {
-  return Error::translation("Invalid RHS value '" + std::string(value) + "' for constraint '" +
-                            std::string(line) + "'");
+[[gnu::cold, gnu::noinline]] Error invalid_rhs(std::string_view value, std::string_view line,
+                                               std::string_view where) {
+  return Error::translation("Invalid RHS value '" + quoted(value) + "' for constraint '" +
+                            quoted(line) + "'" + std::string(where));
 }
 [[gnu::cold, gnu::noinline]] Error bound_parts(size_t count, bool three_allowed,
-                                               std::string_view line) {
+                                               std::string_view line, std::string_view where) {
   return Error::translation("invalid bounds with '" + std::to_string(count) + "' parts, expected " +
-                            (three_allowed ? "'2' or '3': " : "'2': ") + std::string(line));
+                            (three_allowed ? "'2' or '3': " : "'2': ") + quoted(line) +
+                            std::string(where));
 }
-[[gnu::cold, gnu::noinline]] Error unexpected_bounds_entry(std::string_view line) {
-  return Error::translation("unexpected bounds entry: " + std::string(line));
+[[gnu::cold, gnu::noinline]] Error unexpected_bounds_entry(std::string_view line,
+                                                           std::string_view where) {
+  return Error::translation("unexpected bounds entry: " + quoted(line) + std::string(where));
 }
 [[gnu::cold, gnu::noinline]] Error invalid_bound_value(std::string_view value,
-                                                       std::string_view line) {
-  return Error::translation("invalid bound value '" + std::string(value) +
-                            "': " + std::string(line));
+                                                       std::string_view line,
+                                                       std::string_view where) {
+  return Error::translation("invalid bound value '" + quoted(value) + "': " + quoted(line) +
+                            std::string(where));
 }
 // "8 <= x": the value written first, where a two-part bound takes the name first.
 [[gnu::cold, gnu::noinline]] Error value_first(std::string_view value, std::string_view op,
-                                               std::string_view name, std::string_view line) {
+                                               std::string_view name, std::string_view line,
+                                               std::string_view where) {
   const std::string_view turned = op == "<=" ? ">=" : op == ">=" ? "<=" : "=";
-  return Error::translation("invalid bound '" + std::string(line) +
-                            "': a two-part bound names the variable first, as in '" +
-                            std::string(name) + " " + std::string(turned) + " " +
-                            std::string(value) + "'");
+  return Error::translation(
+      "invalid bound '" + quoted(line) + "': a two-part bound names the variable first, as in '" +
+      quoted(name) + " " + std::string(turned) + " " + quoted(value) + "'" + std::string(where));
 }
 
 constexpr std::string_view kNoHeader = "no header such as Minimize, Subject To or End";
@@ -140,7 +159,7 @@ std::string clipped(std::string_view text, bool more) {
   // The str is quoted up to its first line break: it may be a whole text.
   const std::string_view shown = missing_file->substr(0, missing_file->find_first_of("\r\n"));
   return Error::translation(
-      "no file named '" + clipped(shown, shown.size() < missing_file->size()) +
+      "no file named '" + quoted(clipped(shown, shown.size() < missing_file->size())) +
       "' exists, and as LP text it holds no section: " + std::string(kNoHeader));
 }
 
@@ -155,7 +174,7 @@ struct StrayLine {
 [[gnu::cold, gnu::noinline]] Error text_before_section(const StrayLine& stray) {
   return Error::translation("LP text before the first section, at " + std::to_string(stray.line) +
                             ":" + std::to_string(stray.column) + ": '" +
-                            clipped(stray.text, false) + "' is " + std::string(kNoHeader));
+                            quoted(clipped(stray.text, false)) + "' is " + std::string(kNoHeader));
 }
 
 std::optional<Section> header_entry(std::string_view upper) {
@@ -294,12 +313,6 @@ bool is_free_line(std::string_view line, std::vector<std::string_view>& words) {
   return words.size() == 2 && upper_text(words[1]) == "FREE";
 }
 
-// A piece of the text in a text collected from it: where it starts in each.
-struct Piece {
-  size_t at;
-  const char* source;
-};
-
 class SectionParser final : LpTextPlaces {
  public:
   explicit SectionParser(LpProblem& problem) : p_(problem) {}
@@ -307,7 +320,7 @@ class SectionParser final : LpTextPlaces {
   // Reads the text; stops at an END header.
   Status run(std::string_view text, std::optional<std::string_view> missing_file) {
     text = without_byte_order_mark(text);
-    text_ = text;
+    p_.source = text;
     LineCursor lines(text);
     std::string_view raw;
     size_t number = 0;
@@ -330,7 +343,7 @@ class SectionParser final : LpTextPlaces {
       if (empty_label_) {
         // A label with nothing after it is the zero objective when a header follows; a label
         // whose expression goes on below it stays refused.
-        if (!header) return fail(unsupported_section(*empty_label_));
+        if (!header) return fail(unsupported_section(*empty_label_, where_hidden(*empty_label_)));
         empty_label_.reset();
         objective_label_seen_ = true;
         body_ += " 0";
@@ -349,7 +362,8 @@ class SectionParser final : LpTextPlaces {
         empty_label_ = line;
         continue;
       }
-      if (!header || *header == Section::Unsupported) return fail(unsupported_section(line));
+      if (!header || *header == Section::Unsupported)
+        return fail(unsupported_section(line, where_hidden(line)));
       if (*header == Section::SemiContinuous) semi_header_ = line;
       body_.push_back(' ');
       take_pending();
@@ -359,8 +373,16 @@ class SectionParser final : LpTextPlaces {
     }
     // Text that never reaches a header is no LP model; most often it is a misspelt file name.
     if (stray) return fail(no_section(missing_file));
-    if (empty_label_) return fail(unsupported_section(*empty_label_));
-    if (!trim_text(body_).empty()) return fail(unexpected_rest(body_));
+    if (empty_label_) return fail(unsupported_section(*empty_label_, where_hidden(*empty_label_)));
+    if (!trim_text(body_).empty()) {
+      const std::string_view body = keep_body();
+      // The line feeds joining the body's lines are the reader's own.
+      const char* hidden = nullptr;
+      LineCursor lines(body);
+      for (std::string_view line; hidden == nullptr && lines.next(line);)
+        hidden = first_hidden(line);
+      return fail(unexpected_rest(body, hidden == nullptr ? std::string() : p_.where(hidden)));
+    }
     return {};
   }
 
@@ -372,29 +394,24 @@ class SectionParser final : LpTextPlaces {
   }
 
   // Appends `piece`, a piece of the text, to `to`, and notes where it came from in `from`.
-  static void append_piece(std::string& to, std::vector<Piece>& from, std::string_view piece) {
-    from.push_back(Piece{to.size(), piece.data()});
+  static void append_piece(std::string& to, std::vector<LpPiece>& from, std::string_view piece) {
+    from.push_back(LpPiece{to.size(), piece.data()});
     to += piece;
   }
 
   // Moves the pending constraint text, with the places of its pieces, to the end of the body.
   void take_pending() {
-    for (const Piece& piece : pending_pieces_)
-      pieces_.push_back(Piece{body_.size() + piece.at, piece.source});
+    for (const LpPiece& piece : pending_pieces_)
+      pieces_.push_back(LpPiece{body_.size() + piece.at, piece.source});
     pending_pieces_.clear();
     body_ += pending_;
     pending_.clear();
   }
 
-  // The place in the text of a character of the body being tokenized.
-  std::string place(const char* at) const override {
-    const size_t offset = static_cast<size_t>(at - tokenized_);
-    const auto after = std::upper_bound(pieces_.begin(), pieces_.end(), offset,
-                                        [](size_t o, const Piece& p) { return o < p.at; });
-    if (after == pieces_.begin()) return {};
-    const Piece& piece = *std::prev(after);
-    return text_place(text_, piece.source + (offset - piece.at));
-  }
+  // The place in the text of a character of a kept body or of the text.
+  std::string place(const char* at) const override { return p_.place(at); }
+
+  std::string where_hidden(std::string_view text) const { return p_.where_hidden(text); }
 
   void comment(std::string_view line) {
     if (upper_text(line).find("PROBLEM NAME") == std::string::npos) return;
@@ -444,15 +461,15 @@ class SectionParser final : LpTextPlaces {
         break;
       case Section::Bounds:
         body_.push_back('\n');
-        body_ += line;
+        append_piece(body_, pieces_, line);
         break;
       case Section::Generals:
       case Section::Binaries:
         body_.push_back(' ');
-        body_ += line;
+        append_piece(body_, pieces_, line);
         break;
       case Section::SemiContinuous:
-        return fail(unsupported_section(semi_header_));
+        return fail(unsupported_section(semi_header_, where_hidden(semi_header_)));
       case Section::End:
       case Section::Unsupported:
         break;
@@ -467,14 +484,17 @@ class SectionParser final : LpTextPlaces {
       pieces_.clear();
       return {};
     }
-    // The body is kept: names, constraint names and tokens view into it.
+    return close_body(keep_body());
+  }
+
+  // Moves the body and its pieces to the problem, whose names, constraint names and tokens view
+  // into it, and whose refusals place its characters.
+  std::string_view keep_body() {
     p_.texts.push_back(std::make_unique<std::string>(std::move(body_)));
+    p_.pieces.push_back(std::move(pieces_));
     body_ = std::string();
-    const std::string_view body = *p_.texts.back();
-    tokenized_ = body.data();
-    Status closed = close_body(body);
-    pieces_.clear();  // they place this body's characters only
-    return closed;
+    pieces_ = std::vector<LpPiece>();
+    return *p_.texts.back();
   }
 
   Status close_body(std::string_view body) {
@@ -547,7 +567,7 @@ class SectionParser final : LpTextPlaces {
         rest = trim_text(line.substr(colon + 1));
       }
       const ComparatorText* comparator = first_comparator(rest);
-      if (comparator == nullptr) return fail(no_comparator(line));
+      if (comparator == nullptr) return fail(no_comparator(line, where_hidden(line)));
       def.comparator = comparator->comparator;
       const size_t at = rest.find(comparator->text);
       const size_t length = comparator->text.size();
@@ -556,7 +576,7 @@ class SectionParser final : LpTextPlaces {
       def.lhs_end = static_cast<uint32_t>(p_.tokens.size());
       const std::string_view value = rest.substr(at + length);
       const std::optional<double> rhs = parse_decimal(trim_text(value));
-      if (!rhs) return fail(invalid_rhs(value, line));
+      if (!rhs) return fail(invalid_rhs(value, line, where_hidden(line)));
       def.rhs = *rhs;
       p_.constraints.push_back(def);
     }
@@ -578,11 +598,12 @@ class SectionParser final : LpTextPlaces {
 
   // A bound value: a number, or an infinity pointing the side's way, which leaves it unbounded.
   // NaN and an infinity pointing the other way bound nothing and are refused.
-  static Result<Bound> bound_value(std::string_view text, bool lower, std::string_view line) {
+  Result<Bound> bound_value(std::string_view text, bool lower, std::string_view line) const {
     const std::optional<double> value = parse_decimal(text);
-    if (!value || std::isnan(*value)) return fail(invalid_bound_value(text, line));
+    if (!value || std::isnan(*value))
+      return fail(invalid_bound_value(text, line, where_hidden(line)));
     if (std::isinf(*value)) {
-      if ((*value < 0) != lower) return fail(invalid_bound_value(text, line));
+      if ((*value < 0) != lower) return fail(invalid_bound_value(text, line, where_hidden(line)));
       return Bound::unbounded();
     }
     return Bound::finite(*value);
@@ -590,11 +611,11 @@ class SectionParser final : LpTextPlaces {
 
   // The value of a two-part bound "name <op> value". One written value first ("8 <= x") is
   // refused with the line as it should read.
-  static Result<Bound> second_part(std::span<const std::string_view> parts, bool lower,
-                                   std::string_view op, std::string_view line) {
+  Result<Bound> second_part(std::span<const std::string_view> parts, bool lower,
+                            std::string_view op, std::string_view line) const {
     Result<Bound> value = bound_value(parts[1], lower, line);
     if (!value && !parse_decimal(parts[1]) && parse_decimal(parts[0]))
-      return fail(value_first(parts[0], op, parts[1], line));
+      return fail(value_first(parts[0], op, parts[1], line, where_hidden(line)));
     return value;
   }
 
@@ -619,21 +640,23 @@ class SectionParser final : LpTextPlaces {
           const Bound upper = OV_TRY(bound_value(parts[2], false, line));
           bound_entry(parts[1]) = LpBound{lower, upper};
         } else {
-          return fail(bound_parts(parts.size(), true, line));
+          return fail(bound_parts(parts.size(), true, line, where_hidden(line)));
         }
       } else if (line.find(">=") != std::string_view::npos) {
         split_bound_line(line, ">=", parts);
-        if (parts.size() != 2) return fail(bound_parts(parts.size(), false, line));
+        if (parts.size() != 2)
+          return fail(bound_parts(parts.size(), false, line, where_hidden(line)));
         const Bound lower = OV_TRY(second_part(parts, true, ">=", line));
         bound_entry(parts[0]).lower = lower;
       } else if (line.find('=') != std::string_view::npos) {
         split_bound_line(line, "=", parts);
-        if (parts.size() != 2) return fail(bound_parts(parts.size(), false, line));
+        if (parts.size() != 2)
+          return fail(bound_parts(parts.size(), false, line, where_hidden(line)));
         const Bound lower = OV_TRY(second_part(parts, true, "=", line));
         const Bound upper = OV_TRY(bound_value(parts[1], false, line));
         bound_entry(parts[0]) = LpBound{lower, upper};
       } else {
-        return fail(unexpected_bounds_entry(line));
+        return fail(unexpected_bounds_entry(line, where_hidden(line)));
       }
     }
     return {};
@@ -655,17 +678,14 @@ class SectionParser final : LpTextPlaces {
   }
 
   LpProblem& p_;
-  std::string_view text_;  // the whole text, which the pieces point into
   // Every loop steps it by the bytes or lines it handles.
   InterruptPoll poll_{1u << 14};
   Section section_ = Section::None;
   std::string body_;
   std::string pending_;
-  // The pieces of `body_` and `pending_` in objective and constraints sections, whose
-  // expressions refuse a character with its place.
-  std::vector<Piece> pieces_;
-  std::vector<Piece> pending_pieces_;
-  const char* tokenized_ = nullptr;  // the body whose expressions are being tokenized
+  // The pieces of `body_` and `pending_`, which place the characters their refusals quote.
+  std::vector<LpPiece> pieces_;
+  std::vector<LpPiece> pending_pieces_;
   // An objective label with nothing after its colon, until the next line decides.
   std::optional<std::string_view> empty_label_;
   ComparatorCounts pending_counts_;
@@ -678,6 +698,42 @@ class SectionParser final : LpTextPlaces {
 }  // namespace
 
 bool is_lp_header_line(std::string_view line) { return header_of(line).has_value(); }
+
+namespace {
+
+// Whether `at` lies in `text` or right after it; any two pointers compare (std::less_equal).
+bool within(const char* at, std::string_view text) {
+  const std::less_equal<const char*> not_after;
+  return not_after(text.data(), at) && not_after(at, text.data() + text.size());
+}
+
+}  // namespace
+
+std::string LpProblem::place(const char* at) const {
+  if (within(at, source)) return text_place(source, at);
+  for (size_t k = 0; k < texts.size(); ++k) {
+    const std::string& text = *texts[k];
+    if (!within(at, text)) continue;
+    const size_t offset = static_cast<size_t>(at - text.data());
+    const std::vector<LpPiece>& list = pieces[k];
+    const auto after = std::upper_bound(list.begin(), list.end(), offset,
+                                        [](size_t o, const LpPiece& p) { return o < p.at; });
+    if (after == list.begin()) return {};
+    const LpPiece& piece = *std::prev(after);
+    return text_place(source, piece.source + (offset - piece.at));
+  }
+  return {};
+}
+
+std::string LpProblem::where(const char* at) const {
+  std::string found = place(at);
+  return found.empty() ? found : ", LP text at " + found;
+}
+
+std::string LpProblem::where_hidden(std::string_view text) const {
+  const char* hidden = first_hidden(text);
+  return hidden == nullptr ? std::string() : where(hidden);
+}
 
 Result<LpProblem> parse_lp_sections(std::string_view text,
                                     std::optional<std::string_view> missing_file) {

@@ -1,42 +1,52 @@
 // Tokens of LP expressions.
 #include "translate/model/lp/tokenizer.hpp"
 
-#include <cstdio>
+#include <utility>
 
 #include "base/interrupt.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/name_table.hpp"
+#include "translate/model/text_quote.hpp"
 
 namespace ov {
 namespace {
 
+// The place of `at` in the text the tokens come from, as ", LP text at {line}:{column}", or
+// nothing when no places are known.
+std::string where(const char* at, const LpTextPlaces* places) {
+  if (places == nullptr) return {};
+  std::string place = places->place(at);
+  return place.empty() ? place : ", LP text at " + place;
+}
+
 // A character that shows stands as itself; any other (a tab, a no-break space, a broken
-// sequence, read as U+FFFD) would read as nothing, so its code stands there, and its place.
+// sequence, read as U+FFFD, a combining mark after a name) would read as nothing, so its code
+// stands there, and its place.
 [[gnu::cold, gnu::noinline]] Error unexpected_character(std::string_view character,
                                                         const LpTextPlaces* places) {
-  size_t length = 0;
-  const char32_t c = decode_utf8(character, length);
-  const bool broken = length == 1 && static_cast<unsigned char>(character.front()) >= 0x80;
-  if (!broken && is_visible(c))
+  if (first_hidden(character) == nullptr)
     return Error::translation("Unexpected character: " + std::string(character));
-  char code[16];
-  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-  std::string message = "Unexpected character: " + std::string(code);
-  if (places != nullptr) {
-    if (std::string place = places->place(character.data()); !place.empty())
-      message += ", LP text at " + place;
-  }
-  return Error::translation(std::move(message));
+  return Error::translation("Unexpected character: " + character_code(character) +
+                            where(character.data(), places));
 }
 
 [[gnu::cold, gnu::noinline]] Error invalid_number(std::string_view text) {
   return Error::translation("Invalid number: " + std::string(text));
 }
 
-[[gnu::cold, gnu::noinline]] Error name_with_punctuation(std::string_view word) {
-  return Error::translation("Invalid name in LP expression: '" + std::string(word) +
-                            "' (names hold letters, digits and '_' only)");
+[[gnu::cold, gnu::noinline]] Error name_with_punctuation(std::string_view word,
+                                                         const LpTextPlaces* places) {
+  const char* hidden = first_hidden(word);
+  return Error::translation("Invalid name in LP expression: '" + quoted(word) +
+                            "' (names hold letters, digits and '_' only)" +
+                            (hidden != nullptr ? where(hidden, places) : std::string()));
+}
+
+// A "/" after a group that "/ 2" does not follow: dividing by anything else is no LP term.
+[[gnu::cold, gnu::noinline]] Error group_divisor(const char* slash, const LpTextPlaces* places) {
+  return Error::translation("Unexpected character: /" + where(slash, places) +
+                            ": '[ ... ] / 2' halves a group, and no other division is read");
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -79,6 +89,24 @@ size_t fortran_exponent_end(std::string_view text, size_t i) {
   if (k >= text.size() || !is_digit(text[k])) return i;
   while (k < text.size() && is_digit(text[k])) ++k;
   return k;
+}
+
+// The number at `i` and where it ends. A Fortran exponent ("1.0D+01") would read as the
+// number times a variable named D, and a point right after a number ("1e5.5") as a second
+// number multiplying the first: both are refused whole.
+Result<std::pair<double, size_t>> read_number(std::string_view text, size_t i) {
+  const size_t end = number_end(text, i);
+  if (const size_t d = fortran_exponent_end(text, end); d != end)
+    return fail(invalid_number(text.substr(i, d - i)));
+  if (end < text.size() && text[end] == '.') {
+    size_t run = end;
+    while (run < text.size() && text[run] == '.') run = number_end(text, run);
+    return fail(invalid_number(text.substr(i, run - i)));
+  }
+  const std::string_view digits = text.substr(i, end - i);
+  const std::optional<double> value = parse_unsigned_decimal(digits);
+  if (!value) return fail(invalid_number(digits));
+  return std::pair{*value, end};
 }
 
 // The length of the letter that starts a name at `i`; 0 when no name starts there.
@@ -163,15 +191,9 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
     if (is_digit(c) || c == '.') {
       // ".x" is a name of other dialects, not a lone point before a name.
       if (c == '.' && i + 1 < text.size() && is_ascii_letter(text[i + 1]))
-        return fail(name_with_punctuation(text.substr(i, word_end(text, i) - i)));
-      size_t end = number_end(text, i);
-      // A Fortran exponent ("1.0D+01") would read as the number times a variable named D.
-      if (const size_t d = fortran_exponent_end(text, end); d != end)
-        return fail(invalid_number(text.substr(i, d - i)));
-      const std::string_view digits = text.substr(i, end - i);
-      const std::optional<double> value = parse_unsigned_decimal(digits);
-      if (!value) return fail(invalid_number(digits));
-      out.push_back(LpToken::of_number(*value));
+        return fail(name_with_punctuation(text.substr(i, word_end(text, i) - i), places));
+      const auto [value, end] = OV_TRY(read_number(text, i));
+      out.push_back(LpToken::of_number(value));
       i = end;
       continue;
     }
@@ -184,12 +206,21 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
         ++i;
         continue;
       }
-      // "[ ... ] / 2" is half the group: the halving is known before the group's tokens.
+      // "[ ... ] / 2" is half the group: the halving is known before the group's tokens. The
+      // whole number after "/" is read; one equal to 2 ("2.0", "2e0") halves, any other
+      // divisor is refused rather than read as a factor.
       size_t k = skip_white_space(text, close + 1);
+      size_t after = close + 1;
       bool halved = false;
       if (k < text.size() && text[k] == '/') {
+        const char* slash = text.data() + k;
         k = skip_white_space(text, k + 1);
-        halved = k < text.size() && text[k] == '2';
+        if (k < text.size() && (is_digit(text[k]) || text[k] == '.')) {
+          const auto [divisor, end] = OV_TRY(read_number(text, k));
+          halved = divisor == 2.0;
+          after = end;
+        }
+        if (!halved) return fail(group_divisor(slash, places));
       }
       if (halved) {
         out.push_back(LpToken::of_number(0.5));
@@ -199,13 +230,14 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
       OV_TRY(tokenize(text.substr(i + 1, close - i - 1), out, names, places, true));
       out.push_back(LpToken::of(LpTokenKind::RParen));
       if (halved) out.push_back(LpToken::of(LpTokenKind::RParen));
-      i = halved ? k + 1 : close + 1;
+      i = after;
       continue;
     }
     const size_t first = name_start(text, i);
     if (first == 0) {
       // "_x" is a name of other dialects; ours start with a letter.
-      if (c == '_') return fail(name_with_punctuation(text.substr(i, word_end(text, i) - i)));
+      if (c == '_')
+        return fail(name_with_punctuation(text.substr(i, word_end(text, i) - i), places));
       size_t length = 0;
       (void)decode_utf8(text.substr(i), length);
       return fail(unexpected_character(text.substr(i, length), places));
@@ -214,7 +246,7 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
     // "x.1", "x[1]" and "x(1)" are names in other LP dialects; read as x times 0.1 or 1 they
     // would silently give another model, so the whole word is refused.
     if (end < text.size() && (text[end] == '.' || text[end] == '[' || text[end] == '('))
-      return fail(name_with_punctuation(text.substr(i, word_end(text, end) - i)));
+      return fail(name_with_punctuation(text.substr(i, word_end(text, end) - i), places));
     LpToken token{LpTokenKind::Identifier, 0, 0.0, text.substr(i, end - i)};
     if (names != nullptr) token.name_id = names->intern(token.name);
     out.push_back(token);

@@ -32,11 +32,14 @@ struct LpToken {
 /// The tokens of an expression text; identifiers view into `text`. Numbers are runs of digits
 /// and points with an optional exponent ("2.5", ".5", "1e-06"); names start with a letter and
 /// go on with letters, digits and "_"; spaces are skipped; "[ ... ]" groups become
-/// parenthesised, and "[ ... ] / 2" half of the group. Fails with `Translation`:
-/// "Unexpected character: {}" (a character that does not show, such as a tab, by its code:
-/// "U+0009"), "Invalid number: {}", or "Invalid name in LP expression: '{}' (names hold
-/// letters, digits and '_' only)" for a name followed right away by ".", "[" or "(" (the word
-/// up to white space or an operator), or `Interrupted` when the interrupt hook asks.
+/// parenthesised, and "[ ... ] / 2" half of the group, the whole number after "/" read ("2.0"
+/// and "2e0" halve too). Fails with `Translation`: "Unexpected character: {}" (a character that
+/// does not show, such as a tab, by its code: "U+0009"), "Unexpected character: /: '[ ... ] / 2'
+/// halves a group, and no other division is read" for a group divided by anything but 2,
+/// "Invalid number: {}" (a point right after a number, "1e5.5", included), or "Invalid name in
+/// LP expression: '{}' (names hold letters, digits and '_' only)" for a name followed right away
+/// by ".", "[" or "(" (the word up to white space or an operator, quoted as `quoted` does), or
+/// `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::vector<LpToken>> tokenize_lp(std::string_view text);
 
 // Where a character of a tokenized text stands in the text it was collected from, as
@@ -55,7 +58,8 @@ class LpTextPlaces {
 
 /// `tokenize_lp` appending to `out`; every identifier is interned in `names` when given. With
 /// `places`, a character that does not show is refused with its place as well: "Unexpected
-/// character: U+0009, LP text at {line}:{column}".
+/// character: U+0009, LP text at {line}:{column}", and so is a group's divisor ("Unexpected
+/// character: /, LP text at {line}:{column}: ...") and a name quoted with such a character.
 [[nodiscard]] Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out,
                                       NameTable* names, const LpTextPlaces* places = nullptr);
 

@@ -6,6 +6,8 @@
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "translate/model/term_batch.hpp"
+#include "translate/model/text_quote.hpp"
+#include "translate/model/text_scan.hpp"
 
 namespace ov {
 namespace {
@@ -16,18 +18,30 @@ constexpr uint32_t kNone = UINT32_MAX;
 [[gnu::cold, gnu::noinline]] Error no_objective_row() {
   return Error::translation("No objective row found in MPS file");
 }
-[[gnu::cold, gnu::noinline]] Error undeclared_row(std::string_view column, std::string_view row) {
-  return Error::translation("Coefficient of column '" + std::string(column) +
-                            "' for undeclared row '" + std::string(row) + "'");
+// ", MPS text at {line}:{column}" of the first character of `name`, a piece of `text`, that
+// does not show; empty when every one shows.
+std::string where_hidden(std::string_view text, std::string_view name) {
+  const char* hidden = first_hidden(name);
+  return hidden == nullptr ? std::string() : ", MPS text at " + text_place(text, hidden);
 }
-[[gnu::cold, gnu::noinline]] Error binary_bound(std::string_view name, double value, bool lower) {
+
+// `where` places a character of a quoted name that does not show, or is empty.
+[[gnu::cold, gnu::noinline]] Error undeclared_row(std::string_view column, std::string_view row,
+                                                  std::string_view where) {
+  return Error::translation("Coefficient of column '" + quoted(column) + "' for undeclared row '" +
+                            quoted(row) + "'" + std::string(where));
+}
+[[gnu::cold, gnu::noinline]] Error binary_bound(std::string_view name, double value, bool lower,
+                                                std::string_view where) {
   return Error::translation(std::string("Invalid ") + (lower ? "lower" : "upper") +
-                            " bound for binary variable '" + std::string(name) + "'. Is " +
-                            number_text(value) + ", expected " + (lower ? "0" : "1"));
+                            " bound for binary variable '" + quoted(name) + "'. Is " +
+                            number_text(value) + ", expected " + (lower ? "0" : "1") +
+                            std::string(where));
 }
-[[gnu::cold, gnu::noinline]] Error integer_bound(std::string_view name, double value) {
-  return Error::translation("Invalid bound for integer variable '" + std::string(name) + "'. Is " +
-                            number_text(value) + ", expected integer");
+[[gnu::cold, gnu::noinline]] Error integer_bound(std::string_view name, double value,
+                                                 std::string_view where) {
+  return Error::translation("Invalid bound for integer variable '" + quoted(name) + "'. Is " +
+                            number_text(value) + ", expected integer" + std::string(where));
 }
 
 bool fractional(const Bound& b) {
@@ -42,20 +56,24 @@ Bound whole(const Bound& b) {
   return Bound::finite(0.0);
 }
 
-Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_view name,
+// The type and bounds of a column; `text` places a refused name's hidden character.
+Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_view text,
+                                                                  std::string_view name,
                                                                   uint8_t marks, const Bounds& b) {
   const bool bounded = marks & MpsProblem::kBounded;
   if (marks & MpsProblem::kBinary) {
     // BV made an entry; later bounds may have changed it. Unbounded sides are not checked.
     if (b.lower.is_finite() && std::fabs(b.lower.value()) >= kEpsilon)
-      return fail(binary_bound(name, b.lower.value(), true));
+      return fail(binary_bound(name, b.lower.value(), true, where_hidden(text, name)));
     if (b.upper.is_finite() && std::fabs(b.upper.value() - 1.0) >= kEpsilon)
-      return fail(binary_bound(name, b.upper.value(), false));
+      return fail(binary_bound(name, b.upper.value(), false, where_hidden(text, name)));
     return std::pair{Vtype::Binary, std::optional<LazyBounds>()};
   }
   if (marks & MpsProblem::kInteger) {
-    if (fractional(b.lower)) return fail(integer_bound(name, b.lower.value()));
-    if (fractional(b.upper)) return fail(integer_bound(name, b.upper.value()));
+    if (fractional(b.lower))
+      return fail(integer_bound(name, b.lower.value(), where_hidden(text, name)));
+    if (fractional(b.upper))
+      return fail(integer_bound(name, b.upper.value(), where_hidden(text, name)));
     const Bound lower = whole(b.lower), upper = whole(b.upper);
     if (lower.is_finite() && upper.is_finite() && lower.value() == 0.0 && upper.value() == 1.0)
       return std::pair{Vtype::Binary, std::optional<LazyBounds>()};
@@ -99,6 +117,8 @@ Status add_product(TermBatch& batch, const MpsProblem& p, const Columns& columns
 
 Result<Model> read_mps(std::string_view text) {
   MpsProblem p = OV_TRY(parse_mps_lines(text));
+  // The names view into the text the scanner read; refusals place them there.
+  text = without_byte_order_mark(text);
   InterruptPoll poll;
   // Integer columns that no BOUNDS line names are [0, 1].
   for (uint32_t c = 0; c < p.columns.size(); ++c) {
@@ -119,8 +139,11 @@ Result<Model> read_mps(std::string_view text) {
   // A coefficient for a row that ROWS never declares is a misspelt row, not a term to drop.
   for (const MpsProblem::Entry& e : p.entries) {
     OV_TRY(poll.step());
-    if (!p.row_type[e.row])
-      return fail(undeclared_row(p.columns.name(e.column), p.rows.name(e.row)));
+    if (!p.row_type[e.row]) {
+      const std::string_view column = p.columns.name(e.column);
+      const std::string_view where = first_hidden(column) ? column : e.row_name;
+      return fail(undeclared_row(column, e.row_name, where_hidden(text, where)));
+    }
   }
 
   EnvHandle env = Environment::create();
@@ -135,8 +158,11 @@ Result<Model> read_mps(std::string_view text) {
       OV_TRY(poll.step());
       if (!(p.marks[c] & MpsProblem::kInColumns)) continue;
       const std::string_view name = p.columns.name(c);
-      const auto [kind, bounds] = OV_TRY(variable_kind(name, p.marks[c], p.bounds[c]));
-      columns.index[c] = OV_TRY(guard->add_variable_unlocked(name, kind, bounds));
+      const auto [kind, bounds] = OV_TRY(variable_kind(text, name, p.marks[c], p.bounds[c]));
+      Result<uint32_t> added = guard->add_variable_unlocked(name, kind, bounds);
+      if (!added)
+        return fail(with_quoted_name(std::move(added).error(), name, where_hidden(text, name)));
+      columns.index[c] = *added;
       columns.vtype[c] = kind;
     }
   }
@@ -202,9 +228,12 @@ Result<Model> read_mps(std::string_view text) {
     const Comparator comparator = type == MpsRowType::L   ? Comparator::Le
                                   : type == MpsRowType::G ? Comparator::Ge
                                                           : Comparator::Eq;
-    Constraint constraint = OV_TRY(Constraint::create(
-        batch.take(env), comparator, p.rhs[row].value_or(0.0), std::string(p.rows.name(row))));
-    OV_TRY(constraints.add(std::move(constraint)));
+    const std::string_view name = p.rows.name(row);
+    Result<Constraint> constraint = Constraint::create(batch.take(env), comparator,
+                                                       p.rhs[row].value_or(0.0), std::string(name));
+    if (!constraint)
+      return fail(with_quoted_name(std::move(constraint).error(), name, where_hidden(text, name)));
+    OV_TRY(constraints.add(std::move(*constraint)));
   }
   Model model = Model::create(std::move(p.name), p.sense, std::move(env));
   model.objective = std::move(objective);

@@ -60,10 +60,10 @@ struct MpsProblem {
 };
 
 /// Scans free-format MPS text: NAME, OBJSENSE, ROWS, COLUMNS (with integer marker blocks), RHS,
-/// BOUNDS, QUADOBJ, QCMATRIX and ENDATA sections in any order; fields are separated by white
+/// BOUNDS, QUADOBJ and QCMATRIX sections in any order, then ENDATA; fields are separated by white
 /// space, "*" starts a comment line, and a byte-order mark at the start is skipped. A header
 /// starts in column 1 with its keyword as a whole word in any case; an indented line is data.
-/// NAME and ENDATA take no data line, nor OBJSENSE once its header line gave the sense (a word
+/// NAME takes no data line, nor OBJSENSE once its header line gave the sense (a word
 /// after OBJSENSE is read as a sense line is, and any other word refused): there an indented
 /// OBJSENSE (alone or with its sense word) opens the OBJSENSE section, and any other line is
 /// refused with its line and column ("MPS text at {}:{}: '{}' is no data line: ..."), never
@@ -73,23 +73,30 @@ struct MpsProblem {
 /// value of a row ROWS never declares, a QCMATRIX block of such a row or of the objective row, and
 /// a bound of a column without a COLUMNS line are refused with the line and column ("MPS text at
 /// {}:{}: {cause}"); entries of N rows other than the objective row are read and left unused. A
-/// marker line has the fields 'MARKER' and 'INTORG' or 'INTEND' (quotes included) after its
-/// name. Fails with `Translation` (the messages are in sections.cpp and reader.cpp), or
+/// QUADOBJ or QCMATRIX entry of a column without a COLUMNS line fails with `VariableNotExisting`
+/// ("variable does not exist: {column}, MPS text at {}:{}: QUADOBJ entry for column '{}', which
+/// has no COLUMNS line"), the first of all these lines in the text being the one named. ENDATA
+/// ends the text: any line after it but blank lines and comments is refused with its place, a
+/// header too. A marker line has the fields 'MARKER' and 'INTORG' or 'INTEND' (quotes included)
+/// after its name. Every refusal quotes the text as `quoted` does; where a quoted character does
+/// not show and the message gives no place, the place of the first such follows (", MPS text at
+/// {}:{}"). Fails with `Translation` (the messages are in sections.cpp and reader.cpp), or
 /// `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<MpsProblem> parse_mps_lines(std::string_view text);
 
 /// Splits one QUADOBJ or QCMATRIX data line into a term appended to `out`; halves a diagonal
-/// entry when asked (QUADOBJ).
+/// entry when asked (QUADOBJ). `text`, the MPS text the line is a piece of, places a quoted
+/// character that does not show in a refusal.
 [[nodiscard]] Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,
-                                              bool halve_diagonal);
+                                              bool halve_diagonal, std::string_view text = {});
 
 /// The model of an MPS text, on a new environment whose variables are the COLUMNS columns in
 /// the byte order of their names. The objective is the first N row declared; the constraints
 /// are the other rows in order of declaration. An integer bound within 2^-52 of a whole value is
 /// that value. Fails with the errors of `parse_mps_lines`, `Translation` for missing objective
 /// rows, coefficients of undeclared rows and bounds a binary or integer column cannot take,
-/// `VariableNotExisting` for a quadratic entry without COLUMNS data, the core's name errors, and
-/// `Interrupted` when the interrupt hook asks.
+/// the core's name errors (a name holding a character that does not show quoted, with its
+/// place), and `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<Model> read_mps(std::string_view text);
 
 }  // namespace ov

@@ -1,12 +1,14 @@
 // The MPS scanner: header recognition and the data lines of each section.
 #include <array>
 #include <cmath>
+#include <functional>
 #include <span>
 
 #include "base/interrupt.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/mps/reader.hpp"
+#include "translate/model/text_quote.hpp"
 #include "translate/model/text_scan.hpp"
 
 namespace ov {
@@ -30,16 +32,32 @@ enum class BoundType : uint8_t { LO, UP, FX, FR, BV, LI, UI, MI, PL };
 constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "BV",
                                                       "LI", "UI", "MI", "PL"};
 
-[[gnu::cold, gnu::noinline]] Error with_line(std::string_view message, std::string_view text) {
-  return Error::translation(std::string(message) + std::string(text));
+// ", MPS text at {line}:{column}" of the first character of `quote` that does not show, when
+// `quote` is a piece of `text`; empty when every one shows or the place is unknown.
+std::string where_hidden(std::string_view text, std::string_view quote) {
+  const char* hidden = first_hidden(quote);
+  const std::less_equal<const char*> not_after;
+  if (hidden == nullptr || !not_after(text.data(), hidden) ||
+      !not_after(hidden, text.data() + text.size()))
+    return {};
+  return ", MPS text at " + text_place(text, hidden);
 }
-[[gnu::cold, gnu::noinline]] Error invalid_row_type(std::string_view character) {
-  return Error::translation("Invalid row type '" + std::string(character) + "'");
+
+// The refusals quote the text as `quoted` does; `text` is the MPS text the quote is a piece
+// of, which places a character that does not show, or empty.
+[[gnu::cold, gnu::noinline]] Error with_line(std::string_view message, std::string_view quote,
+                                             std::string_view text) {
+  return Error::translation(std::string(message) + quoted(quote) + where_hidden(text, quote));
 }
-[[gnu::cold, gnu::noinline]] Error missing_bound_value(std::string_view code,
-                                                       std::string_view line) {
-  return Error::translation("Missing value for " + std::string(code) +
-                            " bound: " + std::string(line));
+[[gnu::cold, gnu::noinline]] Error invalid_row_type(std::string_view character,
+                                                    std::string_view text) {
+  return Error::translation("Invalid row type '" + quoted(character) + "'" +
+                            where_hidden(text, character));
+}
+[[gnu::cold, gnu::noinline]] Error missing_bound_value(std::string_view code, std::string_view line,
+                                                       std::string_view text) {
+  return Error::translation("Missing value for " + quoted(code) + " bound: " + quoted(line) +
+                            where_hidden(text, line));
 }
 [[gnu::cold, gnu::noinline]] Error qcmatrix_without_row() {
   return Error::translation("QCMATRIX section requires constraint name");
@@ -49,8 +67,7 @@ constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "B
 [[gnu::cold, gnu::noinline]] Error unread_line(size_t number, size_t column, std::string_view line,
                                                std::string_view reason, bool indented_header) {
   return Error::translation("MPS text at " + std::to_string(number) + ":" + std::to_string(column) +
-                            ": '" + std::string(line) +
-                            "' is no data line: " + std::string(reason) +
+                            ": '" + quoted(line) + "' is no data line: " + std::string(reason) +
                             (indented_header ? ", and a header starts in column 1" : ""));
 }
 
@@ -164,6 +181,9 @@ class Scanner {
       const std::string_view line = trim_text(raw);
       if (line.empty() || line.front() == '*') continue;
       split_fields(line, fields_);
+      // ENDATA ends the text: a line after it, a header too, would open or extend a section
+      // the text has closed.
+      if (section_ == Section::EndData) return fail(after_end(number, raw, line));
       // A header starts in column 1; data lines are indented, so a column or row whose name is
       // a keyword ("name", "objsense_x") is data.
       const bool indented = line.data() != raw.data();
@@ -208,7 +228,7 @@ class Scanner {
           const std::string_view rest(
               fields_[1].data(), fields_.back().data() + fields_.back().size() - fields_[1].data());
           const std::optional<Sense> sense = sense_word(upper_text(rest));
-          if (!sense) return fail(with_line("Unexpected sense: ", rest));
+          if (!sense) return fail(with_line("Unexpected sense: ", rest, text_));
           p_.sense = *sense;
           sense_given_ = true;
         }
@@ -251,16 +271,24 @@ class Scanner {
       case Section::ObjSense:
         reason = "the OBJSENSE header line gave the sense";
         break;
-      case Section::EndData:
-        reason = "none follows ENDATA";
-        break;
       default:
         if (line.data() != raw.data() && header_of(fields_).has_value())
           return unread_line(number, column_of(raw, line), line, line_shape(section_), true);
-        return with_line("Unexpected content before first section: ", line);
+        return with_line("Unexpected content before first section: ", line, text_);
     }
     return unread_line(number, column_of(raw, line), line, reason,
                        line.data() != raw.data() && header_of(fields_).has_value());
+  }
+
+  // A line after ENDATA: data lines keep the words every line no section reads gets.
+  [[gnu::cold, gnu::noinline]] Error after_end(size_t number, std::string_view raw,
+                                               std::string_view line) const {
+    const bool header = header_of(fields_).has_value() || is_objsense_line();
+    if (!header)
+      return unread_line(number, column_of(raw, line), line, "none follows ENDATA", false);
+    return Error::translation("MPS text at " + std::to_string(number) + ":" +
+                              std::to_string(column_of(raw, line)) + ": '" + quoted(line) +
+                              "' opens no section: none follows ENDATA");
   }
 
   // Where the trimmed line starts in its raw line, counted from 1 in characters.
@@ -272,14 +300,13 @@ class Scanner {
   [[gnu::cold, gnu::noinline]] Error unread_field(std::string_view field) const {
     return at_text(
         text_, field.data(),
-        "field '" + std::string(field) + "' is not read: " + std::string(line_shape(section_)));
+        "field '" + quoted(field) + "' is not read: " + std::string(line_shape(section_)));
   }
 
   // The row of a last pair that has no value.
   [[gnu::cold, gnu::noinline]] Error row_without_value(std::string_view row) const {
-    return at_text(
-        text_, row.data(),
-        "row '" + std::string(row) + "' has no value: " + std::string(line_shape(section_)));
+    return at_text(text_, row.data(),
+                   "row '" + quoted(row) + "' has no value: " + std::string(line_shape(section_)));
   }
 
   // OBJSENSE alone, or with a sense word after it.
@@ -294,7 +321,7 @@ class Scanner {
     switch (section_) {
       case Section::ObjSense: {
         const std::optional<Sense> sense = sense_word(upper_text(line));
-        if (!sense) return fail(with_line("Unexpected sense: ", line));
+        if (!sense) return fail(with_line("Unexpected sense: ", line, text_));
         p_.sense = *sense;
         return {};
       }
@@ -307,12 +334,12 @@ class Scanner {
       case Section::Bounds:
         return bound(line);
       case Section::QuadObj:
-        OV_TRY(parse_mps_quadratic_line(line, p_.objective_quadratic, true));
+        OV_TRY(parse_mps_quadratic_line(line, p_.objective_quadratic, true, text_));
         if (fields_.size() > 3) return fail(unread_field(fields_[3]));
         return {};
       case Section::QcMatrix: {
         quad_.clear();
-        OV_TRY(parse_mps_quadratic_line(line, quad_, false));
+        OV_TRY(parse_mps_quadratic_line(line, quad_, false, text_));
         if (fields_.size() > 3) return fail(unread_field(fields_[3]));
         p_.constraint_quadratic.push_back({qc_row_, quad_.front()});
         return {};
@@ -344,9 +371,9 @@ class Scanner {
   }
 
   Status row(std::string_view line) {
-    if (fields_.size() < 2) return fail(with_line("Invalid ROWS line: ", line));
+    if (fields_.size() < 2) return fail(with_line("Invalid ROWS line: ", line, text_));
     const std::optional<MpsRowType> type = row_type_of(fields_[0].front());
-    if (!type) return fail(invalid_row_type(first_char(fields_[0])));
+    if (!type) return fail(invalid_row_type(first_char(fields_[0]), text_));
     // A right side written here, in the wrong section, would be lost.
     if (fields_.size() > 2) return fail(unread_field(fields_[2]));
     const uint32_t id = row_id(fields_[1]);
@@ -356,7 +383,7 @@ class Scanner {
   }
 
   Status column(std::string_view line) {
-    if (fields_.size() < 3) return fail(with_line("Invalid COLUMNS line: ", line));
+    if (fields_.size() < 3) return fail(with_line("Invalid COLUMNS line: ", line, text_));
     // A marker line by its form: a row named BOOKMARKER or a column MARKER is data.
     if (fields_[1] == "'MARKER'") {
       if (fields_[2] == "'INTORG'") {
@@ -373,7 +400,7 @@ class Scanner {
     if (integer_block_) p_.marks[column] |= MpsProblem::kMarked | MpsProblem::kInteger;
     for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
       const std::optional<double> value = parse_decimal(fields_[k + 1]);
-      if (!value) return fail(with_line("Invalid coefficient: ", fields_[k + 1]));
+      if (!value) return fail(with_line("Invalid coefficient: ", fields_[k + 1], text_));
       // The row is interned at the end, all rows at once (see `intern_rows`).
       p_.entries.push_back({column, 0, *value, fields_[k]});
     }
@@ -390,10 +417,10 @@ class Scanner {
   }
 
   Status rhs(std::string_view line) {
-    if (fields_.size() < 3) return fail(with_line("Invalid RHS line: ", line));
+    if (fields_.size() < 3) return fail(with_line("Invalid RHS line: ", line, text_));
     for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
       const std::optional<double> value = parse_decimal(fields_[k + 1]);
-      if (!value) return fail(with_line("Invalid RHS value: ", fields_[k + 1]));
+      if (!value) return fail(with_line("Invalid RHS value: ", fields_[k + 1], text_));
       rhs_.push_back({fields_[k], *value});
     }
     return check_pairs();
@@ -401,27 +428,27 @@ class Scanner {
 
   // A bound's value: a number, or an infinity pointing the side's way, which leaves the side
   // unbounded. NaN and an infinity pointing the other way bound nothing and are refused.
-  static Result<Bound> side(std::optional<double> value, bool lower, std::string_view field) {
-    if (std::isnan(*value)) return fail(with_line("Invalid bound value: ", field));
+  Result<Bound> side(std::optional<double> value, bool lower, std::string_view field) const {
+    if (std::isnan(*value)) return fail(with_line("Invalid bound value: ", field, text_));
     if (std::isinf(*value)) {
-      if ((*value < 0) != lower) return fail(with_line("Invalid bound value: ", field));
+      if ((*value < 0) != lower) return fail(with_line("Invalid bound value: ", field, text_));
       return Bound::unbounded();
     }
     return Bound::finite(*value);
   }
 
   Status bound(std::string_view line) {
-    if (fields_.size() < 3) return fail(with_line("Invalid BOUNDS line: ", line));
+    if (fields_.size() < 3) return fail(with_line("Invalid BOUNDS line: ", line, text_));
     const std::string code = upper_text(fields_[0]);
     size_t type_index = 0;
     while (type_index < kBoundCodes.size() && kBoundCodes[type_index] != code) ++type_index;
     if (type_index == kBoundCodes.size())
-      return fail(with_line("Invalid bound type: ", fields_[0]));
+      return fail(with_line("Invalid bound type: ", fields_[0], text_));
     const auto type = static_cast<BoundType>(type_index);
     std::optional<double> value;
     if (fields_.size() > 3) {
       value = parse_decimal(fields_[3]);
-      if (!value) return fail(with_line("Invalid bound value: ", fields_[3]));
+      if (!value) return fail(with_line("Invalid bound value: ", fields_[3], text_));
       if (fields_.size() > 4) return fail(unread_field(fields_[4]));
     }
     const uint32_t column = column_id(fields_[2]);
@@ -433,7 +460,7 @@ class Scanner {
     const bool needs_value = type == BoundType::LO || type == BoundType::UP ||
                              type == BoundType::FX || type == BoundType::LI ||
                              type == BoundType::UI;
-    if (needs_value && !value) return fail(missing_bound_value(code, line));
+    if (needs_value && !value) return fail(missing_bound_value(code, line, text_));
     const std::string_view field = needs_value ? fields_[3] : std::string_view();
     switch (type) {
       case BoundType::LO:
@@ -509,7 +536,7 @@ class Scanner {
     };
     if (undeclared_rhs_) {
       offer(*undeclared_rhs_,
-            [&] { return "RHS value for undeclared row '" + std::string(*undeclared_rhs_) + "'"; });
+            [&] { return "RHS value for undeclared row '" + quoted(*undeclared_rhs_) + "'"; });
     }
     std::optional<uint32_t> objective_row;
     for (const uint32_t row : p_.declared) {
@@ -521,12 +548,12 @@ class Scanner {
     for (const std::string_view row : qc_headers_) {
       const uint32_t id = *p_.rows.find(row);
       if (!p_.row_type[id]) {
-        offer(row, [&] { return "QCMATRIX block for undeclared row '" + std::string(row) + "'"; });
+        offer(row, [&] { return "QCMATRIX block for undeclared row '" + quoted(row) + "'"; });
         break;
       }
       if (id == objective_row) {
         offer(row, [&] {
-          return "QCMATRIX block for the objective row '" + std::string(row) +
+          return "QCMATRIX block for the objective row '" + quoted(row) +
                  "', whose quadratic terms QUADOBJ gives";
         });
         break;
@@ -538,14 +565,41 @@ class Scanner {
       OV_TRY(poll_.step());
       if ((p_.marks[c] & MpsProblem::kBounded) && !(p_.marks[c] & MpsProblem::kInColumns)) {
         const std::string_view name = p_.columns.name(c);
-        offer(name, [&] {
-          return "bound for column '" + std::string(name) + "', which has no COLUMNS line";
-        });
+        offer(name,
+              [&] { return "bound for column '" + quoted(name) + "', which has no COLUMNS line"; });
         break;
       }
     }
-    if (first) return fail(at_text(text_, first->data(), cause));
-    return {};
+    // A quadratic entry's column without COLUMNS line (other tools write a column only their
+    // quadratic objective uses so) has no variable; the core's error kind is kept.
+    bool missing_variable = false;
+    const auto check_quadratic = [&](const MpsQuadTerm& term, std::string_view section) {
+      for (const std::string_view name : {term.first, term.second}) {
+        const std::optional<uint32_t> id = p_.columns.find(name);
+        if (id && (p_.marks[*id] & MpsProblem::kInColumns)) continue;
+        if (!first || name.data() < first->data()) missing_variable = true;
+        offer(name, [&] {
+          return std::string(section) + " entry for column '" + quoted(name) +
+                 "', which has no COLUMNS line";
+        });
+        return true;
+      }
+      return false;
+    };
+    for (const MpsQuadTerm& term : p_.objective_quadratic) {
+      OV_TRY(poll_.step());
+      if (check_quadratic(term, "QUADOBJ")) break;
+    }
+    for (const MpsProblem::RowQuadTerm& entry : p_.constraint_quadratic) {
+      OV_TRY(poll_.step());
+      if (check_quadratic(entry.term, "QCMATRIX")) break;
+    }
+    if (!first) return {};
+    if (missing_variable) {
+      return fail(Error::variable_not_existing(quoted(*first) + ", MPS text at " +
+                                               text_place(text_, first->data()) + ": " + cause));
+    }
+    return fail(at_text(text_, first->data(), cause));
   }
 
  public:
@@ -573,13 +627,13 @@ class Scanner {
 }  // namespace
 
 Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,
-                                bool halve_diagonal) {
+                                bool halve_diagonal, std::string_view text) {
   std::vector<std::string_view> fields;
   split_fields(line, fields);
   if (fields.size() < 3)
-    return fail(with_line("Invalid quadratic line (expected 3 parts): ", line));
+    return fail(with_line("Invalid quadratic line (expected 3 parts): ", line, text));
   const std::optional<double> value = parse_decimal(fields[2]);
-  if (!value) return fail(with_line("Invalid quadratic coefficient: ", fields[2]));
+  if (!value) return fail(with_line("Invalid quadratic coefficient: ", fields[2], text));
   const bool diagonal = fields[0] == fields[1];
   out.push_back({fields[0], fields[1], halve_diagonal && diagonal ? *value * 0.5 : *value});
   return {};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "../case_name.hpp"
 #include "../model_dump.hpp"
@@ -131,10 +132,14 @@ TEST(LpReaderTest, AnyRunOfWhiteSpaceSeparatesTheWordsOfAHeader) {
   }
   EXPECT_EQ(read("Minimize\n x\nUser   Cuts\n c: x <= 1\nEnd"),
             "error: translation error: Unsupported section 'User   Cuts'");
+  // The quote shows the blanks that do not show by their codes, and where the first stands.
   EXPECT_EQ(read("Minimize\n x\nLazy\tConstraints\nEnd"),
-            "error: translation error: Unsupported section 'Lazy\tConstraints'");
-  EXPECT_EQ(read("Minimize\n x\nsem\u0131-continuous \u3000variables\n x\nEnd"),
-            "error: translation error: Unsupported section 'sem\u0131-continuous \u3000variables'");
+            "error: translation error: Unsupported section 'Lazy{U+0009}Constraints', LP text at "
+            "3:5");
+  EXPECT_EQ(
+      read("Minimize\n x\nsem\u0131-continuous \u3000variables\n x\nEnd"),
+      "error: translation error: Unsupported section 'sem\u0131-continuous {U+3000}variables', "
+      "LP text at 3:17");
   // White space between the letters of a word makes no header.
   EXPECT_EQ(read("Min imize\n x\nEnd"),
             "error: translation error: LP text before the first section, at 1:1: 'Min imize' is "
@@ -158,6 +163,62 @@ TEST(LpReaderTest, ConstraintsSpanLinesUntilTheirComparator) {
             "objective 0;; -\nconstraint c1 0; x:1 y:1; - <= 3\n");
   // A pending text without comparator at the end of a file without END is dropped.
   EXPECT_EQ(read("Minimize\n x\nSubject To\n c1: x +"), read("Minimize\n x\nEnd"));
+}
+
+// A variable name that holds a character that does not show is quoted with codes and placed;
+// the core's kind and reason stay.
+TEST(LpReaderTest, VariableNameRefusalsShowWhatTheyQuote) {
+  for (const auto& [text, quote, where] :
+       {std::tuple{"Bounds\n x\u200b <= 4\nEnd", "x{U+200B}", ", LP text at 2:3"},
+        std::tuple{"Minimize\n obj: x\nGenerals\n x y\u2060\nEnd", "y{U+2060}", ", LP text at 4:5"},
+        std::tuple{"Binaries\n\n  z\x01\nEnd", "z{U+0001}", ", LP text at 3:4"},
+        std::tuple{"Bounds\n x \x1b= 1\nEnd", "x {U+001B}", ", LP text at 2:4"}}) {
+    const auto model = read_lp(text);
+    ASSERT_FALSE(model) << text;
+    EXPECT_EQ(model.error().kind(), ErrorKind::VariableNameInvalid);
+    const std::string message = model.error().display();
+    EXPECT_TRUE(message.starts_with("variable name '" + std::string(quote) +
+                                    "' invalid: must only contain alphanumeric characters"))
+        << message;
+    EXPECT_TRUE(message.ends_with("'?'" + std::string(where))) << message;
+  }
+}
+
+// An automatic name skips every name the text gives, wherever it gives it; a text that read
+// before keeps its names.
+TEST(LpReaderTest, AutomaticNamesSkipTheNamesTheTextGives) {
+  const auto names = [](const std::string& text) {
+    const auto model = read_lp(text);
+    if (!model) return "error: " + model.error().display();
+    std::string out;
+    for (const auto& [key, constraint] : model->constraints.data) out += key + " ";
+    return out;
+  };
+  EXPECT_EQ(names("Subject To\n x >= 1\n c0: y >= 2\nEnd"), "c1 c0 ");
+  EXPECT_EQ(names("Subject To\n x >= 1\n y >= 1\n c1: z >= 1\n c0: w >= 1\nEnd"), "c2 c3 c1 c0 ");
+  EXPECT_EQ(names("Subject To\n c2: x >= 1\n x >= 2\n x >= 3\n c3: x >= 4\nEnd"), "c2 c1 c4 c3 ");
+  // Only the form an automatic name takes is skipped.
+  EXPECT_EQ(names("Subject To\n x >= 1\n c00: y >= 2\n C1: y >= 3\nEnd"), "c0 c00 C1 ");
+  EXPECT_EQ(names("Subject To\n x >= 1\n c18446744073709551616: y >= 2\nEnd"),
+            "c0 c18446744073709551616 ");
+  // A name the text gives twice stays refused.
+  EXPECT_EQ(names("Subject To\n x >= 1\n c0: y >= 2\n c0: y >= 3\nEnd"),
+            "error: duplicate constraint name: c0");
+  EXPECT_EQ(names("Subject To\n x >= 1\n c1: y >= 2\n x >= 3\nEnd"), "c0 c1 c2 ");
+}
+
+// Texts whose reading depended on how much of a number the reader took.
+TEST(LpReaderTest, AGroupIsHalvedByAWholeNumberEqualToTwo) {
+  const std::string halved = read("Minimize\n obj: [ 4 x * y ] / 2\nEnd");
+  EXPECT_EQ(halved,
+            "model unnamed Min\nvar 0 x Real [0, U]\nvar 1 y Real [0, U]\n"
+            "objective 0;; x*y:2\n");
+  for (const char* divisor : {"2.0", "2e0", "2.", "2.000", "0.2e1", "20e-1"})
+    EXPECT_EQ(read(std::string("Minimize\n obj: [ 4 x * y ] / ") + divisor + "\nEnd"), halved)
+        << divisor;
+  EXPECT_EQ(read("Subject To\n c1: [ 4 x * y ] / 2.0 >= 1\nEnd"),
+            "model unnamed Min\nvar 0 x Real [0, U]\nvar 1 y Real [0, U]\n"
+            "objective 0;; -\nconstraint c1 0;; x*y:2 >= 1\n");
 }
 
 TEST(LpReaderTest, ConstraintComparatorsAndNames) {
@@ -412,7 +473,55 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Subject To\n c: x \\ a comment\n\n + y\n +\x7fz >= 1\nEnd", kT,
                   "translation error: Unexpected character: U+007F, LP text at 5:3"},
         ErrorCase{"Minimize\n [ 4 x * y ] / 3\nEnd", kT,
-                  "translation error: Unexpected character: /"},
+                  "translation error: Unexpected character: /, LP text at 2:14: '[ ... ] / 2' "
+                  "halves a group, and no other division is read"},
+        ErrorCase{"Subject To\n c1: x\n + [ 4 x * y ]\n / 2.5 >= 1\nEnd", kT,
+                  "translation error: Unexpected character: /, LP text at 4:2: '[ ... ] / 2' "
+                  "halves a group, and no other division is read"},
+        ErrorCase{"Minimize\n obj: 1e5.5 x\nEnd", kT, "translation error: Invalid number: 1e5.5"},
+        ErrorCase{"Subject To\n c1: x + 2.5.1 y >= 1\nEnd", kT,
+                  "translation error: Invalid number: 2.5.1"},
+        // Every quote shows a character that does not show by its code, and where it stands.
+        ErrorCase{"\n\xEF\xBB\xBFMinimize\n obj: x\nEnd", kT,
+                  "translation error: LP text before the first section, at 2:1: "
+                  "'{U+FEFF}Minimize' is no header such as Minimize, Subject To or End"},
+        ErrorCase{"Minimize\n obj: x\nSubject To\n c1: x >= 1\u200b\nEnd", kT,
+                  "translation error: Invalid RHS value ' 1{U+200B}' for constraint 'c1: x >= "
+                  "1{U+200B}', LP text at 4:12"},
+        ErrorCase{"Subject To\n c1: x\n + y \u2060\nEnd", kT,
+                  "translation error: No comparison operator found in constraint: c1: x + y "
+                  "{U+2060}, LP text at 3:6"},
+        ErrorCase{"Minimize\n obj: x\u0301 + y\nEnd", kT,
+                  "translation error: Unexpected character: U+0301, LP text at 2:8"},
+        ErrorCase{"Minimize\n obj: 2 x[1]\u200b\nEnd", kT,
+                  "translation error: Invalid name in LP expression: 'x[1]{U+200B}' (names hold "
+                  "letters, digits and '_' only), LP text at 2:13"},
+        ErrorCase{"Bounds\n x <= 4\u200b\nEnd", kT,
+                  "translation error: invalid bound value '4{U+200B}': x <= 4{U+200B}, LP text at "
+                  "2:8"},
+        ErrorCase{"Bounds\n 0 <= x <=\u00ad 4\nEnd", kT,
+                  "translation error: invalid bound value '{U+00AD} 4': 0 <= x <={U+00AD} 4, LP "
+                  "text at 2:11"},
+        ErrorCase{"Bounds\n x = 1\x1b\nEnd", kT,
+                  "translation error: invalid bound value '1{U+001B}': x = 1{U+001B}, LP text at "
+                  "2:7"},
+        ErrorCase{"Bounds\n x\u200bfree\nEnd", kT,
+                  "translation error: unexpected bounds entry: x{U+200B}free, LP text at 2:3"},
+        ErrorCase{"Minimize\n obj: x\nBounds\n x <= 1\n y\x7f <= 2", kT,
+                  "translation error: unexpected rest in LP file: \nx <= 1\ny{U+007F} <= 2, LP "
+                  "text at 5:3"},
+        ErrorCase{"Bounds\n b\u2060 <= 2\nBinaries\n b\u2060\nEnd", kT,
+                  "translation error: Invalid upper bound for binary variable 'b{U+2060}'. Is 2, "
+                  "expected 1, LP text at 2:3"},
+        ErrorCase{"Bounds\n i\u2060 <= 2.5\nGenerals\n i\u2060\nEnd", kT,
+                  "translation error: Invalid bound for variable 'i{U+2060}'. Is 2.5, expected "
+                  "integer, LP text at 2:3"},
+        ErrorCase{"Subject To\n c\u200b1: x >= 1\n c\u200b1: x <= 2\nEnd",
+                  ErrorKind::DuplicateConstraintName,
+                  "duplicate constraint name: c{U+200B}1, LP text at 3:3"},
+        ErrorCase{"Subject To\n \u200bc: x >= 1\nEnd", ErrorKind::ConstraintNameInvalid,
+                  "constraint name invalid: constraint names must start with an alphabetical "
+                  "character, is {U+200B}, LP text at 2:2"},
         ErrorCase{"Minimize\n 1.2.3 x\nEnd", kT, "translation error: Invalid number: 1.2.3"},
         ErrorCase{"Minimize\n x ^ y\nEnd", kT,
                   "translation error: expected a number after the caret (^) symbol"},

@@ -57,6 +57,10 @@ void PrintTo(const Case& c, std::ostream* os) { translate_testing::print_escaped
 
 class LpTokenizerTest : public testing::TestWithParam<Case> {};
 
+constexpr const char* kGroupDivisor =
+    "error: translation error: Unexpected character: /: '[ ... ] / 2' halves a group, and no "
+    "other division is read";
+
 TEST_P(LpTokenizerTest, Tokens) {
   EXPECT_EQ(tokens(GetParam().text), GetParam().tokens) << GetParam().text;
 }
@@ -70,15 +74,26 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"3e5", "300000"}, Case{"1e-06 x", "0.000001 <x>"}, Case{"1.5E+2", "150"},
                     Case{"3e", "3 <e>"}, Case{"2ex", "2 <ex>"}, Case{"1e-x", "1 <e> - <x>"},
                     Case{"1e400", "inf"}, Case{"[ 4 x * y ] / 2", "( 0.5 * ( 4 <x> * <y> ) )"},
-                    Case{"[ x ]/2 y", "( 0.5 * ( <x> ) ) <y>"},
-                    Case{"[ x ] / 22", "( 0.5 * ( <x> ) ) 2"}, Case{"[ x ]", "( <x> )"},
+                    Case{"[ x ]/2 y", "( 0.5 * ( <x> ) ) <y>"}, Case{"[ x ]", "( <x> )"},
                     Case{"[ x ] y", "( <x> ) <y>"}, Case{"[ x", "( <x> )"},
                     Case{"[a [b] c", "( <a> ( <b> ) ) <c>"}, Case{"[a [b", "( <a> ( <b> ) )"},
                     Case{"(x) ]", "( <x> ) )"},
                     Case{"\u00e9t\u00e9_1\u00b2 + x", "<\u00e9t\u00e9_1\u00b2> + <x>"},
                     // A character that shows stands as itself, any other by its code.
                     Case{"x / 2", "error: translation error: Unexpected character: /"},
-                    Case{"[ 4 x * y ] / 3", "error: translation error: Unexpected character: /"},
+                    // The whole number after a group's "/" is read: 2 halves, whatever its form;
+                    // any other divisor is refused, never read as a factor.
+                    Case{"[ 4 x * y ] / 2.0", "( 0.5 * ( 4 <x> * <y> ) )"},
+                    Case{"[ 4 x * y ] / 2e0", "( 0.5 * ( 4 <x> * <y> ) )"},
+                    Case{"[ 4 x * y ] / 2. + z", "( 0.5 * ( 4 <x> * <y> ) ) + <z>"},
+                    Case{"[ x ] / 0.2e1", "( 0.5 * ( <x> ) )"},
+                    Case{"[ 4 x * y ] / 3", kGroupDivisor}, Case{"[ 4 x * y ] / 20", kGroupDivisor},
+                    Case{"[ 4 x * y ] / 25", kGroupDivisor},
+                    Case{"[ 4 x * y ] / 2.5", kGroupDivisor}, Case{"[ x ] / 22", kGroupDivisor},
+                    Case{"[ x ] / y", kGroupDivisor}, Case{"[ x ] /", kGroupDivisor},
+                    Case{"[ x ] / 2.0.1", "error: translation error: Invalid number: 2.0.1"},
+                    Case{"[ x ] / 2e0.5", "error: translation error: Invalid number: 2e0.5"},
+                    Case{"[ x ] / 2D0", "error: translation error: Invalid number: 2D0"},
                     Case{"x \u20ac", "error: translation error: Unexpected character: \u20ac"},
                     Case{"x\ty", "error: translation error: Unexpected character: U+0009"},
                     Case{"x \u00a0y", "error: translation error: Unexpected character: U+00A0"},
@@ -90,6 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"1.2.3", "error: translation error: Invalid number: 1.2.3"},
                     Case{". x", "error: translation error: Invalid number: ."},
                     Case{"[ 1..2 ]", "error: translation error: Invalid number: 1..2"},
+                    // A point right after a number would start a second one multiplying it.
+                    Case{"1e5.5 x", "error: translation error: Invalid number: 1e5.5"},
+                    Case{"2 * 1E-5.5e3 x", "error: translation error: Invalid number: 1E-5.5e3"},
+                    Case{"1e5 .5", "100000 0.5"},
+                    // A combining mark after a name shows on nothing: named by its code.
+                    Case{"x\u0301 + y", "error: translation error: Unexpected character: U+0301"},
+                    Case{"3 x.1\u200b",
+                         "error: translation error: Invalid name in LP expression: "
+                         "'x.1{U+200B}' (names hold letters, digits and '_' only)"},
                     // Names of other dialects would read as products: refused, named whole.
                     Case{"3 x.1 + y",
                          "error: translation error: Invalid name in LP expression: "

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "../case_name.hpp"
 #include "../model_dump.hpp"
@@ -208,13 +209,32 @@ TEST(MpsReaderTest, QuadraticBlocks) {
             "constraint c1 0; b:1 x:1 y:1; x*x:4 x*y:4 <= 0\n");
 }
 
-TEST(MpsReaderTest, HeadersAfterEndataOpenTheirSection) {
-  EXPECT_EQ(read("ROWS\n N obj\n L c1\nENDATA\nRHS\n RHS1 c1 5\nENDATA\n\n* done\n"),
-            "model unnamed Min\nobjective 0;; -\nconstraint c1 0;; - <= 5\n");
+// ENDATA ends the text: a header after it would open a section again, and its lines would
+// change the model the text has closed. Blank lines and comments may follow.
+TEST(MpsReaderTest, NoLineFollowsEndata) {
+  const std::string head = "ROWS\n N obj\n L c1\nCOLUMNS\n x c1 1\nRHS\n RHS1 c1 4\nENDATA\n";
+  EXPECT_EQ(read(head + "\n* done\n  \t\n   * indented\n"),
+            "model unnamed Min\nvar 0 x Real [0, U]\nobjective 0;; -\n"
+            "constraint c1 0; x:1; - <= 4\n");
+  for (const auto& [tail, where, line] :
+       {std::tuple{"RHS\n RHS1 c1 9\n", "9:1", "RHS"},
+        std::tuple{"\n* note\nBOUNDS\n UP BND x 1\n", "11:1", "BOUNDS"},
+        std::tuple{"ENDATA\n", "9:1", "ENDATA"}, std::tuple{"NAME other\n", "9:1", "NAME other"},
+        std::tuple{"OBJSENSE MAX\n", "9:1", "OBJSENSE MAX"},
+        std::tuple{" OBJSENSE\n MAX\n", "9:2", "OBJSENSE"},
+        std::tuple{"QCMATRIX c1\n x x 1\n", "9:1", "QCMATRIX c1"},
+        std::tuple{"rows\n", "9:1", "rows"}}) {
+    EXPECT_EQ(read(head + tail), "error: translation error: MPS text at " + std::string(where) +
+                                     ": '" + line + "' opens no section: none follows ENDATA")
+        << tail;
+  }
+  EXPECT_EQ(read(head + " x c1 2\n"),
+            "error: translation error: MPS text at 9:2: 'x c1 2' is no data line: none follows "
+            "ENDATA");
 }
 
 // Where no data line can stand (before the first header, in NAME, after a sense on the
-// OBJSENSE line, after ENDATA), an indented OBJSENSE, alone or with its sense word, opens the
+// OBJSENSE line), an indented OBJSENSE, alone or with its sense word, opens the
 // OBJSENSE section as it would in column 1.
 TEST(MpsReaderTest, IndentedObjsenseWhereNoDataLineStands) {
   const auto head = [](const std::string& text) {
@@ -227,7 +247,8 @@ TEST(MpsReaderTest, IndentedObjsenseWhereNoDataLineStands) {
   EXPECT_EQ(head("   OBJSENSE\n    MAXIMIZE\n"), "model unnamed Max");
   EXPECT_EQ(head("OBJSENSE MIN\n OBJSENSE MAX\n"), "model unnamed Max");
   EXPECT_EQ(read("ROWS\n N obj\nENDATA\n OBJSENSE\n MAX\n"),
-            "model unnamed Max\nobjective 0;; -\n");
+            "error: translation error: MPS text at 4:2: 'OBJSENSE' opens no section: none follows "
+            "ENDATA");
   // Where a sense line stands, the indented header is refused as no sense.
   EXPECT_EQ(head("OBJSENSE\n OBJSENSE\n"),
             "error: translation error: MPS text at 2:2: 'OBJSENSE' is no data line: an OBJSENSE "
@@ -248,10 +269,23 @@ TEST(MpsReaderTest, AByteOrderMarkAtTheStartIsSkipped) {
   EXPECT_EQ(read("\xEF\xBB\xBF NAME m\nROWS\n N obj\n"),
             "error: translation error: MPS text at 1:2: 'NAME m' is no data line: no section has "
             "begun, and a header starts in column 1");
-  // Only at the start is it no part of the text.
-  EXPECT_EQ(
-      read("\xEF\xBB\xBF\xEF\xBB\xBF" + text),
-      "error: translation error: Unexpected content before first section: \xEF\xBB\xBFNAME t");
+  // Only at the start is it no part of the text; anywhere else it is shown by its code.
+  EXPECT_EQ(read("\xEF\xBB\xBF\xEF\xBB\xBF" + text),
+            "error: translation error: Unexpected content before first section: {U+FEFF}NAME t, "
+            "MPS text at 1:1");
+}
+
+// A column name that holds a character that does not show is quoted with codes and placed;
+// the core's kind and reason stay.
+TEST(MpsReaderTest, VariableNameRefusalsShowWhatTheyQuote) {
+  const auto model = read_mps("ROWS\n N obj\nCOLUMNS\n x\u2060 obj 1\n");
+  ASSERT_FALSE(model);
+  EXPECT_EQ(model.error().kind(), ErrorKind::VariableNameInvalid);
+  const std::string message = model.error().display();
+  EXPECT_TRUE(message.starts_with(
+      "variable name 'x{U+2060}' invalid: must only contain alphanumeric characters"))
+      << message;
+  EXPECT_TRUE(message.ends_with("'?', MPS text at 4:3")) << message;
 }
 
 TEST(MpsReaderTest, CrLfAndTabs) {
@@ -369,8 +403,65 @@ INSTANTIATE_TEST_SUITE_P(
             "translation error: Invalid bound for integer variable 'x'. Is -2.5, expected integer"},
         ErrorCase{"ROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 cl 2\n", kT,
                   "translation error: Coefficient of column 'x' for undeclared row 'cl'"},
+        // A quadratic entry of a column without COLUMNS line, with its place and section.
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x y 1\n",
-                  ErrorKind::VariableNotExisting, "variable does not exist: y"},
+                  ErrorKind::VariableNotExisting,
+                  "variable does not exist: y, MPS text at 6:4: QUADOBJ entry for column 'y', "
+                  "which has no COLUMNS line"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x x 1\n E11  E11  2\n",
+                  ErrorKind::VariableNotExisting,
+                  "variable does not exist: E11, MPS text at 7:2: QUADOBJ entry for column 'E11', "
+                  "which has no COLUMNS line"},
+        ErrorCase{"ROWS\n N obj\n L c\nCOLUMNS\n x c 1\nQCMATRIX c\n x z 1\nQUADOBJ\n y x 1\n",
+                  ErrorKind::VariableNotExisting,
+                  "variable does not exist: z, MPS text at 7:4: QCMATRIX entry for column 'z', "
+                  "which has no COLUMNS line"},
+        // The first such line in the text is named, whichever kind it is.
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP B y 1\nQUADOBJ\n y y 1\n", kT,
+                  "translation error: MPS text at 6:7: bound for column 'y', which has no "
+                  "COLUMNS line"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n y y 1\nBOUNDS\n UP B y 1\n",
+                  ErrorKind::VariableNotExisting,
+                  "variable does not exist: y, MPS text at 6:2: QUADOBJ entry for column 'y', "
+                  "which has no COLUMNS line"},
+        // Every quote shows a character that does not show by its code, and where it stands.
+        ErrorCase{"NAME t\nROWS\n N obj\nCOLUMNS\n x obj 1\x1b\nENDATA", kT,
+                  "translation error: Invalid coefficient: 1{U+001B}, MPS text at 5:9"},
+        ErrorCase{"NAME t\nROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP\u200b b x 1\nENDATA", kT,
+                  "translation error: Invalid bound type: UP{U+200B}, MPS text at 7:4"},
+        ErrorCase{"\n\xEF\xBB\xBFNAME t\nROWS\n N obj\nENDATA", kT,
+                  "translation error: Unexpected content before first section: {U+FEFF}NAME t, "
+                  "MPS text at 2:1"},
+        ErrorCase{"ROWS\n \u200bN obj\n", kT,
+                  "translation error: Invalid row type '{U+200B}', MPS text at 2:2"},
+        ErrorCase{"ROWS\n \u0301N obj\n", kT,
+                  "translation error: Invalid row type '{U+0301}', MPS text at 2:2"},
+        ErrorCase{"OBJSENSE\n MAX\u2060\n", kT,
+                  "translation error: Unexpected sense: MAX{U+2060}, MPS text at 2:5"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nRHS\n R obj \u00ad1\n", kT,
+                  "translation error: Invalid RHS value: {U+00AD}1, MPS text at 6:8"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n LO\u2060 BND1 x\n", kT,
+                  "translation error: Invalid bound type: LO{U+2060}, MPS text at 4:4"},
+        ErrorCase{"ROWS\n N obj\nBOUNDS\n LO BND1 x\u2060\n", kT,
+                  "translation error: Missing value for LO bound: LO BND1 x{U+2060}, MPS text at "
+                  "4:11"},
+        ErrorCase{"ROWS\n N obj\nQUADOBJ\n x\u200by\n", kT,
+                  "translation error: Invalid quadratic line (expected 3 parts): x{U+200B}y, MPS "
+                  "text at 4:3"},
+        ErrorCase{"NAME t\n gar\u200bbage\nROWS\n N obj\n", kT,
+                  "translation error: MPS text at 2:2: 'gar{U+200B}bage' is no data line: the NAME "
+                  "section takes none"},
+        ErrorCase{
+            "ROWS\n N obj\nCOLUMNS\n x obj 1 c\u200b 2\n", kT,
+            "translation error: Coefficient of column 'x' for undeclared row 'c{U+200B}', MPS "
+            "text at 4:11"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n b\u2060 obj 1\nBOUNDS\n BV B b\u2060\n UP B b\u2060 2\n",
+                  kT,
+                  "translation error: Invalid upper bound for binary variable 'b{U+2060}'. Is 2, "
+                  "expected 1, MPS text at 4:3"},
+        ErrorCase{"ROWS\n N obj\n L \u200bc\n", ErrorKind::ConstraintNameInvalid,
+                  "constraint name invalid: constraint names must start with an alphabetical "
+                  "character, is {U+200B}, MPS text at 3:4"},
         ErrorCase{"ROWS\n N obj\n L 1c\n", ErrorKind::ConstraintNameInvalid,
                   "constraint name invalid: constraint names must start with an alphabetical "
                   "character, is 1"},
@@ -450,6 +541,13 @@ INSTANTIATE_TEST_SUITE_P(
         LostLineCase{"ROWS\n N obj\n\tE\u3000c1 \u00e9 7\n",
                      at("3:7", "field '\u00e9' is not read",
                         ": a ROWS line holds a row type and a row name")},
+        LostLineCase{"ROWS\n N obj\n L c1 \u200b5\n",
+                     at("3:7", "field '{U+200B}5' is not read",
+                        ": a ROWS line holds a row type and a row name")},
+        LostLineCase{"ROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c\u2060\n",
+                     at("5:10", "row 'c{U+2060}' has no value", kColumnsShape)},
+        LostLineCase{"ROWS\n N obj\n L c\nRHS\n RHS1 c\u200b 4\n",
+                     at("5:7", "RHS value for undeclared row 'c{U+200B}'")},
         LostLineCase{
             "ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x x 2 x\n",
             at("6:8", "field 'x' is not read", ": a QUADOBJ line holds two columns and a value")},

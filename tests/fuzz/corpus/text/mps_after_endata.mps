@@ -1,0 +1,14 @@
+NAME q
+ROWS
+ N obj
+ L c1
+COLUMNS
+ x obj 1 c1 1
+RHS
+ RHS1 c1 4
+QUADOBJ
+ x x 2
+ E11 E11 2
+ENDATA
+RHS
+ RHS1 c1 9
