@@ -374,6 +374,9 @@ class SectionParser final : LpTextPlaces {
     // Text that never reaches a header is no LP model; most often it is a misspelt file name.
     if (stray) return fail(no_section(missing_file));
     if (empty_label_) return fail(unsupported_section(*empty_label_, where_hidden(*empty_label_)));
+    // A constraint cut off before its comparator is rest too: reading on without it would give
+    // another model than the text's.
+    take_pending();
     if (!trim_text(body_).empty()) {
       const std::string_view body = keep_body();
       // The line feeds joining the body's lines are the reader's own.

@@ -161,8 +161,6 @@ TEST(LpReaderTest, ConstraintsSpanLinesUntilTheirComparator) {
   EXPECT_EQ(read("Subject To\n c1: x +\n y <= 3\nEnd"),
             "model unnamed Min\nvar 0 x Real [0, U]\nvar 1 y Real [0, U]\n"
             "objective 0;; -\nconstraint c1 0; x:1 y:1; - <= 3\n");
-  // A pending text without comparator at the end of a file without END is dropped.
-  EXPECT_EQ(read("Minimize\n x\nSubject To\n c1: x +"), read("Minimize\n x\nEnd"));
 }
 
 // A variable name that holds a character that does not show is quoted with codes and placed;
@@ -404,6 +402,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Subject To\n c1: x <= 1\n", kT,
                   "translation error: unexpected rest in LP file: \n c1: x <= 1"},
         ErrorCase{"Minimize\n x", kT, "translation error: unexpected rest in LP file:  x"},
+        // A constraint cut off before its comparator, alone or after complete ones.
+        ErrorCase{"Minimize\n x\nSubject To\n c1: x +", kT,
+                  "translation error: unexpected rest in LP file:  c1: x +"},
+        ErrorCase{"Subject To\n c1: x <= 1\n c2: x\n + y", kT,
+                  "translation error: unexpected rest in LP file: \n c1: x <= 1 c2: x + y"},
         ErrorCase{"Subject To\n c1: x + y\nEnd", kT,
                   "translation error: No comparison operator found in constraint: c1: x + y"},
         ErrorCase{"Subject To\n c1: x =< 3\nEnd", kT,
