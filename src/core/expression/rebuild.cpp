@@ -2,6 +2,7 @@
 #include "core/expression/rebuild.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "core/utils/lock_pair.hpp"
@@ -31,13 +32,28 @@ Status add_term(Expression& expr, const ExprTerm& term) {
   }
 }
 
-Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> exprs) {
+Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> exprs,
+                                                        InterruptPoll& poll) {
   if (exprs.empty()) return exprs;
   const EnvHandle first = exprs.front().environment;
-  const EnvHandle fresh = Environment::deep_copy(first);
+  const EnvHandle fresh = OV_TRY(Environment::deep_copy(first, poll));
+  // A handle to the first's environment is compared by value once, not once per item, which
+  // would cost items times variables. (By value, an environment with a NaN bound differs even
+  // from itself, so that comparison is not skipped.)
+  std::optional<bool> first_equal;
   for (Expression& expr : exprs) {
-    const bool equal = with_read_read(
-        first, expr.environment, [](const Environment& a, const Environment& b) { return a == b; });
+    OV_TRY(poll.step());
+    bool equal;
+    if (expr.environment.same(first)) {
+      if (!first_equal) {
+        auto guard = first.read();
+        first_equal = *guard == *guard;
+      }
+      equal = *first_equal;
+    } else {
+      equal = with_read_read(first, expr.environment,
+                             [](const Environment& a, const Environment& b) { return a == b; });
+    }
     if (!equal) return fail(Error::different_environments());
     expr.environment = fresh;
   }

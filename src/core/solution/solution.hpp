@@ -139,7 +139,14 @@ using SolutionHandle = Shared<Solution>;
 
 /// Stores `column` under `name`: an existing name keeps its place, a new one goes last.
 void samples_insert_full(SampleMap& samples, std::string name, SampleColumn column);
-/// Removes the named column, the others keeping their order; the column, or none.
+/// Removes the named column, the others keeping their order; the column, or none. Costs a
+/// shift of the columns after it, so many removals go through `samples_remove_all`.
 std::optional<SampleColumn> samples_shift_remove(SampleMap& samples, std::string_view name);
+/// Removes the named columns (names without a column skipped), the others keeping their order,
+/// in one pass over the columns: columns + names, in any order of the names. Steps `poll` once
+/// per name before anything changes; on `Interrupted` nothing is removed. A failed allocation
+/// throws before anything changes.
+[[nodiscard]] Status samples_remove_all(SampleMap& samples, std::span<const std::string> names,
+                                        InterruptPoll& poll);
 
 }  // namespace ov

@@ -35,12 +35,14 @@ PyResult<void> add_var(SolutionHandle& self, SampleKey var, ListOf<double> data,
 }
 
 // Position by position, up to the shortest of the three lists; the columns stored before a
-// failure stay.
+// failure or a stop stay.
 PyResult<void> add_vars(SolutionHandle& self, ListOf<SampleKey> vars, ListOf<ListOf<double>> data,
                         Optional<ListOf<Optional<Vtype>>> vtypes) {
   size_t n = std::min(vars.items.size(), data.items.size());
   if (vtypes) n = std::min(n, vtypes->items.size());
+  InterruptPoll poll;
   for (size_t i = 0; i < n; ++i) {
+    OV_TRY(as_py_result(poll.step(1 + data.items[i].items.size())));
     const std::optional<Vtype> vtype = vtypes ? vtypes->items[i] : std::nullopt;
     OV_TRY(add_one(self, vars.items[i], data.items[i].items, vtype));
   }
@@ -49,9 +51,25 @@ PyResult<void> add_vars(SolutionHandle& self, ListOf<SampleKey> vars, ListOf<Lis
 
 Result<void> remove_var(SolutionHandle& self, SampleKey var) { return remove_one(self, var); }
 
+// The names are read first, without the solution's lock, then removed in one pass: one removal
+// per key would shift the columns after it each time. A key whose name cannot be read ends the
+// call after the keys before it are removed; a stop removes nothing.
 Result<void> remove_vars(SolutionHandle& self, ListOf<SampleKey> vars) {
-  for (const SampleKey& key : vars.items) OV_TRY(remove_one(self, key));
-  return {};
+  InterruptPoll poll;
+  std::vector<std::string> names;
+  names.reserve(vars.items.size());
+  Status failure;
+  for (const SampleKey& key : vars.items) {
+    OV_TRY(poll.step());
+    Result<std::string> name = key.name();
+    if (!name) {
+      failure = fail(std::move(name).error());
+      break;
+    }
+    names.push_back(std::move(*name));
+  }
+  OV_TRY(samples_remove_all(self.write()->samples, names, poll));
+  return failure;
 }
 
 }  // namespace ov::py::solution_members
