@@ -32,6 +32,21 @@ Status add_term(Expression& expr, const ExprTerm& term) {
   }
 }
 
+namespace {
+
+// `env == env` by value, a variable at a time with a step of `poll`: false exactly when a
+// variable differs from itself (a NaN bound).
+Result<bool> equal_to_itself(const EnvHandle& env, InterruptPoll& poll) {
+  auto guard = env.read();
+  for (const auto& [idx, variable] : guard->variable_map()) {
+    OV_TRY(poll.step());
+    if (!(variable == variable)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> exprs,
                                                         InterruptPoll& poll) {
   if (exprs.empty()) return exprs;
@@ -45,10 +60,7 @@ Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> 
     OV_TRY(poll.step());
     bool equal;
     if (expr.environment.same(first)) {
-      if (!first_equal) {
-        auto guard = first.read();
-        first_equal = *guard == *guard;
-      }
+      if (!first_equal) first_equal = OV_TRY(equal_to_itself(first, poll));
       equal = *first_equal;
     } else {
       equal = with_read_read(first, expr.environment,

@@ -2,7 +2,6 @@
 #include "core/solution/solution.hpp"
 
 #include <utility>
-#include <vector>
 
 namespace ov {
 
@@ -23,46 +22,8 @@ void samples_insert_full(SampleMap& samples, std::string name, SampleColumn colu
   samples.insert_or_assign(std::move(name), std::move(column));
 }
 
-std::optional<SampleColumn> samples_shift_remove(SampleMap& samples, std::string_view name) {
-  auto it = samples.find(name);
-  if (it == samples.end()) return std::nullopt;
-  std::optional<SampleColumn> column(std::move(it.value()));
-  samples.erase(it);
-  return column;
-}
-
-Status samples_remove_all(SampleMap& samples, std::span<const std::string> names,
-                          InterruptPoll& poll) {
-  if (names.size() == 1) {
-    (void)samples_shift_remove(samples, names.front());
-    return {};
-  }
-  std::vector<uint8_t> removed(samples.size(), 0);
-  size_t count = 0;
-  for (const std::string& name : names) {
-    OV_TRY(poll.step());
-    const auto it = samples.find(name);
-    if (it == samples.end()) continue;
-    uint8_t& mark = removed[static_cast<size_t>(it - samples.begin())];
-    count += mark == 0;
-    mark = 1;
-  }
-  if (count == 0) return {};
-  // The kept names are copied into a new map with empty columns first, the only step that
-  // allocates; the columns then move over, which cannot fail, so a failure changes nothing.
-  SampleMap kept;
-  kept.reserve(samples.size() - count);
-  size_t position = 0;
-  for (const auto& [name, column] : samples) {
-    if (removed[position++] == 0) kept.insert({name, SampleColumn(column.kind())});
-  }
-  position = 0;
-  auto target = kept.begin();
-  for (auto it = samples.begin(); it != samples.end(); ++it) {
-    if (removed[position++] == 0) (target++).value() = std::move(it.value());
-  }
-  samples = std::move(kept);
-  return {};
+std::optional<SampleColumn> samples_remove(SampleMap& samples, std::string_view name) {
+  return samples.take(name);
 }
 
 uint64_t Solution::total_count() const noexcept {

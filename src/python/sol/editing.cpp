@@ -18,7 +18,7 @@ PyResult<void> add_one(SolutionHandle& self, const SampleKey& key, const std::ve
 
 Result<void> remove_one(SolutionHandle& self, const SampleKey& key) {
   const std::string name = OV_TRY(key.name());
-  (void)samples_shift_remove(self.write()->samples, name);
+  (void)samples_remove(self.write()->samples, name);
   return {};
 }
 
@@ -51,25 +51,15 @@ PyResult<void> add_vars(SolutionHandle& self, ListOf<SampleKey> vars, ListOf<Lis
 
 Result<void> remove_var(SolutionHandle& self, SampleKey var) { return remove_one(self, var); }
 
-// The names are read first, without the solution's lock, then removed in one pass: one removal
-// per key would shift the columns after it each time. A key whose name cannot be read ends the
-// call after the keys before it are removed; a stop removes nothing.
+// Key by key, each removal under its own write lock; the removals before a failure or a stop
+// stay.
 Result<void> remove_vars(SolutionHandle& self, ListOf<SampleKey> vars) {
   InterruptPoll poll;
-  std::vector<std::string> names;
-  names.reserve(vars.items.size());
-  Status failure;
   for (const SampleKey& key : vars.items) {
     OV_TRY(poll.step());
-    Result<std::string> name = key.name();
-    if (!name) {
-      failure = fail(std::move(name).error());
-      break;
-    }
-    names.push_back(std::move(*name));
+    OV_TRY(remove_one(self, key));
   }
-  OV_TRY(samples_remove_all(self.write()->samples, names, poll));
-  return failure;
+  return {};
 }
 
 }  // namespace ov::py::solution_members

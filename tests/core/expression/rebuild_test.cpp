@@ -75,8 +75,8 @@ TEST(RebuildTest, AnEnvironmentWithANanBoundStaysUnequalToItself) {
 
 TEST(RebuildTest, StopsAtEveryPoll) {
   Fixture f;
-  for (int i = 0; i < 5000; ++i) f.add(("v" + std::to_string(i)).c_str(), Vtype::Binary);
-  const std::vector<Expression> sources(3000, Build(f.env).lin(f.x, 1.0));
+  for (int i = 0; i < 20000; ++i) f.add(("v" + std::to_string(i)).c_str(), Vtype::Binary);
+  const std::vector<Expression> sources(10000, Build(f.env).lin(f.x, 1.0));
   const auto [out, polls] = testing::stop_at_every_poll([&] { return moved(sources); });
   ASSERT_EQ(out->size(), sources.size());
   EXPECT_TRUE(out->back().environment.same(out->front().environment));
