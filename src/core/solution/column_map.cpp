@@ -111,8 +111,8 @@ std::pair<ColumnMap::iterator, bool> ColumnMap::insert(value_type&& entry) {
   return {iterator(this, slot), true};
 }
 
-std::pair<ColumnMap::iterator, bool> ColumnMap::insert_or_assign(std::string name,
-                                                                 SampleColumn column) {
+std::pair<ColumnMap::iterator, bool> ColumnMap::insert_or_assign(std::string&& name,
+                                                                 SampleColumn&& column) {
   const uint32_t hash = hash_of(name);
   size_t bucket = 0;
   if (!buckets_.empty()) {

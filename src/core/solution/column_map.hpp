@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -21,14 +20,16 @@ namespace ov {
 // once they outnumber the columns. So k removals from n columns cost about n + k in all, in
 // any order, where shifting the columns after each removed one cost k times n. Lookups by name
 // are one probe of an open-addressed index; by position they are direct without holes and a
-// walk down a Fenwick tree of the columns left (log n) with them. References to columns stay
-// valid across stores, not across removals.
+// walk down a Fenwick tree of the columns left (log n) with them. References to columns do not
+// outlive a store or a removal.
 class ColumnMap {
  public:
   using value_type = std::pair<std::string, SampleColumn>;
 
   template <bool Const>
   class Iterator {
+    using Map = std::conditional_t<Const, const ColumnMap, ColumnMap>;
+
    public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = ColumnMap::value_type;
@@ -36,29 +37,19 @@ class ColumnMap {
     using reference = const value_type&;
     using pointer = const value_type*;
 
-   private:
-    using Entries = std::deque<value_type>;
-    using Base = std::conditional_t<Const, Entries::const_iterator, Entries::iterator>;
-    using Map = std::conditional_t<Const, const ColumnMap, ColumnMap>;
-
-   public:
     Iterator() noexcept = default;
     /// A mutable iterator read as a constant one.
     template <bool OtherConst>
       requires(Const && !OtherConst)
-    Iterator(const Iterator<OtherConst>& other) noexcept
-        : map_(other.map_), at_(other.at_), slot_(other.slot_) {}
+    Iterator(const Iterator<OtherConst>& other) noexcept : map_(other.map_), slot_(other.slot_) {}
 
-    reference operator*() const noexcept { return *at_; }
-    pointer operator->() const noexcept { return &*at_; }
+    reference operator*() const noexcept { return map_->entries_[slot_]; }
+    pointer operator->() const noexcept { return &map_->entries_[slot_]; }
     /// The column; changing it keeps its name and place.
-    auto& value() const noexcept { return at_->second; }
+    auto& value() const noexcept { return map_->entries_[slot_].second; }
 
     Iterator& operator++() noexcept {
-      do {
-        ++slot_;
-        ++at_;
-      } while (map_->holes_ != 0 && slot_ < map_->live_.size() && map_->live_[slot_] == 0);
+      slot_ = map_->next_live(slot_ + 1);
       return *this;
     }
     Iterator operator++(int) noexcept {
@@ -73,10 +64,8 @@ class ColumnMap {
    private:
     friend class ColumnMap;
     friend class Iterator<!Const>;
-    Iterator(Map* map, size_t slot) noexcept
-        : map_(map), at_(map->entries_.begin() + static_cast<difference_type>(slot)), slot_(slot) {}
+    Iterator(Map* map, size_t slot) noexcept : map_(map), slot_(slot) {}
     Map* map_ = nullptr;
-    Base at_{};
     size_t slot_ = 0;
   };
   using iterator = Iterator<false>;
@@ -122,7 +111,7 @@ class ColumnMap {
   /// entry of the name, and whether it was added.
   std::pair<iterator, bool> insert(value_type&& entry);
   /// Stores `column` under `name`: a stored name keeps its place, a new one goes last.
-  std::pair<iterator, bool> insert_or_assign(std::string name, SampleColumn column);
+  std::pair<iterator, bool> insert_or_assign(std::string&& name, SampleColumn&& column);
   /// Removes the column of `name`, the others keeping their order; the column, or none.
   std::optional<SampleColumn> take(std::string_view name);
 
@@ -163,7 +152,7 @@ class ColumnMap {
   void squeeze();
 
   // Stored order, holes included (a hole's entry is emptied).
-  std::deque<value_type> entries_;
+  std::vector<value_type> entries_;
   size_t holes_ = 0;
   // While there are holes: which entries are columns; empty without holes.
   std::vector<uint8_t> live_;

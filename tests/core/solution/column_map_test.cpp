@@ -48,7 +48,7 @@ TEST(ColumnMapTest, MatchesAListUnderRandomEdits) {
     const double v = step;
     switch (random() % 4) {
       case 0: {  // store: a stored name keeps its place
-        EXPECT_EQ(map.insert_or_assign(key, column(v)).second, at == expected.end());
+        EXPECT_EQ(map.insert_or_assign(std::string(key), column(v)).second, at == expected.end());
         if (at == expected.end()) {
           expected.emplace_back(key, v);
         } else {
