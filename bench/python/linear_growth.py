@@ -31,7 +31,7 @@ EXPRESSIONS = 20_000
 CLONE_VARIABLES = [1_000, 10_000, 100_000]
 COLUMNS = [10_000, 20_000, 40_000]
 INTEGERS = [25_000, 50_000, 100_000]
-# A removal one by one that shifted the columns took seconds at 40,000 columns: one run then.
+# A call of products of two sizes took seconds at the largest sizes: one run then.
 LIMIT = 1.0
 
 
@@ -73,7 +73,7 @@ def time_fresh(make, call, repeats=3):
 def deep_clone_many(name):
     for variables in CLONE_VARIABLES:
         exprs = clone_sources(variables)
-        seconds = time_best(3, lambda: _ov.PyExpression.deep_clone_many(exprs))
+        seconds = time_best(3, lambda: _ov.PyExpression.deep_clone_many(exprs), LIMIT)
         report(name, f"{EXPRESSIONS}x{variables} vars", seconds, 1)
 
 
@@ -141,7 +141,8 @@ def integer_record(integers):
 def backwards(name):
     for integers in INTEGERS:
         pm, out, s = integer_record(integers)
-        report(name, f"{integers} integers", time_best(3, lambda: pm.backwards(s, out)), integers)
+        seconds = time_best(3, lambda: pm.backwards(s, out), LIMIT)
+        report(name, f"{integers} integers", seconds, integers)
 
 
 def latency(make):

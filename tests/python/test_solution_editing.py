@@ -119,6 +119,8 @@ def test_remove_vars_keeps_the_order_of_the_rest(env, order):
     s.remove_vars([f"c{i}" for i in order])
     kept = [n for i, n in enumerate(names) if i not in order]
     assert s.variable_names == kept and columns(s) == {n: [int(n[1]) % 2] for n in kept}
+    if kept:  # by position too
+        assert [s[0].sample[k] for k in range(len(kept))] == [int(n[1]) % 2 for n in kept]
 
 
 def test_remove_vars_keeps_the_removals_before_a_failure(env, two):
