@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/solution/sample_column.hpp"
 
 namespace ov {
@@ -114,6 +115,24 @@ class ColumnMap {
   std::pair<iterator, bool> insert_or_assign(std::string&& name, SampleColumn&& column);
   /// Removes the column of `name`, the others keeping their order; the column, or none.
   std::optional<SampleColumn> take(std::string_view name);
+
+  /// A copy, a column at a time with `step(column)` before each (a `Status`); the first failure
+  /// of a step is returned. The index is copied, not built again.
+  template <class Step>
+  [[nodiscard]] static Result<ColumnMap> copy_of(const ColumnMap& other, Step&& step) {
+    ColumnMap out;
+    out.entries_.reserve(other.entries_.size());
+    for (const value_type& entry : other.entries_) {
+      OV_TRY(step(entry.second));
+      out.entries_.push_back(entry);
+    }
+    out.holes_ = other.holes_;
+    out.live_ = other.live_;
+    out.first_live_ = other.first_live_;
+    out.buckets_ = other.buckets_;
+    out.live_counts_ = other.live_counts_;
+    return out;
+  }
 
   /// The same names with equal columns in the same order.
   friend bool operator==(const ColumnMap& a, const ColumnMap& b) {

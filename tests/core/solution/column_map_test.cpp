@@ -119,6 +119,22 @@ TEST(ColumnMapTest, CopiesAndMoves) {
   copy.insert_or_assign("w", column(10));
   ASSERT_TRUE(copy.take("v9"));
   expect_same(map, expected);
+  // The stepped copy: whole, or the first failure of a step.
+  int steps = 0;
+  const auto counted = [&](const SampleColumn&) -> Status {
+    ++steps;
+    return {};
+  };
+  ColumnMap stepped = ColumnMap::copy_of(map, counted).value();
+  EXPECT_EQ(steps, 10);  // holes included
+  stepped.insert_or_assign("u", column(11));
+  expect_same(map, expected);
+  ASSERT_TRUE(stepped.take("u"));
+  expect_same(stepped, expected);
+  const auto stopped = ColumnMap::copy_of(map, [&](const SampleColumn&) -> Status {
+    return --steps > 5 ? Status{} : fail(Error::interrupted());
+  });
+  EXPECT_EQ(stopped.error().kind(), ErrorKind::Interrupted);
   ColumnMap moved = std::move(map);
   expect_same(moved, expected);
   expect_same(map, {});  // NOLINT(bugprone-use-after-move): a moved-from map is empty
