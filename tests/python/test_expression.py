@@ -127,6 +127,13 @@ def test_deep_clone_many_moves_copies_into_one_new_environment(env, xyz):
     assert E.deep_clone_many(()) == []
 
 
+def test_deep_clone_many_compares_every_environment_by_value(env):
+    # A NaN bound equals nothing: by value its environment differs even from itself.
+    n = V("n", Vt.Real, _ov.PyBounds(float("nan"), 5.0), env=env)
+    with pytest.raises(_ov.PyDifferentEnvsError):
+        E.deep_clone_many([n + 1, 2 * n])
+
+
 def test_deep_clone_many_errors(env, xyz):
     x = xyz[0]
     other = V("x", Vt.Binary, env=_ov.PyEnvironment())

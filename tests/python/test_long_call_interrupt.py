@@ -157,6 +157,83 @@ def row(name, fixture, call):
     return pytest.param(fixture, call, id=name)
 
 
+class CloneSources:
+    """`[e] * n` for a three-term e over 200,000 variables: every item is copied into the new
+    environment."""
+
+    def __init__(self):
+        self.env = _ov.PyEnvironment()
+        xs = [_ov.PyVariable(f"x{i}", _ov.PyVtype.Binary, env=self.env) for i in range(200_000)]
+        self.e = xs[0] + 2 * xs[100_000] + 3 * xs[-1]
+        self.exprs = [self.e] * 1_500_000
+
+
+@pytest.fixture(scope="module")
+def clone_sources():
+    return CloneSources()
+
+
+class ColumnRemovals:
+    """Solutions of 600,000 columns of two samples, removed front to back by name; each call
+    takes the next one, made before the call."""
+
+    def __init__(self, copies):
+        env = _ov.PyEnvironment()
+        columns = 600_000
+        data = np.random.default_rng(5).integers(0, 2, (2, columns)).astype(np.float64)
+        names = [f"z{i}" for i in range(columns)]
+        for name in names:
+            _ov.PyVariable(name, _ov.PyVtype.Binary, env=env)
+        self.names, self.values = names, data
+        self.fresh = [_ov.PySolution.from_arrays(data, None, env, None, None, None, None, None,
+                                                 None) for _ in range(copies)]
+        self.used = []
+
+    def remove(self):
+        s = self.fresh.pop()
+        self.used.append(s)
+        s.remove_vars(self.names)
+
+    def state(self):
+        # Every solution holds the columns after some first ones, in their order, whole: a stop
+        # comes between two removals.
+        for s in self.fresh + self.used:
+            left = s.variable_names
+            first = len(self.names) - len(left)
+            if left != self.names[first:]:
+                return False
+            if left and (len(s) != 2 or
+                         not np.array_equal(s.samples.tolist(), self.values[:, first:])):
+                return False
+        return len(self.fresh) + len(self.used)
+
+
+@pytest.fixture(scope="module")
+def column_removals():
+    return ColumnRemovals(2)
+
+
+@pytest.fixture(scope="module")
+def integer_record():
+    # 10**5 integers through integer-to-binary, and 10 samples over their binaries.
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    xs = m.add_variables("x", 100_000, _ov.PyVtype.Integer, 0, 10)
+    m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
+    pm = _ov.PyPassManager([_ov.PyIntegerToBinaryPass()])
+    out = pm.run(m)
+    data = np.random.default_rng(6).integers(0, 2, (10, out.model.num_variables))
+    s = _ov.PySolution.from_arrays(data.astype(np.float64), None, out.model.environment, None,
+                                   None, None, None, None, None)
+    return pm, out, s
+
+
+STATES.update({
+    "clone_sources": lambda c: (c.e.encode(False), c.env.num_variables, len(c.exprs)),
+    "column_removals": ColumnRemovals.state,
+    "integer_record": lambda r: (solution_state(r[2]), r[1].record.encode()),
+})
+
+
 ROWS = [
     row("PyExpression.quadratic_items", "quadratic", lambda p: p[0].quadratic_items()),
     row("str(PyExpression)", "quadratic", lambda p: str(p[0])),
@@ -173,6 +250,10 @@ ROWS = [
     row("PySolution.decode", "solution_bytes", _ov.PySolution.decode),
     row("PySolution.aggregate", "repeated", lambda s: s.aggregate()),
     row("repr(PySolution)", "repeated", repr),
+    row("PyExpression.deep_clone_many", "clone_sources",
+        lambda c: _ov.PyExpression.deep_clone_many(c.exprs)),
+    row("PySolution.remove_vars", "column_removals", ColumnRemovals.remove),
+    row("PyPassManager.backwards", "integer_record", lambda r: r[0].backwards(r[2], r[1])),
 ]
 
 

@@ -109,6 +109,31 @@ def test_remove_and_aggregate(env, two):
     assert two.variable_names == ["p"]
 
 
+@pytest.mark.parametrize("order", [[0, 1, 2, 3], [5, 4, 2, 1], [3, 0, 3, 9, 4], list(range(6))])
+def test_remove_vars_keeps_the_order_of_the_rest(env, order):
+    names = [f"c{i}" for i in range(6)]
+    for name in names:
+        _ov.PyVariable(name, B, env=env)
+    s = _ov.PySolution.from_arrays(np.array([[0.0, 1, 0, 1, 0, 1]]), None, env, None, None, None,
+                                   None, None, None)
+    s.remove_vars([f"c{i}" for i in order])
+    kept = [n for i, n in enumerate(names) if i not in order]
+    assert s.variable_names == kept and columns(s) == {n: [int(n[1]) % 2] for n in kept}
+    if kept:  # by position too
+        assert [s[0].sample[k] for k in range(len(kept))] == [int(n[1]) % 2 for n in kept]
+
+
+def test_remove_vars_keeps_the_removals_before_a_failure(env, two):
+    gone = _ov.PyVariable("gone", B, env=env)
+    two.add_var("gone", [0, 0], None)
+    model = _ov.PyModel("m", Min, env)
+    model.set_objective(gone + 0)
+    model.substitute(gone, _ov.PyExpression(env))
+    with pytest.raises(_ov.PyVariableNotExistingError):
+        two.remove_vars(["p", gone, "q"])
+    assert two.variable_names == ["q", "gone"]
+
+
 def test_aggregate_of_distinct_rows_is_an_equal_copy(two):
     copy = two.aggregate()
     assert copy == two and copy is not two

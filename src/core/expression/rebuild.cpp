@@ -2,6 +2,7 @@
 #include "core/expression/rebuild.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "core/utils/lock_pair.hpp"
@@ -31,13 +32,40 @@ Status add_term(Expression& expr, const ExprTerm& term) {
   }
 }
 
-Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> exprs) {
+namespace {
+
+// `env == env` by value, a variable at a time with a step of `poll`: false exactly when a
+// variable differs from itself (a NaN bound).
+Result<bool> equal_to_itself(const EnvHandle& env, InterruptPoll& poll) {
+  auto guard = env.read();
+  for (const auto& [idx, variable] : guard->variable_map()) {
+    OV_TRY(poll.step());
+    if (!(variable == variable)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> exprs,
+                                                        InterruptPoll& poll) {
   if (exprs.empty()) return exprs;
   const EnvHandle first = exprs.front().environment;
-  const EnvHandle fresh = Environment::deep_copy(first);
+  const EnvHandle fresh = OV_TRY(Environment::deep_copy(first, poll));
+  // A handle to the first's environment is compared by value once, not once per item, which
+  // would cost items times variables. (By value, an environment with a NaN bound differs even
+  // from itself, so that comparison is not skipped.)
+  std::optional<bool> first_equal;
   for (Expression& expr : exprs) {
-    const bool equal = with_read_read(
-        first, expr.environment, [](const Environment& a, const Environment& b) { return a == b; });
+    OV_TRY(poll.step());
+    bool equal;
+    if (expr.environment.same(first)) {
+      if (!first_equal) first_equal = OV_TRY(equal_to_itself(first, poll));
+      equal = *first_equal;
+    } else {
+      equal = with_read_read(first, expr.environment,
+                             [](const Environment& a, const Environment& b) { return a == b; });
+    }
     if (!equal) return fail(Error::different_environments());
     expr.environment = fresh;
   }

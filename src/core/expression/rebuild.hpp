@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/expression/expression.hpp"
 #include "core/expression/iterators.hpp"
 
@@ -17,8 +18,10 @@ namespace ov {
 
 /// The expressions moved onto one new deep copy of the first one's environment (new identifier,
 /// same variables and indices). `DifferentEnvironments` unless every environment equals the
-/// first's (same identifier and contents); nothing is returned then.
-[[nodiscard]] Result<std::vector<Expression>> move_to_new_environment(
-    std::vector<Expression> exprs);
+/// first's (same identifier and contents, compared once for all the handles to the first's
+/// environment); nothing is returned then. One step of `poll` per variable copied and per
+/// expression; `Interrupted` when it asks to stop.
+[[nodiscard]] Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> exprs,
+                                                                      InterruptPoll& poll);
 
 }  // namespace ov

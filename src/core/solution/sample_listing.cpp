@@ -54,8 +54,7 @@ Result<std::vector<std::vector<SampleValue>>> sample_rows(const Solution& soluti
 PairLookup lookup_pair(const Solution& solution, uint64_t sample, uint64_t position) {
   PairLookup out{solution.num_samples(), solution.samples.size(), std::nullopt};
   if (sample >= out.num_samples || position >= out.sample_len) return out;
-  const SampleColumn& column =
-      (solution.samples.begin() + static_cast<ptrdiff_t>(position))->second;
+  const SampleColumn& column = solution.samples.nth(position).second;
   if (sample < column.size()) out.value = column[sample];
   return out;
 }

@@ -22,12 +22,8 @@ void samples_insert_full(SampleMap& samples, std::string name, SampleColumn colu
   samples.insert_or_assign(std::move(name), std::move(column));
 }
 
-std::optional<SampleColumn> samples_shift_remove(SampleMap& samples, std::string_view name) {
-  auto it = samples.find(name);
-  if (it == samples.end()) return std::nullopt;
-  std::optional<SampleColumn> column(std::move(it.value()));
-  samples.erase(it);
-  return column;
+std::optional<SampleColumn> samples_remove(SampleMap& samples, std::string_view name) {
+  return samples.take(name);
 }
 
 uint64_t Solution::total_count() const noexcept {

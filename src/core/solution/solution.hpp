@@ -12,6 +12,7 @@
 #include "base/error.hpp"
 #include "base/interrupt.hpp"
 #include "core/model/sense.hpp"
+#include "core/solution/column_map.hpp"
 #include "core/solution/sample_column.hpp"
 #include "core/solution/timing.hpp"
 #include "core/utils/ordered_map.hpp"
@@ -31,7 +32,7 @@ constexpr uint64_t saturating_count_sum(uint64_t a, uint64_t b) noexcept {
 // Per-sample truth values, one byte each (0 or 1) so that they copy straight into arrays.
 using FlagList = std::vector<uint8_t>;
 // Column order is the map's insertion order; storing under an existing name keeps its place.
-using SampleMap = OrderedStringMap<SampleColumn>;
+using SampleMap = ColumnMap;
 // Name to per-sample flags; no defined iteration order.
 using FlagMap = std::unordered_map<std::string, FlagList, StringHash, std::equal_to<>>;
 
@@ -140,6 +141,6 @@ using SolutionHandle = Shared<Solution>;
 /// Stores `column` under `name`: an existing name keeps its place, a new one goes last.
 void samples_insert_full(SampleMap& samples, std::string name, SampleColumn column);
 /// Removes the named column, the others keeping their order; the column, or none.
-std::optional<SampleColumn> samples_shift_remove(SampleMap& samples, std::string_view name);
+std::optional<SampleColumn> samples_remove(SampleMap& samples, std::string_view name);
 
 }  // namespace ov

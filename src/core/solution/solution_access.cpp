@@ -39,8 +39,8 @@ Result<SampleValue> Solution::sample_value(size_t row, size_t position) const {
   if (row >= n) return fail(out_of_bounds(row, ", number of samples is ", n));
   if (position >= samples.size())
     return fail(out_of_bounds(position, ", sample length is ", samples.size()));
-  const auto it = samples.begin() + static_cast<ptrdiff_t>(position);
-  return value_in(it->first, it->second, row);
+  const auto& [name, column] = samples.nth(position);
+  return value_in(name, column, row);
 }
 
 Result<SampleValue> Solution::sample_value(size_t row, const VarRef& variable) const {

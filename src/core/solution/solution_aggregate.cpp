@@ -185,10 +185,8 @@ Result<Solution> Solution::clone(InterruptPoll& poll) const {
   // The maps of flags are copied whole, which keeps their order of iteration; the other lists
   // one at a time.
   Solution out;
-  for (const auto& [name, column] : samples) {
-    OV_TRY(poll.step(list_weight(column.size())));
-    samples_insert_full(out.samples, name, column);
-  }
+  out.samples = OV_TRY(SampleMap::copy_of(
+      samples, [&](const SampleColumn& column) { return poll.step(list_weight(column.size())); }));
   OV_TRY(poll.step(list_weight(counts.size())));
   out.counts = counts;
   out.raw_energies = raw_energies;

@@ -44,11 +44,16 @@ PyResult<Expression> make_const(double val, Optional<EnvHandle> env) {
   return Expression(std::move(*env), 0.0 + val);
 }
 
-Result<std::vector<Expression>> deep_clone_many(std::vector<PyExprContent> exprs) {
+// Sources are copied first, one lock at a time, so the sources stay as they were on a stop.
+Result<PolledList<Expression>> deep_clone_many(std::vector<PyExprContent> exprs) {
+  InterruptPoll poll;
   std::vector<Expression> copies;
   copies.reserve(exprs.size());
-  for (const PyExprContent& content : exprs) copies.push_back(content.to_expression());
-  return move_to_new_environment(std::move(copies));
+  for (const PyExprContent& content : exprs) {
+    copies.push_back(content.to_expression());
+    OV_TRY(poll.step(1 + copies.back().stored_terms()));
+  }
+  return PolledList<Expression>{OV_TRY(move_to_new_environment(std::move(copies), poll))};
 }
 
 Result<std::string> str(const PyExprContent& source) {

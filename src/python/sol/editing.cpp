@@ -18,7 +18,7 @@ PyResult<void> add_one(SolutionHandle& self, const SampleKey& key, const std::ve
 
 Result<void> remove_one(SolutionHandle& self, const SampleKey& key) {
   const std::string name = OV_TRY(key.name());
-  (void)samples_shift_remove(self.write()->samples, name);
+  (void)samples_remove(self.write()->samples, name);
   return {};
 }
 
@@ -35,12 +35,14 @@ PyResult<void> add_var(SolutionHandle& self, SampleKey var, ListOf<double> data,
 }
 
 // Position by position, up to the shortest of the three lists; the columns stored before a
-// failure stay.
+// failure or a stop stay.
 PyResult<void> add_vars(SolutionHandle& self, ListOf<SampleKey> vars, ListOf<ListOf<double>> data,
                         Optional<ListOf<Optional<Vtype>>> vtypes) {
   size_t n = std::min(vars.items.size(), data.items.size());
   if (vtypes) n = std::min(n, vtypes->items.size());
+  InterruptPoll poll;
   for (size_t i = 0; i < n; ++i) {
+    OV_TRY(as_py_result(poll.step(1 + data.items[i].items.size())));
     const std::optional<Vtype> vtype = vtypes ? vtypes->items[i] : std::nullopt;
     OV_TRY(add_one(self, vars.items[i], data.items[i].items, vtype));
   }
@@ -49,8 +51,14 @@ PyResult<void> add_vars(SolutionHandle& self, ListOf<SampleKey> vars, ListOf<Lis
 
 Result<void> remove_var(SolutionHandle& self, SampleKey var) { return remove_one(self, var); }
 
+// Key by key, each removal under its own write lock; the removals before a failure or a stop
+// stay.
 Result<void> remove_vars(SolutionHandle& self, ListOf<SampleKey> vars) {
-  for (const SampleKey& key : vars.items) OV_TRY(remove_one(self, key));
+  InterruptPoll poll;
+  for (const SampleKey& key : vars.items) {
+    OV_TRY(poll.step());
+    OV_TRY(remove_one(self, key));
+  }
   return {};
 }
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../../base/interrupt_scope.hpp"
 #include "../environment/fixture.hpp"
 #include "core/expression/term_lists.hpp"
 
@@ -34,22 +39,48 @@ TEST(RebuildTest, LinearTermsAreChecked) {
   EXPECT_EQ(stores(target), stores(Expression(f.env)));
 }
 
+Result<std::vector<Expression>> moved(std::vector<Expression> exprs) {
+  InterruptPoll poll;
+  return move_to_new_environment(std::move(exprs), poll);
+}
+
 TEST(RebuildTest, MovedOntoOneNewEnvironment) {
   Fixture f;
   const EnvHandle copy = Environment::deep_copy(f.env);  // same contents, another identifier
-  auto moved =
-      move_to_new_environment({Build(f.env).lin(f.x, 1.0), Build(f.env, 2.0).lin(f.y, 3.0)});
-  ASSERT_TRUE(moved);
-  ASSERT_EQ(moved->size(), 2u);
-  const EnvHandle fresh = (*moved)[0].environment;
-  EXPECT_TRUE((*moved)[1].environment.same(fresh));
+  auto out = moved({Build(f.env).lin(f.x, 1.0), Build(f.env, 2.0).lin(f.y, 3.0)});
+  ASSERT_TRUE(out);
+  ASSERT_EQ(out->size(), 2u);
+  const EnvHandle fresh = (*out)[0].environment;
+  EXPECT_TRUE((*out)[1].environment.same(fresh));
   EXPECT_FALSE(fresh.same(f.env));
   EXPECT_NE(Environment::id_of(fresh), Environment::id_of(f.env));
   EXPECT_TRUE(Environment::equal_contents(fresh, f.env));
-  EXPECT_EQ(stores((*moved)[1]), stores(Build(f.env, 2.0).lin(f.y, 3.0)));
+  EXPECT_EQ(stores((*out)[1]), stores(Build(f.env, 2.0).lin(f.y, 3.0)));
 
-  EXPECT_FALSE(move_to_new_environment({Build(f.env).lin(f.x, 1.0), Build(copy).lin(f.x, 1.0)}));
-  EXPECT_TRUE(move_to_new_environment({})->empty());
+  EXPECT_FALSE(moved({Build(f.env).lin(f.x, 1.0), Build(copy).lin(f.x, 1.0)}));
+  EXPECT_TRUE(moved({})->empty());
+}
+
+// By value, a NaN bound makes an environment differ from itself; comparing it once for all its
+// handles keeps that answer.
+TEST(RebuildTest, AnEnvironmentWithANanBoundStaysUnequalToItself) {
+  Fixture f;
+  const VarRef nan =
+      Environment::add_variable(f.env, "n", Vtype::Real,
+                                LazyBounds{Bound::finite(std::nan("")), std::nullopt})
+          .value();
+  const auto out = moved({Build(f.env).lin(f.x, 1.0), Build(f.env).lin(nan, 2.0)});
+  EXPECT_EQ(out.error().kind(), ErrorKind::DifferentEnvironments);
+}
+
+TEST(RebuildTest, StopsAtEveryPoll) {
+  Fixture f;
+  for (int i = 0; i < 20000; ++i) f.add(("v" + std::to_string(i)).c_str(), Vtype::Binary);
+  const std::vector<Expression> sources(10000, Build(f.env).lin(f.x, 1.0));
+  const auto [out, polls] = testing::stop_at_every_poll([&] { return moved(sources); });
+  ASSERT_EQ(out->size(), sources.size());
+  EXPECT_TRUE(out->back().environment.same(out->front().environment));
+  EXPECT_GT(polls, 1);
 }
 
 }  // namespace

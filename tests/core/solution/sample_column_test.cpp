@@ -107,9 +107,9 @@ TEST(SolutionColumnsTest, AddingIsAllOrNothingAndReplacesInPlace) {
 TEST(SolutionColumnsTest, ShiftRemoveKeepsOrder) {
   Solution s;
   for (const char* name : {"a", "b", "c"}) s.add_real_column(name, std::vector<double>{1.0});
-  const auto removed = samples_shift_remove(s.samples, "a");
+  const auto removed = samples_remove(s.samples, "a");
   ASSERT_TRUE(removed.has_value());
-  EXPECT_FALSE(samples_shift_remove(s.samples, "zz").has_value());
+  EXPECT_FALSE(samples_remove(s.samples, "zz").has_value());
   EXPECT_EQ(s.variable_names(), (std::vector<std::string>{"b", "c"}));
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace ov {
 namespace {
 
@@ -36,7 +38,7 @@ TEST(SampleListingTest, ShortColumnsAndCounts) {
   Solution s = two_samples();
   s.counts = {3};
   EXPECT_EQ(*samples_text(s), "{\n  [0, 1.0]: 3\n}") << "only rows that have a count";
-  (s.samples.begin() + 1).value() = SampleColumn(ColumnKind::Real, {1.0});
+  std::next(s.samples.begin()).value() = SampleColumn(ColumnKind::Real, {1.0});
   s.counts = {3, 1};
   EXPECT_EQ(samples_text(s).error().display(), "index out of bounds: 1, column 'b' length is 1");
   EXPECT_EQ(sample_rows(s).error().kind(), ErrorKind::IndexOutOfBounds);

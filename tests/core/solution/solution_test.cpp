@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "core/environment/var_ref.hpp"
@@ -201,7 +202,7 @@ TEST(SampleViewTest, ReadsBeyondShortListsAreErrors) {
   s.feasible->resize(1);
   s.constraints["c0"].resize(2);
   s.samples.begin().value() = SampleColumn(ColumnKind::Binary, {1, 0, 1, 1});
-  (s.samples.begin() + 1).value() = SampleColumn(ColumnKind::Binary, {0, 1});
+  std::next(s.samples.begin()).value() = SampleColumn(ColumnKind::Binary, {0, 1});
 
   const ResultView row3{&s, 3};
   EXPECT_EQ(row3.count().error().display(), "index out of bounds: 3, counts length is 2");

@@ -58,7 +58,8 @@ PyResult<PassEntry> find(const TransformationRecord& self, std::string_view quer
 }
 
 PyResult<Solution> backward(const TransformationRecord& self, SolutionArg solution) {
-  return pass_result(self.backward(solution.copy()));
+  Solution copy = OV_TRY(as_py_result(solution.copy()));
+  return pass_result(self.backward(std::move(copy)));
 }
 
 PyResult<PyRef> encode(const TransformationRecord& self, Given<CompressArg> compress,

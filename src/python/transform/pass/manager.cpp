@@ -88,7 +88,8 @@ struct FromPy<OutputArg> : ExtractVia<&OutputArg::extract> {};
 namespace {
 
 PyResult<Solution> backwards(const PassManager&, SolutionArg solution, OutputArg ir) {
-  return pass_result(ir.output->record.backward(solution.copy()));
+  Solution copy = OV_TRY(as_py_result(solution.copy()));
+  return pass_result(ir.output->record.backward(std::move(copy)));
 }
 
 Result<std::string> describe(const PassManager& self) { return self.describe(); }

@@ -48,9 +48,13 @@ struct SolutionArg {
   SolutionHandle handle;
   static PyResult<SolutionArg> extract(PyObject* object);
 
-  /// A copy of the solution. The read lock is held for the copy only: a mapping that runs after
-  /// it (Python code among it) never keeps a writer of the caller's solution waiting.
-  Solution copy() const { return handle.read()->clone(); }
+  /// A copy of the solution, a list at a time with a poll (millions of columns take a while);
+  /// `Interrupted` when it asks to stop. The read lock is held for the copy only: a mapping that
+  /// runs after it (Python code among it) never keeps a writer of the caller's solution waiting.
+  [[nodiscard]] Result<Solution> copy() const {
+    InterruptPoll poll;
+    return handle.read()->clone(poll);
+  }
 };
 template <>
 struct FromPy<SolutionArg> : ExtractVia<&SolutionArg::extract> {};

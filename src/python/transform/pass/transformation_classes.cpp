@@ -74,7 +74,8 @@ namespace {
 // Maps a copy of the solution; the caller's solution is locked for the copy only.
 template <class A, auto Map>
 PyResult<Solution> backward(PyTypeObject*, ArtifactArg<A> artifact, SolutionArg solution) {
-  return pass_result(Map(artifact.value, solution.copy()));
+  Solution copy = OV_TRY(as_py_result(solution.copy()));
+  return pass_result(Map(artifact.value, std::move(copy)));
 }
 
 PassResult<Solution> unchanged(const NoArtifact&, Solution solution) { return solution; }

@@ -20,9 +20,12 @@ Result<BinarySpinArtifact> BinarySpinArtifact::decode(ByteView data) {
   constexpr const char* kMsg = "SerBinSpinArtifact";
   std::vector<std::string> keys, vals;
   std::string old_text, new_text;
+  // A large model's artifact holds millions of names: read and assembled with a poll.
+  InterruptPoll poll;
   const DecodeStatus parsed = [&]() -> DecodeStatus {
-    WireReader r(message);
+    WireReader r(message, kRecursionLimit, &poll);
     while (!r.done()) {
+      if (!poll.step()) return std::unexpected(DecodeError::interrupted());
       WireKey k;
       OV_WIRE(r.key(k));
       switch (k.field) {
@@ -51,6 +54,7 @@ Result<BinarySpinArtifact> BinarySpinArtifact::decode(ByteView data) {
   const size_t pairs = std::min(keys.size(), vals.size());
   artifact.map.reserve(pairs);
   for (size_t i = 0; i < pairs; ++i) {
+    OV_TRY(poll.step());
     artifact.map.insert_or_assign(std::move(keys[i]), std::move(vals[i]));
   }
   return artifact;

@@ -149,14 +149,18 @@ PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact
     return fail(backward_failed("unsupported old vtype '" +
                                 std::string(vtype_name(artifact.old_vtype)) + "'"));
   }
+  // Every walk below steps the poll: a record of a large model maps millions of columns.
+  InterruptPoll poll;
   std::unordered_set<std::string_view> new_names;
-  for (const auto& [old_name, new_name] : artifact.map) new_names.insert(new_name);
+  for (const auto& [old_name, new_name] : artifact.map) {
+    OV_TRY_EXTERNAL(poll.step());
+    new_names.insert(new_name);
+  }
 
   // Every new variable's column must be there, of the target type, and is read before any column
   // is written: a new variable may hold the name of one replaced before it in the same run.
   std::vector<SampleColumn> columns;
   columns.reserve(artifact.map.size());
-  InterruptPoll poll;
   for (const auto& [old_name, new_name] : artifact.map) {
     OV_TRY_EXTERNAL(poll.step(1 + solution.num_samples()));
     const auto it = solution.samples.find(new_name);
@@ -176,10 +180,12 @@ PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact
   SampleMap samples;
   samples.reserve(solution.samples.size() + columns.size());
   for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
+    OV_TRY_EXTERNAL(poll.step());
     if (!new_names.contains(it->first)) samples.insert({it->first, std::move(it.value())});
   }
   size_t k = 0;
   for (const auto& [old_name, new_name] : artifact.map) {
+    OV_TRY_EXTERNAL(poll.step());
     auto it = samples.find(old_name);
     if (it != samples.end()) {
       it.value() = std::move(columns[k++]);

@@ -99,9 +99,12 @@ Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {
   std::vector<VarMapEntry> var_vals;
   std::vector<std::string> offset_keys;
   std::vector<int64_t> offset_vals;
+  // A large model's artifact holds millions of names: read and assembled with a poll.
+  InterruptPoll poll;
   const DecodeStatus parsed = [&]() -> DecodeStatus {
-    WireReader r(message);
+    WireReader r(message, kRecursionLimit, &poll);
     while (!r.done()) {
+      if (!poll.step()) return std::unexpected(DecodeError::interrupted());
       WireKey k;
       OV_WIRE(r.key(k));
       switch (k.field) {
@@ -137,6 +140,7 @@ Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {
     VarMapEntry& entry = var_vals[i];
     SmallOrderedStringMap<uint64_t> binaries;
     const size_t pairs = std::min(entry.keys.size(), entry.vals.size());
+    OV_TRY(poll.step(1 + pairs));
     binaries.reserve(pairs);
     for (size_t j = 0; j < pairs; ++j) {
       binaries.insert_or_assign(std::move(entry.keys[j]), entry.vals[j]);
@@ -146,6 +150,7 @@ Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {
   const size_t offsets = std::min(offset_keys.size(), offset_vals.size());
   artifact.offsetmap.reserve(offsets);
   for (size_t i = 0; i < offsets; ++i) {
+    OV_TRY(poll.step());
     artifact.offsetmap.insert_or_assign(std::move(offset_keys[i]), offset_vals[i]);
   }
   return artifact;

@@ -148,14 +148,16 @@ PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact
   // hold the name of an integer replaced before it in the same run, whose name the run freed.
   // Each value is L + Σ weight × binary, exact in the 64-bit mantissa of a long double (every
   // partial sum is an integer below 2^64 in magnitude) and rounded once.
+  // Every walk below steps the poll: a record of a large model maps millions of columns.
+  InterruptPoll poll;
   std::unordered_set<std::string_view> binary_names;
   for (const auto& [name, binaries] : artifact.varmap) {
+    OV_TRY_EXTERNAL(poll.step(1 + binaries.size()));
     for (const auto& [binary, weight] : binaries) binary_names.insert(binary);
   }
   std::vector<std::pair<std::string, SampleColumn>> integers;
   integers.reserve(artifact.varmap.size());
   std::vector<long double> values;
-  InterruptPoll poll;
   for (const auto& [name, binaries] : artifact.varmap) {
     OV_TRY_EXTERNAL(poll.step(1 + solution.num_samples() * binaries.size()));
     const auto offset = artifact.offsetmap.find(name);
@@ -187,9 +189,11 @@ PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact
     SampleMap samples;
     samples.reserve(solution.samples.size() + integers.size());
     for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
+      OV_TRY_EXTERNAL(poll.step());
       if (!binary_names.contains(it->first)) samples.insert({it->first, std::move(it.value())});
     }
     for (auto& [name, column] : integers) {
+      OV_TRY_EXTERNAL(poll.step());
       auto it = samples.find(name);
       if (it != samples.end()) {
         it.value() = std::move(column);
@@ -199,7 +203,7 @@ PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact
     }
     solution.samples = std::move(samples);
   }
-  solution.aggregate();
+  OV_TRY_EXTERNAL(solution.aggregate(poll));
   return solution;
 }
 

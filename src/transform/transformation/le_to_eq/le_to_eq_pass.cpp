@@ -202,20 +202,30 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
 
 PassResult<Solution> LeToEqConstraintsPass::backward(const LeToEqConstraintsArtifact& artifact,
                                                      Solution solution) {
-  // One pass over the columns instead of one shifting removal per slack.
-  const std::unordered_set<std::string_view> slacks(artifact.slackvars.begin(),
-                                                    artifact.slackvars.end());
+  // One pass over the columns instead of one shifting removal per slack; every walk steps the
+  // poll, as a record of a large model maps millions of columns.
+  InterruptPoll poll;
+  std::unordered_set<std::string_view> slacks;
+  slacks.reserve(artifact.slackvars.size());
+  for (const std::string& slack : artifact.slackvars) {
+    OV_TRY_EXTERNAL(poll.step());
+    slacks.insert(slack);
+  }
   bool any = false;
-  for (const auto& [name, column] : solution.samples) any |= slacks.contains(name);
+  for (const auto& [name, column] : solution.samples) {
+    OV_TRY_EXTERNAL(poll.step());
+    any |= slacks.contains(name);
+  }
   if (any) {
     SampleMap kept;
     kept.reserve(solution.samples.size());
     for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
+      OV_TRY_EXTERNAL(poll.step());
       if (!slacks.contains(it->first)) kept.insert({it->first, std::move(it.value())});
     }
     solution.samples = std::move(kept);
   }
-  solution.aggregate();
+  OV_TRY_EXTERNAL(solution.aggregate(poll));
   return solution;
 }
 
