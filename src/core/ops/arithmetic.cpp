@@ -7,6 +7,7 @@
 
 #include "base/interrupt.hpp"
 #include "core/expression/expression.hpp"
+#include "core/expression/store_copy.hpp"
 #include "core/ops/single_term.hpp"
 
 namespace ov {
@@ -93,29 +94,30 @@ class MergeLog {
 
 }  // namespace
 
-// Strong guarantee: stores that would be copied whole are copied aside first, merges into
-// present stores are logged and undone if an allocation fails or the interrupt hook asks to
-// stop (merging millions of entries takes a second), and the linear store, whose merge is
-// itself strong, goes last.
-Status Expression::add_assign(const Expression& other) {
+// Strong guarantee (`Restore`): stores that would be copied whole are copied aside first, merges
+// into present stores are logged and undone if an allocation fails or the interrupt hook asks to
+// stop (merging millions of entries takes a second), and the linear store, whose merge is itself
+// strong, goes last. `Drop` logs nothing: its caller drops the target when the addition fails.
+Status Expression::add_assign(const Expression& other, InterruptPoll& poll, OnFailure on_failure) {
   OV_TRY(check_same_environment(environment, other.environment));
   std::optional<Quadratic> quadratic_copy;
   std::optional<HigherOrder> higher_copy;
-  if (other.quadratic && !quadratic) quadratic_copy = other.quadratic;
-  if (other.higher_order && !higher_order) higher_copy = other.higher_order;
+  if (other.quadratic && !quadratic) quadratic_copy = OV_TRY(copy_store(*other.quadratic, poll));
+  if (other.higher_order && !higher_order)
+    higher_copy = OV_TRY(copy_store(*other.higher_order, poll));
   const bool merge_quadratic = other.quadratic && quadratic;
   const bool merge_higher = other.higher_order && higher_order;
+  const bool logged = on_failure == OnFailure::Restore;
   MergeLog log;
-  if (merge_quadratic || merge_higher) {
+  if (logged && (merge_quadratic || merge_higher)) {
     log.reserve(merge_quadratic ? other.quadratic->stored() : 0,
                 merge_higher ? other.higher_order->entries.size() : 0);
   }
-  InterruptPoll poll;
   const auto stopped = [&]() -> std::optional<Status> {
     Status go_on = poll.step();
     if (go_on) [[likely]]
       return std::nullopt;
-    log.undo(*this);
+    if (logged) log.undo(*this);
     return go_on;
   };
   try {
@@ -130,8 +132,7 @@ Status Expression::add_assign(const Expression& other) {
           const size_t before = entries.size();
           // A new row has room for its first entry, so this allocates only for an old row.
           double& slot = entries.entry(std::max(row.idx, t.idx));
-          const bool created = entries.size() != before;
-          log.quadratic(row.idx, t.idx, slot, created, new_row);
+          if (logged) log.quadratic(row.idx, t.idx, slot, entries.size() != before, new_row);
           slot += t.bias;
         }
       }
@@ -145,7 +146,7 @@ Status Expression::add_assign(const Expression& other) {
         if (created) it = higher_order->entries.emplace(key, 0.0).first;
         const double old = it->second;
         it->second += value;
-        log.higher(&*it, old, created);
+        if (logged) log.higher(&*it, old, created);
       }
     }
     if (other.linear.biases.empty()) {
@@ -157,13 +158,18 @@ Status Expression::add_assign(const Expression& other) {
       linear.add_sorted_terms(other.linear.biases.to_vector());
     }
   } catch (...) {
-    log.undo(*this);
+    if (logged) log.undo(*this);
     throw;
   }
   offset += other.offset;
   if (quadratic_copy) quadratic = std::move(quadratic_copy);
   if (higher_copy) higher_order = std::move(higher_copy);
   return {};
+}
+
+Status Expression::add_assign(const Expression& other) {
+  InterruptPoll poll;
+  return add_assign(other, poll, OnFailure::Restore);
 }
 
 void Expression::scale(double factor) {
@@ -216,8 +222,9 @@ Expression Expression::neg() && {
 }
 
 Result<Expression> Expression::sub(const Expression& right) const {
-  Expression result = clone();
-  OV_TRY(result.add_assign(right.clone().neg()));
+  InterruptPoll poll;
+  Expression result = OV_TRY(clone(poll));
+  OV_TRY(result.add_assign(OV_TRY(right.clone(poll)).neg(), poll, OnFailure::Drop));
   return result;
 }
 
@@ -228,12 +235,19 @@ Result<Expression> Expression::plus_var(Expression e, const VarRef& v, double si
   return e;
 }
 
-Result<Expression> Expression::add_var(const VarRef& v) const { return plus_var(clone(), v, 1.0); }
+Result<Expression> Expression::add_var(const VarRef& v) const {
+  InterruptPoll poll;
+  return plus_var(OV_TRY(clone(poll)), v, 1.0);
+}
 
-Result<Expression> Expression::sub_var(const VarRef& v) const { return plus_var(clone(), v, -1.0); }
+Result<Expression> Expression::sub_var(const VarRef& v) const {
+  InterruptPoll poll;
+  return plus_var(OV_TRY(clone(poll)), v, -1.0);
+}
 
 Result<Expression> VarRef::sub_expr(const Expression& expr) const {
-  Expression result = expr.clone().neg();
+  InterruptPoll poll;
+  Expression result = OV_TRY(expr.clone(poll)).neg();
   OV_TRY(check_same_environment(expr.environment, env_));
   OV_TRY(check_exists());
   result.linear.add_term(idx_, 1.0);
