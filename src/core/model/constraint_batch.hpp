@@ -46,7 +46,8 @@ struct BatchNames {
 
 /// Adds the copies in order; the caller holds the target's write lock. Every constraint is
 /// checked with `check_entering` before anything is added. A taken or invalid name stops the
-/// batch: the constraints added before it stay. The names used, in order.
+/// batch: the constraints added before it stay. An interrupt (`Interrupted`) stops it too and
+/// takes back what this call added. The names used, in order.
 [[nodiscard]] Result<std::vector<std::string>> add_batch(ConstraintCollection& target,
                                                          const EnvHandle* model_env,
                                                          ConstraintBatch batch);

@@ -132,7 +132,9 @@ PendingPyError element_error(PendingPyError failure) {
   return into_py_err(python_failure(std::move(failure), &Error::dtype));
 }
 
-Constraint copy_of(const ConstraintHandle& handle) { return *handle.read(); }
+PyResult<Constraint> copy_of(const ConstraintHandle& handle, InterruptPoll& poll) {
+  return as_py_result(handle.read()->clone(poll));
+}
 
 // The elements are read, and may run Python code, only after the name count is checked.
 PyResult<ConstraintBatch> prepare_array(PyObject* array, const BatchNames& names) {
@@ -142,12 +144,13 @@ PyResult<ConstraintBatch> prepare_array(PyObject* array, const BatchNames& names
   OV_TRY(as_py_result(check_listed_count(names, count)));
   ConstraintBatch batch;
   batch.items.reserve(count);
+  InterruptPoll poll;
   for (size_t i = 0; i < count; ++i) {
     PyRef element = PyRef::steal(PySequence_GetItem(array, static_cast<Py_ssize_t>(i)));
     if (!element) return py_fail_fetched();
     auto handle = PyConstraint::extract(element.get());
     if (!handle) return py_fail(element_error(std::move(handle).error()));
-    batch.items.emplace_back(copy_of(*handle), listed_name(names, i));
+    batch.items.emplace_back(OV_TRY(copy_of(*handle, poll)), listed_name(names, i));
   }
   return batch;
 }
@@ -199,13 +202,14 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
     OV_TRY(as_py_result(check_not_listed(names)));
   }
   ConstraintBatch batch;
+  InterruptPoll poll;
   switch (kind) {
     case ConstraintsIn::Kind::Ca:
       return prepare_array(std::get<0>(constraints.value).get(), names);
     case ConstraintsIn::Kind::Cc: {
       // The source is copied whole before the target is locked, so a source that shows the
       // target itself never meets the target's lock.
-      ConstraintCollection source = std::get<1>(constraints.value).copy();
+      ConstraintCollection source = OV_TRY(as_py_result(std::get<1>(constraints.value).copy(poll)));
       batch.items.reserve(source.size());
       for (auto& [key, constraint] : source.data) {
         batch.items.emplace_back(std::move(constraint), keyed_name(names, key));
@@ -217,7 +221,7 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
       OV_TRY(as_py_result(check_listed_count(names, handles.size())));
       batch.items.reserve(handles.size());
       for (size_t i = 0; i < handles.size(); ++i) {
-        batch.items.emplace_back(copy_of(handles[i]), listed_name(names, i));
+        batch.items.emplace_back(OV_TRY(copy_of(handles[i], poll)), listed_name(names, i));
       }
       break;
     }
@@ -225,7 +229,7 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
       auto& elements = std::get<3>(constraints.value);
       batch.items.reserve(elements.size());
       for (size_t i = 0; i < elements.size(); ++i) {
-        batch.items.emplace_back(copy_of(elements[i].constraint),
+        batch.items.emplace_back(OV_TRY(copy_of(elements[i].constraint, poll)),
                                  element_name(names, std::move(elements[i].name), i));
       }
       break;
