@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "python/frame/convert.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/frame/once_cell.hpp"
 
@@ -188,15 +189,15 @@ PyResult<PyRef> zeros(size_t count) {
 }
 
 PyResult<void> write_data(PyObject* array, size_t count,
-                          void (*write)(std::span<double>, const void*), const void* context) {
+                          Status (*write)(std::span<double>, const void*), const void* context) {
   if (count == 0) return {};
   Py_buffer view;
   if (PyObject_GetBuffer(array, &view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) < 0) {
     return py_fail_fetched();
   }
-  write(std::span<double>(static_cast<double*>(view.buf), count), context);
+  Status written = write(std::span<double>(static_cast<double*>(view.buf), count), context);
   PyBuffer_Release(&view);
-  return {};
+  return as_py_result(std::move(written));
 }
 
 PyResult<PyRef> reshape(PyObject* array, size_t rows, size_t cols) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/error.hpp"
 #include "python/error/py_error.hpp"
 #include "python/frame/py_ref.hpp"
 
@@ -63,9 +64,10 @@ namespace numpy_detail {
 
 /// `numpy.zeros(count)`: float64, C order; NumPy's allocation hands out zero pages lazily.
 PyResult<PyRef> zeros(size_t count);
-/// The writable data of such an array, for `write(std::span<double>)`.
+/// The writable data of such an array, for `write(std::span<double>)`; its failure (a stop) is
+/// the failure.
 PyResult<void> write_data(PyObject* array, size_t count,
-                          void (*write)(std::span<double>, const void*), const void* context);
+                          Status (*write)(std::span<double>, const void*), const void* context);
 /// `array.reshape(rows, cols)`.
 PyResult<PyRef> reshape(PyObject* array, size_t rows, size_t cols);
 
@@ -77,15 +79,16 @@ PyResult<PyRef> new_float64_vector(std::span<const double> values);
 PyResult<PyRef> new_uint64_vector(std::span<const uint64_t> values);
 
 /// A new writable, C-ordered float64 array of shape (rows, cols): made one-dimensional of zeros,
-/// then `fill(std::span<double>)` writes over its rows·cols values (row-major), then reshaped.
+/// then `fill(std::span<double>)` (a `Status`: a stop ends it) writes over its rows·cols values
+/// (row-major), then reshaped.
 template <class Fill>
 PyResult<PyRef> new_float64_matrix(size_t rows, size_t cols, const Fill& fill) {
   const size_t count = rows * cols;
   PyRef flat = OV_TRY(numpy_detail::zeros(count));
   OV_TRY(numpy_detail::write_data(
       flat.get(), count,
-      [](std::span<double> data, const void* context) {
-        (*static_cast<const Fill*>(context))(data);
+      [](std::span<double> data, const void* context) -> Status {
+        return (*static_cast<const Fill*>(context))(data);
       },
       &fill));
   return numpy_detail::reshape(flat.get(), rows, cols);
