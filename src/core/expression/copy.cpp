@@ -9,13 +9,16 @@ namespace {
 // Linear terms copied between two polls at the weight of one: one is copied in a nanosecond or
 // two, a row or a higher-order term (a node of its own) in tens.
 constexpr uint64_t kLinearPerStep = 16;
-// Below this many terms a store is copied whole.
-constexpr size_t kWhole = kInterruptPollInterval;
+// Below these many terms a store is copied whole, by its own copy, which is faster than one
+// term at a time and takes at most a few hundredths of a second (a higher-order store up to a
+// tenth: copied node by node, it takes up to half as long again).
+constexpr size_t kWholeLinear = size_t{1} << 24;
+constexpr size_t kWholeHigherOrder = size_t{1} << 20;
 
 }  // namespace
 
 Result<Linear> copy_store(const Linear& store, InterruptPoll& poll) {
-  if (store.biases.size() < kWhole) {
+  if (store.biases.size() < kWholeLinear) {
     OV_TRY(poll.step(1 + store.biases.size() / kLinearPerStep));
     return store;
   }
@@ -41,7 +44,7 @@ Result<Quadratic> copy_store(const Quadratic& store, InterruptPoll& poll) {
 }
 
 Result<HigherOrder> copy_store(const HigherOrder& store, InterruptPoll& poll) {
-  if (store.entries.size() < kWhole) {
+  if (store.entries.size() < kWholeHigherOrder) {
     OV_TRY(poll.step(1 + store.entries.size()));
     return store;
   }
