@@ -63,16 +63,6 @@ class ConstraintsHolder {
   ConstraintCollection copy() const {
     return read([](const ConstraintCollection& c) { return c; });
   }
-  /// `copy`, stepping `poll` per constraint copied; `Interrupted` when asked to stop.
-  [[nodiscard]] Result<ConstraintCollection> copy(InterruptPoll& poll) const {
-    return read([&](const ConstraintCollection& c) -> Result<ConstraintCollection> {
-      ConstraintCollection out;
-      out.data.reserve(c.size());
-      for (const auto& [key, constraint] : c.data)
-        out.data.insert({key, OV_TRY(constraint.clone(poll))});
-      return out;
-    });
-  }
 
  private:
   std::variant<CollectionHandle, ModelHandle> handle_;

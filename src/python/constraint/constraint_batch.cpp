@@ -207,13 +207,16 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
     case ConstraintsIn::Kind::Ca:
       return prepare_array(std::get<0>(constraints.value).get(), names);
     case ConstraintsIn::Kind::Cc: {
-      // The source is copied whole before the target is locked, so a source that shows the
-      // target itself never meets the target's lock.
-      ConstraintCollection source = OV_TRY(as_py_result(std::get<1>(constraints.value).copy(poll)));
-      batch.items.reserve(source.size());
-      for (auto& [key, constraint] : source.data) {
-        batch.items.emplace_back(std::move(constraint), keyed_name(names, key));
-      }
+      // The source is copied whole under its read lock before the target is locked, so a
+      // source that shows the target itself never meets the target's lock.
+      OV_TRY(as_py_result(
+          std::get<1>(constraints.value).read([&](const ConstraintCollection& source) -> Status {
+            batch.items.reserve(source.size());
+            for (const auto& [key, constraint] : source.data) {
+              batch.items.emplace_back(OV_TRY(constraint.clone(poll)), keyed_name(names, key));
+            }
+            return {};
+          })));
       break;
     }
     case ConstraintsIn::Kind::Cv: {
