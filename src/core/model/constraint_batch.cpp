@@ -76,10 +76,12 @@ Result<std::vector<std::string>> add_batch(ConstraintCollection& target, const E
   return names;
 }
 
-std::vector<Comparator> comparators_in_order(const ConstraintCollection& collection) {
+Result<std::vector<Comparator>> comparators_in_order(const ConstraintCollection& collection) {
   std::vector<Comparator> out;
   std::array<bool, 3> met{};
+  InterruptPoll poll;
   for (const auto& [key, constraint] : collection.data) {
+    OV_TRY(poll.step());
     auto n = static_cast<size_t>(constraint.comparator);
     if (met[n]) continue;
     met[n] = true;

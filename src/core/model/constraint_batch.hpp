@@ -52,7 +52,9 @@ struct BatchNames {
                                                          const EnvHandle* model_env,
                                                          ConstraintBatch batch);
 
-/// The comparator of each constraint the first time it is met, in insertion order (at most three).
-[[nodiscard]] std::vector<Comparator> comparators_in_order(const ConstraintCollection& collection);
+/// The comparator of each constraint the first time it is met, in insertion order (at most three);
+/// `Interrupted` when the interrupt hook asks to stop.
+[[nodiscard]] Result<std::vector<Comparator>> comparators_in_order(
+    const ConstraintCollection& collection);
 
 }  // namespace ov

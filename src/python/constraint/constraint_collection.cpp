@@ -62,7 +62,7 @@ Result<CollectionSnapshot> snapshot(const Content& content) {
   });
 }
 
-std::vector<Comparator> ctypes(const Content& content) {
+Result<std::vector<Comparator>> ctypes(const Content& content) {
   return content.read(comparators_in_order);
 }
 

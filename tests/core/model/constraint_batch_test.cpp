@@ -75,11 +75,12 @@ TEST(ConstraintBatchTest, ModelEnvironmentIsCheckedBeforeAnythingIsAdded) {
 TEST(ConstraintBatchTest, ComparatorsByFirstAppearance) {
   Fixture f;
   ConstraintCollection c;
-  EXPECT_TRUE(comparators_in_order(c).empty());
+  EXPECT_TRUE(comparators_in_order(c).value().empty());
   for (Comparator cmp : {Comparator::Ge, Comparator::Le, Comparator::Ge, Comparator::Le}) {
     ASSERT_TRUE(c.add(make(f.env, f.x, cmp), std::nullopt));
   }
-  EXPECT_EQ(comparators_in_order(c), (std::vector<Comparator>{Comparator::Ge, Comparator::Le}));
+  EXPECT_EQ(comparators_in_order(c).value(),
+            (std::vector<Comparator>{Comparator::Ge, Comparator::Le}));
 }
 
 }  // namespace
