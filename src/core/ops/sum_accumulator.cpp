@@ -13,6 +13,8 @@ namespace {
 
 // Gathered terms past which `flush_if_large` adds them.
 constexpr size_t kFlushTerms = size_t{1} << 15;
+// An item of fewer terms counts as the one unit every item counts.
+constexpr size_t kTermsCountedWithTheItem = 64;
 // The caller's target is copied when it holds at most this many terms per unit of work done
 // (copying a term costs less than a unit), and always when it is that small beside one poll's
 // worth of work.
@@ -37,12 +39,20 @@ Status SumAccumulator::step(uint64_t weight) {
   return go_on;
 }
 
+Status SumAccumulator::step_terms(size_t terms) {
+  if (terms < kTermsCountedWithTheItem) [[likely]]
+    return {};
+  return step(terms);
+}
+
 Status SumAccumulator::add(std::span<const SumItem> items) {
   if (settled_) [[unlikely]] {
     // An edit may have dropped the store as well as made one.
     has_quadratic_ = target_.read([](const Expression& e) { return e.quadratic.has_value(); });
     settled_ = false;
   }
+  // One unit per item here; items of many terms add those as they are gathered.
+  OV_TRY(step(items.size()));
   for (const SumItem& item : items) {
     Status added = gather(item);
     if (!added) {
@@ -71,7 +81,7 @@ Status SumAccumulator::gather(const SumItem& item) {
   if (const auto* var = std::get_if<const VarRef*>(&item)) return gather_variable(**var);
   env_guard_.reset();
   if (const auto* run = std::get_if<TermRun>(&item)) {
-    OV_TRY(step(1 + run->terms.size() + run->pairs.size() + run->offsets.size()));
+    OV_TRY(step_terms(run->terms.size() + run->pairs.size() + run->offsets.size()));
     OV_TRY(check_same_environment(env_, *run->env));
     for (const OneVarTerm& t : run->terms) {
       if (t.bias != 0.0) linear_.push_back(t);
@@ -84,14 +94,17 @@ Status SumAccumulator::gather(const SumItem& item) {
     return {};
   }
   if (const auto* owned = std::get_if<const Expression*>(&item)) {
-    OV_TRY(step(1 + (*owned)->stored_terms()));
+    OV_TRY(step_terms((*owned)->stored_terms()));
     if (OV_TRY(gather_terms(**owned))) return {};
     return add_alone(**owned);
   }
   const ExprSource& expr = std::get<ExprSource>(item);
   if (!expr.same(target_) && !(caller_ && expr.same(*caller_))) {
-    OV_TRY(expr.read([&](const Expression& o) { return step(1 + o.stored_terms()); }));
-    if (OV_TRY(expr.read([&](const Expression& o) { return gather_terms(o); }))) return {};
+    const bool gathered = OV_TRY(expr.read([&](const Expression& o) -> Result<bool> {
+      OV_TRY(step_terms(o.stored_terms()));
+      return gather_terms(o);
+    }));
+    if (gathered) return {};
     return expr.read([&](const Expression& o) { return add_alone(o); });
   }
   // The target itself is added as it stands after the items before it.
@@ -146,7 +159,6 @@ Status SumAccumulator::add_whole(Expression& t, const Expression& o) {
 }
 
 Status SumAccumulator::gather_variable(const VarRef& v) {
-  OV_TRY(step(1));
   if (v.env().same(env_)) {
     // Held over a run of variables; released before any other lock is taken.
     if (!env_guard_) env_guard_.emplace(env_.read());

@@ -89,6 +89,8 @@ class SumAccumulator {
   // A step of `weight` units of work; `Interrupted` when the hook asks to stop and a stop is
   // still allowed.
   Status step(uint64_t weight);
+  // `step` for the terms of an item, of which a few count as nothing beyond the item.
+  Status step_terms(size_t terms);
   // Called before each write of the target: the first one of the caller's decides whether the
   // sum goes on in a copy.
   Status writing();
