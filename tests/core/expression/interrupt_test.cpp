@@ -133,6 +133,22 @@ TEST(ExpressionInterruptTest, AnInterruptedSumLeavesItsTarget) {
   EXPECT_TRUE(contents(target) == contents(expected));
 }
 
+// A sum into a target its caller drops keeps no log, and gives what the logged one gives.
+TEST(ExpressionInterruptTest, ASumToBeDroppedStopsAndGivesTheSameSum) {
+  const Large large;
+  const Expression start = testing::large_expression(large.env, large.x, 150, -1.0);
+  Expression expected = start;
+  ASSERT_TRUE(expected.add_assign(large.e));
+  const auto [done, polls] = testing::stop_at_every_poll([&]() -> Result<std::string> {
+    Expression target = start;
+    InterruptPoll poll;
+    OV_TRY(target.add_assign(large.e, poll, Expression::OnFailure::Drop));
+    return contents(target);
+  });
+  EXPECT_GT(polls, 0);
+  EXPECT_TRUE(*done == contents(expected));
+}
+
 TEST(ExpressionInterruptTest, ShortExpressionsNeverAsk) {
   testing::Fixture f;
   const Expression e =
