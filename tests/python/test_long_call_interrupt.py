@@ -289,8 +289,9 @@ class Samples:
         self.wide_env = _ov.PyEnvironment()
         _ov.PyModel("w", _ov.PySense.Min, self.wide_env).add_variables("w", 1_000_000, V.Binary)
         self.wide = {f"w{i}": float(i % 2) for i in range(1_000_000)}
-        self.wide_sample = _ov.PySolution.from_dict(self.wide, self.wide_env, None, None, None,
-                                                    None, None, None)[0].sample
+        self.wide_solution = _ov.PySolution.from_dict(self.wide, self.wide_env, None, None, None,
+                                                      None, None, None)
+        self.wide_sample = self.wide_solution[0].sample
 
 
 @pytest.fixture(scope="module")
@@ -544,6 +545,7 @@ ROWS = [
     row("PySolution == PySolution", "samples", lambda f: f.s == f.other),
     row("PySolution.samples.tolist", "samples", lambda f: f.s.samples.tolist()),
     row("PySampleView.to_dict", "samples", lambda f: f.wide_sample.to_dict()),
+    row("PySolution.variable_names", "samples", lambda f: f.wide_solution.variable_names),
     # Translators.
     row("PyQuboTranslator.from_ov", "dense", lambda f: _ov.PyQuboTranslator.from_ov(f.m)),
     row("PyQubo.matrix", "dense", lambda f: f.qubo.matrix),
