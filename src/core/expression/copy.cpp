@@ -13,6 +13,7 @@ constexpr uint64_t kLinearPerStep = 16;
 // term at a time and takes at most a few hundredths of a second (a higher-order store up to a
 // tenth: copied node by node, it takes up to half as long again).
 constexpr size_t kWholeLinear = size_t{1} << 24;
+constexpr size_t kWholeQuadratic = size_t{1} << 20;
 constexpr size_t kWholeHigherOrder = size_t{1} << 20;
 
 }  // namespace
@@ -35,6 +36,11 @@ Result<Linear> copy_store(const Linear& store, InterruptPoll& poll) {
 }
 
 Result<Quadratic> copy_store(const Quadratic& store, InterruptPoll& poll) {
+  const size_t entries = store.stored();
+  if (entries < kWholeQuadratic) {
+    OV_TRY(poll.step(1 + entries / kLinearPerStep));
+    return store;
+  }
   Quadratic out;
   for (const TwoVarTerm& row : store.adj) {
     OV_TRY(poll.step(1 + row.neighborhood.size() / kLinearPerStep));
@@ -63,6 +69,14 @@ Result<HigherOrder> copy_store(const HigherOrder& store, InterruptPoll& poll) {
 }
 
 Result<Expression> Expression::clone(InterruptPoll& poll) const {
+  // An expression whose stores are all copied whole is copied as one.
+  const size_t quadratic_entries = quadratic ? quadratic->stored() : 0;
+  if (linear.biases.size() < kWholeLinear && quadratic_entries < kWholeQuadratic &&
+      (!higher_order || higher_order->entries.size() < kWholeHigherOrder)) {
+    OV_TRY(poll.step(1 + (linear.biases.size() + quadratic_entries) / kLinearPerStep +
+                     (higher_order ? higher_order->entries.size() : 0)));
+    return clone();
+  }
   Expression out(environment, offset);
   out.linear = OV_TRY(copy_store(linear, poll));
   if (quadratic) out.quadratic = OV_TRY(copy_store(*quadratic, poll));

@@ -61,10 +61,12 @@ Status fill(Solution& solution, std::span<const SampleDict> data, std::optional<
     it.value().reserve(data.size());
   for (size_t i = 0; i < data.size(); ++i) {
     const SampleDict& dict = data[i];
-    OV_TRY(poll.step());
+    // A dict of many columns asks the hook as it goes; a small one counts as its size.
+    const bool large = dict.size() >= kInterruptPollInterval;
+    OV_TRY(poll.step(large ? 1 : 1 + dict.size()));
     if (compare_sizes && dict.size() != width) return fail(incorrect_length(width, dict.size()));
     for (const SampleDict::Entry& entry : dict.entries()) {
-      OV_TRY(poll.step());
+      if (large) OV_TRY(poll.step());
       auto column = solution.samples.find(entry.name);
       if (column == solution.samples.end())
         return fail(Error::sample_unexpected_variable(entry.name));

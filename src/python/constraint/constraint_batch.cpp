@@ -132,8 +132,19 @@ PendingPyError element_error(PendingPyError failure) {
   return into_py_err(python_failure(std::move(failure), &Error::dtype));
 }
 
-PyResult<Constraint> copy_of(const ConstraintHandle& handle, InterruptPoll& poll) {
-  return as_py_result(handle.read()->clone(poll));
+// A copy of the constraint, made in place at the end of the batch under its read lock; a left
+// side of many terms is copied piece by piece between polls.
+PyResult<void> add_copy(ConstraintBatch& batch, const ConstraintHandle& handle,
+                        std::optional<std::string> name, InterruptPoll& poll) {
+  const auto constraint = handle.read();
+  const size_t terms = constraint->lhs.stored_terms();
+  if (terms < kInterruptPollInterval) [[likely]] {
+    OV_TRY(as_py_result(poll.step(1 + terms / 16)));
+    batch.items.emplace_back(*constraint, std::move(name));
+    return {};
+  }
+  batch.items.emplace_back(OV_TRY(as_py_result(constraint->clone(poll))), std::move(name));
+  return {};
 }
 
 // The elements are read, and may run Python code, only after the name count is checked.
@@ -150,7 +161,7 @@ PyResult<ConstraintBatch> prepare_array(PyObject* array, const BatchNames& names
     if (!element) return py_fail_fetched();
     auto handle = PyConstraint::extract(element.get());
     if (!handle) return py_fail(element_error(std::move(handle).error()));
-    batch.items.emplace_back(OV_TRY(copy_of(*handle, poll)), listed_name(names, i));
+    OV_TRY(add_copy(batch, *handle, listed_name(names, i), poll));
   }
   return batch;
 }
@@ -224,7 +235,7 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
       OV_TRY(as_py_result(check_listed_count(names, handles.size())));
       batch.items.reserve(handles.size());
       for (size_t i = 0; i < handles.size(); ++i) {
-        batch.items.emplace_back(OV_TRY(copy_of(handles[i], poll)), listed_name(names, i));
+        OV_TRY(add_copy(batch, handles[i], listed_name(names, i), poll));
       }
       break;
     }
@@ -232,8 +243,8 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
       auto& elements = std::get<3>(constraints.value);
       batch.items.reserve(elements.size());
       for (size_t i = 0; i < elements.size(); ++i) {
-        batch.items.emplace_back(OV_TRY(copy_of(elements[i].constraint, poll)),
-                                 element_name(names, std::move(elements[i].name), i));
+        OV_TRY(add_copy(batch, elements[i].constraint,
+                        element_name(names, std::move(elements[i].name), i), poll));
       }
       break;
     }

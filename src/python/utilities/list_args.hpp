@@ -104,9 +104,11 @@ PyResult<void> for_each_dict_entry(PyObject* object, Visit&& visit) {
   Py_ssize_t position = 0;
   PyObject* key = nullptr;
   PyObject* value = nullptr;
+  // A small dict is one item of whatever holds it, which asks the hook itself.
+  const bool large = size >= static_cast<Py_ssize_t>(kInterruptPollInterval);
   InterruptPoll poll;
   while (PyDict_Next(object, &position, &key, &value)) {
-    OV_TRY(as_py_result(poll.step()));
+    if (large) OV_TRY(as_py_result(poll.step()));
     PyRef held_key = PyRef::borrow(key);
     PyRef held_value = PyRef::borrow(value);
     OV_TRY(visit(key, value));
