@@ -13,8 +13,6 @@ namespace {
 
 // Gathered terms past which `flush_if_large` adds them.
 constexpr size_t kFlushTerms = size_t{1} << 15;
-// An item of fewer terms counts as the one unit every item counts.
-constexpr size_t kTermsCountedWithTheItem = 64;
 // The caller's target is copied when it holds at most this many terms per unit of work done
 // (copying a term costs less than a unit), and always when it is that small beside one poll's
 // worth of work.
@@ -28,21 +26,9 @@ SumAccumulator::SumAccumulator(ExprSource target, size_t items, Target whose)
   linear_.reserve(std::min(items, kFlushTerms));
 }
 
-Status SumAccumulator::step(uint64_t weight) {
-  work_ += weight;
-  if (written_ && !own_) return {};
-  Status go_on = poll_.step(weight);
-  if (!go_on) [[unlikely]] {
-    env_guard_.reset();
-    stopped_ = true;
-  }
-  return go_on;
-}
-
-Status SumAccumulator::step_terms(size_t terms) {
-  if (terms < kTermsCountedWithTheItem) [[likely]]
-    return {};
-  return step(terms);
+void SumAccumulator::note_stop() noexcept {
+  env_guard_.reset();
+  stopped_ = true;
 }
 
 Status SumAccumulator::add(std::span<const SumItem> items) {
@@ -114,8 +100,7 @@ Status SumAccumulator::gather(const SumItem& item) {
                          [&](Expression& t, const Expression& o) { return add_whole(t, o); });
 }
 
-Status SumAccumulator::writing() {
-  if (own_ || written_) return {};
+Status SumAccumulator::write_first() {
   const size_t stored = target_.read([](const Expression& e) { return e.stored_terms(); });
   if (stored > kCopyPerWork * std::max<uint64_t>(work_, kInterruptPollInterval)) {
     written_ = true;
@@ -132,8 +117,7 @@ Status SumAccumulator::writing() {
   return {};
 }
 
-void SumAccumulator::commit() {
-  if (!caller_) return;
+void SumAccumulator::commit_copy() {
   // The copy is reached by nothing else, so its lock is free: the caller's is the one waited on.
   target_.write(
       [&](Expression& copy) { caller_->write([&](Expression& t) { std::swap(t, copy); }); });

@@ -87,15 +87,38 @@ class SumAccumulator {
   using QuadraticTerm = PairTerm;
 
   // A step of `weight` units of work; `Interrupted` when the hook asks to stop and a stop is
-  // still allowed.
-  Status step(uint64_t weight);
+  // still allowed. Inline, as every item takes one.
+  Status step(uint64_t weight) {
+    work_ += weight;
+    if (written_ && !own_) [[unlikely]]
+      return {};
+    Status go_on = poll_.step(weight);
+    if (!go_on) [[unlikely]]
+      note_stop();
+    return go_on;
+  }
+  [[gnu::cold]] void note_stop() noexcept;
   // `step` for the terms of an item, of which a few count as nothing beyond the item.
-  Status step_terms(size_t terms);
+  Status step_terms(size_t terms) {
+    if (terms < kTermsCountedWithTheItem) [[likely]]
+      return {};
+    return step(terms);
+  }
+  static constexpr size_t kTermsCountedWithTheItem = 64;
   // Called before each write of the target: the first one of the caller's decides whether the
   // sum goes on in a copy.
-  Status writing();
+  Status writing() {
+    if (own_ || written_) [[likely]]
+      return {};
+    return write_first();
+  }
+  Status write_first();
   // The copy worked on put in the caller's target's place.
-  void commit();
+  void commit() {
+    if (caller_) [[unlikely]]
+      commit_copy();
+  }
+  void commit_copy();
   // t += o, the target's store presence noted; a stop is allowed as `step` allows it.
   Status add_whole(Expression& t, const Expression& o);
   Status gather(const SumItem& item);
