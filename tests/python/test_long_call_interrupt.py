@@ -8,6 +8,7 @@ Each row first runs its call to the end to learn its length, so the bound scales
 its length after the signal. The inputs are read after that first run, so a call that changes its
 receiver (add_constraints, +=, quicksum into `start`) must leave it as the finished run left it."""
 
+import gc
 import itertools
 import operator
 import os
@@ -333,20 +334,40 @@ def solution_bytes(evaluated):
 
 class Dense:
     """A binary model whose objective is the product of two sums of n variables each (n^2
-    quadratic terms), its QUBO, its BQM arrays, and a dense n by n matrix."""
+    quadratic terms), its QUBO, its BQM arrays, and a dense 2n by 2n matrix."""
 
     def __init__(self, n):
-        env, xs, a, b = sums_of(n)
-        self.m = _ov.PyModel("q", _ov.PySense.Min, env)
-        self.m.set_objective(a * b)
+        self.m = self.model(n)
         self.qubo = _ov.PyQuboTranslator.from_ov(self.m)
         off, lin, quad, rows, cols, vtype, names = _ov.PyBqmTranslator.from_ov(self.m)
         self.bqm = (names, vtype, off, np.array(lin), np.arange(len(lin), dtype=np.uint64),
                     np.array(quad), np.array(rows, dtype=np.uint64),
                     np.array(cols, dtype=np.uint64), "b")
         self.matrix = np.random.default_rng(5).random((2 * n, 2 * n))
-        # The first matrix of this size meets fresh pages of memory, a cost no later one has.
-        assert self.qubo.matrix.shape == (2 * n, 2 * n)
+
+    @staticmethod
+    def model(n):
+        env, xs, a, b = sums_of(n)
+        m = _ov.PyModel("q", _ov.PySense.Min, env)
+        m.set_objective(a * b)
+        return m
+
+
+@pytest.fixture(scope="module")
+def qubo():
+    # The QUBO of a model of 6000 binaries and 9 * 10**6 quadratic terms: its matrix has
+    # 3.6 * 10**7 values.
+    return _ov.PyQuboTranslator.from_ov(Dense.model(3000))
+
+
+def qubo_state(q):
+    return q.name, q.offset, q.vtype, len(q.variable_names)
+
+
+def warm_matrix(q):
+    # A matrix made on fresh pages of memory takes several times as long as one on pages just
+    # freed: both measured runs come right after one made and dropped.
+    assert q.matrix.shape == (len(q.variable_names),) * 2
 
 
 @pytest.fixture(scope="module")
@@ -422,6 +443,7 @@ STATES = {
     "repeated": solution_state,
     "samples": samples_state,
     "dense": dense_state,
+    "qubo": qubo_state,
     "text_model": text_model_state,
     "passes": passes_state,
 }
@@ -548,7 +570,7 @@ ROWS = [
     row("PySolution.variable_names", "samples", lambda f: f.wide_solution.variable_names),
     # Translators.
     row("PyQuboTranslator.from_ov", "dense", lambda f: _ov.PyQuboTranslator.from_ov(f.m)),
-    row("PyQubo.matrix", "dense", lambda f: f.qubo.matrix),
+    row("PyQubo.matrix", "qubo", lambda q: q.matrix, prepare=warm_matrix),
     row("PyQuboTranslator.to_ov", "dense",
         lambda f: _ov.PyQuboTranslator.to_ov(f.matrix, None, None, None, None)),
     row("PyBqmTranslator.from_ov", "dense", lambda f: _ov.PyBqmTranslator.from_ov(f.m)),
@@ -582,15 +604,21 @@ ROWS = [
 def test_ctrl_c_stops_a_long_call_soon_and_leaves_its_inputs(request, sender, fixture, call,
                                                              prepare):
     value = request.getfixturevalue(fixture)
-    if prepare is not None:
-        prepare(value)
-    start = time.perf_counter()
-    call(value)
-    whole = time.perf_counter() - start
-    if prepare is not None:
-        prepare(value)
-    before = STATES[fixture](value)
-    latency = sender.latency(lambda: call(value), whole / 4)
+    # The collector stays out of the measured runs: a full collection over the fixtures' millions
+    # of objects is a pause of its own, not the call's.
+    gc.disable()
+    try:
+        if prepare is not None:
+            prepare(value)
+        start = time.perf_counter()
+        call(value)
+        whole = time.perf_counter() - start
+        if prepare is not None:
+            prepare(value)
+        before = STATES[fixture](value)
+        latency = sender.latency(lambda: call(value), whole / 4)
+    finally:
+        gc.enable()
     assert latency is not None, f"the call ended before the signal ({whole:.2f} s)"
     assert latency < whole / 2, f"{latency:.3f} s after the signal, of a call of {whole:.2f} s"
     assert STATES[fixture](value) == before
