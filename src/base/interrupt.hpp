@@ -41,6 +41,13 @@ class InterruptPoll {
   explicit InterruptPoll(uint32_t interval = kInterruptPollInterval) noexcept
       : interval_(interval), left_(interval) {}
 
+  /// A poll that never asks the hook, for work that may no longer stop once it has begun.
+  static InterruptPoll never() noexcept {
+    InterruptPoll poll;
+    poll.interval_ = poll.left_ = UINT64_MAX;
+    return poll;
+  }
+
   /// One step of `weight` units of work.
   [[nodiscard]] Status step(uint64_t weight = 1) {
     if (left_ > weight) [[likely]] {

@@ -54,16 +54,19 @@ void require_display(const PyFmtOpts& opts) {
 
 }  // namespace
 
-void fmt_display(std::string& out, const Environment& env, const PyFmtOpts&) {
+Status fmt_display(std::string& out, const Environment& env, const PyFmtOpts&) {
   out += "Environment ";
   out += uuid_decimal_text(env.id());
   out += "\n  ";
   bool first = true;
+  InterruptPoll poll;
   for (const auto& entry : env.variable_map()) {
+    OV_TRY(poll.step());
     if (!first) out += ", ";
     first = false;
     out += entry.second.name;
   }
+  return {};
 }
 
 void fmt_display(std::string& out, const VarRef& var, const PyFmtOpts& opts) {

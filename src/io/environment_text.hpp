@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "base/interrupt.hpp"
 #include "core/environment/bound.hpp"
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
@@ -11,7 +12,8 @@
 namespace ov {
 
 /// "Environment {id}\n  {names joined by ", "}". The caller holds the environment's lock.
-void fmt_display(std::string& out, const Environment& env, const PyFmtOpts& opts);
+/// `Interrupted` when the interrupt hook asks to stop (the text then half made).
+[[nodiscard]] Status fmt_display(std::string& out, const Environment& env, const PyFmtOpts& opts);
 
 /// "x: Binary", "n: Integer(lower=0)", "<deleted>" for a removed variable. Panics for `PySol`.
 void fmt_display(std::string& out, const VarRef& var, const PyFmtOpts& opts);

@@ -5,6 +5,7 @@
 
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "base/panic.hpp"
 #include "io/specs_text.hpp"
@@ -22,7 +23,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 template <class... Args>
 std::string text(const Args&... args) {
   std::string out;
-  fmt_display(out, args...);
+  if constexpr (std::is_void_v<decltype(fmt_display(out, args...))>) {
+    fmt_display(out, args...);
+  } else {
+    EXPECT_TRUE(fmt_display(out, args...));
+  }
   return out;
 }
 

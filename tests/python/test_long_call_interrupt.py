@@ -1,12 +1,16 @@
-"""Ctrl-C during long single calls over the items of an expression, a model or a solution, and
-during products of expressions that make many higher-order terms: a real SIGINT sent by another
-process a quarter into the call stops it with KeyboardInterrupt itself well before the call would
-have ended, and leaves the inputs as they were.
+"""Ctrl-C during every public call whose work grows with its input (items, terms, rows,
+columns, samples, text length): a real SIGINT sent by another process a quarter into the call
+stops it with KeyboardInterrupt itself well before the call would have ended, and leaves the
+inputs as they were. One table, grouped by area.
 
 Each row first runs its call to the end to learn its length, so the bound scales with the machine
 (and with AddressSanitizer): a call that never polls answers only when it ends, three quarters of
-its length after the signal."""
+its length after the signal. The inputs are read after that first run, so a call that changes its
+receiver (add_constraints, +=, quicksum into `start`) must leave it as the finished run left it."""
 
+import gc
+import itertools
+import operator
 import os
 import sys
 import time
@@ -20,6 +24,8 @@ from orvela import _ov
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench", "python"))
 from ctrl_c import Sender  # noqa: E402
 
+V = _ov.PyVtype
+
 
 @pytest.fixture(scope="module")
 def sender():
@@ -27,14 +33,22 @@ def sender():
         yield s
 
 
+def sums_of(n, vtype=V.Binary):
+    """The environment, its 2n variables and two sums over n of them each."""
+    env = _ov.PyEnvironment()
+    xs = [_ov.PyVariable(f"x{i}", vtype, env=env) for i in range(2 * n)]
+    a = _ov.quicksum((i % 7 + 1) * xs[i] for i in range(n))
+    b = _ov.quicksum((i % 5 + 1) * xs[n + i] for i in range(n))
+    return env, xs, a, b
+
+
+# ---- expressions ----
+
+
 @pytest.fixture(scope="module")
 def quadratic():
     # 10**6 products of two sums over 1000 variables each, twice.
-    n = 1000
-    env = _ov.PyEnvironment()
-    xs = [_ov.PyVariable(f"x{i}", _ov.PyVtype.Binary, env=env) for i in range(2 * n)]
-    a = _ov.quicksum((i % 7 + 1) * xs[i] for i in range(n))
-    b = _ov.quicksum((i % 5 + 1) * xs[n + i] for i in range(n))
+    env, xs, a, b = sums_of(1000)
     return a * b, a * b
 
 
@@ -43,43 +57,9 @@ def cubic():
     # 64**3 products of three sums.
     n = 64
     env = _ov.PyEnvironment()
-    xs = [_ov.PyVariable(f"x{i}", _ov.PyVtype.Binary, env=env) for i in range(3 * n)]
+    xs = [_ov.PyVariable(f"x{i}", V.Binary, env=env) for i in range(3 * n)]
     sums = [_ov.quicksum(xs[k * n + i] for i in range(n)) for k in range(3)]
     return sums[0] * sums[1] * sums[2]
-
-
-@pytest.fixture(scope="module")
-def model():
-    # 5 * 10**5 integers in an objective, 10**5 constraints of two terms, and a deep copy.
-    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
-    xs = m.add_variables("x", 500_000, _ov.PyVtype.Integer, 0, 10)
-    m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
-    m.add_constraints([xs[k] + 2 * xs[k + 1] <= 5 for k in range(100_000)], "c")
-    return m, m.deep_clone()
-
-
-@pytest.fixture(scope="module")
-def evaluated():
-    # 6 * 10**4 samples of 24 binaries with 400 constraint results each.
-    m = _ov.PyModel("s", _ov.PySense.Min, _ov.PyEnvironment())
-    zs = m.add_variables("z", 24, _ov.PyVtype.Binary)
-    m.set_objective(_ov.quicksum((i % 5 + 1) * z for i, z in enumerate(zs)))
-    m.add_constraints([zs[k % 24] + zs[(7 * k + 1) % 24] <= 1 for k in range(400)], "c")
-    data = np.random.default_rng(1).integers(0, 2, (60_000, 24)).astype(np.float64)
-    return _ov.PySolution.from_arrays(data, None, None, m, None, None, None, None, None)
-
-
-@pytest.fixture(scope="module")
-def repeated():
-    # 6 * 10**5 distinct samples of 40 binaries, of which 16 are kept: 2**16 distinct samples,
-    # each about 9 times.
-    env = _ov.PyEnvironment()
-    for i in range(40):
-        _ov.PyVariable(f"z{i}", _ov.PyVtype.Binary, env=env)
-    data = np.random.default_rng(2).integers(0, 2, (600_000, 40)).astype(np.float64)
-    s = _ov.PySolution.from_arrays(data, None, env, None, None, None, None, None, None)
-    s.remove_vars([f"z{i}" for i in range(16, 40)])
-    return s
 
 
 class Factors:
@@ -88,7 +68,7 @@ class Factors:
 
     def __init__(self, n):
         env = _ov.PyEnvironment()
-        xs = [_ov.PyVariable(f"x{i}", _ov.PyVtype.Real, env=env) for i in range(2 * n)]
+        xs = [_ov.PyVariable(f"x{i}", V.Real, env=env) for i in range(2 * n)]
         a = _ov.quicksum((i + 1) * xs[i] for i in range(n))
         self.b = _ov.quicksum((i + 2) * xs[n + i] for i in range(n))
         self.ab = a * self.b
@@ -107,13 +87,222 @@ def square_factors():
     return Factors(24)
 
 
-def multiply_in_place(f):
+@pytest.fixture(scope="module")
+def sums():
+    # ab of 4 * 10**6 quadratic terms; `target` is the copy the in-place rows change.
+    return Factors(2000)
+
+
+def fresh_target(f):
     f.target = f.ab + 0
+
+
+def multiply_in_place(f):
     f.target *= f.b
 
 
 def factors_state(f):
     return f.ab.encode(False), f.b.encode(False), f.target.encode(False)
+
+
+def add_in_place(f):
+    f.target += f.ab
+
+
+def subtract_in_place(f):
+    f.target -= f.ab
+
+
+class Higher:
+    """h, the product of three sums of n binaries (n^3 cubic terms), a constraint on it, its
+    variables, a sample of them, and a model and a collection that rows copy h and the
+    constraint into."""
+
+    def __init__(self, n):
+        self.env = _ov.PyEnvironment()
+        self.xs = [_ov.PyVariable(f"x{i}", V.Binary, env=self.env) for i in range(3 * n)]
+        sums = [_ov.quicksum(self.xs[k * n + i] for i in range(n)) for k in range(3)]
+        self.h = sums[0] * sums[1] * sums[2]
+        self.data = self.h.encode()
+        self.c = self.h <= 1
+        self.sample = {x.name: 1.0 for x in self.xs}
+        self.model = _ov.PyModel("m", _ov.PySense.Min, self.env)
+        self.collection = _ov.PyConstraintCollection()
+        self.names = itertools.count()
+
+
+@pytest.fixture(scope="module")
+def higher():
+    # 120**3 (1.7 * 10**6) higher-order terms.
+    return Higher(120)
+
+
+def higher_state(f):
+    return (f.h.encode(False), f.data, f.c.rhs, f.env.num_variables, f.model.num_constraints,
+            len(f.collection))
+
+
+def add_constraint_copy(target):
+    def call(f):
+        getattr(f, target).add_constraint(f.c, f"c{next(f.names)}")
+
+    return call
+
+
+@pytest.fixture(scope="module")
+def terms():
+    # 3 * 10**6 one-term temporaries over 1000 variables, and a sum to add them to.
+    env, xs, a, b = sums_of(500)
+    items = [(k % 7 + 1) * xs[k % 1000] for k in range(3_000_000)]
+    return env, items, a + 0
+
+
+def terms_state(t):
+    return t[2].encode(False), len(t[1])
+
+
+@pytest.fixture(scope="module")
+def evaluation():
+    # An expression of 20,000 quadratic terms over 200 binaries on 10**5 samples.
+    env = _ov.PyEnvironment()
+    xs = [_ov.PyVariable(f"x{i}", V.Binary, env=env) for i in range(200)]
+    e = _ov.quicksum(xs[i] * xs[j] for i in range(200) for j in range(i + 1, 200))
+    data = np.random.default_rng(3).integers(0, 2, (100_000, 200)).astype(np.float64)
+    return e, _ov.PySolution.from_arrays(data, None, env, None, None, None, None, None, None)
+
+
+def evaluation_state(p):
+    return p[0].encode(False), p[1].encode(False)
+
+
+# ---- environments ----
+
+
+@pytest.fixture(scope="module")
+def environment():
+    # 3 * 10**6 variables, a copy of them (of another identifier) and their byte form.
+    env = _ov.PyEnvironment()
+    _ov.PyModel("m", _ov.PySense.Min, env).add_variables("x", 3_000_000, V.Binary)
+    data = env.encode()
+    return env, _ov.PyEnvironment.decode(data), data
+
+
+def environment_state(t):
+    return t[0].num_variables, t[0].id, t[1].num_variables, t[2]
+
+
+# ---- constraints and models ----
+
+
+@pytest.fixture(scope="module")
+def model():
+    # 5 * 10**5 integers in an objective, 10**5 constraints of two terms, and a deep copy.
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    xs = m.add_variables("x", 500_000, V.Integer, 0, 10)
+    m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
+    m.add_constraints([xs[k] + 2 * xs[k + 1] <= 5 for k in range(100_000)], "c")
+    return m, m.deep_clone()
+
+
+class Large:
+    """A model of 1.5 * 10**6 integers in an objective and 3 * 10**5 constraints of two terms,
+    one sample of it, a list of 3 * 10**5 constraints on its variables, a standalone collection
+    that the batch rows add to, and a sequence for the names of those rows."""
+
+    def __init__(self, variables, constraints):
+        self.m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+        xs = self.m.add_variables("x", variables, V.Integer, 0, 10)
+        self.x = xs[0]
+        self.m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
+        self.cs = [xs[k] + 2 * xs[k + 1] <= 5 for k in range(constraints)]
+        self.m.add_constraints(self.cs, "c")
+        ones = np.ones((1, variables))
+        solution = _ov.PySolution.from_arrays(ones, None, self.m.environment, None, None, None,
+                                              None, None, None)
+        self.sample = solution[0].sample
+        self.collection = _ov.PyConstraintCollection()
+        self.names = itertools.count()
+
+
+@pytest.fixture(scope="module")
+def large():
+    return Large(1_500_000, 300_000)
+
+
+def large_state(f):
+    m = f.m
+    return (m.num_variables, m.num_constraints, len(f.collection), f.x.name,
+            str(m.objective.get_linear(m.get_variable("x7"))), m.sense)
+
+
+def add_constraint_batch(target):
+    def call(f):
+        getattr(f, target).add_constraints(f.cs, f"b{next(f.names)}")
+
+    return call
+
+
+# ---- solutions ----
+
+
+@pytest.fixture(scope="module")
+def evaluated():
+    # 6 * 10**4 samples of 24 binaries with 400 constraint results each.
+    m = _ov.PyModel("s", _ov.PySense.Min, _ov.PyEnvironment())
+    zs = m.add_variables("z", 24, V.Binary)
+    m.set_objective(_ov.quicksum((i % 5 + 1) * z for i, z in enumerate(zs)))
+    m.add_constraints([zs[k % 24] + zs[(7 * k + 1) % 24] <= 1 for k in range(400)], "c")
+    data = np.random.default_rng(1).integers(0, 2, (60_000, 24)).astype(np.float64)
+    return _ov.PySolution.from_arrays(data, None, None, m, None, None, None, None, None)
+
+
+@pytest.fixture(scope="module")
+def repeated():
+    # 6 * 10**5 distinct samples of 40 binaries, of which 16 are kept: 2**16 distinct samples,
+    # each about 9 times.
+    env = _ov.PyEnvironment()
+    for i in range(40):
+        _ov.PyVariable(f"z{i}", V.Binary, env=env)
+    data = np.random.default_rng(2).integers(0, 2, (600_000, 40)).astype(np.float64)
+    s = _ov.PySolution.from_arrays(data, None, env, None, None, None, None, None, None)
+    s.remove_vars([f"z{i}" for i in range(16, 40)])
+    return s
+
+
+class Samples:
+    """4 * 10**5 samples of 50 binaries: the array, a model with 25 constraints, the solution
+    evaluated against it and a copy, the samples as dicts, and the dict of one sample of a
+    solution of 10**6 columns."""
+
+    def __init__(self):
+        self.m = _ov.PyModel("s", _ov.PySense.Min, _ov.PyEnvironment())
+        zs = self.m.add_variables("z", 50, V.Binary)
+        self.m.set_objective(_ov.quicksum((i % 5 + 1) * z for i, z in enumerate(zs)))
+        self.m.add_constraints([zs[2 * k] + zs[2 * k + 1] <= 1 for k in range(25)], "c")
+        self.data = np.random.default_rng(4).integers(0, 2, (400_000, 50)).astype(np.float64)
+        self.s = _ov.PySolution.from_arrays(self.data, None, None, self.m, None, None, None,
+                                            None, None)
+        self.other = _ov.PySolution.from_arrays(self.data, None, None, self.m, None, None, None,
+                                                None, None)
+        names = self.s.variable_names
+        self.dicts = [dict(zip(names, row)) for row in self.data[:100_000].tolist()]
+        self.counts = {"".join("01"[int(v)] for v in row): 1 for row in self.data[:100_000]}
+        self.wide_env = _ov.PyEnvironment()
+        _ov.PyModel("w", _ov.PySense.Min, self.wide_env).add_variables("w", 1_000_000, V.Binary)
+        self.wide = {f"w{i}": float(i % 2) for i in range(1_000_000)}
+        self.wide_solution = _ov.PySolution.from_dict(self.wide, self.wide_env, None, None, None,
+                                                      None, None, None)
+        self.wide_sample = self.wide_solution[0].sample
+
+
+@pytest.fixture(scope="module")
+def samples():
+    return Samples()
+
+
+def samples_state(f):
+    return (solution_state(f.s), f.data.tobytes(), len(f.dicts), len(f.counts), len(f.wide),
+            f.m.num_constraints)
 
 
 def solution_state(s):
@@ -130,19 +319,6 @@ def expression_state(e):
     return e.encode(False)
 
 
-STATES = {
-    "quadratic": lambda pair: expression_state(pair[0]),
-    "cubic": expression_state,
-    "model": model_state,
-    "model_bytes": bytes,
-    "evaluated": solution_state,
-    "solution_bytes": bytes,
-    "repeated": solution_state,
-    "factors": factors_state,
-    "square_factors": factors_state,
-}
-
-
 @pytest.fixture(scope="module")
 def model_bytes(model):
     return model[0].encode()
@@ -153,8 +329,129 @@ def solution_bytes(evaluated):
     return evaluated.encode()
 
 
-def row(name, fixture, call):
-    return pytest.param(fixture, call, id=name)
+# ---- translators ----
+
+
+class Dense:
+    """A binary model whose objective is the product of two sums of n variables each (n^2
+    quadratic terms), its QUBO, its BQM arrays, and a dense 2n by 2n matrix."""
+
+    def __init__(self, n):
+        self.m = self.model(n)
+        self.qubo = _ov.PyQuboTranslator.from_ov(self.m)
+        off, lin, quad, rows, cols, vtype, names = _ov.PyBqmTranslator.from_ov(self.m)
+        self.bqm = (names, vtype, off, np.array(lin), np.arange(len(lin), dtype=np.uint64),
+                    np.array(quad), np.array(rows, dtype=np.uint64),
+                    np.array(cols, dtype=np.uint64), "b")
+        self.matrix = np.random.default_rng(5).random((2 * n, 2 * n))
+
+    @staticmethod
+    def model(n):
+        env, xs, a, b = sums_of(n)
+        m = _ov.PyModel("q", _ov.PySense.Min, env)
+        m.set_objective(a * b)
+        return m
+
+
+@pytest.fixture(scope="module")
+def qubo():
+    # The QUBO of a model of 6000 binaries and 9 * 10**6 quadratic terms: its matrix has
+    # 3.6 * 10**7 values.
+    return _ov.PyQuboTranslator.from_ov(Dense.model(3000))
+
+
+def qubo_state(q):
+    return q.name, q.offset, q.vtype, len(q.variable_names)
+
+
+def warm_matrix(q):
+    # A matrix made on fresh pages of memory takes several times as long as one on pages just
+    # freed: both measured runs come right after one made and dropped.
+    assert q.matrix.shape == (len(q.variable_names),) * 2
+
+
+@pytest.fixture(scope="module")
+def dense():
+    return Dense(2000)
+
+
+def dense_state(f):
+    return (f.m.encode(False), f.matrix.tobytes(), f.qubo.offset, len(f.qubo.variable_names),
+            [a.tobytes() if isinstance(a, np.ndarray) else a for a in f.bqm])
+
+
+@pytest.fixture(scope="module")
+def text_model():
+    # 2 * 10**5 rows, as text of both formats.
+    m = _ov.PyModel("t", _ov.PySense.Min, _ov.PyEnvironment())
+    xs = m.add_variables("x", 200_000, V.Integer, 0, 9)
+    m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
+    m.add_constraints([xs[k] + 2 * xs[(k + 1) % 200_000] <= k % 11 for k in range(200_000)], "c")
+    return m, _ov.PyLpTranslator.from_ov(m), _ov.PyMpsTranslator.from_ov(m)
+
+
+def text_model_state(t):
+    return t[0].encode(False), t[1], t[2]
+
+
+# ---- transformations ----
+
+
+class Passes:
+    """A model of 3 * 10**5 integers and 10**5 inequalities, the same model in binaries, a pass
+    context, the artifact of integer-to-binary, and a pass manager of the unconstrained pipeline
+    on a model of 10**5 integers."""
+
+    def __init__(self):
+        self.m = _ov.PyModel("p", _ov.PySense.Min, _ov.PyEnvironment())
+        xs = self.m.add_variables("x", 300_000, V.Integer, 0, 10)
+        self.m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
+        third = 100_000
+        self.m.add_constraints([xs[k] + 2 * xs[k + third] >= 3 for k in range(third)], "c")
+        self.ctx = _ov.PyPassContext()
+        self.binary, self.artifact = _ov.PyIntegerToBinaryPass().forward(self.m, self.ctx)
+        self.small = _ov.PyModel("s", _ov.PySense.Min, _ov.PyEnvironment())
+        ys = self.small.add_variables("y", 100_000, V.Integer, 0, 10)
+        self.small.set_objective(_ov.quicksum((i % 7 + 1) * y for i, y in enumerate(ys)))
+        self.manager = _ov.PyPassManager([_ov.PyToUnconstrainedBinaryPipeline(1.0)])
+
+
+@pytest.fixture(scope="module")
+def passes():
+    return Passes()
+
+
+def passes_state(f):
+    return f.m.encode(False), f.binary.encode(False), f.small.encode(False)
+
+
+STATES = {
+    "quadratic": lambda pair: expression_state(pair[0]),
+    "cubic": expression_state,
+    "factors": factors_state,
+    "square_factors": factors_state,
+    "sums": factors_state,
+    "higher": higher_state,
+    "terms": terms_state,
+    "evaluation": evaluation_state,
+    "environment": environment_state,
+    "model": model_state,
+    "model_bytes": bytes,
+    "large": large_state,
+    "evaluated": solution_state,
+    "solution_bytes": bytes,
+    "repeated": solution_state,
+    "samples": samples_state,
+    "dense": dense_state,
+    "qubo": qubo_state,
+    "text_model": text_model_state,
+    "passes": passes_state,
+}
+
+
+def row(name, fixture, call, prepare=None):
+    """`prepare(value)` runs before each run of the call, outside the measured time."""
+    return pytest.param(fixture, call, prepare, id=name)
 
 
 class CloneSources:
@@ -235,21 +532,149 @@ STATES.update({
 
 
 ROWS = [
+    # Expressions: queries, texts, products, copies and sums.
     row("PyExpression.quadratic_items", "quadratic", lambda p: p[0].quadratic_items()),
     row("str(PyExpression)", "quadratic", lambda p: str(p[0])),
     row("PyExpression.items", "quadratic", lambda p: p[0].items()),
     row("PyExpression.equal_contents", "quadratic", lambda p: p[0].equal_contents(p[1])),
+    row("PyExpression.is_equal", "quadratic", lambda p: p[0].is_equal(p[1])),
     row("PyExpression.higher_order_items", "cubic", lambda h: h.higher_order_items()),
     row("PyExpression * PyExpression (cubic terms)", "factors", lambda f: f.ab * f.b),
-    row("PyExpression *= PyExpression (cubic terms)", "factors", multiply_in_place),
+    row("PyExpression *= PyExpression (cubic terms)", "factors", multiply_in_place,
+        prepare=fresh_target),
     row("PyExpression * PyExpression (quartic terms)", "square_factors", lambda f: f.ab * f.ab),
+    row("PyExpression + PyExpression", "sums", lambda f: f.ab + f.ab),
+    row("PyExpression - PyExpression", "sums", lambda f: f.ab - f.ab),
+    row("PyExpression += PyExpression", "sums", add_in_place),
+    row("PyExpression -= PyExpression", "sums", subtract_in_place),
+    row("-PyExpression", "higher", lambda f: -f.h),
+    row("PyExpression * number", "higher", lambda f: f.h * 2.0),
+    row("PyExpression + number", "higher", lambda f: f.h + 1.0),
+    row("PyVariable + PyExpression", "higher", lambda f: f.xs[0] + f.h),
+    row("PyVariable - PyExpression", "higher", lambda f: f.xs[0] - f.h),
+    row("PyExpression <= number", "higher", lambda f: f.h <= 1),
+    row("PyConstraint(...)", "higher",
+        lambda f: _ov.PyConstraint(f.h, 1.0, _ov.PyComparator.Le, "c")),
+    row("PyConstraint.lhs", "higher", lambda f: f.c.lhs),
+    row("str(PyConstraint)", "higher", lambda f: str(f.c)),
+    row("PyExpression.degree", "higher", lambda f: f.h.degree()),
+    row("PyExpression.num_variables", "higher", lambda f: f.h.num_variables),
+    row("PyExpression.variables", "higher", lambda f: f.h.variables()),
+    row("PyExpression.derivative", "higher", lambda f: f.h.derivative(f.xs[0])),
+    row("PyExpression.separate", "higher", lambda f: f.h.separate(f.xs[:3])),
+    row("PyExpression.substitute", "higher", lambda f: f.h.substitute(f.xs[0], f.xs[1])),
+    # A predicate of C code: the interpreter never runs between the terms.
+    row("PyExpression.filter", "higher", lambda f: f.h.filter(operator.is_not)),
+    row("PyExpression.evaluate_sample", "higher", lambda f: f.h.evaluate_sample(f.sample)),
+    row("PyExpression.encode", "higher", lambda f: f.h.encode()),
+    row("PyExpression.decode", "higher", lambda f: _ov.PyExpression.decode(f.data, f.env)),
+    row("PyModel.set_objective", "higher", lambda f: f.model.set_objective(f.h)),
+    row("PyModel.add_constraint", "higher", add_constraint_copy("model")),
+    row("PyConstraintCollection.add_constraint", "higher", add_constraint_copy("collection")),
+    row("quicksum (one-term temporaries)", "terms", lambda t: _ov.quicksum(t[1])),
+    row("quicksum (quadratic expressions)", "sums", lambda f: _ov.quicksum([f.ab] * 3)),
+    row("quicksum (into start)", "sums", lambda f: _ov.quicksum([f.ab] * 3, start=f.target)),
+    row("PyExpression.evaluate", "evaluation", lambda p: p[0].evaluate(p[1])),
+    # Environments.
+    row("PyEnvironment.variables", "environment", lambda t: t[0].variables()),
+    row("str(PyEnvironment)", "environment", lambda t: str(t[0])),
+    row("PyEnvironment.encode", "environment", lambda t: t[0].encode()),
+    row("PyEnvironment.decode", "environment", lambda t: _ov.PyEnvironment.decode(t[2])),
+    row("PyEnvironment.equal_contents", "environment", lambda t: t[0].equal_contents(t[1])),
+    # Constraint collections and models.
     row("PyModel.encode", "model", lambda p: p[0].encode()),
     row("PyModel.decode", "model_bytes", _ov.PyModel.decode),
     row("PyModel.equal_contents", "model", lambda p: p[0].equal_contents(p[1])),
+    row("PyConstraintCollection.equal_contents", "model",
+        lambda p: p[0].constraints.equal_contents(p[1].constraints)),
+    row("PyExpression.linear_items", "model", lambda p: p[0].objective.linear_items()),
+    row("PyModel.add_constraints", "large", add_constraint_batch("m")),
+    row("PyConstraintCollection.add_constraints", "large", add_constraint_batch("collection")),
+    row("PyConstraintCollection.add_constraints (collection)", "large",
+        lambda f: _ov.PyConstraintCollection().add_constraints(f.m.constraints, "p")),
+    row("PyConstraintCollection.items", "large", lambda f: f.m.constraints.items()),
+    row("iter(PyConstraintCollection)", "large", lambda f: iter(f.m.constraints)),
+    row("str(PyConstraintCollection)", "large", lambda f: str(f.m.constraints)),
+    row("PyConstraintCollection.encode", "large", lambda f: f.m.constraints.encode()),
+    row("PyModel.add_variables", "large",
+        lambda f: _ov.PyModel("v", _ov.PySense.Min, _ov.PyEnvironment()).add_variables(
+            "v", 1_000_000, V.Binary)),
+    row("PyModel.deep_clone", "large", lambda f: f.m.deep_clone()),
+    row("str(PyModel)", "large", lambda f: str(f.m)),
+    row("repr(PyModel)", "large", lambda f: repr(f.m)),
+    row("PyModel.hash", "large", lambda f: f.m.hash()),
+    row("PyModel.get_specs", "large", lambda f: f.m.get_specs()),
+    row("PyModel.variables", "large", lambda f: f.m.variables()),
+    row("PyModel.vtypes", "large", lambda f: f.m.vtypes()),
+    row("PyModel.satisfies", "large", lambda f: f.m.satisfies(f.m.get_specs())),
+    row("PyModel.num_variables", "large", lambda f: f.m.num_variables),
+    row("PyModel.substitute", "large", lambda f: f.m.substitute(f.x, f.x)),
+    row("PyModel.evaluate_sample", "large", lambda f: f.m.evaluate_sample(f.sample)),
+    row("PyModel.violated_constraints", "large", lambda f: f.m.violated_constraints(f.sample)),
+    # Solutions.
     row("PySolution.encode", "evaluated", lambda s: s.encode()),
     row("PySolution.decode", "solution_bytes", _ov.PySolution.decode),
     row("PySolution.aggregate", "repeated", lambda s: s.aggregate()),
     row("repr(PySolution)", "repeated", repr),
+    row("PySolution.from_arrays", "samples",
+        lambda f: _ov.PySolution.from_arrays(f.data, None, None, f.m, None, None, None, None,
+                                             None)),
+    row("PySolution.from_dicts", "samples",
+        lambda f: _ov.PySolution.from_dicts(f.dicts, f.m.environment, None, None, None, None,
+                                            None, None)),
+    row("PySolution.from_dict", "samples",
+        lambda f: _ov.PySolution.from_dict(f.wide, f.wide_env, None, None, None, None, None,
+                                           None)),
+    row("PySolution(...)", "samples",
+        lambda f: _ov.PySolution(f.dicts, None, None, None, None, None, None, None, None,
+                                 f.m.environment, None, None)),
+    row("PySolution.from_counts", "samples",
+        lambda f: _ov.PySolution.from_counts(f.counts, f.m.environment, None, None, None, "LTR",
+                                             None, None, None)),
+    row("PySolution.from_many", "samples",
+        lambda f: _ov.PySolution.from_many([f.s, f.other], None, None)),
+    row("PySolution.from_random", "samples",
+        lambda f: _ov.PySolution.from_random(1_000_000, 1, f.m.environment, None, None, None)),
+    row("PyModel.evaluate", "samples", lambda f: f.m.evaluate(f.s)),
+    row("PySolution.filter", "samples", lambda f: f.s.filter(bool)),
+    row("PySolution.filter_feasible", "samples", lambda f: f.s.filter_feasible()),
+    row("str(PySolution)", "samples", lambda f: str(f.s)),
+    row("PySolution.print", "samples",
+        lambda f: f.s.print("row", 1000, 100, 10**9, 100, "after")),
+    row("PySolution == PySolution", "samples", lambda f: f.s == f.other),
+    row("PySolution.samples.tolist", "samples", lambda f: f.s.samples.tolist()),
+    row("PySampleView.to_dict", "samples", lambda f: f.wide_sample.to_dict()),
+    row("PySolution.variable_names", "samples", lambda f: f.wide_solution.variable_names),
+    # Translators.
+    row("PyQuboTranslator.from_ov", "dense", lambda f: _ov.PyQuboTranslator.from_ov(f.m)),
+    row("PyQubo.matrix", "qubo", lambda q: q.matrix, prepare=warm_matrix),
+    row("PyQuboTranslator.to_ov", "dense",
+        lambda f: _ov.PyQuboTranslator.to_ov(f.matrix, None, None, None, None)),
+    row("PyBqmTranslator.from_ov", "dense", lambda f: _ov.PyBqmTranslator.from_ov(f.m)),
+    row("PyBqmTranslator.to_ov", "dense", lambda f: _ov.PyBqmTranslator.to_ov(*f.bqm)),
+    row("PyLpTranslator.from_ov", "text_model", lambda t: _ov.PyLpTranslator.from_ov(t[0])),
+    row("PyLpTranslator.to_ov", "text_model", lambda t: _ov.PyLpTranslator.to_ov(t[1])),
+    row("PyMpsTranslator.from_ov", "text_model", lambda t: _ov.PyMpsTranslator.from_ov(t[0])),
+    row("PyMpsTranslator.to_ov", "text_model", lambda t: _ov.PyMpsTranslator.to_ov(t[2])),
+    # Transformations.
+    row("PyPassManager.run", "passes", lambda f: f.manager.run(f.small)),
+    row("PyIntegerToBinaryPass.forward", "passes",
+        lambda f: _ov.PyIntegerToBinaryPass().forward(f.m, f.ctx)),
+    row("PyGeToLeConstraintsPass.forward", "passes",
+        lambda f: _ov.PyGeToLeConstraintsPass().forward(f.m, f.ctx)),
+    row("PyBinarySpinPass.forward", "passes",
+        lambda f: _ov.PyBinarySpinPass(V.Binary, None).forward(f.binary, f.ctx)),
+    row("PyChangeSensePass.forward", "passes",
+        lambda f: _ov.PyChangeSensePass(_ov.PySense.Max).forward(f.m, f.ctx)),
+    row("PySpecsAnalysis.run", "passes", lambda f: _ov.PySpecsAnalysis().run(f.m, f.ctx)),
+    row("PyMinValueForConstraintAnalysis.run", "passes",
+        lambda f: _ov.PyMinValueForConstraintAnalysis().run(f.m, f.ctx)),
+    row("PyCheckInfeasibleConstraintsAnalysis.run", "passes",
+        lambda f: _ov.PyCheckInfeasibleConstraintsAnalysis().run(f.m, f.ctx)),
+    row("PyMaxBiasAnalysis.run", "passes", lambda f: _ov.PyMaxBiasAnalysis().run(f.m, f.ctx)),
+    row("PyIntegerToBinaryArtifact.varmap", "passes", lambda f: f.artifact.varmap),
+    row("PyIntegerToBinaryArtifact.offsetmap", "passes", lambda f: f.artifact.offsetmap),
+    # Calls whose cost once grew as the product of two sizes.
     row("PyExpression.deep_clone_many", "clone_sources",
         lambda c: _ov.PyExpression.deep_clone_many(c.exprs)),
     row("PySolution.remove_vars", "column_removals", ColumnRemovals.remove),
@@ -257,14 +682,25 @@ ROWS = [
 ]
 
 
-@pytest.mark.parametrize("fixture, call", ROWS)
-def test_ctrl_c_stops_a_long_call_soon_and_leaves_its_inputs(request, sender, fixture, call):
+@pytest.mark.parametrize("fixture, call, prepare", ROWS)
+def test_ctrl_c_stops_a_long_call_soon_and_leaves_its_inputs(request, sender, fixture, call,
+                                                             prepare):
     value = request.getfixturevalue(fixture)
-    before = STATES[fixture](value)
-    start = time.perf_counter()
-    call(value)
-    whole = time.perf_counter() - start
-    latency = sender.latency(lambda: call(value), whole / 4)
+    # The collector stays out of the measured runs: a full collection over the fixtures' millions
+    # of objects is a pause of its own, not the call's.
+    gc.disable()
+    try:
+        if prepare is not None:
+            prepare(value)
+        start = time.perf_counter()
+        call(value)
+        whole = time.perf_counter() - start
+        if prepare is not None:
+            prepare(value)
+        before = STATES[fixture](value)
+        latency = sender.latency(lambda: call(value), whole / 4)
+    finally:
+        gc.enable()
     assert latency is not None, f"the call ended before the signal ({whole:.2f} s)"
     assert latency < whole / 2, f"{latency:.3f} s after the signal, of a call of {whole:.2f} s"
     assert STATES[fixture](value) == before

@@ -57,10 +57,18 @@ Uuid Environment::id_of(const EnvHandle& env) { return env.read()->id_; }
 size_t Environment::len(const EnvHandle& env) { return env.read()->variables_.size(); }
 
 std::vector<VarRef> Environment::variables(const EnvHandle& env) {
+  InterruptPoll never = InterruptPoll::never();
+  return *variables(env, never);
+}
+
+Result<std::vector<VarRef>> Environment::variables(const EnvHandle& env, InterruptPoll& poll) {
   std::vector<VarRef> out;
   auto guard = env.read();
   out.reserve(guard->variables_.size());
-  for (const auto& [idx, variable] : guard->variables_) out.emplace_back(env, idx);
+  for (const auto& [idx, variable] : guard->variables_) {
+    OV_TRY(poll.step());
+    out.emplace_back(env, idx);
+  }
   return out;
 }
 

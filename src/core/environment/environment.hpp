@@ -58,6 +58,9 @@ class Environment {
   static size_t len(const EnvHandle& env);
   /// A handle per variable, in insertion order.
   static std::vector<VarRef> variables(const EnvHandle& env);
+  /// `variables`, stepping `poll` per variable: `Interrupted` when it asks to stop.
+  [[nodiscard]] static Result<std::vector<VarRef>> variables(const EnvHandle& env,
+                                                             InterruptPoll& poll);
   /// The variable of that name; `VariableNotExisting` with the name.
   [[nodiscard]] static Result<VarRef> get(const EnvHandle& env, std::string_view name);
   [[nodiscard]] static Result<Vtype> vtype_of(const EnvHandle& env, std::string_view name);

@@ -9,6 +9,42 @@
 
 namespace ov {
 
+namespace {
+
+// `evaluate` calling `step(weight)` (a `Status`) once for the linear terms and per quadratic row
+// and higher-order term; its failure ends the walk.
+template <class Step>
+Result<double> evaluate_stepped(const Expression& expr, std::span<const double> v, Step&& step) {
+  double acc = expr.offset;
+  OV_TRY(step(1 + expr.linear.biases.size()));
+  for (const OneVarTerm& t : expr.linear.biases) {
+    if (t.bias != 0.0) acc = acc + t.bias * v[t.idx];
+  }
+  if (expr.quadratic) {
+    for (const TwoVarTerm& row : expr.quadratic->adj) {
+      OV_TRY(step(1 + row.neighborhood.size()));
+      const double vr = v[row.idx];
+      for (const OneVarTerm& t : row.neighborhood) {
+        if (t.bias != 0.0) acc = acc + t.bias * (vr * v[t.idx]);
+      }
+    }
+  }
+  if (expr.higher_order) {
+    std::vector<uint32_t> indices;
+    for (const auto& [key, bias] : expr.higher_order->entries) {
+      OV_TRY(step(1 + key.size() / 8));
+      if (bias == 0.0) continue;
+      HigherOrderKey::parse_into(key, indices);
+      double p = bias;
+      for (const uint32_t k : indices) p = p * v[k];
+      acc = acc + p;
+    }
+  }
+  return acc;
+}
+
+}  // namespace
+
 double evaluate(const Expression& expr, std::span<const double> v) {
   double acc = expr.offset;
   for (const OneVarTerm& t : expr.linear.biases) {
@@ -35,6 +71,10 @@ double evaluate(const Expression& expr, std::span<const double> v) {
   return acc;
 }
 
+Result<double> evaluate(const Expression& expr, std::span<const double> v, InterruptPoll& poll) {
+  return evaluate_stepped(expr, v, [&](uint64_t weight) { return poll.step(weight); });
+}
+
 [[gnu::cold]] Error dense_length_error(size_t expected, size_t got) {
   return Error::sample_incorrect_length("expected " + std::to_string(expected) +
                                         " values, one per variable index, got " +
@@ -47,12 +87,15 @@ Result<double> evaluate_dense(const Expression& expr, std::span<const double> va
   return evaluate(expr, values);
 }
 
-Result<std::vector<NamedSlot>> named_slots(const Expression& expr, uint32_t& next_idx) {
+Result<std::vector<NamedSlot>> named_slots(const Expression& expr, uint32_t& next_idx,
+                                           InterruptPoll& poll) {
   std::vector<NamedSlot> slots;
   const auto env = expr.environment.read();
   next_idx = env->next_idx();
   IndexMarks seen;
-  OV_TRY(for_each_new_variable(expr, seen, [&](uint32_t idx) -> Status {
+  OV_TRY(for_each_term_variable(expr, [&](uint32_t idx) -> Status {
+    OV_TRY(poll.step());
+    if (!seen.insert(idx)) return {};
     const Variable* var = OV_TRY(env->variable(idx));
     if (var->vtype != Vtype::InvertedBinary) {
       slots.push_back({idx, var->name, false});
@@ -71,14 +114,16 @@ namespace {
 
 template <class Lookup>
 Result<double> evaluate_by_name(const Expression& expr, Lookup&& lookup) {
+  InterruptPoll poll;
   uint32_t next_idx = 0;
-  const std::vector<NamedSlot> slots = OV_TRY(named_slots(expr, next_idx));
+  const std::vector<NamedSlot> slots = OV_TRY(named_slots(expr, next_idx, poll));
   std::vector<double> dense(next_idx, 0.0);
   for (const NamedSlot& slot : slots) {
+    OV_TRY(poll.step());
     const double value = OV_TRY(lookup(slot.name));
     dense[slot.idx] = slot.inverted ? 1.0 - value : value;
   }
-  return evaluate(expr, dense);
+  return evaluate(expr, dense, poll);
 }
 
 }  // namespace
@@ -96,12 +141,14 @@ Result<double> evaluate_named(const Expression& expr, const OrderedStringMap<dou
 }
 
 Result<double> evaluate_values(const Expression& expr, std::span<const NamedValue> values) {
+  InterruptPoll poll;
   std::vector<double> dense;
   {
     const auto env = expr.environment.read();
     dense.assign(env->next_idx(), std::numeric_limits<double>::quiet_NaN());
     const Environment::VariableMap& variables = env->variable_map();
     for (const NamedValue& named : values) {
+      OV_TRY(poll.step());
       const std::optional<uint32_t> idx = variables.index_of(named.name);
       if (!idx || *idx >= dense.size()) continue;
       const Variable* var = variables.find(*idx);
@@ -114,7 +161,7 @@ Result<double> evaluate_values(const Expression& expr, std::span<const NamedValu
         dense[*var->counterpart] = 1.0 - named.value;
     }
   }
-  const double value = evaluate(expr, dense);
+  const double value = OV_TRY(evaluate(expr, dense, poll));
   if (!std::isnan(value)) return value;
   OrderedStringMap<double> by_name;
   by_name.reserve(values.size());

@@ -20,6 +20,9 @@ namespace ov {
 /// order, every operation rounded on its own (no fused multiply-add). `dense` must be longer
 /// than every index the expression uses (the callers size it to `next_idx`).
 double evaluate(const Expression& expr, std::span<const double> dense);
+/// `evaluate` stepping `poll` as it walks the terms: `Interrupted` when asked to stop.
+[[nodiscard]] Result<double> evaluate(const Expression& expr, std::span<const double> dense,
+                                      InterruptPoll& poll);
 
 /// `evaluate` on values given by variable index, with their number checked: at least the
 /// environment's `next_idx` values (`SampleIncorrectLength` otherwise); the slot of an
@@ -38,14 +41,16 @@ struct NamedSlot {
 /// The slots of the expression's variables in the order of `ExprVariables`, read under one read
 /// lock before any value is, and the environment's `next_idx`. `InvalidInversion` for a
 /// twinless InvertedBinary variable, `VariableNotExisting` for a variable or twin the
-/// environment no longer holds (its index).
-[[nodiscard]] Result<std::vector<NamedSlot>> named_slots(const Expression& expr,
-                                                         uint32_t& next_idx);
+/// environment no longer holds (its index). Steps `poll` per variable of a term: `Interrupted`
+/// when asked to stop.
+[[nodiscard]] Result<std::vector<NamedSlot>> named_slots(const Expression& expr, uint32_t& next_idx,
+                                                         InterruptPoll& poll);
 
 /// The value on one sample of a solution, read by variable name (an InvertedBinary variable as
 /// 1 - its twin's value). `InvalidInversion` for a twinless InvertedBinary variable,
 /// `VariableNotExisting` for a missing column (the twin's name for an inverted one) or for a
-/// variable or twin the environment no longer holds (its index).
+/// variable or twin the environment no longer holds (its index). Like the other evaluations by
+/// name, `Interrupted` when the interrupt hook asks to stop.
 [[nodiscard]] Result<double> evaluate_view(const Expression& expr, const SampleView& view);
 
 /// The same, reading values from a map of names.

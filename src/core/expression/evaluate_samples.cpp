@@ -11,8 +11,9 @@
 namespace ov {
 
 Result<std::vector<double>> evaluate_samples(const Expression& expr, const Solution& solution) {
+  InterruptPoll poll;
   uint32_t next_idx = 0;
-  const std::vector<NamedSlot> plan = OV_TRY(named_slots(expr, next_idx));
+  const std::vector<NamedSlot> plan = OV_TRY(named_slots(expr, next_idx, poll));
   const size_t n = solution.num_samples();
   std::vector<double> out(n);
   if (n == 0) return out;
@@ -33,7 +34,10 @@ Result<std::vector<double>> evaluate_samples(const Expression& expr, const Solut
   // Values interleaved by variable; indices the plan does not name stay 0.0 and are never read.
   std::vector<double> block(static_cast<size_t>(next_idx) * L, 0.0);
   double values[L];
+  // Terms walked per block, each column copied as one: the unit of work between polls.
+  const uint64_t work = 1 + plan.size() + expr.stored_terms();
   for (size_t k0 = 0; k0 < n; k0 += L) {
+    OV_TRY(poll.step(work));
     const size_t lanes = std::min(L, n - k0);
     for (size_t p = 0; p < plan.size(); ++p) {
       const std::span<const double> source = columns[p]->values();

@@ -38,6 +38,8 @@ struct Expression {
 
   /// A copy of the stores (presence included) and the offset, sharing the environment.
   Expression clone() const { return *this; }
+  /// `clone`, stepping `poll` as it copies (copy.cpp): `Interrupted` when asked to stop.
+  [[nodiscard]] Result<Expression> clone(InterruptPoll& poll) const;
 
   // ---- access and equality (expression.cpp) ----
   /// Terms stored in the three stores, zeros included; the offset does not count.
@@ -86,6 +88,12 @@ struct Expression {
   /// interrupt hook asks to stop) with the terms as they were, though the higher-order map may
   /// then meet them in another order, as after any insertion and removal.
   [[nodiscard]] Status add_assign(const Expression& other);
+  /// What a failed or stopped `add_assign` leaves: `Restore` the terms as they were, `Drop`
+  /// anything, for a target the caller drops then (no undo log is kept).
+  enum class OnFailure : bool { Restore, Drop };
+  /// `add_assign` stepping `poll` (shared with the caller's other steps).
+  [[nodiscard]] Status add_assign(const Expression& other, InterruptPoll& poll,
+                                  OnFailure on_failure);
   /// this *= factor; a zero factor empties the stores but keeps their presence.
   void scale(double factor);
   /// The negated expression; linear and quadratic stored zeros are dropped.

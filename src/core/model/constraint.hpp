@@ -26,6 +26,11 @@ struct Constraint {
   [[nodiscard]] static Result<Constraint> create(Expression lhs, Comparator comparator, double rhs,
                                                  std::optional<std::string> name);
 
+  /// A copy, stepping `poll` as the left side is copied; `Interrupted` when asked to stop.
+  [[nodiscard]] Result<Constraint> clone(InterruptPoll& poll) const {
+    return Constraint{OV_TRY(lhs.clone(poll)), rhs, comparator, name, auto_name};
+  }
+
   /// `Constraint { lhs: .., rhs: .., comparator: .., name: "..", auto_name: .. }`.
   std::string fmt_debug(bool pretty = false) const;
   void fmt_debug(DebugWriter& writer) const;

@@ -3,7 +3,10 @@
 #include "core/model/constraint_batch.hpp"
 
 #include <array>
+#include <iterator>
 #include <string_view>
+
+#include "base/interrupt.hpp"
 
 namespace ov {
 
@@ -56,18 +59,26 @@ Status check_entering(const EnvHandle* model_env, const Constraint& constraint) 
 Result<std::vector<std::string>> add_batch(ConstraintCollection& target, const EnvHandle* model_env,
                                            ConstraintBatch batch) {
   for (const auto& item : batch.items) OV_TRY(check_entering(model_env, item.first));
+  InterruptPoll poll;
   std::vector<std::string> names;
   names.reserve(batch.items.size());
   for (auto& [constraint, name] : batch.items) {
+    if (Status go_on = poll.step(); !go_on) [[unlikely]] {
+      // Stopped: the constraints this call added go again (they are the last ones).
+      for (size_t k = 0; k < names.size(); ++k) target.data.erase(std::prev(target.data.end()));
+      return fail(std::move(go_on).error());
+    }
     names.push_back(OV_TRY(target.add(std::move(constraint), std::move(name))));
   }
   return names;
 }
 
-std::vector<Comparator> comparators_in_order(const ConstraintCollection& collection) {
+Result<std::vector<Comparator>> comparators_in_order(const ConstraintCollection& collection) {
   std::vector<Comparator> out;
   std::array<bool, 3> met{};
+  InterruptPoll poll;
   for (const auto& [key, constraint] : collection.data) {
+    OV_TRY(poll.step());
     auto n = static_cast<size_t>(constraint.comparator);
     if (met[n]) continue;
     met[n] = true;

@@ -46,12 +46,15 @@ struct BatchNames {
 
 /// Adds the copies in order; the caller holds the target's write lock. Every constraint is
 /// checked with `check_entering` before anything is added. A taken or invalid name stops the
-/// batch: the constraints added before it stay. The names used, in order.
+/// batch: the constraints added before it stay. An interrupt (`Interrupted`) stops it too and
+/// takes back what this call added. The names used, in order.
 [[nodiscard]] Result<std::vector<std::string>> add_batch(ConstraintCollection& target,
                                                          const EnvHandle* model_env,
                                                          ConstraintBatch batch);
 
-/// The comparator of each constraint the first time it is met, in insertion order (at most three).
-[[nodiscard]] std::vector<Comparator> comparators_in_order(const ConstraintCollection& collection);
+/// The comparator of each constraint the first time it is met, in insertion order (at most three);
+/// `Interrupted` when the interrupt hook asks to stop.
+[[nodiscard]] Result<std::vector<Comparator>> comparators_in_order(
+    const ConstraintCollection& collection);
 
 }  // namespace ov

@@ -18,7 +18,9 @@ Result<Sides> sides_of(ComparisonOperand& left, ComparisonOperand& right) {
   if (auto* a = std::get_if<Expression>(&left)) {
     Expression lhs = std::move(*a);
     if (auto* b = std::get_if<Expression>(&right)) {
-      OV_TRY(lhs.add_assign(std::move(*b).neg()));
+      // The left side is new: a stop drops it, so nothing is logged to be undone.
+      InterruptPoll poll;
+      OV_TRY(lhs.add_assign(std::move(*b).neg(), poll, Expression::OnFailure::Drop));
       return Sides{std::move(lhs), 0.0};
     }
     if (const auto* v = std::get_if<VarRef>(&right)) {

@@ -63,6 +63,10 @@ class ExprSource {
   Expression to_expression() const {
     return read([](const Expression& e) { return e.clone(); });
   }
+  /// `to_expression` stepping `poll` as it copies; `Interrupted` when asked to stop.
+  [[nodiscard]] Result<Expression> to_expression(InterruptPoll& poll) const {
+    return read([&](const Expression& e) { return e.clone(poll); });
+  }
   /// The source's environment handle.
   EnvHandle environment() const {
     return read([](const Expression& e) { return e.environment; });

@@ -17,16 +17,14 @@ Model Model::with_new_environment(std::optional<std::string> name) {
 
 namespace {
 
-// The model's parts copied onto `env`, with `step(weight)` before each constraint.
-template <class Step>
-Result<Model> copy_onto(const Model& m, EnvHandle env, Step&& step) {
-  Expression objective_copy = m.objective.clone();
+// The model's parts copied onto `env`, stepping `poll` as the expressions are copied.
+Result<Model> copy_onto(const Model& m, EnvHandle env, InterruptPoll& poll) {
+  Expression objective_copy = OV_TRY(m.objective.clone(poll));
   objective_copy.environment = env;
   ConstraintCollection copies;
   copies.data.reserve(m.constraints.size());
   for (const auto& [key, c] : m.constraints.data) {
-    OV_TRY(step(1 + c.lhs.linear.biases.size()));
-    Expression lhs = c.lhs.clone();
+    Expression lhs = OV_TRY(c.lhs.clone(poll));
     lhs.environment = env;
     copies.data.insert({key, Constraint{std::move(lhs), c.rhs, c.comparator, c.name, c.auto_name}});
   }
@@ -35,14 +33,17 @@ Result<Model> copy_onto(const Model& m, EnvHandle env, Step&& step) {
 
 }  // namespace
 
+Result<Model> Model::clone(InterruptPoll& poll) const {
+  return copy_onto(*this, environment, poll);
+}
+
 Model Model::deep_clone() const {
-  return copy_onto(*this, Environment::deep_copy(environment), [](uint64_t) { return Status(); })
-      .value();
+  InterruptPoll never = InterruptPoll::never();
+  return copy_onto(*this, Environment::deep_copy(environment), never).value();
 }
 
 Result<Model> Model::deep_clone(InterruptPoll& poll) const {
-  return copy_onto(*this, OV_TRY(Environment::deep_copy(environment, poll)),
-                   [&](uint64_t weight) { return poll.step(weight); });
+  return copy_onto(*this, OV_TRY(Environment::deep_copy(environment, poll)), poll);
 }
 
 Result<std::vector<VarRef>> Model::variables() const {
@@ -141,7 +142,11 @@ Status Model::substitute(const VarRef& target, const Expression& replacement) {
   Expression new_objective = OV_TRY(objective.substitute(target, replacement));
   std::vector<Expression> new_sides;
   new_sides.reserve(constraints.size());
+  // Each side's substitution asks the interrupt hook itself; millions of small sides are asked
+  // about here.
+  InterruptPoll poll;
   for (const auto& [key, c] : constraints.data) {
+    OV_TRY(poll.step(1 + c.lhs.stored_terms()));
     new_sides.push_back(OV_TRY(c.lhs.substitute(target, replacement)));
   }
   // A binary target's inverted twin, which is read through it.

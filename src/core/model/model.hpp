@@ -35,11 +35,13 @@ struct Model {
 
   /// A copy sharing the environment.
   Model clone() const { return *this; }
+  /// `clone`, stepping `poll` as the expressions are copied; `Interrupted` when it asks to stop.
+  [[nodiscard]] Result<Model> clone(InterruptPoll& poll) const;
   /// A copy on a deep copy of the environment (new identifier, same variables and indices);
   /// nothing of the result shares state with this model.
   Model deep_clone() const;
-  /// `deep_clone`, stepping `poll` per variable and constraint copied (a model of millions of
-  /// them takes a second); `Interrupted` when it asks to stop.
+  /// `deep_clone`, stepping `poll` per variable and term copied (a model of millions of them
+  /// takes a second); `Interrupted` when it asks to stop.
   [[nodiscard]] Result<Model> deep_clone(InterruptPoll& poll) const;
 
   /// The variables used with a nonzero coefficient, InvertedBinary ones skipped, each once in

@@ -91,8 +91,10 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
   Solution out;
   out.sense = input.sense;
 
-  // One step per value checked or term evaluated: a poll every million of them.
+  // One step per value checked or term evaluated: a poll every million of them. A column or a
+  // constraint's results, which cost a few allocations, weigh as a few hundred.
   InterruptPoll poll(1u << 20);
+  constexpr uint64_t kEntryWork = 256;
   // Bounds per column, and the column-to-index table, under one read lock.
   double tol = kDefaultTolerance;
   FlagList in_bounds(n, 1);
@@ -110,7 +112,7 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
         tol = OV_TRY(validate_tolerance(tol_in));
         tol_checked = true;
       }
-      OV_TRY(poll.step(n));
+      OV_TRY(poll.step(kEntryWork + n));
       FlagList flags(n);
       const std::span<const double> values = column.values();
       for (size_t k = 0; k < n; ++k) {
@@ -134,6 +136,7 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
   std::vector<FlagList*> cons_flags;
   lhs_evals.reserve(constraints.size());
   for (const auto& [key, c] : constraints.data) {
+    OV_TRY(poll.step(kEntryWork + (blocks ? c.lhs.stored_terms() : 0)));
     if (blocks) lhs_evals.emplace_back(c.lhs);
     cons.push_back(&c);
     FlagList& flags = out.constraints[key];
@@ -158,7 +161,7 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
       }
     };
     for (size_t k = 0; k < n; ++k) {
-      if (Status go = poll.step(work); !go) {
+      if (Status go = poll.step(1 + objective.stored_terms()); !go) {
         clear();
         return fail(std::move(go).error());
       }
@@ -169,6 +172,11 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
       const std::span<const double> sample(dense.data(), next_idx);
       obj_values[k] = ov::evaluate(objective, sample);
       for (size_t c = 0; c < cons.size(); ++c) {
+        // A single sample of a large model is one step no longer.
+        if (Status go = poll.step(cons[c]->lhs.stored_terms()); !go) {
+          clear();
+          return fail(std::move(go).error());
+        }
         const bool holds = holds_with_tolerance(cons[c]->comparator, tol,
                                                 ov::evaluate(cons[c]->lhs, sample), cons[c]->rhs);
         cons_flags[c]->push_back(holds);

@@ -3,6 +3,7 @@
 
 #include "base/interrupt.hpp"
 #include "core/expression/evaluate.hpp"
+#include "core/expression/iterators.hpp"
 #include "core/model/tolerance.hpp"
 #include "core/solution/sample_view.hpp"
 
@@ -53,15 +54,63 @@ Result<Solution> evaluate_sample_shared(const ModelHandle& model, const Solution
   return m->evaluate(std::move(one), tol);
 }
 
+namespace {
+
+// The sample's values by variable index, read once for the environment, as `evaluate_view`
+// reads them (an InvertedBinary variable's value is one minus its twin's): each left side then
+// costs what its terms do, not a pass over the environment. An index without a value here (a
+// removed variable, a missing or short column, a twinless or orphaned twin) is not `known`;
+// a left side that uses one is evaluated by `evaluate_view`, which reports it.
+struct SampleByIndex {
+  std::vector<double> values;
+  std::vector<uint8_t> known;
+
+  Status read(const Environment& env, const SampleView& view, InterruptPoll& poll) {
+    values.assign(env.next_idx(), 0.0);
+    known.assign(env.next_idx(), 0);
+    for (const auto& [idx, var] : env.variable_map()) {
+      OV_TRY(poll.step());
+      const std::string* name = &var.name;
+      const bool inverted = var.vtype == Vtype::InvertedBinary;
+      if (inverted) {
+        if (!var.counterpart) continue;
+        Result<const Variable*> twin = env.variable(*var.counterpart);
+        if (!twin) continue;
+        name = &(*twin)->name;
+      }
+      Result<double> value = view.value_of(*name);
+      if (!value) continue;
+      values[idx] = inverted ? 1.0 - *value : *value;
+      known[idx] = 1;
+    }
+    return {};
+  }
+
+  bool covers(const Expression& e) const {
+    bool all = true;
+    (void)for_each_term_variable(
+        e, [&](uint32_t idx) { all = all && idx < known.size() && known[idx] != 0; });
+    return all;
+  }
+};
+
+}  // namespace
+
 Result<ConstraintCollection> violated_constraints_shared(const ModelHandle& model,
                                                          const SolutionHandle& solution, size_t row,
                                                          std::optional<double> tol) {
   const auto s = solution.read();
   const auto m = model.read();
   const SampleView view{&*s, row};
+  InterruptPoll poll;
+  SampleByIndex sample;
+  OV_TRY(sample.read(*m->environment.read(), view, poll));
   ConstraintCollection violated;
   for (const auto& [key, constraint] : m->constraints.data) {
-    const double lhs = OV_TRY(evaluate_view(constraint.lhs, view));
+    OV_TRY(poll.step(1 + constraint.lhs.stored_terms()));
+    const double lhs = sample.covers(constraint.lhs)
+                           ? OV_TRY(evaluate(constraint.lhs, sample.values, poll))
+                           : OV_TRY(evaluate_view(constraint.lhs, view));
     if (OV_TRY(compare_with_tolerance(constraint.comparator, tol, lhs, constraint.rhs))) continue;
     OV_TRY(violated.add(constraint, key));
   }

@@ -7,6 +7,7 @@
 
 #include "base/interrupt.hpp"
 #include "core/expression/expression.hpp"
+#include "core/expression/store_copy.hpp"
 #include "core/ops/single_term.hpp"
 
 namespace ov {
@@ -91,34 +92,96 @@ class MergeLog {
   SmallLog<HigherSlot, 4> higher_;
 };
 
+// A merge of at least this many entries, and of at least an eighth of the target's, is made aside.
+constexpr size_t kAsideEntries = size_t{1} << 16;
+
+// The rows of `other` with a nonzero entry, each merged aside with the target's row of that index:
+// its entries, other's nonzero ones added to them (new ones from 0.0), as the logged merge adds
+// them. Nothing of the target changes, so a stop here leaves nothing to undo, and a merge that
+// meets every entry costs a pass over the two rows instead of a search per entry.
+Result<std::vector<TwoVarTerm>> merged_rows(const Quadratic& target, const Quadratic& other,
+                                            InterruptPoll& poll) {
+  std::vector<TwoVarTerm> out;
+  for (const TwoVarTerm& row : other.adj) {
+    const TwoVarTerm* old = target.adj.find(row.idx);
+    const std::vector<OneVarTerm>* kept = old != nullptr ? &old->neighborhood.terms : nullptr;
+    OV_TRY(poll.step(1 + row.neighborhood.size() + (kept != nullptr ? kept->size() : 0)));
+    Neighborhood merged;
+    merged.terms.reserve((kept != nullptr ? kept->size() : 0) + row.neighborhood.size());
+    size_t i = 0;
+    bool touched = false;
+    for (const OneVarTerm& t : row.neighborhood) {
+      if (t.bias == 0.0) continue;
+      touched = true;
+      for (; kept != nullptr && i < kept->size() && (*kept)[i].idx < t.idx; ++i)
+        merged.terms.push_back((*kept)[i]);
+      if (kept != nullptr && i < kept->size() && (*kept)[i].idx == t.idx) {
+        merged.terms.push_back({(*kept)[i].bias + t.bias, t.idx});
+        ++i;
+      } else {
+        merged.terms.push_back({0.0 + t.bias, t.idx});
+      }
+    }
+    if (!touched) continue;
+    for (; kept != nullptr && i < kept->size(); ++i) merged.terms.push_back((*kept)[i]);
+    out.push_back(TwoVarTerm{row.idx, std::move(merged)});
+  }
+  return out;
+}
+
 }  // namespace
 
-// Strong guarantee: stores that would be copied whole are copied aside first, merges into
-// present stores are logged and undone if an allocation fails or the interrupt hook asks to
-// stop (merging millions of entries takes a second), and the linear store, whose merge is
-// itself strong, goes last.
-Status Expression::add_assign(const Expression& other) {
+// Strong guarantee (`Restore`): stores that would be copied whole are copied aside first, merges
+// into present stores are logged and undone if an allocation fails or the interrupt hook asks to
+// stop (merging millions of entries takes a second), and the linear store, whose merge is itself
+// strong, goes last. A large quadratic merge is made aside instead, its rows swapped in at the
+// end, so that a stop has nothing to undo (undoing millions of entries takes as long as making
+// them). `Drop` logs nothing: its caller drops the target when the addition fails.
+Status Expression::add_assign(const Expression& other, InterruptPoll& poll, OnFailure on_failure) {
   OV_TRY(check_same_environment(environment, other.environment));
   std::optional<Quadratic> quadratic_copy;
   std::optional<HigherOrder> higher_copy;
-  if (other.quadratic && !quadratic) quadratic_copy = other.quadratic;
-  if (other.higher_order && !higher_order) higher_copy = other.higher_order;
-  const bool merge_quadratic = other.quadratic && quadratic;
+  if (other.quadratic && !quadratic) quadratic_copy = OV_TRY(copy_store(*other.quadratic, poll));
+  if (other.higher_order && !higher_order)
+    higher_copy = OV_TRY(copy_store(*other.higher_order, poll));
+  bool merge_quadratic = other.quadratic && quadratic;
   const bool merge_higher = other.higher_order && higher_order;
+  std::vector<TwoVarTerm> aside;
+  if (merge_quadratic) {
+    const size_t entries = other.quadratic->stored();
+    if (entries >= kAsideEntries && 8 * entries >= quadratic->stored()) {
+      aside = OV_TRY(merged_rows(*quadratic, *other.quadratic, poll));
+      merge_quadratic = false;
+    }
+  }
+  const bool logged = on_failure == OnFailure::Restore;
   MergeLog log;
-  if (merge_quadratic || merge_higher) {
+  if (logged && (merge_quadratic || merge_higher)) {
     log.reserve(merge_quadratic ? other.quadratic->stored() : 0,
                 merge_higher ? other.higher_order->entries.size() : 0);
   }
-  InterruptPoll poll;
+  // The rows made for the merge aside, taken back with the logged entries.
+  std::vector<uint32_t> created_rows;
+  created_rows.reserve(aside.size());
+  const auto take_back = [&]() noexcept {
+    if (logged) log.undo(*this);
+    for (const uint32_t idx : created_rows) quadratic->adj.erase(idx);
+  };
   const auto stopped = [&]() -> std::optional<Status> {
     Status go_on = poll.step();
     if (go_on) [[likely]]
       return std::nullopt;
-    log.undo(*this);
+    take_back();
     return go_on;
   };
   try {
+    // The rows the target lacks are made now, while a failed allocation can still be undone; the
+    // merged rows are swapped in at the end, which cannot fail.
+    for (const TwoVarTerm& row : aside) {
+      bool created = false;
+      quadratic->adj.find_or_insert(row.idx, &created);
+      if (created) created_rows.push_back(row.idx);
+    }
     if (merge_quadratic) {
       for (const auto& row : other.quadratic->adj) {
         for (const auto& t : row.neighborhood) {
@@ -130,8 +193,7 @@ Status Expression::add_assign(const Expression& other) {
           const size_t before = entries.size();
           // A new row has room for its first entry, so this allocates only for an old row.
           double& slot = entries.entry(std::max(row.idx, t.idx));
-          const bool created = entries.size() != before;
-          log.quadratic(row.idx, t.idx, slot, created, new_row);
+          if (logged) log.quadratic(row.idx, t.idx, slot, entries.size() != before, new_row);
           slot += t.bias;
         }
       }
@@ -145,7 +207,7 @@ Status Expression::add_assign(const Expression& other) {
         if (created) it = higher_order->entries.emplace(key, 0.0).first;
         const double old = it->second;
         it->second += value;
-        log.higher(&*it, old, created);
+        if (logged) log.higher(&*it, old, created);
       }
     }
     if (other.linear.biases.empty()) {
@@ -157,13 +219,20 @@ Status Expression::add_assign(const Expression& other) {
       linear.add_sorted_terms(other.linear.biases.to_vector());
     }
   } catch (...) {
-    log.undo(*this);
+    take_back();
     throw;
   }
+  for (TwoVarTerm& row : aside)
+    std::swap(quadratic->adj.find(row.idx)->neighborhood, row.neighborhood);
   offset += other.offset;
   if (quadratic_copy) quadratic = std::move(quadratic_copy);
   if (higher_copy) higher_order = std::move(higher_copy);
   return {};
+}
+
+Status Expression::add_assign(const Expression& other) {
+  InterruptPoll poll;
+  return add_assign(other, poll, OnFailure::Restore);
 }
 
 void Expression::scale(double factor) {
@@ -216,8 +285,9 @@ Expression Expression::neg() && {
 }
 
 Result<Expression> Expression::sub(const Expression& right) const {
-  Expression result = clone();
-  OV_TRY(result.add_assign(right.clone().neg()));
+  InterruptPoll poll;
+  Expression result = OV_TRY(clone(poll));
+  OV_TRY(result.add_assign(OV_TRY(right.clone(poll)).neg(), poll, OnFailure::Drop));
   return result;
 }
 
@@ -228,12 +298,19 @@ Result<Expression> Expression::plus_var(Expression e, const VarRef& v, double si
   return e;
 }
 
-Result<Expression> Expression::add_var(const VarRef& v) const { return plus_var(clone(), v, 1.0); }
+Result<Expression> Expression::add_var(const VarRef& v) const {
+  InterruptPoll poll;
+  return plus_var(OV_TRY(clone(poll)), v, 1.0);
+}
 
-Result<Expression> Expression::sub_var(const VarRef& v) const { return plus_var(clone(), v, -1.0); }
+Result<Expression> Expression::sub_var(const VarRef& v) const {
+  InterruptPoll poll;
+  return plus_var(OV_TRY(clone(poll)), v, -1.0);
+}
 
 Result<Expression> VarRef::sub_expr(const Expression& expr) const {
-  Expression result = expr.clone().neg();
+  InterruptPoll poll;
+  Expression result = OV_TRY(expr.clone(poll)).neg();
   OV_TRY(check_same_environment(expr.environment, env_));
   OV_TRY(check_exists());
   result.linear.add_term(idx_, 1.0);

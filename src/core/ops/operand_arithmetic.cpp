@@ -14,7 +14,10 @@ namespace {
 // `left` (a new expression, held by nobody else) + operand.
 Result<Expression> add_to_new(Expression left, const Operand& operand) {
   if (const auto* f = operand.expr()) {
-    OV_TRY(f->read([&](const Expression& o) { return left.add_assign(o); }));
+    InterruptPoll poll;
+    OV_TRY(f->read([&](const Expression& o) {
+      return left.add_assign(o, poll, Expression::OnFailure::Drop);
+    }));
     return left;
   }
   if (const auto* v = operand.var()) return left.add_var(*v);
@@ -28,8 +31,10 @@ Result<Expression> source_add(const ExprSource& source, const Operand& operand) 
   if (const auto* f = operand.expr()) {
     return read_both(source, *f,
                      [](const Expression& a, const Expression& b) -> Result<Expression> {
-                       Expression copy = a.clone();
-                       OV_TRY(copy.add_assign(b));
+                       // A new sum: a stop drops it, so nothing is logged to be undone.
+                       InterruptPoll poll;
+                       Expression copy = OV_TRY(a.clone(poll));
+                       OV_TRY(copy.add_assign(b, poll, Expression::OnFailure::Drop));
                        return copy;
                      });
   }
@@ -37,7 +42,8 @@ Result<Expression> source_add(const ExprSource& source, const Operand& operand) 
     return source.read([&](const Expression& a) { return a.add_var(*v); });
   const double c = *operand.num();
   return source.read([&](const Expression& a) -> Result<Expression> {
-    Expression copy = a.clone();
+    InterruptPoll poll;
+    Expression copy = OV_TRY(a.clone(poll));
     copy.offset = copy.offset + c;
     return copy;
   });
@@ -51,14 +57,15 @@ Result<Expression> source_sub(const ExprSource& source, const Operand& operand) 
     return source.read([&](const Expression& a) { return a.sub_var(*v); });
   const double c = *operand.num();
   return source.read([&](const Expression& a) -> Result<Expression> {
-    Expression copy = a.clone();
+    InterruptPoll poll;
+    Expression copy = OV_TRY(a.clone(poll));
     copy.offset = copy.offset - c;
     return copy;
   });
 }
 
 Result<Expression> source_rsub(const ExprSource& source, const Operand& operand) {
-  return add_to_new(source_neg(source), operand);
+  return add_to_new(OV_TRY(source_neg(source)), operand);
 }
 
 Result<Expression> source_mul(const ExprSource& source, const Operand& operand) {
@@ -77,19 +84,22 @@ Result<Expression> source_mul(const ExprSource& source, const Operand& operand) 
     return source.read([&](const Expression& a) { return a.times_var(*v); });
   }
   const double c = *operand.num();
-  return source.read([&](const Expression& a) {
-    Expression copy = a.clone();
+  return source.read([&](const Expression& a) -> Result<Expression> {
+    InterruptPoll poll;
+    Expression copy = OV_TRY(a.clone(poll));
     copy.scale(c);
     return copy;
   });
 }
 
-Expression source_neg(const ExprSource& source) {
-  return source.read([](const Expression& a) { return a.clone().neg(); });
+Result<Expression> source_neg(const ExprSource& source) {
+  InterruptPoll poll;
+  return OV_TRY(source.to_expression(poll)).neg();
 }
 
 Result<Expression> source_pow(const ExprSource& source, uint64_t n) {
-  Expression copy = source.to_expression();
+  InterruptPoll poll;
+  Expression copy = OV_TRY(source.to_expression(poll));
   OV_TRY(copy.pow_assign(n));
   return copy;
 }
@@ -122,7 +132,8 @@ Status add_into(const ExprSource& target, const Operand& operand, double sign) {
           [](Expression& t, const Expression& o) { return add_single_term(t, o, -1.0); });
       if (single) return *single;
       // Negated out of the target's lock: a view of the target itself is read as it was.
-      Expression negated = f->to_expression().neg();
+      InterruptPoll poll;
+      Expression negated = OV_TRY(f->to_expression(poll)).neg();
       return target.write([&](Expression& t) { return t.add_assign(negated); });
     }
     return write_with_read(target, *f, [](Expression& t, const Expression& o) {
@@ -152,7 +163,8 @@ Status source_add_expression(const ExprSource& target, const Expression& operand
   return target.write([&](Expression& t) -> Status {
     if (std::optional<Status> single = add_single_term(t, operand, sign)) return *single;
     if (sign > 0.0) return t.add_assign(operand);
-    return t.add_assign(operand.clone().neg());
+    InterruptPoll poll;
+    return t.add_assign(OV_TRY(operand.clone(poll)).neg(), poll, Expression::OnFailure::Restore);
   });
 }
 

@@ -24,7 +24,7 @@ namespace ov {
 /// source * operand.
 [[nodiscard]] Result<Expression> source_mul(const ExprSource& source, const Operand& operand);
 /// -source.
-[[nodiscard]] Expression source_neg(const ExprSource& source);
+[[nodiscard]] Result<Expression> source_neg(const ExprSource& source);
 /// source ^ n.
 [[nodiscard]] Result<Expression> source_pow(const ExprSource& source, uint64_t n);
 

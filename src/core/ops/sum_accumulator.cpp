@@ -13,13 +13,22 @@ namespace {
 
 // Gathered terms past which `flush_if_large` adds them.
 constexpr size_t kFlushTerms = size_t{1} << 15;
+// The caller's target is copied when it holds at most this many terms per unit of work done
+// (copying a term costs less than a unit), and always when it is that small beside one poll's
+// worth of work.
+constexpr uint64_t kCopyPerWork = 16;
 
 }  // namespace
 
-SumAccumulator::SumAccumulator(ExprSource target, size_t items)
-    : target_(std::move(target)), env_(target_.environment()) {
+SumAccumulator::SumAccumulator(ExprSource target, size_t items, Target whose)
+    : target_(std::move(target)), env_(target_.environment()), own_(whose == Target::Own) {
   has_quadratic_ = target_.read([](const Expression& e) { return e.quadratic.has_value(); });
   linear_.reserve(std::min(items, kFlushTerms));
+}
+
+void SumAccumulator::note_stop() noexcept {
+  env_guard_.reset();
+  stopped_ = true;
 }
 
 Status SumAccumulator::add(std::span<const SumItem> items) {
@@ -28,12 +37,19 @@ Status SumAccumulator::add(std::span<const SumItem> items) {
     has_quadratic_ = target_.read([](const Expression& e) { return e.quadratic.has_value(); });
     settled_ = false;
   }
+  // One unit per item here; items of many terms add those as they are gathered.
+  OV_TRY(step(items.size()));
   for (const SumItem& item : items) {
     Status added = gather(item);
     if (!added) {
-      flush();
+      if (stopped_) return added;
+      OV_TRY(flush());
       return added;
     }
+    // Items of many terms each would otherwise gather them all, growing the batch by copies
+    // that no step breaks.
+    if (quadratic_.size() >= kFlushTerms) [[unlikely]]
+      OV_TRY(flush());
   }
   env_guard_.reset();
   return {};
@@ -51,6 +67,7 @@ Status SumAccumulator::gather(const SumItem& item) {
   if (const auto* var = std::get_if<const VarRef*>(&item)) return gather_variable(**var);
   env_guard_.reset();
   if (const auto* run = std::get_if<TermRun>(&item)) {
+    OV_TRY(step_terms(run->terms.size() + run->pairs.size() + run->offsets.size()));
     OV_TRY(check_same_environment(env_, *run->env));
     for (const OneVarTerm& t : run->terms) {
       if (t.bias != 0.0) linear_.push_back(t);
@@ -63,21 +80,66 @@ Status SumAccumulator::gather(const SumItem& item) {
     return {};
   }
   if (const auto* owned = std::get_if<const Expression*>(&item)) {
+    OV_TRY(step_terms((*owned)->stored_terms()));
     if (OV_TRY(gather_terms(**owned))) return {};
     return add_alone(**owned);
   }
   const ExprSource& expr = std::get<ExprSource>(item);
-  if (!expr.same(target_)) {
-    if (OV_TRY(expr.read([&](const Expression& o) { return gather_terms(o); }))) return {};
+  if (!expr.same(target_) && !(caller_ && expr.same(*caller_))) {
+    const bool gathered = OV_TRY(expr.read([&](const Expression& o) -> Result<bool> {
+      OV_TRY(step_terms(o.stored_terms()));
+      return gather_terms(o);
+    }));
+    if (gathered) return {};
     return expr.read([&](const Expression& o) { return add_alone(o); });
   }
   // The target itself is added as it stands after the items before it.
-  flush();
-  return write_with_read(target_, expr, [&](Expression& t, const Expression& o) -> Status {
-    OV_TRY(t.add_assign(o));
-    has_quadratic_ = t.quadratic.has_value();
+  OV_TRY(flush());
+  OV_TRY(writing());
+  return write_with_read(target_, target_,
+                         [&](Expression& t, const Expression& o) { return add_whole(t, o); });
+}
+
+Status SumAccumulator::write_first() {
+  const size_t stored = target_.read([](const Expression& e) { return e.stored_terms(); });
+  if (stored > kCopyPerWork * std::max<uint64_t>(work_, kInterruptPollInterval)) {
+    written_ = true;
     return {};
-  });
+  }
+  Result<Expression> copy = target_.to_expression(poll_);
+  if (!copy) {
+    stopped_ = true;
+    return fail(std::move(copy).error());
+  }
+  caller_ = std::move(target_);
+  target_ = ExprSource::make(std::move(*copy));
+  own_ = true;
+  return {};
+}
+
+void SumAccumulator::commit_copy() {
+  // The copy is reached by nothing else, so its lock is free: the caller's is the one waited on.
+  target_.write(
+      [&](Expression& copy) { caller_->write([&](Expression& t) { std::swap(t, copy); }); });
+  target_ = std::move(*caller_);
+  caller_.reset();
+  own_ = false;
+  written_ = true;
+}
+
+Status SumAccumulator::add_whole(Expression& t, const Expression& o) {
+  // The caller's target once written may not stop; before, a stopped addition is undone.
+  InterruptPoll never = InterruptPoll::never();
+  const bool may_stop = own_ || !written_;
+  Status added = t.add_assign(o, may_stop ? poll_ : never,
+                              own_ ? Expression::OnFailure::Drop : Expression::OnFailure::Restore);
+  has_quadratic_ = t.quadratic.has_value();
+  if (added) {
+    written_ = true;
+  } else if (added.error().kind() == ErrorKind::Interrupted) {
+    stopped_ = true;
+  }
+  return added;
 }
 
 Status SumAccumulator::gather_variable(const VarRef& v) {
@@ -118,49 +180,70 @@ Result<bool> SumAccumulator::gather_terms(const Expression& o) {
 }
 
 Status SumAccumulator::add_alone(const Expression& o) {
-  flush();
-  return target_.write([&](Expression& t) -> Status {
-    OV_TRY(t.add_assign(o));
-    has_quadratic_ = t.quadratic.has_value();
-    return {};
-  });
+  OV_TRY(flush());
+  OV_TRY(writing());
+  return target_.write([&](Expression& t) { return add_whole(t, o); });
 }
 
-void SumAccumulator::flush_if_large() {
-  if (quadratic_.size() >= kFlushTerms) {
-    flush();
-    return;
-  }
-  if (linear_.size() < kFlushTerms) return;
+Status SumAccumulator::flush_if_large() {
+  if (quadratic_.size() >= kFlushTerms) return flush();
+  if (linear_.size() < kFlushTerms) return {};
   env_guard_.reset();  // expression locks come before environment locks
   const size_t stored = target_.read([](const Expression& e) { return e.linear.biases.size(); });
-  if (linear_.size() >= stored) flush();
+  if (linear_.size() >= stored) return flush();
+  return {};
 }
 
-void SumAccumulator::settle() {
-  flush();
+Status SumAccumulator::settle() {
+  OV_TRY(flush());
+  commit();
   settled_ = true;
+  return {};
 }
 
-void SumAccumulator::flush() {
+Status SumAccumulator::finish() {
+  OV_TRY(flush());
+  commit();
+  return {};
+}
+
+Status SumAccumulator::flush() {
   // Expression locks come before environment locks everywhere.
   env_guard_.reset();
-  if (linear_.empty() && numbers_.empty() && quadratic_.empty() && !first_quadratic_) return;
+  if (linear_.empty() && numbers_.empty() && quadratic_.empty() && !first_quadratic_) return {};
   const auto by_index = [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; };
+  // Large batches are put in order before the target is written, asking the hook as they go;
+  // the linear store sorts a small one itself.
   const bool ascending = std::is_sorted(linear_.begin(), linear_.end(), by_index);
+  if (!ascending && linear_.size() >= kInterruptPollInterval) {
+    std::vector<OneVarTerm> sorted;
+    OV_TRY(stable_sort_by_index(
+        std::span<const OneVarTerm>(linear_), sorted, [](const OneVarTerm& t) { return t.idx; },
+        [&](uint64_t weight) { return step(weight); }));
+    linear_ = std::move(sorted);
+  }
+  if (!quadratic_.empty()) {
+    // Stable: entries of one pair keep their order, so their sums round as one by one.
+    OV_TRY(stable_sort_by_index_pair(
+        quadratic_, [](const QuadraticTerm& q) { return q.row; },
+        [](const QuadraticTerm& q) { return q.column; },
+        [&](uint64_t weight) { return step(weight); }));
+  }
+  const bool sorted = ascending || linear_.size() >= kInterruptPollInterval;
   // Distinct nonzero terms in index order are the store itself.
-  const bool distinct = ascending &&
+  const bool distinct = sorted &&
                         std::adjacent_find(linear_.begin(), linear_.end(),
                                            [](const OneVarTerm& a, const OneVarTerm& b) {
                                              return a.idx == b.idx;
                                            }) == linear_.end() &&
                         std::none_of(linear_.begin(), linear_.end(),
                                      [](const OneVarTerm& t) { return t.bias == 0.0; });
-  target_.write([&](Expression& t) {
+  OV_TRY(writing());
+  OV_TRY(target_.write([&](Expression& t) -> Status {
     if (distinct && t.linear.biases.empty()) {
       t.linear.biases.assign_sorted(std::move(linear_));
       linear_ = {};
-    } else if (ascending) {
+    } else if (sorted) {
       t.linear.add_sorted_terms(linear_);
     } else {
       t.linear.add_terms(linear_);
@@ -170,7 +253,8 @@ void SumAccumulator::flush() {
       if (!t.quadratic) {
         t.quadratic = std::move(*first_quadratic_);
       } else {
-        // A store made meanwhile by another edit: the first one is added like the others.
+        // A store made meanwhile by another edit: the first one is added like the others, ahead
+        // of them, so the batch is put in order again.
         std::vector<QuadraticTerm> first;
         for (const TwoVarTerm& row : first_quadratic_->adj) {
           for (const OneVarTerm& e : row.neighborhood) {
@@ -178,35 +262,38 @@ void SumAccumulator::flush() {
           }
         }
         quadratic_.insert(quadratic_.begin(), first.begin(), first.end());
+        stable_sort_by_index_pair(
+            quadratic_, [](const QuadraticTerm& q) { return q.row; },
+            [](const QuadraticTerm& q) { return q.column; });
       }
     }
     if (!quadratic_.empty()) {
-      // Stable: entries of one pair keep their order, so their sums round as one by one.
-      stable_sort_by_index_pair(
-          quadratic_, [](const QuadraticTerm& q) { return q.row; },
-          [](const QuadraticTerm& q) { return q.column; });
       if (!t.quadratic) t.quadratic.emplace();
-      merge_quadratic(*t.quadratic);
+      OV_TRY(merge_quadratic(*t.quadratic));
     }
     has_quadratic_ = t.quadratic.has_value();
-  });
+    return {};
+  }));
   linear_.clear();
   numbers_.clear();
   quadratic_.clear();
   first_quadratic_.reset();
+  return {};
 }
 
 // Row by row, in place: an entry met in the batch starts from its stored value (0.0 when new)
 // and adds the batch's coefficients in their order. A row only gains entries above its last
 // one is appended to; another is merged through a reused buffer. Rows the batch does not name
-// are not touched, so a flush costs in proportion to the batch and the rows it names.
-void SumAccumulator::merge_quadratic(Quadratic& store) {
+// are not touched, so a flush costs in proportion to the batch and the rows it names. Only a
+// target of the sum's own is stopped halfway.
+Status SumAccumulator::merge_quadratic(Quadratic& store) {
   size_t k = 0;
   while (k < quadratic_.size()) {
     const uint32_t row_idx = quadratic_[k].row;
     size_t end = k + 1;
     while (end < quadratic_.size() && quadratic_[end].row == row_idx) ++end;
     std::vector<OneVarTerm>& entries = store.adj.find_or_insert(row_idx).neighborhood.terms;
+    OV_TRY(step(1 + (end - k)));
     if (entries.empty() || entries.back().idx < quadratic_[k].column) {
       entries.reserve(entries.size() + (end - k));
       while (k < end) {
@@ -231,6 +318,7 @@ void SumAccumulator::merge_quadratic(Quadratic& store) {
     }
     entries.assign(merged_.begin(), merged_.end());
   }
+  return {};
 }
 
 }  // namespace ov

@@ -45,38 +45,89 @@ using SumItem = std::variant<const VarRef*, double, ExprSource, const Expression
 // are added on their own. At the first failing item, those before it are added. No lock is held
 // between calls: the caller may run code that reads or edits the target (or reads items) then,
 // after `settle`.
+//
+// A sum of millions of terms takes a second: the accumulator asks the interrupt hook as it goes
+// and fails with `Interrupted` when asked to stop, adding nothing more, not even what it has
+// gathered (`stopped()` tells this failure apart). A target of its `Own` the caller drops then.
+// The `Caller`'s target (`start`) is left as it was: its first write goes to a copy of it, made
+// when the copy costs no more than the work done so far, which `finish` (or `settle`, before
+// code that may look at it runs) puts in its place; without a copy, no stop comes once it has
+// been written. Other threads thus see a long sum into `start` as one edit.
 class SumAccumulator {
  public:
+  enum class Target : bool { Caller, Own };
+
   /// `items` (at most the count that triggers a flush) sizes the linear batch. Reads the target's
   /// environment and store presence.
-  SumAccumulator(ExprSource target, size_t items);
+  SumAccumulator(ExprSource target, size_t items, Target whose = Target::Caller);
 
+  /// The target; the caller's own only after `finish`.
   const ExprSource& target() const noexcept { return target_; }
+  /// The last failure was a stop asked by the interrupt hook: nothing was added for it.
+  bool stopped() const noexcept { return stopped_; }
 
-  /// Adds the items in order; the first failure is returned after the items before it are added.
+  /// Adds the items in order; the first failure is returned after the items before it are added
+  /// (a stop excepted).
   [[nodiscard]] Status add(std::span<const SumItem> items);
   /// Gathers plain numbers (added to the offset in order).
   void add_numbers(std::span<const double> numbers);
   /// Adds what is gathered.
-  void flush();
+  [[nodiscard]] Status flush();
+  /// Adds what is gathered and puts a copy worked on in the caller's target's place.
+  [[nodiscard]] Status finish();
   /// Adds what is gathered before the caller runs code that may read or edit the target: that
   /// code sees every item added so far, and the next `add` reads again what it left.
-  void settle();
+  [[nodiscard]] Status settle();
   /// Adds what is gathered once it is large: quadratic terms past a fixed count, linear ones
   /// once they outnumber the stored ones (each merge of those passes over the store). Keeps the
   /// gathered terms bounded while a long sum goes on; the result is the same bit for bit.
-  void flush_if_large();
+  [[nodiscard]] Status flush_if_large();
 
  private:
   using QuadraticTerm = PairTerm;
 
+  // A step of `weight` units of work; `Interrupted` when the hook asks to stop and a stop is
+  // still allowed. Inline, as every item takes one.
+  Status step(uint64_t weight) {
+    work_ += weight;
+    if (written_ && !own_) [[unlikely]]
+      return {};
+    Status go_on = poll_.step(weight);
+    if (!go_on) [[unlikely]]
+      note_stop();
+    return go_on;
+  }
+  [[gnu::cold]] void note_stop() noexcept;
+  // `step` for the terms of an item, of which a few count as nothing beyond the item.
+  Status step_terms(size_t terms) {
+    if (terms < kTermsCountedWithTheItem) [[likely]]
+      return {};
+    return step(terms);
+  }
+  static constexpr size_t kTermsCountedWithTheItem = 64;
+  // Called before each write of the target: the first one of the caller's decides whether the
+  // sum goes on in a copy.
+  Status writing() {
+    if (own_ || written_) [[likely]]
+      return {};
+    return write_first();
+  }
+  Status write_first();
+  // The copy worked on put in the caller's target's place.
+  void commit() {
+    if (caller_) [[unlikely]]
+      commit_copy();
+  }
+  void commit_copy();
+  // t += o, the target's store presence noted; a stop is allowed as `step` allows it.
+  Status add_whole(Expression& t, const Expression& o);
   Status gather(const SumItem& item);
   Status gather_variable(const VarRef& v);
   // Gathers an expression without higher-order store; false for one with it.
   Result<bool> gather_terms(const Expression& o);
   // Adds an item on its own, after what is gathered.
   Status add_alone(const Expression& o);
-  void merge_quadratic(Quadratic& store);
+  Status merge_quadratic(Quadratic& store);
 
   ExprSource target_;
   EnvHandle env_;
@@ -90,6 +141,12 @@ class SumAccumulator {
   bool has_quadratic_ = false;
   std::optional<Quadratic> first_quadratic_;
   bool settled_ = false;  // code may have edited the target since the last call
+  bool own_;              // the target is the sum's own (or a copy of the caller's)
+  bool written_ = false;  // the caller's target was written
+  bool stopped_ = false;
+  std::optional<ExprSource> caller_;  // the caller's target while the sum goes on in a copy
+  uint64_t work_ = 0;                 // units of work stepped so far
+  InterruptPoll poll_;
 };
 
 }  // namespace ov

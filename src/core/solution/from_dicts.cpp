@@ -23,12 +23,17 @@ namespace {
 }
 
 // The columns that the first dictionary names, in the environment's order.
-Status make_columns(Solution& solution, const EnvHandle& env, const SampleDict& first) {
+Status make_columns(Solution& solution, const EnvHandle& env, const SampleDict& first,
+                    InterruptPoll& poll) {
   std::unordered_set<std::string_view> named;
   named.reserve(first.size());
-  for (const SampleDict::Entry& entry : first.entries()) named.insert(entry.name);
+  for (const SampleDict::Entry& entry : first.entries()) {
+    OV_TRY(poll.step());
+    named.insert(entry.name);
+  }
   const auto e = env.read();
   for (const auto& [idx, variable] : e->variable_map()) {
+    OV_TRY(poll.step());
     if (!named.contains(variable.name)) continue;
     const std::optional<ColumnKind> kind = column_kind_of(variable.vtype);
     if (!kind) {
@@ -50,16 +55,18 @@ struct Twice {
 // Appends the dictionaries' values; `twice` notes the first dictionary that gives one column two
 // values, which is reported only after every other check passed.
 Status fill(Solution& solution, std::span<const SampleDict> data, std::optional<double> tol,
-            bool compare_sizes, std::optional<Twice>& twice) {
+            bool compare_sizes, std::optional<Twice>& twice, InterruptPoll& poll) {
   const size_t width = data.front().size();
   for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it)
     it.value().reserve(data.size());
-  InterruptPoll poll;
   for (size_t i = 0; i < data.size(); ++i) {
     const SampleDict& dict = data[i];
-    OV_TRY(poll.step(1 + dict.size()));
+    // A dict of many columns asks the hook as it goes; a small one counts as its size.
+    const bool large = dict.size() >= kInterruptPollInterval;
+    OV_TRY(poll.step(large ? 1 : 1 + dict.size()));
     if (compare_sizes && dict.size() != width) return fail(incorrect_length(width, dict.size()));
     for (const SampleDict::Entry& entry : dict.entries()) {
+      if (large) OV_TRY(poll.step());
       auto column = solution.samples.find(entry.name);
       if (column == solution.samples.end())
         return fail(Error::sample_unexpected_variable(entry.name));
@@ -84,9 +91,10 @@ BuildResult<Solution> solution_from_dicts(const BuildContext& context,
   Solution solution = start_solution(context);
   if (data.empty()) return solution;
   const size_t n = data.size();
-  OV_TRY(make_columns(solution, context.env, data.front()));
+  InterruptPoll poll;
+  OV_TRY(make_columns(solution, context.env, data.front(), poll));
   std::optional<Twice> twice;
-  OV_TRY(fill(solution, data, context.tol, true, twice));
+  OV_TRY(fill(solution, data, context.tol, true, twice, poll));
   if (twice) return named_twice(*twice);
   if (counts && counts->size() != n)
     return value_fault("counts", "counts length does not match number of samples.");
@@ -101,9 +109,10 @@ BuildResult<Solution> solution_from_dict(const BuildContext& context, const Samp
                                          std::optional<uint64_t> count,
                                          std::optional<double> energy) {
   Solution solution = start_solution(context);
-  OV_TRY(make_columns(solution, context.env, data));
+  InterruptPoll poll;
+  OV_TRY(make_columns(solution, context.env, data, poll));
   std::optional<Twice> twice;
-  OV_TRY(fill(solution, std::span(&data, 1), context.tol, false, twice));
+  OV_TRY(fill(solution, std::span(&data, 1), context.tol, false, twice, poll));
   if (twice) return named_twice(*twice);
   solution.counts = {count.value_or(1)};
   if (energy) solution.raw_energies = std::vector<double>{*energy};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/interrupt.hpp"
 #include "core/solution/sample_view.hpp"
 
 namespace ov {
@@ -43,9 +44,14 @@ Result<std::string> samples_text(const Solution& solution) {
 Result<std::vector<std::vector<SampleValue>>> sample_rows(const Solution& solution) {
   const size_t n = solution.num_samples();
   OV_TRY(check_columns(solution, n));
+  InterruptPoll poll;
   std::vector<std::vector<SampleValue>> rows(n);
-  for (std::vector<SampleValue>& row : rows) row.reserve(solution.samples.size());
+  for (std::vector<SampleValue>& row : rows) {
+    OV_TRY(poll.step());
+    row.reserve(solution.samples.size());
+  }
   for (const auto& [name, column] : solution.samples) {
+    OV_TRY(poll.step(1 + n / 4));
     for (size_t row = 0; row < n; ++row) rows[row].push_back(column.get(row));
   }
   return rows;

@@ -17,7 +17,7 @@ namespace ov {
 [[nodiscard]] Result<std::string> samples_text(const Solution& solution);
 
 /// Every sample's values in column order, one list per sample; `IndexOutOfBounds` when a column
-/// is shorter than the first.
+/// is shorter than the first, `Interrupted` when the interrupt hook asks to stop.
 [[nodiscard]] Result<std::vector<std::vector<SampleValue>>> sample_rows(const Solution& solution);
 
 // The pair form of indexing the samples, read under one lock: both sizes, and the stored value

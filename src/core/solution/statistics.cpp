@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 
 namespace ov {
@@ -31,6 +32,21 @@ inline int64_t total_order_key(double v) noexcept {
   return Error::computation(std::move(message));
 }
 
+// Samples summed between two polls: a pass over them runs at memory speed, so only a solution
+// of hundreds of millions of samples asks the hook at all.
+constexpr size_t kSamplesPerPoll = size_t{1} << 16;
+
+// `visit(i)` for i in [0, n), asking the interrupt hook every `kSamplesPerPoll` samples.
+template <class Visit>
+Status polled_samples(size_t n, Visit&& visit) {
+  for (size_t lo = 0; lo < n; lo += kSamplesPerPoll) {
+    if (lo > 0) OV_TRY(check_interrupt());
+    const size_t hi = std::min(n, lo + kSamplesPerPoll);
+    for (size_t i = lo; i < hi; ++i) visit(i);
+  }
+  return {};
+}
+
 Result<const std::vector<double>*> select(const Solution& solution, ValueSource source) {
   const auto& list = source == ValueSource::Raw ? solution.raw_energies : solution.obj_values;
   if (!list) return fail(not_evaluated(source));
@@ -44,11 +60,11 @@ Result<double> expectation_value(const Solution& solution, ValueSource source) {
   const size_t n = std::min(values.size(), solution.counts.size());
   double numerator = 0.0;
   double denominator = 0.0;
-  for (size_t i = 0; i < n; ++i) {
+  OV_TRY(polled_samples(n, [&](size_t i) {
     const double c = static_cast<double>(solution.counts[i]);
     numerator += values[i] * c;
     denominator += c;
-  }
+  }));
   return numerator / denominator;
 }
 
@@ -59,11 +75,11 @@ Result<double> temperature_weighted(const Solution& solution, double beta, Value
   const size_t n = std::min(values.size(), solution.counts.size());
   double numerator = 0.0;
   double denominator = 0.0;
-  for (size_t i = 0; i < n; ++i) {
+  OV_TRY(polled_samples(n, [&](size_t i) {
     const double w = std::exp(-beta * values[i]) * static_cast<double>(solution.counts[i]);
     numerator += values[i] * w;
     denominator += w;
-  }
+  }));
   return numerator / denominator;
 }
 
@@ -91,10 +107,10 @@ Result<double> feasibility_ratio(const Solution& solution) {
   // Wide sums: counts that add up past 2^64 still give the right ratio.
   unsigned __int128 feasible_total = 0;
   unsigned __int128 total = 0;
-  for (size_t i = 0; i < n; ++i) {
+  OV_TRY(polled_samples(n, [&](size_t i) {
     total += solution.counts[i];
     if (feasible[i]) feasible_total += solution.counts[i];
-  }
+  }));
   return static_cast<double>(feasible_total) / static_cast<double>(total);
 }
 
@@ -102,7 +118,9 @@ Result<std::string> highest_constraint_violation(const Solution& solution) {
   if (solution.constraints.empty()) return fail(Error::computation("constraints is not set."));
   const std::string* worst = nullptr;
   size_t worst_count = 0;
+  InterruptPoll poll;
   for (const auto& [name, flags] : solution.constraints) {
+    OV_TRY(poll.step(1 + flags.size() / 64));
     const size_t violated = static_cast<size_t>(std::count(flags.begin(), flags.end(), uint8_t{0}));
     if (worst == nullptr || violated > worst_count || (violated == worst_count && name < *worst)) {
       worst = &name;

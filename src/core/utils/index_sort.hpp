@@ -6,9 +6,13 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <type_traits>
 #include <vector>
+
+#include "base/error.hpp"
+#include "core/utils/polled_sort.hpp"
 
 namespace ov {
 
@@ -52,6 +56,30 @@ void counting_pass(std::span<const T> in, T* out, Key key, KeyRange r,
   for (const T& t : in) ++counts[static_cast<uint32_t>(key(t)) - r.lo + size_t{1}];
   for (size_t b = 1; b < buckets; ++b) counts[b] += counts[b - 1];
   for (const T& t : in) out[counts[static_cast<uint32_t>(key(t)) - r.lo]++] = t;
+}
+
+// `counting_pass` calling `step(weight)` (a `Status`) every few thousand items; its failure
+// ends the pass with `out` half written.
+template <class T, class Key, class Step>
+Status stepped_counting_pass(std::span<const T> in, T* out, Key key, KeyRange r,
+                             std::vector<size_t>& counts, Step& step) {
+  constexpr size_t kPiece = size_t{1} << 12;
+  const size_t buckets = size_t{r.hi - r.lo} + 1;
+  std::fill_n(counts.begin(), buckets + 1, size_t{0});
+  OV_TRY(step(1 + buckets / kPiece));
+  for (size_t lo = 0; lo < in.size(); lo += kPiece) {
+    const size_t hi = std::min(in.size(), lo + kPiece);
+    OV_TRY(step(hi - lo));
+    for (size_t k = lo; k < hi; ++k) ++counts[static_cast<uint32_t>(key(in[k])) - r.lo + size_t{1}];
+  }
+  for (size_t b = 1; b < buckets; ++b) counts[b] += counts[b - 1];
+  for (size_t lo = 0; lo < in.size(); lo += kPiece) {
+    const size_t hi = std::min(in.size(), lo + kPiece);
+    OV_TRY(step(hi - lo));
+    for (size_t k = lo; k < hi; ++k)
+      out[counts[static_cast<uint32_t>(key(in[k])) - r.lo]++] = in[k];
+  }
+  return {};
 }
 
 }  // namespace index_sort_detail
@@ -102,6 +130,57 @@ void stable_sort_by_index_pair(std::vector<T>& items, Major major, Minor minor) 
   std::vector<T> scratch(n);
   counting_pass(std::span<const T>(items), scratch.data(), minor, rminor, counts);
   counting_pass(std::span<const T>(scratch), items.data(), major, rmajor, counts);
+}
+
+/// `stable_sort_by_index` calling `step(weight)` (a `Status`) as it goes, with the items a piece
+/// of the work handles; its failure ends the sort, `out` as it was.
+template <class T, class Key, class Step>
+  requires index_sort_detail::IndexKey<T, Key>
+[[nodiscard]] Status stable_sort_by_index(std::span<const T> in, std::vector<T>& out, Key key,
+                                          Step&& step) {
+  using namespace index_sort_detail;
+  const KeyRange r = key_range(in, key);
+  std::vector<T> sorted;
+  if (in.empty() || !counting_sort_pays(r.lo, r.hi, in.size())) {
+    sorted.assign(in.begin(), in.end());
+    OV_TRY(stepped_stable_sort(
+        sorted, [&](const T& a, const T& b) { return key(a) < key(b); }, step));
+  } else {
+    std::vector<size_t> counts(size_t{r.hi - r.lo} + 2);
+    sorted.resize(in.size());
+    OV_TRY(stepped_counting_pass(in, sorted.data(), key, r, counts, step));
+  }
+  out = std::move(sorted);
+  return {};
+}
+
+/// `stable_sort_by_index_pair` calling `step(weight)` (a `Status`) as it goes, with the items a
+/// piece of the work handles; its failure ends the sort with `items` in some other order.
+template <class T, class Major, class Minor, class Step>
+  requires index_sort_detail::IndexKey<T, Major> && index_sort_detail::IndexKey<T, Minor>
+[[nodiscard]] Status stable_sort_by_index_pair(std::vector<T>& items, Major major, Minor minor,
+                                               Step&& step) {
+  using namespace index_sort_detail;
+  const size_t n = items.size();
+  const KeyRange rmajor = key_range(std::span<const T>(items), major);
+  const KeyRange rminor = key_range(std::span<const T>(items), minor);
+  if (n == 0 || !counting_sort_pays(rmajor.lo, rmajor.hi, n) ||
+      !counting_sort_pays(rminor.lo, rminor.hi, n)) {
+    return stepped_stable_sort(
+        items,
+        [&](const T& a, const T& b) {
+          const uint32_t ma = major(a), mb = major(b);
+          return ma != mb ? ma < mb : minor(a) < minor(b);
+        },
+        step);
+  }
+  std::vector<size_t> counts(size_t{std::max(rmajor.hi - rmajor.lo, rminor.hi - rminor.lo)} + 2);
+  // Left uninitialised: filling hundreds of megabytes first would be a pause no step breaks.
+  const std::unique_ptr<T[]> scratch = std::make_unique_for_overwrite<T[]>(n);
+  OV_TRY(
+      stepped_counting_pass(std::span<const T>(items), scratch.get(), minor, rminor, counts, step));
+  return stepped_counting_pass(std::span<const T>(scratch.get(), n), items.data(), major, rmajor,
+                               counts, step);
 }
 
 }  // namespace ov

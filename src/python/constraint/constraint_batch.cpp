@@ -132,7 +132,20 @@ PendingPyError element_error(PendingPyError failure) {
   return into_py_err(python_failure(std::move(failure), &Error::dtype));
 }
 
-Constraint copy_of(const ConstraintHandle& handle) { return *handle.read(); }
+// A copy of the constraint, made in place at the end of the batch under its read lock; a left
+// side of many terms is copied piece by piece between polls.
+PyResult<void> add_copy(ConstraintBatch& batch, const ConstraintHandle& handle,
+                        std::optional<std::string> name, InterruptPoll& poll) {
+  const auto constraint = handle.read();
+  const size_t terms = constraint->lhs.stored_terms();
+  if (terms < kInterruptPollInterval) [[likely]] {
+    OV_TRY(as_py_result(poll.step(1 + terms / 16)));
+    batch.items.emplace_back(*constraint, std::move(name));
+    return {};
+  }
+  batch.items.emplace_back(OV_TRY(as_py_result(constraint->clone(poll))), std::move(name));
+  return {};
+}
 
 // The elements are read, and may run Python code, only after the name count is checked.
 PyResult<ConstraintBatch> prepare_array(PyObject* array, const BatchNames& names) {
@@ -142,12 +155,13 @@ PyResult<ConstraintBatch> prepare_array(PyObject* array, const BatchNames& names
   OV_TRY(as_py_result(check_listed_count(names, count)));
   ConstraintBatch batch;
   batch.items.reserve(count);
+  InterruptPoll poll;
   for (size_t i = 0; i < count; ++i) {
     PyRef element = PyRef::steal(PySequence_GetItem(array, static_cast<Py_ssize_t>(i)));
     if (!element) return py_fail_fetched();
     auto handle = PyConstraint::extract(element.get());
     if (!handle) return py_fail(element_error(std::move(handle).error()));
-    batch.items.emplace_back(copy_of(*handle), listed_name(names, i));
+    OV_TRY(add_copy(batch, *handle, listed_name(names, i), poll));
   }
   return batch;
 }
@@ -199,17 +213,21 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
     OV_TRY(as_py_result(check_not_listed(names)));
   }
   ConstraintBatch batch;
+  InterruptPoll poll;
   switch (kind) {
     case ConstraintsIn::Kind::Ca:
       return prepare_array(std::get<0>(constraints.value).get(), names);
     case ConstraintsIn::Kind::Cc: {
-      // The source is copied whole before the target is locked, so a source that shows the
-      // target itself never meets the target's lock.
-      ConstraintCollection source = std::get<1>(constraints.value).copy();
-      batch.items.reserve(source.size());
-      for (auto& [key, constraint] : source.data) {
-        batch.items.emplace_back(std::move(constraint), keyed_name(names, key));
-      }
+      // The source is copied whole under its read lock before the target is locked, so a
+      // source that shows the target itself never meets the target's lock.
+      OV_TRY(as_py_result(
+          std::get<1>(constraints.value).read([&](const ConstraintCollection& source) -> Status {
+            batch.items.reserve(source.size());
+            for (const auto& [key, constraint] : source.data) {
+              batch.items.emplace_back(OV_TRY(constraint.clone(poll)), keyed_name(names, key));
+            }
+            return {};
+          })));
       break;
     }
     case ConstraintsIn::Kind::Cv: {
@@ -217,7 +235,7 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
       OV_TRY(as_py_result(check_listed_count(names, handles.size())));
       batch.items.reserve(handles.size());
       for (size_t i = 0; i < handles.size(); ++i) {
-        batch.items.emplace_back(copy_of(handles[i]), listed_name(names, i));
+        OV_TRY(add_copy(batch, handles[i], listed_name(names, i), poll));
       }
       break;
     }
@@ -225,8 +243,8 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
       auto& elements = std::get<3>(constraints.value);
       batch.items.reserve(elements.size());
       for (size_t i = 0; i < elements.size(); ++i) {
-        batch.items.emplace_back(copy_of(elements[i].constraint),
-                                 element_name(names, std::move(elements[i].name), i));
+        OV_TRY(add_copy(batch, elements[i].constraint,
+                        element_name(names, std::move(elements[i].name), i), poll));
       }
       break;
     }

@@ -42,7 +42,8 @@ Status set_name(const ConstraintHandle& constraint, std::string_view name) {
 
 // The copy is made under the read lock; the expression object after it is released.
 PyResult<PyRef> get_lhs(const ConstraintHandle& constraint) {
-  Expression lhs = constraint.read()->lhs.clone();
+  InterruptPoll poll;
+  Expression lhs = OV_TRY(as_py_result(constraint.read()->lhs.clone(poll)));
   return wrap_expression(std::move(lhs));
 }
 

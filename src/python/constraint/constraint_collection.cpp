@@ -35,7 +35,8 @@ Result<ConstraintHandle> lookup(const Content& content, std::string_view key) {
   return content.read([&](const ConstraintCollection& c) -> Result<ConstraintHandle> {
     auto it = c.data.find(key);
     if (it == c.data.end()) return fail(Error::no_constraint_for_key(std::string(key)));
-    return ConstraintHandle::make(it->second);
+    InterruptPoll poll;
+    return ConstraintHandle::make(OV_TRY(it->second.clone(poll)));
   });
 }
 
@@ -55,14 +56,13 @@ Result<CollectionSnapshot> snapshot(const Content& content) {
     CollectionSnapshot out;
     out.entries.reserve(c.size());
     for (const auto& [key, constraint] : c.data) {
-      OV_TRY(poll.step(1 + constraint.lhs.linear.biases.size()));
-      out.entries.emplace_back(key, ConstraintHandle::make(constraint));
+      out.entries.emplace_back(key, ConstraintHandle::make(OV_TRY(constraint.clone(poll))));
     }
     return out;
   });
 }
 
-std::vector<Comparator> ctypes(const Content& content) {
+Result<std::vector<Comparator>> ctypes(const Content& content) {
   return content.read(comparators_in_order);
 }
 

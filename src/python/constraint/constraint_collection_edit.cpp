@@ -18,7 +18,8 @@ namespace {
 // under `name` or its own name. Returns the name used.
 Result<std::string> add_one(const Content& content, const ConstraintHandle& constraint,
                             std::optional<std::string> name) {
-  Constraint copy = *constraint.read();
+  InterruptPoll poll;
+  Constraint copy = OV_TRY(constraint.read()->clone(poll));
   return content.write(
       [&](ConstraintCollection& target, const EnvHandle* model_env) -> Result<std::string> {
         OV_TRY(check_entering(model_env, copy));
@@ -82,7 +83,8 @@ PyResult<PyRef> inplace_add(Mut<PyConstraintCollection> self, PyObject* other) {
 
 // `c[key] = constr` replaces an existing entry in place (deleting is refused by the frame).
 Status assign(Content& self, std::string_view key, ConstraintHandle constraint) {
-  Constraint copy = *constraint.read();
+  InterruptPoll poll;
+  Constraint copy = OV_TRY(constraint.read()->clone(poll));
   return self.write([&](ConstraintCollection& target, const EnvHandle* model_env) -> Status {
     auto it = target.data.find(key);
     if (it == target.data.end()) return fail(Error::no_constraint_for_key(std::string(key)));

@@ -11,8 +11,8 @@ namespace {
 
 // An expression operand is copied here, under its holder's read lock, released before the next
 // operand is read.
-ComparisonOperand core_operand(const OpsOther& operand) {
-  if (const auto* expr = operand.expr()) return expr->to_expression();
+Result<ComparisonOperand> core_operand(const OpsOther& operand, InterruptPoll& poll) {
+  if (const auto* expr = operand.expr()) return OV_TRY(expr->to_expression(poll));
   if (const auto* var = operand.var()) return *var;
   return *operand.num();
 }
@@ -26,10 +26,13 @@ PyResult<ConstraintHandle> constraint_from_operands(OpsOther left, OpsOther righ
     return py_fail_fixed(PyExc::OrvelaError,
                          "cannot create a constraint from two numerical values.");
   }
-  ComparisonOperand lhs = core_operand(left);
-  ComparisonOperand rhs = core_operand(right);
+  InterruptPoll poll;
+  auto lhs = core_operand(left, poll);
+  if (!lhs) return py_fail(into_py_err(lhs.error()));
+  auto rhs = core_operand(right, poll);
+  if (!rhs) return py_fail(into_py_err(rhs.error()));
   auto constraint =
-      ov::constraint_from_operands(std::move(lhs), std::move(rhs), comparator, std::move(name));
+      ov::constraint_from_operands(std::move(*lhs), std::move(*rhs), comparator, std::move(name));
   if (!constraint) return py_fail(into_py_err(constraint.error()));
   return ConstraintHandle::make(std::move(*constraint));
 }

@@ -39,7 +39,10 @@ Result<VarRef> get_variable(const EnvHandle& env, std::string_view name) {
   return Environment::get(env, name);
 }
 
-PolledList<VarRef> variables(const EnvHandle& env) { return {Environment::variables(env)}; }
+Result<PolledList<VarRef>> variables(const EnvHandle& env) {
+  InterruptPoll poll;
+  return PolledList<VarRef>{OV_TRY(Environment::variables(env, poll))};
+}
 
 bool contains(const EnvHandle& env, std::string_view name) {
   return env.read()->contains_name(name);
@@ -62,9 +65,9 @@ PyResult<PyRef> richcompare(Ref<PyEnvironment> self, PyObject* other, int op) {
   return boolean(OV_TRY(as_py_result(Environment::equal_contents(self.payload, *other_env, poll))));
 }
 
-std::string str(const EnvHandle& env) {
+Result<std::string> str(const EnvHandle& env) {
   std::string out;
-  fmt_display(out, *env.read(), PyFmtOpts::display());
+  OV_TRY(fmt_display(out, *env.read(), PyFmtOpts::display()));
   return out;
 }
 

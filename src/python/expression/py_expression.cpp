@@ -318,7 +318,7 @@ PyResult<PyRef> multiply(PyObject* left, PyObject* right) {
   return binary<&source_mul, &source_mul>(left, right);
 }
 
-Expression negative(const PyExprContent& source) { return source_neg(source); }
+Result<Expression> negative(const PyExprContent& source) { return source_neg(source); }
 
 PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
   if (!PyExpression::is_instance(self)) return not_implemented();

@@ -77,7 +77,10 @@ PyResult<Expression> filter(const PyExprContent& source, PyObject* cond) {
       source.read([](const Expression& e) { return std::pair(e.environment, term_list(e)); });
   const std::vector<ExprTerm> terms = OV_TRY(as_py_result(std::move(listed)));
   Expression result(env);
+  // A predicate of C code never lets the interpreter see a Ctrl-C: the walk asks for it.
+  InterruptPoll poll;
   for (const ExprTerm& term : terms) {
+    OV_TRY(as_py_result(poll.step()));
     auto kept = ask(cond, term);
     if (!kept) return py_fail(into_py_err(predicate_error(std::move(kept).error())));
     if (*kept) OV_TRY(as_py_result(add_term(result, term)));
@@ -96,8 +99,9 @@ Result<Expression> derivative(const PyExprContent& source, VarRef var) {
 Result<Expression> substitute(const PyExprContent& source, VarRef target,
                               SubstitutionArg replacement) {
   // Built before the source is read, so an expression may be substituted into itself.
+  InterruptPoll poll;
   Expression value = std::holds_alternative<PyExprContent>(replacement.value)
-                         ? std::get<PyExprContent>(replacement.value).to_expression()
+                         ? OV_TRY(std::get<PyExprContent>(replacement.value).to_expression(poll))
                          : Expression(std::get<VarRef>(replacement.value).env(), 1.0);
   if (const auto* var = std::get_if<VarRef>(&replacement.value)) OV_TRY(value.mul_var(*var));
   return source.read([&](const Expression& e) { return e.substitute(target, value); });

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/ops/sum_accumulator.hpp"
+#include "python/error/into_py_err.hpp"
 #include "python/expression/operand.hpp"
 #include "python/expression/py_expression.hpp"
 #include "python/expression/quicksum.hpp"
@@ -127,15 +128,21 @@ struct DrawnItems {
   }
   Marks end_of(size_t run) const { return run + 1 < runs.size() ? runs[run + 1].begin : marks(); }
 
-  /// Draws every item of `iterator`.
+  /// Draws every item of `iterator`; Ctrl-C (asked every few thousand items) ends the drawing
+  /// as a failure that stops the sum.
   void draw_all(PyObject* iterator) {
     PyTypeObject* variable_type = PyVariable::type_object_or_panic();
     PyTypeObject* expression_type = PyExpression::type_object_or_panic();
+    InterruptPoll poll;
     while (PyObject* item = PyIter_Next(iterator)) {
       if (take(item, expression_type)) {
         Py_DECREF(item);
       } else {
         hold(item, variable_type, expression_type);
+      }
+      if (Status go_on = poll.step(); !go_on) [[unlikely]] {
+        failure.emplace(into_py_err(go_on.error()));
+        return;
       }
     }
     if (PyErr_Occurred()) failure.emplace(PendingPyError::fetch());
@@ -589,7 +596,7 @@ PyResult<void> add_held(SumAccumulator& sum, std::optional<ItemReader>& reader,
   for (PyObject* item : items) {
     if (reader->full()) {
       OV_TRY(add_read(sum, *reader));
-      sum.flush_if_large();
+      OV_TRY(as_py_result(sum.flush_if_large()));
     }
     PyResult<bool> plain = reader->read_plain(item);
     if (plain && *plain) [[likely]]
@@ -599,12 +606,11 @@ PyResult<void> add_held(SumAccumulator& sum, std::optional<ItemReader>& reader,
       return py_fail(std::move(plain).error());
     }
     OV_TRY(add_read(sum, *reader));
-    sum.settle();
+    OV_TRY(as_py_result(sum.settle()));
     OV_TRY(reader->read_with_code(item));
   }
   OV_TRY(add_read(sum, *reader));
-  sum.flush_if_large();
-  return {};
+  return as_py_result(sum.flush_if_large());
 }
 
 // Adds the terms of one run, a block of each list at a time.
@@ -626,7 +632,7 @@ PyResult<void> add_terms(SumAccumulator& sum, const DrawnItems& drawn, size_t ru
     const SumItem item = TermRun{&drawn.environments[drawn.runs[run].env_slot], block(terms),
                                  block(pairs), block(offsets)};
     OV_TRY(as_py_result(sum.add({&item, 1})));
-    sum.flush_if_large();
+    OV_TRY(as_py_result(sum.flush_if_large()));
   }
   return {};
 }
@@ -647,7 +653,7 @@ PyResult<void> add_drawn(SumAccumulator& sum, const DrawnItems& drawn) {
         const SumItem item = static_cast<const Expression*>(drawn.wholes[i].get());
         OV_TRY(as_py_result(sum.add({&item, 1})));
       }
-      sum.flush_if_large();
+      OV_TRY(as_py_result(sum.flush_if_large()));
     } else {
       OV_TRY(add_held(sum, reader, drawn.held.span(run.begin.held, end.held)));
     }
@@ -664,6 +670,7 @@ PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> sta
     Source source = OV_TRY(source_of(iterable));
     OV_TRY(draw(source.object.get(), source.array_like, drawn));
   }
+  const bool start_given = start.has_value();
   std::optional<PyExprContent> content = std::move(start);
   if (!content) {
     std::optional<EnvHandle> env = peek_active_environment();
@@ -675,9 +682,12 @@ PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> sta
     content = PyExprContent::make(Expression(std::move(*env)));
   }
   OV_TRY(drawing_stop(drawn));
-  SumAccumulator sum(std::move(*content), drawn.held.size() + drawn.terms.size());
+  // A stop leaves `start` as it was; a sum of its own is dropped.
+  SumAccumulator sum(std::move(*content), drawn.held.size() + drawn.terms.size(),
+                     start_given ? SumAccumulator::Target::Caller : SumAccumulator::Target::Own);
   PyResult<void> added = add_drawn(sum, drawn);
-  sum.flush();
+  if (!added && sum.stopped()) return py_fail(std::move(added).error());
+  OV_TRY(as_py_result(sum.finish()));
   if (!added) return py_fail(std::move(added).error());
   if (drawn.failure) return py_fail(std::move(*drawn.failure));
   return sum.target();

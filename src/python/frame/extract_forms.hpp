@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/interrupt.hpp"
+#include "python/error/into_py_err.hpp"
 #include "python/error/py_error.hpp"
 #include "python/frame/py_ref.hpp"
 
@@ -20,7 +22,8 @@ namespace ov::py {
 PyResult<void> check_sequence(PyObject* object);
 
 /// Each item of a sequence through `extract_item` (returning `PyResult<T>`), in iteration
-/// order; the first failure (of the test, the iteration or an item) ends the extraction.
+/// order; the first failure (of the test, the iteration or an item) ends the extraction, and so
+/// does Ctrl-C (asked every few thousand items).
 template <class T, class Extract>
 PyResult<std::vector<T>> extract_sequence(PyObject* object, Extract&& extract_item) {
   OV_TRY(check_sequence(object));
@@ -37,8 +40,11 @@ PyResult<std::vector<T>> extract_sequence(PyObject* object, Extract&& extract_it
   }
   PyRef iterator = PyRef::steal(PyObject_GetIter(object));
   if (!iterator) return py_fail_fetched();
+  InterruptPoll poll;
   while (PyObject* raw = PyIter_Next(iterator.get())) {
     PyRef item = PyRef::steal(raw);
+    if (Status go_on = poll.step(); !go_on) [[unlikely]]
+      return py_fail(into_py_err(go_on.error()));
     auto value = extract_item(item.get());
     if (!value) return py_fail(std::move(value).error());
     items.push_back(std::move(*value));

@@ -44,7 +44,8 @@ PyResult<ExpressionObjectArg> ExpressionObjectArg::extract(PyObject* object) {
 namespace model_members {
 
 Result<Expression> prepare_objective(const ModelHandle& model, const OpsOther& operand) {
-  if (const auto* expr = operand.expr()) return expr->to_expression();
+  InterruptPoll poll;
+  if (const auto* expr = operand.expr()) return expr->to_expression(poll);
   if (const auto* var = operand.var()) return var->mul_scalar(1.0);
   return Expression(model.read()->environment, *operand.num());
 }
@@ -130,7 +131,8 @@ PyResult<PyRef> add_variables(Payload& self, std::string_view name, ShapeArg sha
 
 // The constraint is copied under its own lock before the model is locked.
 Status add_constraint(Payload& self, ConstraintHandle constraint, Optional<std::string_view> name) {
-  Constraint copy = *constraint.read();
+  InterruptPoll poll;
+  Constraint copy = OV_TRY(constraint.read()->clone(poll));
   std::optional<std::string> owned;
   if (name) owned.emplace(*name);
   return add_model_constraint(self.model, std::move(copy), std::move(owned));
@@ -150,7 +152,8 @@ Status set_objective(Payload& self, OperandArg expression, Optional<Sense> sense
 
 // The addition is copied under its holder's lock before the model is locked.
 Status add_objective(Payload& self, ExpressionObjectArg expression) {
-  Expression addition = expression.content.to_expression();
+  InterruptPoll poll;
+  Expression addition = OV_TRY(expression.content.to_expression(poll));
   return add_to_objective(self.model, addition);
 }
 

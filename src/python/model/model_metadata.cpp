@@ -74,7 +74,9 @@ Entries snapshot(const MetadataHandle& metadata) {
 PyResult<PyRef> to_dict(const MetadataHandle& metadata) {
   PyRef dict = PyRef::steal(PyDict_New());
   if (!dict) return py_fail_fetched();
+  InterruptPoll poll;
   for (const auto& [key, value] : snapshot(metadata)) {
+    OV_TRY(as_py_result(poll.step()));
     PyRef text = OV_TRY(make_str(key));
     if (PyDict_SetItem(dict.get(), text.get(), value.get()) < 0) return py_fail_fetched();
   }
@@ -86,8 +88,11 @@ PyResult<std::string> text(const MetadataHandle& metadata) {
   Entries entries = snapshot(metadata);
   std::vector<std::pair<std::string, std::string>> texts;
   texts.reserve(entries.size());
-  for (auto& [key, value] : entries)
+  InterruptPoll poll;
+  for (auto& [key, value] : entries) {
+    OV_TRY(as_py_result(poll.step()));
     texts.emplace_back(std::move(key), OV_TRY(object_text(value.get())));
+  }
   std::string out;
   fmt_metadata(out, texts);
   return out;

@@ -32,7 +32,8 @@ namespace model_members {
 Status substitute(Payload& self, VarRef target, ReplacementArg replacement) {
   Expression expression(target.env());
   if (const auto* content = std::get_if<0>(&replacement.value)) {
-    expression = content->to_expression();
+    InterruptPoll poll;
+    expression = OV_TRY(content->to_expression(poll));
   } else {
     expression = OV_TRY(std::get<1>(replacement.value).mul_scalar(1.0));
   }

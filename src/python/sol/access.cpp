@@ -63,8 +63,8 @@ ResultCursor get_results(const SolutionHandle& self) { return ResultCursor{self}
 
 SamplesCursor get_samples(const SolutionHandle& self) { return SamplesCursor{self}; }
 
-std::vector<std::string> get_variable_names(const SolutionHandle& self) {
-  return self.read()->variable_names();
+PolledList<std::string> get_variable_names(const SolutionHandle& self) {
+  return {self.read()->variable_names()};
 }
 
 PyResult<PyRef> get_best_sample_idx(const SolutionHandle&) {

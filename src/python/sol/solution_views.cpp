@@ -12,6 +12,7 @@
 #include "core/solution/sample_view.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/frame/results.hpp"
+#include "python/utilities/polled_list.hpp"
 #include "python/variable/py_variable.hpp"
 
 namespace ov::py {
@@ -151,7 +152,9 @@ PyResult<PyRef> to_dict(const SampleRef& self) {
   }()));
   PyRef dict = PyRef::steal(PyDict_New());
   if (!dict) return py_fail_fetched();
+  InterruptPoll poll;
   for (auto& [name, value] : entries) {
+    OV_TRY(as_py_result(poll.step()));
     PyRef key = OV_TRY(ToPy<std::string_view>::convert(name));
     PyRef item = OV_TRY(ToPy<SampleValue>::convert(value));
     if (PyDict_SetItem(dict.get(), key.get(), item.get()) < 0) return py_fail_fetched();
@@ -270,8 +273,9 @@ Result<std::string> samples_text(const SamplesCursor& self) {
   return ov::samples_text(*self.solution.read());
 }
 
-Result<std::vector<std::vector<SampleValue>>> tolist(const SamplesCursor& self) {
-  return sample_rows(*self.solution.read());
+// Rows made into lists with no lock held, asking the interrupt hook as they go.
+Result<PolledList<std::vector<SampleValue>>> tolist(const SamplesCursor& self) {
+  return PolledList<std::vector<SampleValue>>{OV_TRY(sample_rows(*self.solution.read()))};
 }
 
 // ---- PySampleIterator ----

@@ -9,6 +9,7 @@
 #include "python/translate/array_args.hpp"
 #include "python/translate/py_translators.hpp"
 #include "python/utilities/enums.hpp"
+#include "python/utilities/polled_list.hpp"
 #include "translate/model/qubo/bqm_back_translate.hpp"
 #include "translate/model/qubo/bqm_translate.hpp"
 
@@ -16,11 +17,14 @@ namespace ov::py {
 
 namespace {
 
+// The lists are made with no lock held, asking the interrupt hook every few thousand items.
+
 // A list of floats.
-PyResult<PyRef> float_list(std::span<const double> values) {
+PyResult<PyRef> float_list(std::span<const double> values, InterruptPoll& poll) {
   PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
   if (!list) return py_fail_fetched();
   for (size_t k = 0; k < values.size(); ++k) {
+    OV_TRY(as_py_result(poll.step()));
     PyObject* item = PyFloat_FromDouble(values[k]);
     if (item == nullptr) return py_fail_fetched();
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
@@ -29,10 +33,12 @@ PyResult<PyRef> float_list(std::span<const double> values) {
 }
 
 // A list of positions below `ints.size()`; each int is made once and shared by the items.
-PyResult<PyRef> position_list(std::span<const int32_t> positions, std::vector<PyRef>& ints) {
+PyResult<PyRef> position_list(std::span<const int32_t> positions, std::vector<PyRef>& ints,
+                              InterruptPoll& poll) {
   PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(positions.size())));
   if (!list) return py_fail_fetched();
   for (size_t k = 0; k < positions.size(); ++k) {
+    OV_TRY(as_py_result(poll.step()));
     PyRef& item = ints[static_cast<size_t>(positions[k])];
     if (!item) {
       item = PyRef::steal(PyLong_FromLong(positions[k]));
@@ -47,14 +53,15 @@ PyResult<PyRef> position_list(std::span<const int32_t> positions, std::vector<Py
 PyResult<PyRef> from_ov(PyModelPayload model) {
   BqmParts parts = OV_TRY(as_py_result(model_to_bqm(*model.model.read())));
   std::vector<PyRef> ints(parts.names.size());
+  InterruptPoll poll;
   std::array<PyRef, 7> items;
   items[0] = OV_TRY(ToPy<double>::convert(parts.offset));
-  items[1] = OV_TRY(float_list(parts.linear));
-  items[2] = OV_TRY(float_list(parts.quadratic));
-  items[3] = OV_TRY(position_list(parts.rows, ints));
-  items[4] = OV_TRY(position_list(parts.cols, ints));
+  items[1] = OV_TRY(float_list(parts.linear, poll));
+  items[2] = OV_TRY(float_list(parts.quadratic, poll));
+  items[3] = OV_TRY(position_list(parts.rows, ints, poll));
+  items[4] = OV_TRY(position_list(parts.cols, ints, poll));
   items[5] = OV_TRY(ToPy<Vtype>::convert(parts.vtype));
-  items[6] = OV_TRY(ToPy<std::vector<std::string>>::convert(std::move(parts.names)));
+  items[6] = OV_TRY(ToPy<PolledList<std::string>>::convert({std::move(parts.names)}));
   PyRef tuple = PyRef::steal(PyTuple_New(std::size(items)));
   if (!tuple) return py_fail_fetched();
   for (size_t k = 0; k < std::size(items); ++k) {
@@ -111,7 +118,7 @@ PyResult<PyModelPayload> to_ov(NameList vars, Vtype vtype, double offset, Float6
   OV_TRY(check_group(
       {{"quads", coefficients.size()}, {"quads_rows", rows.size()}, {"quads_cols", cols.size()}}));
   OV_TRY(as_py_result(builder.add_quadratic(coefficients, rows, cols)));
-  return PyModel::from_model(std::move(builder).finish());
+  return PyModel::from_model(OV_TRY(as_py_result(std::move(builder).finish())));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "python/translate/array_args.hpp"
 #include "python/translate/py_translators.hpp"
 #include "python/utilities/enums.hpp"
+#include "python/utilities/polled_list.hpp"
 #include "translate/model/qubo/translate.hpp"
 
 namespace ov::py {
@@ -33,10 +34,11 @@ PyResult<PyModelPayload> to_ov(QuboMatrixArg qubo, Optional<double> offset,
 }
 
 PyResult<PyRef> get_matrix(const DenseQubo& self) {
+  InterruptPoll poll;
   return new_float64_matrix(self.size(), self.size(),
-                            [&](std::span<double> matrix) { self.fill(matrix); });
+                            [&](std::span<double> matrix) { return self.fill(matrix, poll); });
 }
-std::vector<std::string> get_variable_names(const DenseQubo& self) { return self.variable_names; }
+PolledList<std::string> get_variable_names(const DenseQubo& self) { return {self.variable_names}; }
 std::string get_name(const DenseQubo& self) { return self.name; }
 double get_offset(const DenseQubo& self) { return self.offset; }
 Vtype get_vtype(const DenseQubo& self) { return self.vtype; }

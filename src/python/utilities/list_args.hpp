@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "python/frame/convert.hpp"
 #include "python/frame/extract.hpp"
 
@@ -21,15 +22,18 @@ namespace ov::py {
 PyResult<void> check_list_argument(PyObject* object);
 
 /// The items of `object` (which passed `check_list_argument`) through `read(item)`, in
-/// iteration order; the first failure ends it. A list is indexed while it is read, so a
-/// conversion that shrinks it ends the walk instead of reading past its end.
+/// iteration order; the first failure ends it, and so does Ctrl-C (asked every few thousand
+/// items). A list is indexed while it is read, so a conversion that shrinks it ends the walk
+/// instead of reading past its end.
 template <class T, class Read>
 PyResult<std::vector<T>> read_list_items(PyObject* object, Read&& read) {
   std::vector<T> items;
+  InterruptPoll poll;
   if (PyList_CheckExact(object) || PyTuple_CheckExact(object)) {
     const bool list = PyList_CheckExact(object);
     items.reserve(static_cast<size_t>(Py_SIZE(object)));
     for (Py_ssize_t i = 0; i < Py_SIZE(object); ++i) {
+      OV_TRY(as_py_result(poll.step()));
       PyRef item = PyRef::borrow(list ? PyList_GET_ITEM(object, i) : PyTuple_GET_ITEM(object, i));
       auto value = read(item.get());
       if (!value) return py_fail(std::move(value).error());
@@ -49,6 +53,7 @@ PyResult<std::vector<T>> read_list_items(PyObject* object, Read&& read) {
   if (!iterator) return py_fail_fetched();
   while (PyObject* raw = PyIter_Next(iterator.get())) {
     PyRef item = PyRef::steal(raw);
+    OV_TRY(as_py_result(poll.step()));
     auto value = read(item.get());
     if (!value) return py_fail(std::move(value).error());
     items.push_back(std::move(*value));
@@ -90,15 +95,20 @@ PendingPyError dict_changed_error();
 
 /// Calls `visit(key, value)` (returning a `PyResult<void>`) for each entry of a dict argument
 /// (one that passed `check_dict_argument`), in the dict's order, holding the entry while it is
-/// visited; the first failure ends the walk. A visit that changes the dict's size ends it with
-/// RuntimeError "dictionary changed size during iteration".
+/// visited; the first failure ends the walk, and so does Ctrl-C (asked every few thousand
+/// entries). A visit that changes the dict's size ends it with RuntimeError "dictionary changed
+/// size during iteration".
 template <class Visit>
 PyResult<void> for_each_dict_entry(PyObject* object, Visit&& visit) {
   const Py_ssize_t size = PyDict_GET_SIZE(object);
   Py_ssize_t position = 0;
   PyObject* key = nullptr;
   PyObject* value = nullptr;
+  // A small dict is one item of whatever holds it, which asks the hook itself.
+  const bool large = size >= static_cast<Py_ssize_t>(kInterruptPollInterval);
+  InterruptPoll poll;
   while (PyDict_Next(object, &position, &key, &value)) {
+    if (large) OV_TRY(as_py_result(poll.step()));
     PyRef held_key = PyRef::borrow(key);
     PyRef held_value = PyRef::borrow(value);
     OV_TRY(visit(key, value));

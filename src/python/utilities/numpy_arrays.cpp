@@ -1,11 +1,14 @@
 // NumPy arrays read through the buffer protocol and made through NumPy's own functions.
 #include "python/utilities/numpy_arrays.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string>
 #include <utility>
 
+#include "base/interrupt.hpp"
+#include "python/frame/convert.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/frame/once_cell.hpp"
 
@@ -178,25 +181,36 @@ PendingPyError not_contiguous_error() {
 
 namespace numpy_detail {
 
-PyResult<PyRef> zeros(size_t count) {
+PyResult<PyRef> empty(size_t count) {
   PyObject* numpy = numpy_module();
   if (numpy == nullptr) return py_fail_fetched();
   PyRef array = PyRef::steal(
-      PyObject_CallMethod(numpy, "zeros", "(ns)", static_cast<Py_ssize_t>(count), "float64"));
+      PyObject_CallMethod(numpy, "empty", "(ns)", static_cast<Py_ssize_t>(count), "float64"));
   if (!array) return py_fail_fetched();
   return array;
 }
 
+Status clear(std::span<double> data) {
+  // A piece of 512 KiB is cleared, fresh pages faulted in, in well under a millisecond.
+  constexpr size_t kPiece = size_t{1} << 16;
+  for (size_t at = 0; at < data.size(); at += kPiece) {
+    if (at > 0) OV_TRY(check_interrupt());
+    std::fill_n(data.begin() + static_cast<std::ptrdiff_t>(at), std::min(kPiece, data.size() - at),
+                0.0);
+  }
+  return {};
+}
+
 PyResult<void> write_data(PyObject* array, size_t count,
-                          void (*write)(std::span<double>, const void*), const void* context) {
+                          Status (*write)(std::span<double>, const void*), const void* context) {
   if (count == 0) return {};
   Py_buffer view;
   if (PyObject_GetBuffer(array, &view, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) < 0) {
     return py_fail_fetched();
   }
-  write(std::span<double>(static_cast<double*>(view.buf), count), context);
+  Status written = write(std::span<double>(static_cast<double*>(view.buf), count), context);
   PyBuffer_Release(&view);
-  return {};
+  return as_py_result(std::move(written));
 }
 
 PyResult<PyRef> reshape(PyObject* array, size_t rows, size_t cols) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/error.hpp"
 #include "python/error/py_error.hpp"
 #include "python/frame/py_ref.hpp"
 
@@ -61,11 +62,16 @@ PendingPyError not_contiguous_error();
 
 namespace numpy_detail {
 
-/// `numpy.zeros(count)`: float64, C order; NumPy's allocation hands out zero pages lazily.
-PyResult<PyRef> zeros(size_t count);
-/// The writable data of such an array, for `write(std::span<double>)`.
+/// `numpy.empty(count)`: float64, C order, its values unset. (`numpy.zeros` of memory the
+/// allocator reuses clears it all at once, a pause no poll can break.)
+PyResult<PyRef> empty(size_t count);
+/// The writable data of such an array, for `write(std::span<double>)`; its failure (a stop) is
+/// the failure.
 PyResult<void> write_data(PyObject* array, size_t count,
-                          void (*write)(std::span<double>, const void*), const void* context);
+                          Status (*write)(std::span<double>, const void*), const void* context);
+/// Sets every value to 0.0, a piece at a time; `Interrupted` when the hook asks to stop between
+/// pieces.
+Status clear(std::span<double> data);
 /// `array.reshape(rows, cols)`.
 PyResult<PyRef> reshape(PyObject* array, size_t rows, size_t cols);
 
@@ -76,16 +82,18 @@ PyResult<PyRef> reshape(PyObject* array, size_t rows, size_t cols);
 PyResult<PyRef> new_float64_vector(std::span<const double> values);
 PyResult<PyRef> new_uint64_vector(std::span<const uint64_t> values);
 
-/// A new writable, C-ordered float64 array of shape (rows, cols): made one-dimensional of zeros,
-/// then `fill(std::span<double>)` writes over its rows·cols values (row-major), then reshaped.
+/// A new writable, C-ordered float64 array of shape (rows, cols): made one-dimensional, cleared
+/// a piece at a time asking the interrupt hook between pieces, then `fill(std::span<double>)` (a
+/// `Status`: a stop ends it) writes over its rows·cols values (row-major), then reshaped.
 template <class Fill>
 PyResult<PyRef> new_float64_matrix(size_t rows, size_t cols, const Fill& fill) {
   const size_t count = rows * cols;
-  PyRef flat = OV_TRY(numpy_detail::zeros(count));
+  PyRef flat = OV_TRY(numpy_detail::empty(count));
   OV_TRY(numpy_detail::write_data(
       flat.get(), count,
-      [](std::span<double> data, const void* context) {
-        (*static_cast<const Fill*>(context))(data);
+      [](std::span<double> data, const void* context) -> Status {
+        OV_TRY(numpy_detail::clear(data));
+        return (*static_cast<const Fill*>(context))(data);
       },
       &fill));
   return numpy_detail::reshape(flat.get(), rows, cols);

@@ -133,6 +133,54 @@ TEST(ExpressionInterruptTest, AnInterruptedSumLeavesItsTarget) {
   EXPECT_TRUE(contents(target) == contents(expected));
 }
 
+// A large quadratic merge is made aside and swapped in: a stop leaves the target as it was, new
+// rows included, and the sum is what adding entry by entry gives.
+TEST(ExpressionInterruptTest, ALargeQuadraticMergeIsMadeAside) {
+  const EnvHandle env = Environment::create();
+  const std::vector<uint32_t> x = testing::add_variables(env, 700, Vtype::Real);
+  Expression target(env);
+  Expression other(env);
+  Quadratic& t = target.quadratic.emplace();
+  Quadratic& o = other.quadratic.emplace();
+  for (uint32_t i = 0; i < 300; ++i) {
+    for (uint32_t j = 0; j < 300; ++j) {
+      t.entry(x[i], x[300 + j]) = 1.0 + (i * j) % 7;
+      o.entry(x[100 + i], x[400 - j]) = (i + j) % 5 == 0 ? 0.0 : 0.25 * ((i + j) % 5);
+    }
+  }
+  Expression expected = target;
+  for (const TwoVarTerm& row : o.adj) {
+    for (const OneVarTerm& e : row.neighborhood) {
+      if (e.bias != 0.0) expected.quadratic->entry(row.idx, e.idx) += e.bias;
+    }
+  }
+  const std::string before = stores(target);
+  const auto [done, polls] = testing::stop_at_every_poll(
+      [&]() -> Result<std::string> {
+        OV_TRY(target.add_assign(other));
+        return stores(target);
+      },
+      [&] { EXPECT_TRUE(stores(target) == before); });
+  EXPECT_GT(polls, 1);
+  EXPECT_TRUE(*done == stores(expected));
+}
+
+// A sum into a target its caller drops keeps no log, and gives what the logged one gives.
+TEST(ExpressionInterruptTest, ASumToBeDroppedStopsAndGivesTheSameSum) {
+  const Large large;
+  const Expression start = testing::large_expression(large.env, large.x, 150, -1.0);
+  Expression expected = start;
+  ASSERT_TRUE(expected.add_assign(large.e));
+  const auto [done, polls] = testing::stop_at_every_poll([&]() -> Result<std::string> {
+    Expression target = start;
+    InterruptPoll poll;
+    OV_TRY(target.add_assign(large.e, poll, Expression::OnFailure::Drop));
+    return contents(target);
+  });
+  EXPECT_GT(polls, 0);
+  EXPECT_TRUE(*done == contents(expected));
+}
+
 TEST(ExpressionInterruptTest, ShortExpressionsNeverAsk) {
   testing::Fixture f;
   const Expression e =

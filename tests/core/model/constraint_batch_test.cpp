@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../base/interrupt_scope.hpp"
 #include "../environment/fixture.hpp"
 
 namespace ov {
@@ -75,11 +76,37 @@ TEST(ConstraintBatchTest, ModelEnvironmentIsCheckedBeforeAnythingIsAdded) {
 TEST(ConstraintBatchTest, ComparatorsByFirstAppearance) {
   Fixture f;
   ConstraintCollection c;
-  EXPECT_TRUE(comparators_in_order(c).empty());
+  EXPECT_TRUE(comparators_in_order(c).value().empty());
   for (Comparator cmp : {Comparator::Ge, Comparator::Le, Comparator::Ge, Comparator::Le}) {
     ASSERT_TRUE(c.add(make(f.env, f.x, cmp), std::nullopt));
   }
-  EXPECT_EQ(comparators_in_order(c), (std::vector<Comparator>{Comparator::Ge, Comparator::Le}));
+  EXPECT_EQ(comparators_in_order(c).value(),
+            (std::vector<Comparator>{Comparator::Ge, Comparator::Le}));
+}
+
+// A stop takes back what the batch added: the collection holds what it held, in its order.
+TEST(ConstraintBatchTest, AStoppedBatchTakesBackWhatItAdded) {
+  Fixture f;
+  ConstraintCollection target;
+  ASSERT_TRUE(target.add(make(f.env, f.x, Comparator::Le), "kept"));
+  const auto keys = [&] {
+    std::string out;
+    for (const auto& [key, c] : target.data) out += key + ",";
+    return out;
+  };
+  const std::string before = keys();
+  const auto [names, polls] = testing::stop_at_every_poll(
+      [&]() -> Result<std::vector<std::string>> {
+        ConstraintBatch batch;
+        for (size_t k = 0; k < 10'000; ++k)
+          batch.items.emplace_back(make(f.env, f.y, Comparator::Ge), "b" + std::to_string(k));
+        return add_batch(target, &f.env, std::move(batch));
+      },
+      [&] { EXPECT_EQ(keys(), before); });
+  EXPECT_GT(polls, 1);
+  EXPECT_EQ(names->size(), 10'000u);
+  EXPECT_EQ(target.size(), 10'001u);
+  EXPECT_EQ(target.data.begin()->first, "kept");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../base/interrupt_scope.hpp"
 #include "../environment/fixture.hpp"
 
 namespace ov {
@@ -44,7 +45,7 @@ void add_one(Expression& target, const SumItem& item) {
 Expression summed(const std::vector<SumItem>& items, const ExprSource& target) {
   SumAccumulator sum(target, items.size());
   EXPECT_TRUE(sum.add(items));
-  sum.flush();
+  EXPECT_TRUE(sum.finish());
   return sum.target().to_expression();
 }
 
@@ -94,6 +95,7 @@ TEST(SumAccumulatorTest, ItemsBeforeAFailureAreAdded) {
   const Status added = sum.add(items);
   ASSERT_FALSE(added);
   EXPECT_EQ(added.error().kind(), ErrorKind::DifferentEnvironments);
+  EXPECT_TRUE(sum.finish());
   EXPECT_EQ(stores(target.to_expression()), stores(Build(f.env, 2.0).lin(f.x, 1.0)));
 
   f.env.write()->remove_variable(f.r.idx());
@@ -101,6 +103,7 @@ TEST(SumAccumulatorTest, ItemsBeforeAFailureAreAdded) {
   const Status removed = sum.add(later);
   ASSERT_FALSE(removed);
   EXPECT_EQ(removed.error().kind(), ErrorKind::VariableNotExisting);
+  EXPECT_TRUE(sum.finish());
   EXPECT_EQ(stores(target.to_expression()), stores(Build(f.env, 2.0).lin(f.x, 1.0).lin(f.y, 1.0)));
 }
 
@@ -122,13 +125,13 @@ TEST(SumAccumulatorTest, SettledTargetEditedBetweenCalls) {
   SumAccumulator sum(target, 4);
   const std::vector<SumItem> first = {&f.x, 0.5};
   ASSERT_TRUE(sum.add(first));
-  sum.settle();
+  EXPECT_TRUE(sum.settle());
   EXPECT_EQ(stores(target.to_expression()),
             stores(Build(f.env, 0.5).lin(f.x, 1.0).quad(f.x, f.y, 1.0)));
   target.write([&](Expression& t) { t = Build(f.env).lin(f.y, 1.0).e; });
   const std::vector<SumItem> second = {&with_zero, &f.x};
   ASSERT_TRUE(sum.add(second));
-  sum.flush();
+  EXPECT_TRUE(sum.finish());
   Expression expected = Build(f.env).lin(f.y, 1.0);
   ASSERT_TRUE(expected.add_assign(with_zero));
   expected.linear.add_term(f.x.idx(), 1.0);
@@ -159,6 +162,7 @@ TEST(SumAccumulatorTest, RunsOfTermsAndOwnedExpressions) {
   const Status added = sum.add(foreign);
   ASSERT_FALSE(added);
   EXPECT_EQ(added.error().kind(), ErrorKind::DifferentEnvironments);
+  EXPECT_TRUE(sum.finish());
   EXPECT_EQ(stores(target.to_expression()), stores(Build(f.env).lin(f.x, 1.0)));
 }
 
@@ -187,10 +191,55 @@ TEST(SumAccumulatorTest, BoundedFlushesGiveTheSameStores) {
       add_one(expected, items[k]);
     }
     ASSERT_TRUE(sum.add(block));
-    sum.flush_if_large();
+    EXPECT_TRUE(sum.flush_if_large());
   }
-  sum.flush();
+  EXPECT_TRUE(sum.finish());
   EXPECT_EQ(stores(sum.target().to_expression()), stores(expected));
+}
+
+// A stop leaves the caller's target as it was wherever it comes, flushes done before it
+// included; a run let through gives the one-by-one sum. The sum's own target is dropped instead.
+TEST(SumAccumulatorTest, AStopLeavesTheCallersTarget) {
+  EnvHandle env = Environment::create();
+  const uint64_t shape[] = {200};
+  const std::vector<uint32_t> v =
+      Environment::add_variables(env, "v", shape, ",", Vtype::Binary, std::nullopt, false).value();
+  std::vector<ExprSource> sources;
+  for (uint32_t k = 0; k < 24; ++k) {
+    Expression e(env, 0.5);
+    Quadratic& store = e.quadratic.emplace();
+    for (uint32_t i = 0; i < 60; ++i) {
+      for (uint32_t j = i + 1; j < 60; ++j) store.entry(v[i + k], v[j + 2 * k]) += 1.0;
+    }
+    e.linear.add_term(v[k], 2.0);
+    sources.push_back(ExprSource::make(std::move(e)));
+  }
+  const std::vector<SumItem> items(sources.begin(), sources.end());
+  const ExprSource target = ExprSource::make(std::move(Build(env).lin(VarRef(env, v[3]), 1.0).e));
+  const std::string before = stores(target.to_expression());
+  Expression expected = target.to_expression();
+  for (const SumItem& item : items) add_one(expected, item);
+  for (const auto whose : {SumAccumulator::Target::Own, SumAccumulator::Target::Caller}) {
+    const auto [done, polls] = testing::stop_at_every_poll(
+        [&]() -> Result<std::string> {
+          // A target of the sum's own is new for every run: a stopped run leaves it half built.
+          SumAccumulator sum(whose == SumAccumulator::Target::Caller
+                                 ? target
+                                 : ExprSource::make(target.to_expression()),
+                             items.size(), whose);
+          Status added = sum.add(items);
+          if (added) added = sum.finish();
+          if (!added) {
+            EXPECT_TRUE(sum.stopped());
+            return std::unexpected(std::move(added).error());
+          }
+          return stores(sum.target().to_expression());
+        },
+        [&] { EXPECT_TRUE(stores(target.to_expression()) == before); });
+    EXPECT_GT(polls, 2);
+    EXPECT_TRUE(*done == stores(expected));
+  }
+  EXPECT_TRUE(stores(target.to_expression()) == stores(expected));
 }
 
 TEST(SumAccumulatorTest, ANumberBatchGoesToTheOffsetInOrder) {
@@ -198,7 +247,7 @@ TEST(SumAccumulatorTest, ANumberBatchGoesToTheOffsetInOrder) {
   SumAccumulator sum(ExprSource::make(Build(f.env)), 0);
   const double numbers[] = {1.0, 1e16, -1e16};
   sum.add_numbers(numbers);
-  sum.flush();
+  EXPECT_TRUE(sum.finish());
   // 1.0 is lost against 1e16 in this order; any other order keeps it.
   EXPECT_EQ(sum.target().to_expression().offset, 0.0);
 }

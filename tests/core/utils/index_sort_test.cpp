@@ -1,5 +1,6 @@
 // Index sorts: every batch shape, through the counting passes or the comparison sort, comes out
-// exactly as `std::stable_sort` orders it, items of one key in their input order.
+// exactly as `std::stable_sort` orders it, items of one key in their input order, also when the
+// sort steps a caller's poll; a failed step ends it.
 #include "core/utils/index_sort.hpp"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,9 @@ const size_t kSizes[] = {0, 1, 2, 31, 32, 33, 257, 5000, 70'000};
 const size_t kPairSizes[] = {0, 1, 2, 33, 257, 5000};
 const uint64_t kSeeds[] = {1, 2, 3};
 
+// A step that never stops the sort.
+Status no_stop(uint64_t) { return {}; }
+
 TEST(IndexSortTest, OneKeyMatchesStableSort) {
   const auto key = [](const Item& t) { return t.major; };
   for (Keys shape : kAllKeys) {
@@ -122,6 +126,9 @@ TEST(IndexSortTest, OneKeyMatchesStableSort) {
         std::vector<Item> out = {{1, 2, 3}};  // replaced, not appended to
         stable_sort_by_index(std::span<const Item>(in), out, key);
         ASSERT_EQ(out, expected);
+        std::vector<Item> stepped;
+        ASSERT_TRUE(stable_sort_by_index(std::span<const Item>(in), stepped, key, no_stop));
+        ASSERT_EQ(stepped, expected);
       }
     }
   }
@@ -141,13 +148,38 @@ TEST(IndexSortTest, KeyPairsMatchStableSort) {
                        ", n=" + std::to_string(n) + ", seed=" + std::to_string(seed));
           // Ties within one pair come from the one-index and dense shapes.
           std::vector<Item> items = make_items(rows, columns, n, seed);
+          std::vector<Item> stepped = items;
           std::vector<Item> expected = items;
           std::stable_sort(expected.begin(), expected.end(), by_pair);
           stable_sort_by_index_pair(items, major, minor);
           ASSERT_EQ(items, expected);
+          ASSERT_TRUE(stable_sort_by_index_pair(stepped, major, minor, no_stop));
+          ASSERT_EQ(stepped, expected);
         }
       }
     }
+  }
+}
+
+TEST(IndexSortTest, AFailedStepEndsTheSort) {
+  for (Keys shape : {Keys::Dense, Keys::Sparse}) {
+    const std::vector<Item> in = make_items(shape, shape, 70'000, 1);
+    std::vector<Item> out = {{1, 2, 3}};
+    int steps = 0;
+    const auto stop_third = [&](uint64_t) -> Status {
+      if (++steps < 3) return {};
+      return fail(Error::interrupted());
+    };
+    const Status sorted = stable_sort_by_index(
+        std::span<const Item>(in), out, [](const Item& t) { return t.major; }, stop_third);
+    ASSERT_FALSE(sorted);
+    EXPECT_EQ(sorted.error().kind(), ErrorKind::Interrupted);
+    EXPECT_EQ(out, (std::vector<Item>{{1, 2, 3}}));
+    steps = 0;
+    std::vector<Item> items = in;
+    EXPECT_FALSE(stable_sort_by_index_pair(
+        items, [](const Item& t) { return t.major; }, [](const Item& t) { return t.minor; },
+        stop_third));
   }
 }
 

@@ -6,13 +6,16 @@ namespace ov::py {
 PyResult<ModelArg> ModelArg::extract(PyObject* object) {
   OV_TRY(PyModel::downcast(object));
   SharedBorrow held = OV_TRY(PyModel::borrow(object));
-  return ModelArg{PyModel::payload(object).model.read()->clone()};
+  InterruptPoll poll;
+  return ModelArg{OV_TRY(as_py_result(PyModel::payload(object).model.read()->clone(poll)))};
 }
 
 PyResult<ModelDeepCopyArg> ModelDeepCopyArg::extract(PyObject* object) {
   OV_TRY(PyModel::downcast(object));
   SharedBorrow held = OV_TRY(PyModel::borrow(object));
-  return ModelDeepCopyArg{PyModel::payload(object).model.read()->deep_clone()};
+  InterruptPoll poll;
+  return ModelDeepCopyArg{
+      OV_TRY(as_py_result(PyModel::payload(object).model.read()->deep_clone(poll)))};
 }
 
 PyResult<ContextArg> ContextArg::extract(PyObject* object) {

@@ -48,7 +48,8 @@ std::string pass_text(const P& self) {
 // the caller's model and environment are never touched, not even by a failed run.
 template <class P, auto Apply>
 PyResult<std::tuple<PyModelPayload, PyRef>> forward(const P& self, ModelArg model, ContextArg ctx) {
-  Model working = model.model.deep_clone();
+  InterruptPoll poll;
+  Model working = OV_TRY(as_py_result(model.model.deep_clone(poll)));
   PyRef artifact = OV_TRY(Apply(self, working, *ctx.context));
   return std::tuple<PyModelPayload, PyRef>(PyModel::from_model(std::move(working)),
                                            std::move(artifact));

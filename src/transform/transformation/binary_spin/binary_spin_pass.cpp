@@ -72,7 +72,10 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
     indices.reserve(env->size());
     for (const auto& [idx, v] : env->variable_map()) indices.push_back(idx);
     std::sort(indices.begin(), indices.end());
+    // Millions of names take a second to form and look up.
+    InterruptPoll poll;
     for (const uint32_t idx : indices) {
+      OV_TRY_EXTERNAL(poll.step());
       auto record = env->variable(idx);
       if (!record) {
         return fail(

@@ -14,26 +14,31 @@ constexpr uint32_t kNoPosition = std::numeric_limits<uint32_t>::max();
 
 }  // namespace
 
-void DenseQubo::fill(std::span<double> matrix) const noexcept {
+Status DenseQubo::fill(std::span<double> matrix, InterruptPoll& poll) const {
   const size_t n = size();
   double* q = matrix.data();
   for (const Entry& e : entries) {
+    OV_TRY(poll.step());
     q[size_t(e.row) * n + e.col] = e.value;
     q[size_t(e.col) * n + e.row] = e.value;
   }
+  return {};
 }
 
 std::vector<double> DenseQubo::matrix() const {
   const size_t n = size();
   if (n != 0 && n > std::numeric_limits<size_t>::max() / sizeof(double) / n) throw std::bad_alloc();
   std::vector<double> out(n * n, 0.0);
-  fill(out);
+  InterruptPoll never = InterruptPoll::never();
+  (void)fill(out, never);
   return out;
 }
 
 Result<DenseQubo> model_to_qubo(const Model& model) {
+  InterruptPoll poll;
   const QuadraticForm form = OV_TRY(check_quadratic_form(
-      model, {"model's variables must be a single vtype", "model's vtype must be binary or spin"}));
+      model, {"model's variables must be a single vtype", "model's vtype must be binary or spin"},
+      poll));
   // A twin as a column of its own could take the value of its binary variable, which the model
   // never does: the matrix would have energies the model has not.
   if (form.inverted) return fail(inverted_in_objective(model, *form.inverted));
@@ -49,6 +54,7 @@ Result<DenseQubo> model_to_qubo(const Model& model) {
   // variable's index bounds them all.
   std::vector<uint32_t> position(n == 0 ? 0 : size_t(variables.back().idx()) + 1, kNoPosition);
   for (size_t p = 0; p < n; ++p) {
+    OV_TRY(poll.step());
     qubo.variable_names.push_back(OV_TRY(variables[p].name()));
     position[variables[p].idx()] = static_cast<uint32_t>(p);
   }
@@ -65,6 +71,7 @@ Result<DenseQubo> model_to_qubo(const Model& model) {
   qubo.entries.reserve(objective.linear.biases.size() +
                        (objective.quadratic ? objective.quadratic->stored() : 0));
   for (const auto& t : objective.linear.biases) {
+    OV_TRY(poll.step());
     if (t.bias == 0.0) continue;
     const uint32_t p = OV_TRY(position_of(t.idx));
     qubo.entries.push_back({p, p, t.bias});
@@ -73,6 +80,7 @@ Result<DenseQubo> model_to_qubo(const Model& model) {
     for (const auto& row : objective.quadratic->adj) {
       uint32_t i = kNoPosition;  // looked up at the row's first nonzero entry
       for (const auto& t : row.neighborhood) {
+        OV_TRY(poll.step());
         if (t.bias == 0.0) continue;
         if (i == kNoPosition) i = OV_TRY(position_of(row.idx));
         qubo.entries.push_back({i, OV_TRY(position_of(t.idx)), t.bias * 0.5});

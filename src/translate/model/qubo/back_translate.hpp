@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/model/model.hpp"
 
 namespace ov {
@@ -29,8 +30,9 @@ struct DenseQubo {
   Vtype vtype = Vtype::Binary;
 
   size_t size() const noexcept { return variable_names.size(); }
-  /// Writes the matrix over `matrix`, row-major: n·n values, all 0.0 beforehand.
-  void fill(std::span<double> matrix) const noexcept;
+  /// Writes the matrix over `matrix`, row-major: n·n values, all 0.0 beforehand; `Interrupted`
+  /// (the matrix half written) when the poll asks to stop.
+  [[nodiscard]] Status fill(std::span<double> matrix, InterruptPoll& poll) const;
   /// The matrix, row-major.
   std::vector<double> matrix() const;
 };
@@ -42,7 +44,8 @@ struct DenseQubo {
 /// inverted twins included. The diagonal holds the linear coefficients; a quadratic coefficient
 /// c of (i, j) is split evenly, Q[i][j] = Q[j][i] = c·0.5. Entries are assigned in the order of
 /// the objective's terms, not summed. The offset is the objective's constant as stored. Reads
-/// the model only; the environment is read-locked once per variable.
+/// the model only; the environment is read-locked once per variable. `Interrupted` when the
+/// interrupt hook asks to stop.
 [[nodiscard]] Result<DenseQubo> model_to_qubo(const Model& model);
 
 }  // namespace ov

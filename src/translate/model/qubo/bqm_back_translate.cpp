@@ -15,8 +15,9 @@ constexpr std::string_view kOtherVtype = "vtype is not Vtype.BINARY or Vtype.SPI
 }  // namespace
 
 Result<BqmParts> model_to_bqm(const Model& model) {
+  InterruptPoll poll;
   const QuadraticForm form =
-      OV_TRY(check_quadratic_form(model, {"variables have different vtypes", kOtherVtype}));
+      OV_TRY(check_quadratic_form(model, {"variables have different vtypes", kOtherVtype}, poll));
   // A twin has no position of its own: its binary variable's position would give it that
   // variable's value, where the twin takes the other one.
   if (form.inverted) return fail(inverted_in_objective(model, *form.inverted));
@@ -32,6 +33,7 @@ Result<BqmParts> model_to_bqm(const Model& model) {
   for (const uint32_t idx : form.variables) bound = std::max(bound, idx + 1);
   std::vector<int32_t> position(bound, kNoPosition);
   for (size_t p = 0; p < n; ++p) {
+    OV_TRY(poll.step());
     parts.names.push_back(OV_TRY(VarRef(model.environment, form.variables[p]).name()));
     position[form.variables[p]] = static_cast<int32_t>(p);
   }
@@ -45,6 +47,7 @@ Result<BqmParts> model_to_bqm(const Model& model) {
   const Expression& objective = model.objective;
   parts.linear.assign(n, 0.0);
   for (const auto& t : objective.linear.biases) {
+    OV_TRY(poll.step());
     if (t.bias == 0.0) continue;
     parts.linear[size_t(OV_TRY(position_of(t.idx)))] = t.bias;
   }
@@ -56,6 +59,7 @@ Result<BqmParts> model_to_bqm(const Model& model) {
     for (const auto& row : objective.quadratic->adj) {
       int32_t r = kNoPosition;  // looked up at the row's first nonzero entry
       for (const auto& t : row.neighborhood) {
+        OV_TRY(poll.step());
         if (t.bias == 0.0) continue;
         if (r == kNoPosition) r = OV_TRY(position_of(row.idx));
         parts.quadratic.push_back(t.bias);

@@ -27,7 +27,8 @@ struct BqmParts {
 /// row is its variable of the lower index. The offset is the constant when it is not 0.0. An
 /// objective that uses an inverted-binary variable cannot be written with these positions and is
 /// refused with `inverted_in_objective`, as the QUBO export refuses it. Reads the model only; the
-/// environment is read-locked once per variable.
+/// environment is read-locked once per variable. `Interrupted` when the interrupt hook asks to
+/// stop.
 [[nodiscard]] Result<BqmParts> model_to_bqm(const Model& model);
 
 }  // namespace ov

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/panic.hpp"
+#include "core/utils/index_sort.hpp"
 
 namespace ov {
 
@@ -24,6 +25,7 @@ Result<BqmBuilder> BqmBuilder::create(std::span<const std::string> names, Vtype 
   BqmBuilder builder(Model::with_new_environment(std::move(name)));
   Model& model = builder.model_;
   for (size_t p = 0; p < names.size(); ++p) {
+    OV_TRY(builder.poll_.step());
     const VarRef var =
         OV_TRY(Environment::add_variable(model.environment, names[p], vtype, std::nullopt));
     // In the fresh environment position p's variable has index p.
@@ -67,6 +69,7 @@ Status BqmBuilder::add_linear(std::span<const double> coefficients,
   check_lengths(coefficients.size(), positions.size());
   double& offset = model_.objective.offset;
   for (size_t k = 0; k < positions.size(); ++k) {
+    OV_TRY(poll_.step());
     OV_TRY(check_position("linear_indices", k, positions[k]));
     const double c = coefficients[k];
     offset = offset + c * 0.0;
@@ -86,6 +89,7 @@ Status BqmBuilder::add_quadratic(std::span<const double> coefficients,
   double& offset = model_.objective.offset;
   pairs_.reserve(pairs_.size() + coefficients.size());
   for (size_t k = 0; k < coefficients.size(); ++k) {
+    OV_TRY(poll_.step());
     OV_TRY(check_position("quads_rows", k, rows[k]));
     OV_TRY(check_position("quads_cols", k, cols[k]));
     const auto r = static_cast<uint32_t>(rows[k]);
@@ -107,9 +111,10 @@ Status BqmBuilder::add_quadratic(std::span<const double> coefficients,
   return {};
 }
 
-Model BqmBuilder::finish() && {
+Result<Model> BqmBuilder::finish() && {
   Expression& objective = model_.objective;
   for (size_t p = 0; p < n_; ++p) {
+    OV_TRY(poll_.step());
     if (linear_stored_[p] != 0)
       objective.linear.add_term_back(static_cast<uint32_t>(p), linear_[p]);
   }
@@ -117,18 +122,11 @@ Model BqmBuilder::finish() && {
   objective.quadratic.emplace();
   // Two stable counting sorts, by column and then by row: the pairs come out row by row, each
   // row's columns ascending, and the entries of one pair in the order they were added.
-  std::vector<Pair> by_col(pairs_.size());
-  std::vector<size_t> next(n_ + 1);
-  const auto bucket = [&](const std::vector<Pair>& from, std::vector<Pair>& to, auto key) {
-    std::fill(next.begin(), next.end(), 0);
-    for (const Pair& p : from) ++next[key(p) + 1];
-    for (size_t i = 1; i <= n_; ++i) next[i] += next[i - 1];
-    for (const Pair& p : from) to[next[key(p)]++] = p;
-  };
-  bucket(pairs_, by_col, [](const Pair& p) { return size_t(p.col); });
-  bucket(by_col, pairs_, [](const Pair& p) { return size_t(p.row); });
-  std::vector<Pair>().swap(by_col);
+  OV_TRY(stable_sort_by_index_pair(
+      pairs_, [](const Pair& p) { return p.row; }, [](const Pair& p) { return p.col; },
+      [&](uint64_t weight) { return poll_.step(weight); }));
   for (size_t k = 0; k < pairs_.size();) {
+    OV_TRY(poll_.step());
     const uint32_t row = pairs_[k].row;
     Neighborhood entries;
     size_t end = k;

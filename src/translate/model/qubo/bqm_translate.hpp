@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/expression/term/term.hpp"
 #include "core/model/model.hpp"
 
@@ -18,7 +19,8 @@ namespace ov {
 // The result is what adding each entry as a small expression (`VarRef::mul_scalar`, or
 // `VarRef::mul_var` then `Expression::scale`, then `Expression::add_assign`) would give, bit for
 // bit, stores and their presence included, but each entry costs O(1) and the stores are built
-// once at the end. After a failed step the builder must be dropped.
+// once at the end. After a failed step the builder must be dropped. Every step asks the
+// interrupt hook as it goes and fails with `Interrupted` when asked to stop.
 class BqmBuilder {
  public:
   /// A model named `name` ("unnamed"), sense Min, on a new environment holding the variables
@@ -42,7 +44,7 @@ class BqmBuilder {
                                      std::span<const uint64_t> cols);
 
   /// The model with every term added.
-  [[nodiscard]] Model finish() &&;
+  [[nodiscard]] Result<Model> finish() &&;
 
  private:
   struct Pair {
@@ -64,6 +66,7 @@ class BqmBuilder {
   // Nonzero quadratic entries in the order added, summed per pair in that order by `finish`.
   std::vector<Pair> pairs_;
   bool quadratic_store_ = false;  // a quadratic product was added, even with coefficient 0
+  InterruptPoll poll_;
 };
 
 }  // namespace ov

@@ -7,10 +7,12 @@
 
 namespace ov {
 
-Result<QuadraticForm> check_quadratic_form(const Model& model, const VtypeRefusals& refusals) {
+Result<QuadraticForm> check_quadratic_form(const Model& model, const VtypeRefusals& refusals,
+                                           InterruptPoll& poll) {
   const Expression& objective = model.objective;
   if (objective.higher_order) {
     for (const auto& [key, value] : objective.higher_order->entries) {
+      OV_TRY(poll.step());
       if (value != 0.0) return fail(Error::model_not_quadratic());
     }
   }
@@ -20,11 +22,16 @@ Result<QuadraticForm> check_quadratic_form(const Model& model, const VtypeRefusa
   // The variables in order of first use.
   std::vector<uint32_t> first_use;
   IndexMarks seen;
-  (void)for_each_new_variable(objective, seen, [&](uint32_t idx) { first_use.push_back(idx); });
+  OV_TRY(for_each_term_variable(objective, [&](uint32_t idx) -> Status {
+    OV_TRY(poll.step());
+    if (seen.insert(idx)) first_use.push_back(idx);
+    return {};
+  }));
   QuadraticForm form;
   form.variables.reserve(first_use.size());
   bool several = false;
   for (const uint32_t idx : first_use) {
+    OV_TRY(poll.step());
     const Vtype vtype = OV_TRY(VarRef(model.environment, idx).vtype());
     if (vtype == Vtype::InvertedBinary) {
       if (!form.inverted) form.inverted = idx;

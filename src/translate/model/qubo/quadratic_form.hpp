@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/model/model.hpp"
 
 namespace ov {
@@ -30,9 +31,11 @@ struct QuadraticForm {
 /// that its sense is Min (`ModelSenseNotMinimize`), and that the variables of the objective's
 /// nonzero terms (InvertedBinary ones not counted) are of one type, Binary or Spin (`Vtype` with
 /// the texts given). A variable the environment no longer holds fails with
-/// `VariableNotExisting`. The environment is read-locked once per distinct variable.
+/// `VariableNotExisting`. The environment is read-locked once per distinct variable. Steps
+/// `poll` per term and variable: `Interrupted` when it asks to stop.
 [[nodiscard]] Result<QuadraticForm> check_quadratic_form(const Model& model,
-                                                         const VtypeRefusals& refusals);
+                                                         const VtypeRefusals& refusals,
+                                                         InterruptPoll& poll);
 
 /// The refusal of an objective that uses an inverted-binary variable (`form.inverted`), naming
 /// it and the pass that removes it; `VariableNotExisting` if the environment lost it.

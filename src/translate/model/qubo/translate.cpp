@@ -17,8 +17,9 @@ namespace {
 constexpr size_t kTile = 64;
 
 template <class T>
-void fill_objective(Expression& objective, const T* q, size_t n) {
+Status fill_objective(Expression& objective, const T* q, size_t n, InterruptPoll& poll) {
   for (size_t i = 0; i < n; ++i) {
+    OV_TRY(poll.step());
     objective.linear.add_term(static_cast<uint32_t>(i), static_cast<double>(q[i * n + i]));
   }
   std::vector<Neighborhood> rows(std::min(n, kTile));
@@ -26,6 +27,7 @@ void fill_objective(Expression& objective, const T* q, size_t n) {
     const size_t iend = std::min(n, ib + kTile);
     for (size_t jb = ib; jb < n; jb += kTile) {
       const size_t jend = std::min(n, jb + kTile);
+      OV_TRY(poll.step((iend - ib) * (jend - jb)));
       for (size_t i = ib; i < iend; ++i) {
         std::vector<OneVarTerm>& row = rows[i - ib].terms;
         for (size_t j = std::max(jb, i + 1); j < jend; ++j) {
@@ -43,6 +45,7 @@ void fill_objective(Expression& objective, const T* q, size_t n) {
       row = Neighborhood();
     }
   }
+  return {};
 }
 
 }  // namespace
@@ -60,7 +63,9 @@ Result<Model> qubo_to_model(const QuboEntries& entries, size_t n, const QuboImpo
   }
   Model model = Model::with_new_environment(options.name);
   const Vtype vtype = options.vtype.value_or(Vtype::Binary);
+  InterruptPoll poll;
   for (size_t i = 0; i < n; ++i) {
+    OV_TRY(poll.step());
     if (options.names) {
       OV_TRY(
           Environment::add_variable(model.environment, (*options.names)[i], vtype, std::nullopt));
@@ -71,7 +76,9 @@ Result<Model> qubo_to_model(const QuboEntries& entries, size_t n, const QuboImpo
   }
   // Row i's variable has index i in the fresh environment.
   model.objective.offset = options.offset.value_or(0.0);
-  std::visit([&](const auto& span) { fill_objective(model.objective, span.data(), n); }, entries);
+  OV_TRY(std::visit(
+      [&](const auto& span) { return fill_objective(model.objective, span.data(), n, poll); },
+      entries));
   return model;
 }
 

@@ -28,7 +28,8 @@ struct QuboImport {
 /// coefficients Q[i][i] and, for i < j, the quadratic coefficients Q[i][j] + Q[j][i]; zeros are
 /// not stored. Integer entries are converted to the nearest double. `entries` must hold n·n
 /// values (panics otherwise). Fails with `VariableNames` ("number of variable names does not
-/// match number of variables: is {}, expected {}"), then with the errors of adding a variable.
+/// match number of variables: is {}, expected {}"), then with the errors of adding a variable,
+/// and with `Interrupted` when the interrupt hook asks to stop.
 [[nodiscard]] Result<Model> qubo_to_model(const QuboEntries& entries, size_t n,
                                           const QuboImport& options);
 

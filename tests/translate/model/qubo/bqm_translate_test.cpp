@@ -141,7 +141,7 @@ TEST(BqmImportTest, NamesFollowTheNameRules) {
   const std::vector<std::string> repeated{"x", "x"};
   EXPECT_EQ(imported(repeated, Vtype::Binary, 0.0, Arrays{}), "error: variable exists: x");
   BqmBuilder named = BqmBuilder::create(kNames, Vtype::Binary, 0.0, "m").value();
-  EXPECT_EQ(std::move(named).finish().name, "m");
+  EXPECT_EQ(std::move(named).finish().value().name, "m");
 }
 
 }  // namespace

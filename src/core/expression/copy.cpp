@@ -1,0 +1,87 @@
+// Copies of expressions and their stores that answer Ctrl-C.
+#include "core/expression/expression.hpp"
+#include "core/expression/store_copy.hpp"
+
+namespace ov {
+
+namespace {
+
+// Linear terms copied between two polls at the weight of one: one is copied in a nanosecond or
+// two, a row or a higher-order term (a node of its own) in tens.
+constexpr uint64_t kLinearPerStep = 16;
+// Below these many terms a store is copied whole, by its own copy, which is faster than one
+// term at a time and takes at most a few hundredths of a second (a higher-order store up to a
+// tenth: copied node by node, it takes up to half as long again).
+constexpr size_t kWholeLinear = size_t{1} << 24;
+constexpr size_t kWholeQuadratic = size_t{1} << 20;
+constexpr size_t kWholeHigherOrder = size_t{1} << 20;
+
+}  // namespace
+
+Result<Linear> copy_store(const Linear& store, InterruptPoll& poll) {
+  if (store.biases.size() < kWholeLinear) {
+    OV_TRY(poll.step(1 + store.biases.size() / kLinearPerStep));
+    return store;
+  }
+  Linear out;
+  uint64_t left = kLinearPerStep;
+  for (const OneVarTerm& t : store.biases) {
+    if (--left == 0) {
+      left = kLinearPerStep;
+      OV_TRY(poll.step());
+    }
+    out.add_term_back(t.idx, t.bias);
+  }
+  return out;
+}
+
+Result<Quadratic> copy_store(const Quadratic& store, InterruptPoll& poll) {
+  const size_t entries = store.stored();
+  if (entries < kWholeQuadratic) {
+    OV_TRY(poll.step(1 + entries / kLinearPerStep));
+    return store;
+  }
+  Quadratic out;
+  for (const TwoVarTerm& row : store.adj) {
+    OV_TRY(poll.step(1 + row.neighborhood.size() / kLinearPerStep));
+    out.adj.push_back(row);
+  }
+  return out;
+}
+
+Result<HigherOrder> copy_store(const HigherOrder& store, InterruptPoll& poll) {
+  if (store.entries.size() < kWholeHigherOrder) {
+    OV_TRY(poll.step(1 + store.entries.size()));
+    return store;
+  }
+  // Bucket by bucket into as many buckets: each insertion lands next to the one before, where
+  // inserting in the store's own order would meet a cold bucket and chain every time.
+  HigherOrder out;
+  const HigherOrder::Map& from = store.entries;
+  out.entries.rehash(from.bucket_count());
+  for (size_t b = 0; b < from.bucket_count(); ++b) {
+    for (auto it = from.begin(b); it != from.end(b); ++it) {
+      OV_TRY(poll.step());
+      out.entries.insert(*it);
+    }
+  }
+  return out;
+}
+
+Result<Expression> Expression::clone(InterruptPoll& poll) const {
+  // An expression whose stores are all copied whole is copied as one.
+  const size_t quadratic_entries = quadratic ? quadratic->stored() : 0;
+  if (linear.biases.size() < kWholeLinear && quadratic_entries < kWholeQuadratic &&
+      (!higher_order || higher_order->entries.size() < kWholeHigherOrder)) {
+    OV_TRY(poll.step(1 + (linear.biases.size() + quadratic_entries) / kLinearPerStep +
+                     (higher_order ? higher_order->entries.size() : 0)));
+    return clone();
+  }
+  Expression out(environment, offset);
+  out.linear = OV_TRY(copy_store(linear, poll));
+  if (quadratic) out.quadratic = OV_TRY(copy_store(*quadratic, poll));
+  if (higher_order) out.higher_order = OV_TRY(copy_store(*higher_order, poll));
+  return out;
+}
+
+}  // namespace ov
