@@ -46,29 +46,8 @@ Result<double> evaluate_stepped(const Expression& expr, std::span<const double> 
 }  // namespace
 
 double evaluate(const Expression& expr, std::span<const double> v) {
-  double acc = expr.offset;
-  for (const OneVarTerm& t : expr.linear.biases) {
-    if (t.bias != 0.0) acc = acc + t.bias * v[t.idx];
-  }
-  if (expr.quadratic) {
-    for (const TwoVarTerm& row : expr.quadratic->adj) {
-      const double vr = v[row.idx];
-      for (const OneVarTerm& t : row.neighborhood) {
-        if (t.bias != 0.0) acc = acc + t.bias * (vr * v[t.idx]);
-      }
-    }
-  }
-  if (expr.higher_order) {
-    std::vector<uint32_t> indices;
-    for (const auto& [key, bias] : expr.higher_order->entries) {
-      if (bias == 0.0) continue;
-      HigherOrderKey::parse_into(key, indices);
-      double p = bias;
-      for (const uint32_t k : indices) p = p * v[k];
-      acc = acc + p;
-    }
-  }
-  return acc;
+  // A step that never fails: the walk is the stepped one with its checks compiled away.
+  return *evaluate_stepped(expr, v, [](uint64_t) -> Status { return {}; });
 }
 
 Result<double> evaluate(const Expression& expr, std::span<const double> v, InterruptPoll& poll) {
