@@ -5,11 +5,13 @@ inputs as they were. One table, grouped by area.
 
 Each row first runs its call to the end to learn its length, so the bound scales with the machine
 (and with AddressSanitizer): a call that never polls answers only when it ends, three quarters of
-its length after the signal. The inputs are read after that first run, so a call that changes its
-receiver (add_constraints, +=, quicksum into `start`) must leave it as the finished run left it."""
+its length after the signal; a row gets three attempts, for a busy machine. The inputs are read
+after each finished run, so a call that changes its receiver (add_constraints, +=, quicksum into
+`start`) must leave it as the finished run left it."""
 
 import gc
 import itertools
+import math
 import operator
 import os
 import sys
@@ -474,17 +476,19 @@ class ColumnRemovals:
     """Solutions of 600,000 columns of two samples, removed front to back by name; each call
     takes the next one, made before the call."""
 
-    def __init__(self, copies):
-        env = _ov.PyEnvironment()
+    def __init__(self):
+        self.env = _ov.PyEnvironment()
         columns = 600_000
-        data = np.random.default_rng(5).integers(0, 2, (2, columns)).astype(np.float64)
-        names = [f"z{i}" for i in range(columns)]
-        for name in names:
-            _ov.PyVariable(name, _ov.PyVtype.Binary, env=env)
-        self.names, self.values = names, data
-        self.fresh = [_ov.PySolution.from_arrays(data, None, env, None, None, None, None, None,
-                                                 None) for _ in range(copies)]
-        self.used = []
+        self.values = np.random.default_rng(5).integers(0, 2, (2, columns)).astype(np.float64)
+        self.names = [f"z{i}" for i in range(columns)]
+        for name in self.names:
+            _ov.PyVariable(name, _ov.PyVtype.Binary, env=self.env)
+        self.fresh, self.used = [], []
+
+    def stock(self):
+        if not self.fresh:
+            self.fresh.append(_ov.PySolution.from_arrays(self.values, None, self.env, None, None,
+                                                         None, None, None, None))
 
     def remove(self):
         s = self.fresh.pop()
@@ -507,7 +511,7 @@ class ColumnRemovals:
 
 @pytest.fixture(scope="module")
 def column_removals():
-    return ColumnRemovals(2)
+    return ColumnRemovals()
 
 
 @pytest.fixture(scope="module")
@@ -677,30 +681,44 @@ ROWS = [
     # Calls whose cost once grew as the product of two sizes.
     row("PyExpression.deep_clone_many", "clone_sources",
         lambda c: _ov.PyExpression.deep_clone_many(c.exprs)),
-    row("PySolution.remove_vars", "column_removals", ColumnRemovals.remove),
+    row("PySolution.remove_vars", "column_removals", ColumnRemovals.remove,
+        prepare=ColumnRemovals.stock),
     row("PyPassManager.backwards", "integer_record", lambda r: r[0].backwards(r[2], r[1])),
 ]
+
+
+# A busy machine can stall one run for longer than the call (a page reclaim, another process on
+# the only other core); a call that never polls fails every attempt.
+ATTEMPTS = 3
 
 
 @pytest.mark.parametrize("fixture, call, prepare", ROWS)
 def test_ctrl_c_stops_a_long_call_soon_and_leaves_its_inputs(request, sender, fixture, call,
                                                              prepare):
     value = request.getfixturevalue(fixture)
+    whole = math.inf
+    misses = []
     # The collector stays out of the measured runs: a full collection over the fixtures' millions
     # of objects is a pause of its own, not the call's.
     gc.disable()
     try:
-        if prepare is not None:
-            prepare(value)
-        start = time.perf_counter()
-        call(value)
-        whole = time.perf_counter() - start
-        if prepare is not None:
-            prepare(value)
-        before = STATES[fixture](value)
-        latency = sender.latency(lambda: call(value), whole / 4)
+        for _ in range(ATTEMPTS):
+            if prepare is not None:
+                prepare(value)
+            start = time.perf_counter()
+            call(value)
+            whole = min(whole, time.perf_counter() - start)
+            if prepare is not None:
+                prepare(value)
+            before = STATES[fixture](value)
+            latency = sender.latency(lambda: call(value), whole / 4)
+            if latency is None:
+                misses.append(f"the call ended before the signal ({whole:.2f} s)")
+                continue
+            assert STATES[fixture](value) == before
+            if latency < whole / 2:
+                return
+            misses.append(f"{latency:.3f} s after the signal, of a call of {whole:.2f} s")
     finally:
         gc.enable()
-    assert latency is not None, f"the call ended before the signal ({whole:.2f} s)"
-    assert latency < whole / 2, f"{latency:.3f} s after the signal, of a call of {whole:.2f} s"
-    assert STATES[fixture](value) == before
+    pytest.fail("; ".join(misses))
