@@ -101,7 +101,7 @@ void bqm(Reader& in) {
   if (!builder || !builder->add_linear(linears, indices) ||
       !builder->add_quadratic(quads, rows, cols))
     return;
-  const ov::Model model = std::move(*builder).finish();
+  const ov::Model model = std::move(*builder).finish().value();  // only a stop fails it
 
   // The same entries added one by one as small expressions.
   ov::Model reference = ov::Model::with_new_environment(std::nullopt);
