@@ -22,10 +22,6 @@ void samples_insert_full(SampleMap& samples, std::string name, SampleColumn colu
   samples.insert_or_assign(std::move(name), std::move(column));
 }
 
-std::optional<SampleColumn> samples_remove(SampleMap& samples, std::string_view name) {
-  return samples.take(name);
-}
-
 uint64_t Solution::total_count() const noexcept {
   uint64_t total = 0;
   for (const uint64_t count : counts) total = saturating_count_sum(total, count);

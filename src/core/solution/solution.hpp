@@ -140,7 +140,5 @@ using SolutionHandle = Shared<Solution>;
 
 /// Stores `column` under `name`: an existing name keeps its place, a new one goes last.
 void samples_insert_full(SampleMap& samples, std::string name, SampleColumn column);
-/// Removes the named column, the others keeping their order; the column, or none.
-std::optional<SampleColumn> samples_remove(SampleMap& samples, std::string_view name);
 
 }  // namespace ov

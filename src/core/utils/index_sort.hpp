@@ -47,18 +47,7 @@ KeyRange key_range(std::span<const T> items, Key key) noexcept {
 }
 
 // One stable counting pass of `in` into `out` (as long as `in`); `counts` holds at least
-// hi - lo + 2 entries. Cannot fail.
-template <class T, class Key>
-void counting_pass(std::span<const T> in, T* out, Key key, KeyRange r,
-                   std::vector<size_t>& counts) noexcept {
-  const size_t buckets = size_t{r.hi - r.lo} + 1;
-  std::fill_n(counts.begin(), buckets + 1, size_t{0});
-  for (const T& t : in) ++counts[static_cast<uint32_t>(key(t)) - r.lo + size_t{1}];
-  for (size_t b = 1; b < buckets; ++b) counts[b] += counts[b - 1];
-  for (const T& t : in) out[counts[static_cast<uint32_t>(key(t)) - r.lo]++] = t;
-}
-
-// `counting_pass` calling `step(weight)` (a `Status`) every few thousand items; its failure
+// hi - lo + 2 entries. Calls `step(weight)` (a `Status`) every few thousand items; its failure
 // ends the pass with `out` half written.
 template <class T, class Key, class Step>
 Status stepped_counting_pass(std::span<const T> in, T* out, Key key, KeyRange r,
@@ -80,6 +69,16 @@ Status stepped_counting_pass(std::span<const T> in, T* out, Key key, KeyRange r,
       out[counts[static_cast<uint32_t>(key(in[k])) - r.lo]++] = in[k];
   }
   return {};
+}
+
+// The step of the sorts that are never stopped.
+inline Status never_stop(uint64_t) noexcept { return {}; }
+
+// `stepped_counting_pass` that runs to its end.
+template <class T, class Key>
+void counting_pass(std::span<const T> in, T* out, Key key, KeyRange r,
+                   std::vector<size_t>& counts) {
+  (void)stepped_counting_pass(in, out, key, r, counts, never_stop);
 }
 
 }  // namespace index_sort_detail

@@ -18,7 +18,7 @@ PyResult<void> add_one(SolutionHandle& self, const SampleKey& key, const std::ve
 
 Result<void> remove_one(SolutionHandle& self, const SampleKey& key) {
   const std::string name = OV_TRY(key.name());
-  (void)samples_remove(self.write()->samples, name);
+  (void)self.write()->samples.take(name);
   return {};
 }
 

@@ -19,19 +19,6 @@ namespace {
 
 // The lists are made with no lock held, asking the interrupt hook every few thousand items.
 
-// A list of floats.
-PyResult<PyRef> float_list(std::span<const double> values, InterruptPoll& poll) {
-  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
-  if (!list) return py_fail_fetched();
-  for (size_t k = 0; k < values.size(); ++k) {
-    OV_TRY(as_py_result(poll.step()));
-    PyObject* item = PyFloat_FromDouble(values[k]);
-    if (item == nullptr) return py_fail_fetched();
-    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(k), item);
-  }
-  return list;
-}
-
 // A list of positions below `ints.size()`; each int is made once and shared by the items.
 PyResult<PyRef> position_list(std::span<const int32_t> positions, std::vector<PyRef>& ints,
                               InterruptPoll& poll) {
@@ -56,8 +43,8 @@ PyResult<PyRef> from_ov(PyModelPayload model) {
   InterruptPoll poll;
   std::array<PyRef, 7> items;
   items[0] = OV_TRY(ToPy<double>::convert(parts.offset));
-  items[1] = OV_TRY(float_list(parts.linear, poll));
-  items[2] = OV_TRY(float_list(parts.quadratic, poll));
+  items[1] = OV_TRY(ToPy<PolledList<double>>::convert({std::move(parts.linear)}));
+  items[2] = OV_TRY(ToPy<PolledList<double>>::convert({std::move(parts.quadratic)}));
   items[3] = OV_TRY(position_list(parts.rows, ints, poll));
   items[4] = OV_TRY(position_list(parts.cols, ints, poll));
   items[5] = OV_TRY(ToPy<Vtype>::convert(parts.vtype));

@@ -104,12 +104,12 @@ TEST(SolutionColumnsTest, AddingIsAllOrNothingAndReplacesInPlace) {
   EXPECT_EQ(s.samples.at("e").size(), 0u);
 }
 
-TEST(SolutionColumnsTest, ShiftRemoveKeepsOrder) {
+TEST(SolutionColumnsTest, TakeKeepsOrder) {
   Solution s;
   for (const char* name : {"a", "b", "c"}) s.add_real_column(name, std::vector<double>{1.0});
-  const auto removed = samples_remove(s.samples, "a");
+  const auto removed = s.samples.take("a");
   ASSERT_TRUE(removed.has_value());
-  EXPECT_FALSE(samples_remove(s.samples, "zz").has_value());
+  EXPECT_FALSE(s.samples.take("zz").has_value());
   EXPECT_EQ(s.variable_names(), (std::vector<std::string>{"b", "c"}));
 }
 

@@ -18,13 +18,6 @@ constexpr uint32_t kNone = UINT32_MAX;
 [[gnu::cold, gnu::noinline]] Error no_objective_row() {
   return Error::translation("No objective row found in MPS file");
 }
-// ", MPS text at {line}:{column}" of the first character of `name`, a piece of `text`, that
-// does not show; empty when every one shows.
-std::string where_hidden(std::string_view text, std::string_view name) {
-  const char* hidden = first_hidden(name);
-  return hidden == nullptr ? std::string() : ", MPS text at " + text_place(text, hidden);
-}
-
 // `where` places a character of a quoted name that does not show, or is empty.
 [[gnu::cold, gnu::noinline]] Error undeclared_row(std::string_view column, std::string_view row,
                                                   std::string_view where) {

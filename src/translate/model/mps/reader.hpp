@@ -90,6 +90,10 @@ struct MpsProblem {
 [[nodiscard]] Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,
                                               bool halve_diagonal, std::string_view text = {});
 
+/// ", MPS text at {line}:{column}" of the first character of `quote` that does not show, when
+/// `quote` is a piece of `text`; empty when every one shows or the place is unknown.
+[[nodiscard]] std::string where_hidden(std::string_view text, std::string_view quote);
+
 /// The model of an MPS text, on a new environment whose variables are the COLUMNS columns in
 /// the byte order of their names. The objective is the first N row declared; the constraints
 /// are the other rows in order of declaration. An integer bound within 2^-52 of a whole value is

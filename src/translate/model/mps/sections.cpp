@@ -32,17 +32,6 @@ enum class BoundType : uint8_t { LO, UP, FX, FR, BV, LI, UI, MI, PL };
 constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "BV",
                                                       "LI", "UI", "MI", "PL"};
 
-// ", MPS text at {line}:{column}" of the first character of `quote` that does not show, when
-// `quote` is a piece of `text`; empty when every one shows or the place is unknown.
-std::string where_hidden(std::string_view text, std::string_view quote) {
-  const char* hidden = first_hidden(quote);
-  const std::less_equal<const char*> not_after;
-  if (hidden == nullptr || !not_after(text.data(), hidden) ||
-      !not_after(hidden, text.data() + text.size()))
-    return {};
-  return ", MPS text at " + text_place(text, hidden);
-}
-
 // The refusals quote the text as `quoted` does; `text` is the MPS text the quote is a piece
 // of, which places a character that does not show, or empty.
 [[gnu::cold, gnu::noinline]] Error with_line(std::string_view message, std::string_view quote,
@@ -625,6 +614,15 @@ class Scanner {
 };
 
 }  // namespace
+
+std::string where_hidden(std::string_view text, std::string_view quote) {
+  const char* hidden = first_hidden(quote);
+  const std::less_equal<const char*> not_after;
+  if (hidden == nullptr || !not_after(text.data(), hidden) ||
+      !not_after(hidden, text.data() + text.size()))
+    return {};
+  return ", MPS text at " + text_place(text, hidden);
+}
 
 Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,
                                 bool halve_diagonal, std::string_view text) {
