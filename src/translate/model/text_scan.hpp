@@ -1,6 +1,7 @@
 // Line and field scanning shared by the LP and MPS readers: lines, white space, upper case.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ constexpr std::string_view without_byte_order_mark(std::string_view text) noexce
 /// "{line}:{column}" of the byte at `at`, a position in `text`: both count from 1, the column
 /// in characters. For refusals: the lines before it are counted anew at each call.
 [[nodiscard]] std::string text_place(std::string_view text, const char* at);
+
+/// Whether `at` lies in `text` or right after it; a pointer into any other text compares too.
+inline bool within(const char* at, std::string_view text) noexcept {
+  const std::less_equal<const char*> not_after;
+  return not_after(text.data(), at) && not_after(at, text.data() + text.size());
+}
 
 /// Whether the byte is ASCII white space (tab, line feed, vertical tab, form feed, carriage
 /// return, space): the only White_Space characters below 0x80.

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <span>
 
 #include "base/interrupt.hpp"
@@ -701,16 +700,6 @@ class SectionParser final : LpTextPlaces {
 }  // namespace
 
 bool is_lp_header_line(std::string_view line) { return header_of(line).has_value(); }
-
-namespace {
-
-// Whether `at` lies in `text` or right after it; any two pointers compare (std::less_equal).
-bool within(const char* at, std::string_view text) {
-  const std::less_equal<const char*> not_after;
-  return not_after(text.data(), at) && not_after(at, text.data() + text.size());
-}
-
-}  // namespace
 
 std::string LpProblem::place(const char* at) const {
   if (within(at, source)) return text_place(source, at);

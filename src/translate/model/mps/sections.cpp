@@ -1,7 +1,6 @@
 // The MPS scanner: header recognition and the data lines of each section.
 #include <array>
 #include <cmath>
-#include <functional>
 #include <span>
 
 #include "base/interrupt.hpp"
@@ -617,10 +616,7 @@ class Scanner {
 
 std::string where_hidden(std::string_view text, std::string_view quote) {
   const char* hidden = first_hidden(quote);
-  const std::less_equal<const char*> not_after;
-  if (hidden == nullptr || !not_after(text.data(), hidden) ||
-      !not_after(hidden, text.data() + text.size()))
-    return {};
+  if (hidden == nullptr || !within(hidden, text)) return {};
   return ", MPS text at " + text_place(text, hidden);
 }
 
