@@ -25,6 +25,10 @@ namespace {
       number_text(exponent) + "' a number after the caret (^) symbol");
 }
 
+[[gnu::cold, gnu::noinline]] Error stray_caret(std::string_view reason) {
+  return Error::translation("Unexpected character: ^: " + std::string(reason));
+}
+
 struct Resolved {
   uint32_t idx;
   Vtype vtype;
@@ -236,7 +240,12 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
             descend = true;
             break;
           }
-          default:  // "*", a ")" that closes nothing, a "^" after neither number nor name
+          case LpTokenKind::Caret:
+            // A number or a name takes its own "^"; this one raises nothing, and skipped it
+            // would leave its number as a factor.
+            return fail(stray_caret(lp_caret_fault(f.tokens.first(f.pos))
+                                        .value_or("'^' raises a number or a variable")));
+          default:  // "*", a ")" that closes nothing
             ++f.pos;
             break;
         }

@@ -17,8 +17,9 @@ class TermBatch;
 /// raised to a number and a variable only squared ("^ 2"), and "(" multiplies the term by the
 /// tokens up to the first ")". Products reduce by variable type. Every identifier must name a
 /// variable of `env` (`VariableNotExisting`). Fails with `Translation`: "expected a number after
-/// the caret (^) symbol", or "LP files do not support powering a variable with a power != 2.0,
-/// is '{}' a number after the caret (^) symbol".
+/// the caret (^) symbol", "LP files do not support powering a variable with a power != 2.0,
+/// is '{}' a number after the caret (^) symbol", or "Unexpected character: ^: {reason}" for a
+/// "^" that raises no number or variable (`lp_caret_fault`).
 [[nodiscard]] Result<Expression> build_lp_expression(std::span<const LpToken> tokens,
                                                      const EnvHandle& env);
 

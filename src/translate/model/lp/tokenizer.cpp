@@ -43,11 +43,20 @@ std::string where(const char* at, const LpTextPlaces* places) {
                             (hidden != nullptr ? where(hidden, places) : std::string()));
 }
 
-// A "/" after a group that "/ 2" does not follow: dividing by anything else is no LP term.
-[[gnu::cold, gnu::noinline]] Error group_divisor(const char* slash, const LpTextPlaces* places) {
-  return Error::translation("Unexpected character: /" + where(slash, places) +
-                            ": '[ ... ] / 2' halves a group, and no other division is read");
+// A character that stands where the text means no LP term, and why: "Unexpected character:
+// {c}, LP text at {line}:{column}: {reason}".
+[[gnu::cold, gnu::noinline]] Error misplaced(const char* at, std::string_view reason,
+                                             const LpTextPlaces* places) {
+  return Error::translation("Unexpected character: " + std::string(1, *at) + where(at, places) +
+                            ": " + std::string(reason));
 }
+
+// A "/" after a group that "/ 2" does not follow, or a "^" after "/ 2": dividing by anything
+// else is no LP term.
+constexpr std::string_view kHalvesOnly =
+    "'[ ... ] / 2' halves a group, and no other division is read";
+// "**" is a power in programming languages; read as two products it would be a factor.
+constexpr std::string_view kDoubleStar = "'**' is no LP operator, a power is written '^'";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -146,7 +155,8 @@ size_t skip_white_space(std::string_view text, size_t i) {
 
 // Tokenizes `text`. Inside a group (`in_group`) the text holds no "]": a "[" there opens a
 // group that runs to the end of the text, so it is closed at the end instead of by recursion.
-Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* names,
+// The tokens of the expression start at `out[begin]`: a "^" is checked against them.
+Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, NameTable* names,
                 const LpTextPlaces* places, bool in_group) {
   size_t open_groups = 0;
   // Once no "]" follows, none follows any later "[": the search is not repeated.
@@ -170,6 +180,8 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
         ++i;
         continue;
       case '*':
+        if (i + 1 < text.size() && text[i + 1] == '*')
+          return fail(misplaced(text.data() + i + 1, kDoubleStar, places));
         out.push_back(LpToken::of(LpTokenKind::Star));
         ++i;
         continue;
@@ -182,6 +194,8 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
         ++i;
         continue;
       case '^':
+        if (const auto fault = lp_caret_fault(std::span(out).subspan(begin)))
+          return fail(misplaced(text.data() + i, *fault, places));
         out.push_back(LpToken::of(LpTokenKind::Caret));
         ++i;
         continue;
@@ -220,14 +234,18 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
           halved = divisor == 2.0;
           after = end;
         }
-        if (!halved) return fail(group_divisor(slash, places));
+        if (!halved) return fail(misplaced(slash, kHalvesOnly, places));
+        // "/ 2 ^ 2" would divide by a power of 2.
+        if (const size_t next = skip_white_space(text, after);
+            next < text.size() && text[next] == '^')
+          return fail(misplaced(text.data() + next, kHalvesOnly, places));
       }
       if (halved) {
         out.push_back(LpToken::of_number(0.5));
         out.push_back(LpToken::of(LpTokenKind::Star));
         out.push_back(LpToken::of(LpTokenKind::LParen));
       }
-      OV_TRY(tokenize(text.substr(i + 1, close - i - 1), out, names, places, true));
+      OV_TRY(tokenize(text.substr(i + 1, close - i - 1), out, begin, names, places, true));
       out.push_back(LpToken::of(LpTokenKind::RParen));
       if (halved) out.push_back(LpToken::of(LpTokenKind::RParen));
       i = after;
@@ -258,6 +276,27 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, NameTable* nam
 
 }  // namespace
 
+std::optional<std::string_view> lp_caret_fault(std::span<const LpToken> before) {
+  if (!before.empty()) {
+    switch (before.back().kind) {
+      case LpTokenKind::Identifier:
+        return std::nullopt;
+      case LpTokenKind::Number:
+        if (before.size() < 2 || before[before.size() - 2].kind != LpTokenKind::Caret)
+          return std::nullopt;
+        return "'^' raises a number or a variable, not a power";
+      case LpTokenKind::RParen:
+        return "'^' raises a number or a variable, not a group";
+      case LpTokenKind::Caret:
+        // "x ^ ^ 2": the first "^" lacks its number, which the builder refuses.
+        return std::nullopt;
+      default:
+        break;
+    }
+  }
+  return "'^' raises a number or a variable, and none stands before it";
+}
+
 bool is_lp_name(std::string_view text) {
   if (text.empty()) return false;
   const size_t first = name_start(text, 0);
@@ -266,12 +305,12 @@ bool is_lp_name(std::string_view text) {
 
 Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out, NameTable* names,
                         const LpTextPlaces* places) {
-  return tokenize(text, out, names, places, false);
+  return tokenize(text, out, out.size(), names, places, false);
 }
 
 Result<std::vector<LpToken>> tokenize_lp(std::string_view text) {
   std::vector<LpToken> out;
-  OV_TRY(tokenize(text, out, nullptr, nullptr, false));
+  OV_TRY(tokenize(text, out, 0, nullptr, nullptr, false));
   return out;
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +37,13 @@ struct LpToken {
 /// parenthesised, and "[ ... ] / 2" half of the group, the whole number after "/" read ("2.0"
 /// and "2e0" halve too). Fails with `Translation`: "Unexpected character: {}" (a character that
 /// does not show, such as a tab, by its code: "U+0009"), "Unexpected character: /: '[ ... ] / 2'
-/// halves a group, and no other division is read" for a group divided by anything but 2,
-/// "Invalid number: {}" (a point right after a number, "1e5.5", included), or "Invalid name in
-/// LP expression: '{}' (names hold letters, digits and '_' only)" for a name followed right away
-/// by ".", "[" or "(" (the word up to white space or an operator, quoted as `quoted` does), or
-/// `Interrupted` when the interrupt hook asks.
+/// halves a group, and no other division is read" for a group divided by anything but 2 (and
+/// with "^" for a "^" after "/ 2"), "Unexpected character: ^: {reason}" for a "^" that raises
+/// no number or variable (`lp_caret_fault`), "Unexpected character: *: '**' is no LP operator,
+/// a power is written '^'" for two stars in a row, "Invalid number: {}" (a point right after a
+/// number, "1e5.5", included), or "Invalid name in LP expression: '{}' (names hold letters,
+/// digits and '_' only)" for a name followed right away by ".", "[" or "(" (the word up to white
+/// space or an operator, quoted as `quoted` does), or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::vector<LpToken>> tokenize_lp(std::string_view text);
 
 // Where a character of a tokenized text stands in the text it was collected from, as
@@ -52,14 +56,22 @@ class LpTextPlaces {
   ~LpTextPlaces() = default;
 };
 
+/// Why a "^" after the tokens `before` (those of its expression up to it) raises nothing: after a
+/// group or a parenthesis ("[ x ] ^ 2"), after a power ("x ^ 2 ^ 2") or after neither a number
+/// nor a variable. Nothing when it follows a number or a variable that is no exponent, or another
+/// "^" (whose missing number is refused by the builder). Read as skipped, each such "^" would
+/// leave its number as a factor and the text would mean another model.
+[[nodiscard]] std::optional<std::string_view> lp_caret_fault(std::span<const LpToken> before);
+
 /// Whether the whole text reads as one name of an expression: a letter, then letters, numeric
 /// characters and "_" (Unicode letters and numbers count).
 [[nodiscard]] bool is_lp_name(std::string_view text);
 
 /// `tokenize_lp` appending to `out`; every identifier is interned in `names` when given. With
 /// `places`, a character that does not show is refused with its place as well: "Unexpected
-/// character: U+0009, LP text at {line}:{column}", and so is a group's divisor ("Unexpected
-/// character: /, LP text at {line}:{column}: ...") and a name quoted with such a character.
+/// character: U+0009, LP text at {line}:{column}", and so is a group's divisor, a "^" and a "**"
+/// ("Unexpected character: /, LP text at {line}:{column}: ...") and a name quoted with such a
+/// character.
 [[nodiscard]] Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out,
                                       NameTable* names, const LpTextPlaces* places = nullptr);
 

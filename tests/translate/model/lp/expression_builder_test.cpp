@@ -8,6 +8,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "../model_dump.hpp"
 #include "base/number_text.hpp"
@@ -72,6 +74,15 @@ Result<Expression> reference_build(std::span<const LpToken> t, const EnvHandle& 
         OV_TRY(term.mul_assign(sub));
         fresh = false;
         break;
+      }
+      case LpTokenKind::Caret: {
+        // Numbers and names take their own "^": this one raises nothing.
+        const LpTokenKind before = i == 0 ? LpTokenKind::Plus : t[i - 1].kind;
+        return fail(Error::translation(
+            std::string("Unexpected character: ^: '^' raises a number or a variable, ") +
+            (before == LpTokenKind::RParen   ? "not a group"
+             : before == LpTokenKind::Number ? "not a power"
+                                             : "and none stands before it")));
       }
       default:
         ++i;
@@ -170,6 +181,42 @@ TEST(LpExpressionBuilderTest, WorkedCases) {
       built("r^3"),
       "error: translation error: LP files do not support powering a variable with a power != 2.0, "
       "is '3' a number after the caret (^) symbol");
+  EXPECT_EQ(built("r ^ ^ 2"),
+            "error: translation error: expected a number after the caret (^) symbol");
+}
+
+// A "^" that no number or name takes is refused, never skipped: its number would stay a factor.
+TEST(LpExpressionBuilderTest, ACaretThatRaisesNothingIsRefused) {
+  const Variables vars;
+  const LpToken r{LpTokenKind::Identifier, 3, 0.0, "r"};
+  const LpToken caret = LpToken::of(LpTokenKind::Caret);
+  const LpToken two = LpToken::of_number(2.0);
+  const LpToken open = LpToken::of(LpTokenKind::LParen);
+  const LpToken close = LpToken::of(LpTokenKind::RParen);
+  const LpToken plus = LpToken::of(LpTokenKind::Plus);
+  const std::string reason =
+      "translation error: Unexpected character: ^: '^' raises a number or "
+      "a variable, ";
+  const struct {
+    std::vector<LpToken> tokens;
+    std::string message;
+  } cases[] = {
+      {{open, r, close, caret, two}, reason + "not a group"},
+      {{r, caret, two, caret, two}, reason + "not a power"},
+      {{two, caret, two, caret, two, r}, reason + "not a power"},
+      {{caret, two, r}, reason + "and none stands before it"},
+      {{r, plus, caret, two}, reason + "and none stands before it"},
+      {{r, open, caret, two, close}, reason + "and none stands before it"},
+  };
+  TermBatch scratch;
+  for (const auto& c : cases) {
+    const auto by_name = build_lp_expression(c.tokens, vars.env);
+    const auto by_id = build_lp_expression(c.tokens, vars.env, vars.table(), scratch);
+    for (const auto* got : {&by_name, &by_id}) {
+      ASSERT_FALSE(*got) << c.message;
+      EXPECT_EQ(got->error().display(), c.message);
+    }
+  }
 }
 
 TEST(LpExpressionBuilderTest, DeepNestingNeedsNoCallStack) {
