@@ -92,10 +92,14 @@ struct LpProblem {
 /// is refused with the line as it should read. An objective label with nothing after its colon
 /// ("obj:"), at the start of an objective section and followed by a header, is the zero
 /// objective under that section's sense; followed by anything else it is refused as a header
-/// ("Unsupported section '{}'"). A character of an expression that does not show is refused
-/// with its code and place ("Unexpected character: U+0009, LP text at {}:{}"); every refusal
-/// quotes the text as `quoted` does, and where a quoted character does not show, the place of
-/// the first such follows (", LP text at {}:{}").
+/// ("Unsupported section '{}'"), and so is a constraint's name alone on its line ("c1:"). A
+/// constraint may break wherever else white space may stand: its comparator, its number, or a
+/// number's sign ("<= - 1" reads as "<= -1") may stand on a later line; one whose number no
+/// line gives is refused as it stands ("Invalid RHS value '' for constraint 'c1: x <='"). A
+/// character of an expression that does not show is refused with its code and place
+/// ("Unexpected character: U+0009, LP text at {}:{}"); every refusal quotes the text as `quoted`
+/// does, and where a quoted character does not show, the place of the first such follows (", LP
+/// text at {}:{}").
 [[nodiscard]] Result<LpProblem> parse_lp_sections(
     std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
 

@@ -288,7 +288,58 @@ struct ComparatorCounts {
     }
     return false;
   }
+  // The comparator a complete text splits at.
+  std::string_view separator() const {
+    size_t k = 0;
+    while (k + 1 < kComparators.size() && count[k] == 0) ++k;
+    return kComparators[k].text;
+  }
 };
+
+// How much of a constraint's right side its text holds after the comparator: a constraint may
+// break wherever white space may stand, between the comparator and the number, or between a
+// sign and its number, as well.
+enum class RightSide : uint8_t { Given, Missing, Sign };
+
+bool is_sign(std::string_view text) { return text == "+" || text == "-"; }
+
+// The right side of `line`, which holds the comparator a constraint completes with.
+RightSide right_side_in(std::string_view line, const ComparatorCounts& counts) {
+  // Only a line that ends in a comparator or a sign can lack it; every other line, nearly all,
+  // is passed at once.
+  const char last = line.back();
+  if (last != '<' && last != '>' && last != '=' && last != '+' && last != '-')
+    return RightSide::Given;
+  const std::string_view separator = counts.separator();
+  const size_t at = line.find(separator);
+  if (at == std::string_view::npos) return RightSide::Given;
+  const std::string_view after = trim_text(line.substr(at + separator.size()));
+  if (after.empty()) return RightSide::Missing;
+  return is_sign(after) ? RightSide::Sign : RightSide::Given;
+}
+
+// A right side: a decimal number, whose sign may stand apart from it ("- 1").
+std::optional<double> right_side_value(std::string_view text) {
+  text = trim_text(text);
+  if (text.size() < 2 || (text[0] != '+' && text[0] != '-')) return parse_decimal(text);
+  const std::string_view number = trim_text(text.substr(1));
+  if (number.empty() || number[0] == '+' || number[0] == '-') return std::nullopt;
+  const std::optional<double> value = parse_decimal(number);
+  if (!value) return std::nullopt;
+  return text[0] == '-' ? -*value : *value;
+}
+
+// What a line makes of a right side that is `so_far`: the rest of it, or nothing when the line
+// is no part of a right side.
+std::optional<RightSide> continued_right_side(RightSide so_far, std::string_view line) {
+  if (so_far == RightSide::Missing) {
+    if (is_sign(line)) return RightSide::Sign;
+    if (right_side_value(line)) return RightSide::Given;
+  } else if (line.front() != '+' && line.front() != '-' && parse_decimal(line)) {
+    return RightSide::Given;
+  }
+  return std::nullopt;
+}
 
 // Splits at every character of `separators`, drops the empty pieces, then trims the rest.
 void split_bound_line(std::string_view line, std::string_view separators,
@@ -364,7 +415,8 @@ class SectionParser final : LpTextPlaces {
       if (!header || *header == Section::Unsupported)
         return fail(unsupported_section(line, where_hidden(line)));
       if (*header == Section::SemiContinuous) semi_header_ = line;
-      body_.push_back(' ');
+      // A constraint still without its number stands on its own line, where it was complete.
+      body_.push_back(awaiting_ == RightSide::Given ? ' ' : '\n');
       take_pending();
       OV_TRY(close_section());
       if (*header == Section::End) return {};
@@ -375,6 +427,7 @@ class SectionParser final : LpTextPlaces {
     if (empty_label_) return fail(unsupported_section(*empty_label_, where_hidden(*empty_label_)));
     // A constraint cut off before its comparator is rest too: reading on without it would give
     // another model than the text's.
+    if (awaiting_ != RightSide::Given) body_.push_back('\n');
     take_pending();
     if (!trim_text(body_).empty()) {
       const std::string_view body = keep_body();
@@ -408,6 +461,7 @@ class SectionParser final : LpTextPlaces {
     pending_pieces_.clear();
     body_ += pending_;
     pending_.clear();
+    awaiting_ = RightSide::Given;
   }
 
   // The place in the text of a character of a kept body or of the text.
@@ -442,25 +496,53 @@ class SectionParser final : LpTextPlaces {
         append_piece(body_, pieces_, taken);
         break;
       }
-      case Section::Constraints:
-        // A constraint is complete once its text holds one comparator; until then its lines
-        // are joined, so its name may stand on an earlier line than its comparator. The counts
-        // grow line by line (the joining space is part of no comparator), so a long run of
-        // lines that never complete costs no rescans.
+      case Section::Constraints: {
+        if (awaiting_ != RightSide::Given) {
+          // The comparator has come, its number not yet: a line that goes on with the right
+          // side joins it; any other leaves the constraint without one on its own line, where
+          // it is refused as written, and starts a constraint of its own.
+          const std::optional<RightSide> next = continued_right_side(awaiting_, line);
+          if (!next) {
+            body_.push_back('\n');
+            take_pending();
+          } else {
+            pending_.push_back(' ');
+            append_piece(pending_, pending_pieces_, line);
+            awaiting_ = *next;
+            if (*next == RightSide::Given) {
+              body_.push_back('\n');
+              take_pending();
+            }
+            break;
+          }
+        }
+        // A constraint is complete once its text holds one comparator and a right side; until
+        // then its lines are joined, so its name may stand on an earlier line than its
+        // comparator, and its number on a later one. The counts grow line by line (the joining
+        // space is part of no comparator), so a long run of lines that never complete costs no
+        // rescans. The comparator a text completes with stands in its last line: the counts
+        // before it had none, or the first of the try order more than once.
         if (pending_.empty()) pending_counts_ = ComparatorCounts();
         pending_counts_.add(line);
-        if (pending_.empty() && pending_counts_.complete()) {
+        const bool complete = pending_counts_.complete();
+        const RightSide right = complete ? right_side_in(line, pending_counts_) : RightSide::Given;
+        if (pending_.empty() && complete && right == RightSide::Given) {
           body_ += "\n ";
           append_piece(body_, pieces_, line);
           break;
         }
         pending_.push_back(' ');
         append_piece(pending_, pending_pieces_, line);
-        if (pending_counts_.complete()) {
-          body_.push_back('\n');
-          take_pending();
+        if (complete) {
+          if (right == RightSide::Given) {
+            body_.push_back('\n');
+            take_pending();
+          } else {
+            awaiting_ = right;
+          }
         }
         break;
+      }
       case Section::Bounds:
         body_.push_back('\n');
         append_piece(body_, pieces_, line);
@@ -577,7 +659,7 @@ class SectionParser final : LpTextPlaces {
       OV_TRY(tokenize_lp_into(rest.substr(0, at), p_.tokens, nullptr, this));
       def.lhs_end = static_cast<uint32_t>(p_.tokens.size());
       const std::string_view value = rest.substr(at + length);
-      const std::optional<double> rhs = parse_decimal(trim_text(value));
+      const std::optional<double> rhs = right_side_value(value);
       if (!rhs) return fail(invalid_rhs(value, line, where_hidden(line)));
       def.rhs = *rhs;
       p_.constraints.push_back(def);
@@ -691,6 +773,8 @@ class SectionParser final : LpTextPlaces {
   // An objective label with nothing after its colon, until the next line decides.
   std::optional<std::string_view> empty_label_;
   ComparatorCounts pending_counts_;
+  // Of the pending text: Missing or Sign once it holds its comparator but not yet its number.
+  RightSide awaiting_ = RightSide::Given;
   std::vector<uint32_t> identifiers_;
   bool objective_parsed_ = false;
   bool objective_label_seen_ = false;

@@ -163,6 +163,23 @@ TEST(LpReaderTest, ConstraintsSpanLinesUntilTheirComparator) {
             "objective 0;; -\nconstraint c1 0; x:1 y:1; - <= 3\n");
 }
 
+// A constraint may break wherever white space may stand: its number may follow its comparator,
+// and a sign its number, on a later line, also where another constraint follows.
+TEST(LpReaderTest, ARightSideMayStandOnALaterLine) {
+  const std::string one_line = read("Subject To\n c1: x + y <= -1\n c2: x >= 2\nEnd");
+  ASSERT_FALSE(one_line.starts_with("error")) << one_line;
+  for (const char* text : {
+           "Subject To\n c1: x + y <=\n -1\n c2: x >= 2\nEnd",
+           "Subject To\n c1: x + y <= - 1\n c2: x >=\n 2\nEnd",
+           "Subject To\n c1: x + y <= -\n 1\n c2: x >=\n\n\\ a comment\n +2\nEnd",
+           "Subject To\n c1: x + y\n <=\n -\n 1\n c2: x\n >=\n 2\nEnd",
+           "Subject To\n c1\n : x + y <= -1\n c2: x >= +\t2\nEnd",
+       }) {
+    EXPECT_EQ(read(text), one_line) << text;
+  }
+  EXPECT_EQ(read("Subject To\n c1: x <=\n -inf\nEnd"), read("Subject To\n c1: x <= -inf\nEnd"));
+}
+
 // A variable name that holds a character that does not show is quoted with codes and placed;
 // the core's kind and reason stay.
 TEST(LpReaderTest, VariableNameRefusalsShowWhatTheyQuote) {
@@ -416,6 +433,29 @@ INSTANTIATE_TEST_SUITE_P(
             "translation error: Invalid RHS value ' x <= 3' for constraint 'c1: 0 <= x <= 3'"},
         ErrorCase{"Subject To\n c1: x <= y\nEnd", kT,
                   "translation error: Invalid RHS value ' y' for constraint 'c1: x <= y'"},
+        // A constraint whose number no line gives is refused as it stands, wherever it stands.
+        ErrorCase{"Subject To\n c1: x + y <=\n c2: x >= 1\nEnd", kT,
+                  "translation error: Invalid RHS value '' for constraint 'c1: x + y <='"},
+        ErrorCase{"Subject To\n c0: x >= 1\n c1: x + y <=\nEnd", kT,
+                  "translation error: Invalid RHS value '' for constraint 'c1: x + y <='"},
+        // A line that is no right side stays the start of a constraint of its own; cut off
+        // before its comparator, it joins the line before at the next header, as it did.
+        ErrorCase{"Subject To\n c1: x + y <=\n 5 + z\n c2: x >= 1\nEnd", kT,
+                  "translation error: Invalid RHS value '' for constraint 'c1: x + y <='"},
+        ErrorCase{"Subject To\n c1: x + y <=\n 5 + z\nEnd", kT,
+                  "translation error: Invalid RHS value '  5 + z' for constraint 'c1: x + y <=  "
+                  "5 + z'"},
+        ErrorCase{"Subject To\n c1: x + y <=\n -\n c2: x >= 1\nEnd", kT,
+                  "translation error: Invalid RHS value ' -' for constraint 'c1: x + y <= -'"},
+        ErrorCase{"Subject To\n c1: x + y <= -\n -1 <= y\nEnd", kT,
+                  "translation error: Invalid RHS value ' -' for constraint 'c1: x + y <= -'"},
+        ErrorCase{"Subject To\n c1: x <= - - 1\nEnd", kT,
+                  "translation error: Invalid RHS value ' - - 1' for constraint 'c1: x <= - - 1'"},
+        ErrorCase{"Subject To\n c1: x <= -\u200b1\nEnd", kT,
+                  "translation error: Invalid RHS value ' -{U+200B}1' for constraint 'c1: x <= "
+                  "-{U+200B}1', LP text at 2:12"},
+        ErrorCase{"Subject To\n c0: x >= 1\n c1: x + y <=", kT,
+                  "translation error: unexpected rest in LP file: \n c0: x >= 1\n c1: x + y <="},
         ErrorCase{"Bounds\n 0 <= x <= 3 <= 4\nEnd", kT,
                   "translation error: invalid bounds with '4' parts, expected '2' or '3': 0 <= x "
                   "<= 3 <= 4"},
@@ -528,6 +568,37 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Minimize\n 1.2.3 x\nEnd", kT, "translation error: Invalid number: 1.2.3"},
         ErrorCase{"Minimize\n x ^ y\nEnd", kT,
                   "translation error: expected a number after the caret (^) symbol"},
+        // A "^" that raises no number or variable is refused where it stands, as is "**".
+        ErrorCase{"Minimize\n obj: [ 4 x * y ] / 2 ^ 2\nEnd", kT,
+                  "translation error: Unexpected character: ^, LP text at 2:23: '[ ... ] / 2' "
+                  "halves a group, and no other division is read"},
+        ErrorCase{"Minimize\n obj: [ x ^ 2 ] / 2 ^ 3\nEnd", kT,
+                  "translation error: Unexpected character: ^, LP text at 2:21: '[ ... ] / 2' "
+                  "halves a group, and no other division is read"},
+        ErrorCase{"Minimize\n obj: [ x ] ^ 2\nEnd", kT,
+                  "translation error: Unexpected character: ^, LP text at 2:13: '^' raises a "
+                  "number or a variable, not a group"},
+        ErrorCase{"Minimize\n obj: y\n + ( x + y )\n ^ 2\nEnd", kT,
+                  "translation error: Unexpected character: ^, LP text at 4:2: '^' raises a "
+                  "number or a variable, not a group"},
+        ErrorCase{"Minimize\n obj: x ^ 2 ^ 2\nEnd", kT,
+                  "translation error: Unexpected character: ^, LP text at 2:13: '^' raises a "
+                  "number or a variable, not a power"},
+        ErrorCase{"Minimize\n obj: x ** 2\nEnd", kT,
+                  "translation error: Unexpected character: *, LP text at 2:10: '**' is no LP "
+                  "operator, a power is written '^'"},
+        ErrorCase{"Subject To\n c1: x <= 1\n c2: [ x * y ] ^ 2 >= 1\nEnd", kT,
+                  "translation error: Unexpected character: ^, LP text at 3:16: '^' raises a "
+                  "number or a variable, not a group"},
+        ErrorCase{"Subject To\n c1: 2 x\n + ^ 2 y >= 1\nEnd", kT,
+                  "translation error: Unexpected character: ^, LP text at 3:4: '^' raises a "
+                  "number or a variable, and none stands before it"},
+        ErrorCase{"Subject To\n c1: 2 ^ 3 ^ 2 x <= 1\nEnd", kT,
+                  "translation error: Unexpected character: ^, LP text at 2:12: '^' raises a "
+                  "number or a variable, not a power"},
+        ErrorCase{"Subject To\n c1: x **2 >= 1\nEnd", kT,
+                  "translation error: Unexpected character: *, LP text at 2:9: '**' is no LP "
+                  "operator, a power is written '^'"},
         ErrorCase{"Minimize\n x^3\nEnd", kT,
                   "translation error: LP files do not support powering a variable with a power != "
                   "2.0, is '3' a "
