@@ -288,6 +288,7 @@ def test_a_label_alone_before_a_header_is_the_zero_objective(text):
 
 
 HALVES = "'[ ... ] / 2' halves a group, and no other division is read"
+RAISES = "'^' raises a number or a variable"
 
 
 @pytest.mark.parametrize("text, message", [
@@ -305,6 +306,29 @@ HALVES = "'[ ... ] / 2' halves a group, and no other division is read"
     ("Subject To\n c1: [ 4 x * y ] / 3 >= 1\nEnd", f"Unexpected character: /, LP text at 2:18: {HALVES}"),
     # Two numbers run together are one invalid number, not a product.
     ("Minimize\n obj: 1e5.5 x\nEnd", "Invalid number: 1e5.5"),
+    # A "^" raises only the number or variable right before it; skipped, it left its number a
+    # factor. "**" is no operator.
+    ("Minimize\n obj: [ 4 x * y ] / 2 ^ 2\nEnd", f"Unexpected character: ^, LP text at 2:23: {HALVES}"),
+    ("Minimize\n obj: [ x ^ 2 ] / 2 ^ 3\nEnd", f"Unexpected character: ^, LP text at 2:21: {HALVES}"),
+    ("Minimize\n obj: [ x ] ^ 2\nEnd", f"Unexpected character: ^, LP text at 2:13: {RAISES}, not a group"),
+    ("Minimize\n obj: ( x + y ) ^ 2\nEnd", f"Unexpected character: ^, LP text at 2:17: {RAISES}, not a group"),
+    ("Minimize\n obj: x ^ 2 ^ 2\nEnd", f"Unexpected character: ^, LP text at 2:13: {RAISES}, not a power"),
+    ("Minimize\n obj: x ** 2\nEnd",
+     "Unexpected character: *, LP text at 2:10: '**' is no LP operator, a power is written '^'"),
+    ("Subject To\n c1: [ 4 x * y ] / 2 ^ 2 >= 1\nEnd", f"Unexpected character: ^, LP text at 2:22: {HALVES}"),
+    ("Subject To\n c1: ( x + y ) ^ 2 <= 1\nEnd", f"Unexpected character: ^, LP text at 2:16: {RAISES}, not a group"),
+    ("Subject To\n c1: x\n ^ 2 ^ 2 >= 1\nEnd", f"Unexpected character: ^, LP text at 3:6: {RAISES}, not a power"),
+    ("Subject To\n c1: x -\n ^ 2 y >= 1\nEnd",
+     f"Unexpected character: ^, LP text at 3:2: {RAISES}, and none stands before it"),
+    ("Subject To\n c1: y + x ** 2 >= 1\nEnd",
+     "Unexpected character: *, LP text at 2:13: '**' is no LP operator, a power is written '^'"),
+    # A constraint's name alone on its line stays refused; one whose number no line gives is
+    # refused where it stands, whatever follows it.
+    ("Subject To\n c1:\n x + y <= 5\nEnd", "Unsupported section 'c1:'"),
+    ("Subject To\n c1: x + y <=\n c2: x >= 1\nEnd", "Invalid RHS value '' for constraint 'c1: x + y <='"),
+    ("Subject To\n c0: x >= 1\n c1: x + y <=\nEnd", "Invalid RHS value '' for constraint 'c1: x + y <='"),
+    ("Subject To\n c1: x + y <= -\n c2: x >= 1\nEnd", "Invalid RHS value ' -' for constraint 'c1: x + y <= -'"),
+    ("Subject To\n c1: x + y <= - - 1\nEnd", "Invalid RHS value ' - - 1' for constraint 'c1: x + y <= - - 1'"),
     # Every quote shows a character that does not show by its code, and where it stands.
     ("\n\ufeffMinimize\n obj: x\nEnd", "LP text before the first section, at 2:1: '{U+FEFF}Minimize' is no "
      "header such as Minimize, Subject To or End"),
@@ -352,6 +376,14 @@ def test_files_of_other_tools(tail, result):
     ("Subject To\n x >= 1\n c0: y >= 2\nEnd", "Subject To\n c1: x >= 1\n c0: y >= 2\nEnd"),
     ("Subject To\n x >= 1\n x >= 2\n c1: y >= 2\n c0: y <= 3\nEnd",
      "Subject To\n c2: x >= 1\n c3: x >= 2\n c1: y >= 2\n c0: y <= 3\nEnd"),
+    # A constraint may break before its number and between a sign and its number, also where
+    # another constraint follows; a "^" after a number or a variable reads as it did.
+    ("Subject To\n c1: x + y <=\n 5\n c2: x >= 1\nEnd", "Subject To\n c1: x + y <= 5\n c2: x >= 1\nEnd"),
+    ("Subject To\n c1: x + y <= - 1\nEnd", "Subject To\n c1: x + y <= -1\nEnd"),
+    ("Subject To\n c1: x + y\n <=\n\\ a comment\n -\n\n 1\n c2: x >= + 2\nEnd",
+     "Subject To\n c1: x + y <= -1\n c2: x >= 2\nEnd"),
+    ("Subject To\n c1\n : x + y >=\n 5\nEnd", "Subject To\n c1: x + y >= 5\nEnd"),
+    ("Minimize\n obj: 2^3 x + 3 x^2 + [ x ^ 2 ] / 2\nEnd", "Minimize\n obj: 8 x + 3.5 x * x\nEnd"),
 ])
 def test_texts_read_as_they_state(text, same_as):
     assert_same(_ov.PyLpTranslator.to_ov(text), _ov.PyLpTranslator.to_ov(same_as))
