@@ -60,8 +60,20 @@ constexpr size_t kLongestSectionWord = [] {
   return longest;
 }();
 
+// The letters a section word starts with, in either case: most names are passed over at once.
+constexpr std::array<bool, 256> kSectionStart = [] {
+  std::array<bool, 256> start{};
+  for (const std::string_view word : kSectionWords) {
+    start[static_cast<unsigned char>(word.front())] = true;
+    start[static_cast<unsigned char>(word.front() - 'A' + 'a')] = true;
+  }
+  return start;
+}();
+
 bool is_section_word(std::string_view name) {
-  if (name.size() > kLongestSectionWord) return false;
+  if (name.empty() || name.size() > kLongestSectionWord ||
+      !kSectionStart[static_cast<unsigned char>(name.front())])
+    return false;
   char upper[kLongestSectionWord];
   for (size_t i = 0; i < name.size(); ++i) {
     const char c = name[i];
