@@ -252,19 +252,16 @@ def test_words_of_the_format_are_refused_as_variable_names(tmp_path, word, vtype
     assert_read_back_or_refused(m, message, tmp_path / "words.lp")
 
 
-@pytest.mark.parametrize("name, refused", [
-    ("st", True), ("End", True), ("Subject To", True), ("such\tthat", True), ("s.t.", True),
-    ("semi-continuous", True), ("Integer", True), ("minimise", True),
-    ("subject", False), ("to", False), ("free", False), ("e9", False), ("ends", False),
+# A constraint's name stands before its ":": a header word there reads back as written.
+@pytest.mark.parametrize("name", [
+    "st", "End", "Subject To", "s.t.", "semi-continuous", "Integer", "minimise", "subject", "free",
 ])
-def test_words_of_the_format_are_refused_as_constraint_names(tmp_path, name, refused):
+def test_words_of_the_format_read_back_as_constraint_names(tmp_path, name):
     m = _ov.PyModel("rows", _ov.PySense.Min, _ov.PyEnvironment())
     x = m.add_variable("x", V.Real)
     m.objective = 1 * x
     m.add_constraint(x <= 3, name)
-    message = (f"LP files cannot carry the constraint name '{name.replace(chr(9), '{U+0009}')}': "
-               "it is a word of the LP format") if refused else None
-    assert_read_back_or_refused(m, message, tmp_path / "rows.lp")
+    assert_read_back_or_refused(m, None, tmp_path / "rows.lp")
 
 
 # The bound words, names that look like numbers, and longer words read back as written.

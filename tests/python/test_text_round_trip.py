@@ -50,16 +50,12 @@ MPS_WORDS = ["name", "objsense", "qcmatrix", "qsection", "qmatrix", "csection", 
              "rhs1", "bnd1", "lo", "up", "fx", "fr", "mi", "pl", "bv", "li", "ui", "n", "l", "g",
              "e"]
 
-# The words each writer refuses as names, upper-cased (README, "What it does not do"): a section
-# header of the LP readers, a constraint name also with blanks between the words of one; as a
-# variable name also the first word of "subject to" and "such that"; and as an MPS column name a
-# section header of the MPS readers.
+# The words each writer refuses as names, upper-cased (README, "What it does not do"): as an LP
+# variable name a section header of the LP readers, and the first word of "subject to" and "such
+# that"; and as an MPS column name a section header of the MPS readers.
 HEADER_WORDS = {"MIN", "MINIMIZE", "MINIMUM", "MINIMISE", "MAX", "MAXIMIZE", "MAXIMUM", "MAXIMISE",
-              "ST", "S.T.", "SUBJECT TO", "SUCH THAT", "BOUND", "BOUNDS", "GEN", "GENERAL",
-              "GENERALS", "INTEGER", "INTEGERS", "BIN", "BINARY", "BINARIES", "END", "SOS", "G.C.",
-              "SCENARIO", "USER CUTS", "MULTI-OBJECTIVES", "LAZY CONSTRAINTS",
-              "GENERAL CONSTRAINT", "GENERAL CONSTRAINTS", "SEMI", "SEMIS", "SEMI-CONTINUOUS",
-              "SEMI-CONTINUOUS VARIABLES"}
+                "ST", "BOUND", "BOUNDS", "GEN", "GENERAL", "GENERALS", "INTEGER", "INTEGERS", "BIN",
+                "BINARY", "BINARIES", "END", "SOS", "SCENARIO", "SEMI", "SEMIS"}
 MPS_SECTIONS = {"NAME", "OBJSENSE", "ROWS", "USERCUTS", "COLUMNS", "RHS", "RANGES", "BOUND",
                 "BOUNDS", "SOS", "SETS", "QUADOBJ", "QMATRIX", "QSECTION", "QCMATRIX", "CSECTION",
                 "DELAYEDROWS", "MODELCUTS", "INDICATORS", "GENCONS", "PWLOBJ", "PWLNAM", "PWLCON",
@@ -163,7 +159,7 @@ class Generator:
             else:
                 name, feature = rng.choice(string.ascii_letters) + str(rng.randint(0, 99)), "plain name"
             # Words a writer refuses are drawn in the models that draw that hostile kind.
-            if is_lp_word(name, True) and not self.draws("LP header word"):
+            if is_lp_word(name) and not self.draws("LP header word"):
                 continue
             if name.upper() in MPS_SECTIONS and not self.draws("MPS section word"):
                 continue
@@ -208,8 +204,6 @@ class Generator:
             if rng.random() < 0.05:
                 pieces.append(ascii_name(rng, "_", 200))
             name = "".join(pieces)
-            if is_lp_word(name, False) and not self.draws("LP header word"):
-                continue
             if name not in taken and not name.lower().startswith(("inf", "nan")):
                 taken.add(name)
                 return name
@@ -294,7 +288,7 @@ class Generator:
         if rng.random() < 0.3:
             vtype = rng.choice([V.Binary, V.Integer])
             words = [cased(rng, word) for word in rng.choice(HEADER_LINES)]
-            if any(is_lp_word(w, True) or w.upper() in MPS_SECTIONS for w in words) and \
+            if any(is_lp_word(w) or w.upper() in MPS_SECTIONS for w in words) and \
                     not self.draws("LP header word"):
                 words = [cased(rng, word) for word in rng.choice(HEADER_LINES[2:4])]
             for name in [ascii_name(rng, "p", 85), *words, ascii_name(rng, "q", 85)]:
@@ -452,16 +446,15 @@ def holds_white_space(name):
     return any(c in WHITE_SPACE for c in name)
 
 
-def is_lp_word(name, variable):
-    """Whether the LP writer refuses the name as a word of the format."""
-    words = re.sub("[%s]+" % re.escape(WHITE_SPACE), " ", name.strip(WHITE_SPACE)).upper()
-    return words in HEADER_WORDS or (variable and words in ("SUBJECT", "SUCH"))
+def is_lp_word(name):
+    """Whether the LP writer refuses the variable name as a word of the format."""
+    return name.upper() in HEADER_WORDS or name.upper() in ("SUBJECT", "SUCH")
 
 
 def is_format_word(fmt, what, name):
-    if fmt == MPS:
-        return what == "variable" and name.upper() in MPS_SECTIONS
-    return what != "model" and is_lp_word(name, what == "variable")
+    if what != "variable":
+        return False
+    return name.upper() in MPS_SECTIONS if fmt == MPS else is_lp_word(name)
 
 
 def carries_variable_name(fmt, name):
@@ -685,5 +678,5 @@ def test_written_models_read_back_or_are_refused(tmp_path, fmt):
     assert every - NOT_CARRIED[fmt] <= carried
     kinds = {"name (constraint)", "name (model)", "number", "bound", "word (variable)"}
     if fmt == LP:
-        kinds |= {"name (variable)", "word (constraint)"}
+        kinds.add("name (variable)")
     assert kinds <= set(outcomes), outcomes

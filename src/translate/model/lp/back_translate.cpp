@@ -157,12 +157,10 @@ bool is_header_word(std::string_view name) {
   return is_lp_header_line(name) || is_one_of(name, kOtherHeaders);
 }
 
-// A constraint line is read by its label, but dimod takes a header word for the header there too.
+// A constraint line is read by its label: a header word before the ":" is read as a name.
 Status check_constraint_name(std::string_view name) {
   if (!carries_constraint_name(name)) [[unlikely]]
     return fail(unwritable_name("constraint", name));
-  if (is_header_word(name)) [[unlikely]]
-    return fail(format_word_name("constraint", name));
   return {};
 }
 

@@ -387,16 +387,16 @@ TEST(LpWriterTest, NoLineOfAListReadsAsAHeader) {
   EXPECT_NE(f.text().find("Binaries\n user cuts user\n"), std::string::npos) << f.text();
 }
 
-// Section header words, in any case, are refused as names of variables and constraints: HiGHS
-// and dimod read them as headers where the text has a name (a list of integers named "semi" and
-// "w" reads as two continuous variables). The first words of "subject to" and "such that" are
-// refused as variable names, where a list could put the pair side by side.
+// Section header words, in any case, are refused as variable names: HiGHS and dimod read them as
+// headers where the text has a name (a list of integers named "semi" and "w" reads as two
+// continuous variables). The first words of "subject to" and "such that" are refused too, where
+// a list could put the pair side by side. A constraint's name stands before its ":", where it
+// reads back as written, whatever word it is.
 enum class AsName { Refused, ReadBack, Impossible };  // as a variable name
 
 struct WordCase {
   const char* name;
   AsName variable;
-  bool constraint;  // refused as a constraint name
 };
 
 void PrintTo(const WordCase& c, std::ostream* os) { *os << c.name; }
@@ -428,7 +428,7 @@ TEST_P(LpFormatWordTest, RefusedOrReadBack) {
   Fixture f;
   const uint32_t x = f.var("x", Vtype::Real);
   f.constraint(c.name, f.expr({{x, 1}}), Comparator::Le, 4);
-  EXPECT_EQ(round_trip(f.m), c.constraint ? refusal + "constraint" + reason : "same");
+  EXPECT_EQ(round_trip(f.m), "same");
 }
 
 constexpr AsName kRefused = AsName::Refused, kReadBack = AsName::ReadBack,
@@ -438,33 +438,28 @@ INSTANTIATE_TEST_SUITE_P(
     Words, LpFormatWordTest,
     testing::Values(
         // Objective senses, long and short, and the British forms HiGHS reads.
-        WordCase{"min", kRefused, true}, WordCase{"Minimize", kRefused, true},
-        WordCase{"MINIMUM", kRefused, true}, WordCase{"minimise", kRefused, true},
-        WordCase{"max", kRefused, true}, WordCase{"maXimize", kRefused, true},
-        WordCase{"maximum", kRefused, true}, WordCase{"MAXIMISE", kRefused, true},
+        WordCase{"min", kRefused}, WordCase{"Minimize", kRefused}, WordCase{"MINIMUM", kRefused},
+        WordCase{"minimise", kRefused}, WordCase{"max", kRefused}, WordCase{"maXimize", kRefused},
+        WordCase{"maximum", kRefused}, WordCase{"MAXIMISE", kRefused},
         // The constraints header, the bounds, the integer, binary and other sections, the end.
-        WordCase{"st", kRefused, true}, WordCase{"ST", kRefused, true},
-        WordCase{"bound", kRefused, true}, WordCase{"Bounds", kRefused, true},
-        WordCase{"gen", kRefused, true}, WordCase{"general", kRefused, true},
-        WordCase{"GENERALS", kRefused, true}, WordCase{"integer", kRefused, true},
-        WordCase{"Integers", kRefused, true}, WordCase{"bin", kRefused, true},
-        WordCase{"binary", kRefused, true}, WordCase{"BINARIES", kRefused, true},
-        WordCase{"semi", kRefused, true}, WordCase{"Semis", kRefused, true},
-        WordCase{"sos", kRefused, true}, WordCase{"scenario", kRefused, true},
-        WordCase{"End", kRefused, true},
+        WordCase{"st", kRefused}, WordCase{"ST", kRefused}, WordCase{"bound", kRefused},
+        WordCase{"Bounds", kRefused}, WordCase{"gen", kRefused}, WordCase{"general", kRefused},
+        WordCase{"GENERALS", kRefused}, WordCase{"integer", kRefused},
+        WordCase{"Integers", kRefused}, WordCase{"bin", kRefused}, WordCase{"binary", kRefused},
+        WordCase{"BINARIES", kRefused}, WordCase{"semi", kRefused}, WordCase{"Semis", kRefused},
+        WordCase{"sos", kRefused}, WordCase{"scenario", kRefused}, WordCase{"End", kRefused},
         // Headers only a constraint name can spell: a space, a "." or a "-" in it.
-        WordCase{"subject to", kNoVariable, true}, WordCase{"Such  That", kNoVariable, true},
-        WordCase{"s.t.", kNoVariable, true}, WordCase{"semi-continuous", kNoVariable, true},
-        WordCase{"user cuts", kNoVariable, true}, WordCase{"G.C.", kNoVariable, true},
-        // The first words of two-word headers, as variable names only.
-        WordCase{"subject", kRefused, false}, WordCase{"Such", kRefused, false},
+        WordCase{"subject to", kNoVariable}, WordCase{"Such  That", kNoVariable},
+        WordCase{"s.t.", kNoVariable}, WordCase{"semi-continuous", kNoVariable},
+        WordCase{"user cuts", kNoVariable}, WordCase{"G.C.", kNoVariable},
+        // The first words of two-word headers.
+        WordCase{"subject", kRefused}, WordCase{"Such", kRefused},
         // Words that read back as written: the bound words, names that look like numbers, the
         // second words of the two-word headers, and longer words.
-        WordCase{"to", kReadBack, false}, WordCase{"that", kReadBack, false},
-        WordCase{"free", kReadBack, false}, WordCase{"e9", kReadBack, false},
-        WordCase{"E8cats", kReadBack, false}, WordCase{"ends", kReadBack, false},
-        WordCase{"minimal", kReadBack, false}, WordCase{"sos1", kReadBack, false},
-        WordCase{"user", kReadBack, false}, WordCase{"subjects", kReadBack, false}));
+        WordCase{"to", kReadBack}, WordCase{"that", kReadBack}, WordCase{"free", kReadBack},
+        WordCase{"e9", kReadBack}, WordCase{"E8cats", kReadBack}, WordCase{"ends", kReadBack},
+        WordCase{"minimal", kReadBack}, WordCase{"sos1", kReadBack}, WordCase{"user", kReadBack},
+        WordCase{"subjects", kReadBack}));
 
 // The problem name is read from its comment line between the first ":" and the next, trimmed:
 // names that would come back otherwise are refused.
