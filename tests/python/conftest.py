@@ -3,6 +3,7 @@ installed) on the import path; skips the tests marked `unsanitized` in the run u
 AddressSanitizer (ORVELA_SANITIZED=1, set by CI)."""
 
 import os
+import signal
 import sys
 
 sys.path.insert(
@@ -39,6 +40,16 @@ def no_active_environment():
     _ov.PyEnvironment().__exit__(None, None, None)
     yield
     _ov.PyEnvironment().__exit__(None, None, None)
+
+
+@pytest.fixture
+def default_sigint():
+    """Python's own Ctrl-C handler for the test's duration, the one before it restored after: a
+    test that sends a real SIGINT needs it, and a shell starts a background job with SIGINT
+    ignored, where the interpreter installs none."""
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    yield
+    signal.signal(signal.SIGINT, previous)
 
 
 @pytest.fixture

@@ -45,6 +45,10 @@ def test_add_constraint_names(x):
                  "character, is 1"),
         ("Nanny", "constraint name invalid: constraint names cannot start with one of "
                   "'inf, nan', is Nanny"),
+        ("\u200babc", "constraint name invalid: constraint names must start with an alphabetical "
+                      "character, is {U+200B}"),
+        ("inf\tx", "constraint name invalid: constraint names cannot start with one of "
+                   "'inf, nan', is inf{U+0009}x"),
     ],
 )
 def test_add_constraint_name_rules(x, name, message):

@@ -143,15 +143,6 @@ def test_bounds_lines_read_back_as_written(vtype, lower, upper, line):
     assert (v.vtype, v.bounds.lower, v.bounds.upper) == (vtype, lower, upper)
 
 
-@pytest.mark.parametrize("name", ["end", "bin", "st", "Gen", "MAX", "bounds", "sos", "subject"])
-def test_a_lone_name_in_a_list_is_not_taken_for_a_header(name):
-    m = _ov.PyModel("k", _ov.PySense.Min, _ov.PyEnvironment())
-    m.objective = m.add_variable(name, V.Binary) + 2 * m.add_variable(name + "i", V.Integer, upper=3.0)
-    text = _ov.PyLpTranslator.from_ov(m)
-    back = _ov.PyLpTranslator.to_ov(text)
-    assert back.equal_contents(m), text
-
-
 # Files that the writer writes read back as the same model, or the write is refused, naming what
 # cannot be carried, and an existing file stays as it was.
 
@@ -236,9 +227,8 @@ def test_variable_names_read_back_or_are_refused(tmp_path, character):
 
 @pytest.mark.parametrize("vtype", [V.Binary, V.Integer])
 @pytest.mark.parametrize("names", [
-    ["subject", "to"], ["such", "that"], ["User", "Cuts"], ["lazy", "constraints"],
-    ["general", "constraint"], ["general", "constraints"], ["end"], ["st", "bin"],
-    [f"name000{k}" for k in range(10)] + ["subject", "to"],
+    ["User", "Cuts"], ["lazy", "constraints"], ["cuts", "user"],
+    [f"name000{k}" for k in range(10)] + ["user", "cuts"],
 ])
 def test_no_line_of_names_reads_as_a_header(tmp_path, vtype, names):
     m = _ov.PyModel("lists", _ov.PySense.Min, _ov.PyEnvironment())
@@ -246,29 +236,70 @@ def test_no_line_of_names_reads_as_a_header(tmp_path, vtype, names):
     assert_read_back_or_refused(m, None, tmp_path / "lists.lp")
 
 
-@pytest.mark.parametrize("name, refused", [
-    ("x\nEnd", True), ("a:b", True), ("  pad  ", True), ("pad\u3000", True), ("a\tb", True),
-    ("a\rb", True), ("a\x00b", True), ("a\u2028b", True),
-    ("", False), ("my model", False), ("a\\b", False), ("Problem name", False), ("a  b", False),
-    ("\u540d\u524d \u00e9", False),
+# Section header words are no names: HiGHS and dimod read them as headers where the text has a
+# name, and so read another model or none. Integers "semi" and "w" would read in HiGHS as a
+# continuous variable and a semi-continuous one.
+@pytest.mark.parametrize("word", [
+    "semi", "bin", "gen", "integers", "integer", "end", "st", "min", "MAX", "Maximise", "minimum",
+    "bounds", "sos", "Generals", "binary", "subject", "such",
 ])
-def test_model_names_read_back_or_are_refused(tmp_path, name, refused):
-    m = _ov.PyModel(name, _ov.PySense.Max, _ov.PyEnvironment())
-    m.objective = 1 * m.add_variable("x")
-    message = f"LP files cannot carry the model name '{name}'" if refused else None
-    assert_read_back_or_refused(m, message, tmp_path / "name.lp")
+@pytest.mark.parametrize("vtype", [V.Binary, V.Integer, V.Real])
+def test_words_of_the_format_are_refused_as_variable_names(tmp_path, word, vtype):
+    m = _ov.PyModel("words", _ov.PySense.Min, _ov.PyEnvironment())
+    v = m.add_variable(word, vtype) if vtype is V.Binary else m.add_variable(word, vtype, lower=0, upper=7)
+    m.objective = 2 * v + m.add_variable("w", V.Integer, lower=-2, upper=9)
+    message = f"LP files cannot carry the variable name '{word}': it is a word of the LP format"
+    assert_read_back_or_refused(m, message, tmp_path / "words.lp")
 
 
-@pytest.mark.parametrize("name, refused", [
-    ("c\u3000", True), ("c\u00a0", True), ("c ", True), ("c:d", True),
-    ("c\u3000d", False), ("c d", False), ("\u540d\u524d", False),
+# A constraint's name stands before its ":": a header word there reads back as written.
+@pytest.mark.parametrize("name", [
+    "st", "End", "Subject To", "s.t.", "semi-continuous", "Integer", "minimise", "subject", "free",
 ])
-def test_constraint_names_read_back_or_are_refused(tmp_path, name, refused):
+def test_words_of_the_format_read_back_as_constraint_names(tmp_path, name):
     m = _ov.PyModel("rows", _ov.PySense.Min, _ov.PyEnvironment())
     x = m.add_variable("x", V.Real)
     m.objective = 1 * x
     m.add_constraint(x <= 3, name)
-    message = f"LP files cannot carry the constraint name '{name}'" if refused else None
+    assert_read_back_or_refused(m, None, tmp_path / "rows.lp")
+
+
+# The bound words, names that look like numbers, and longer words read back as written.
+@pytest.mark.parametrize("word", ["free", "inf", "infinity", "e9", "E8cats", "to", "that", "ends"])
+@pytest.mark.parametrize("vtype", [V.Binary, V.Integer, V.Real])
+def test_other_words_read_back_as_variable_names(tmp_path, word, vtype):
+    m = _ov.PyModel("words", _ov.PySense.Min, _ov.PyEnvironment())
+    v = m.add_variable(word, vtype) if vtype is V.Binary else m.add_variable(word, vtype, lower=0, upper=7)
+    m.objective = 2 * v + m.add_variable("w", V.Integer, lower=-2, upper=9)
+    assert_read_back_or_refused(m, None, tmp_path / "words.lp")
+
+
+# A refusal shows what does not show by its code; a name that shows is quoted as it stands.
+@pytest.mark.parametrize("name, shown", [
+    ("x\nEnd", "x{U+000A}End"), ("a:b", "a:b"), ("  pad  ", "  pad  "), ("pad\u3000", "pad{U+3000}"),
+    ("a\tb", "a{U+0009}b"), ("a\rb", "a{U+000D}b"), ("a\x00b", "a{U+0000}b"), ("a\u2028b", "a{U+2028}b"),
+    ("\u00a0a", "{U+00A0}a"), ("a\x85b", "a{U+0085}b"),
+    ("", None), ("my model", None), ("a\\b", None), ("Problem name", None), ("a  b", None),
+    ("\u540d\u524d \u00e9", None),
+])
+def test_model_names_read_back_or_are_refused(tmp_path, name, shown):
+    m = _ov.PyModel(name, _ov.PySense.Max, _ov.PyEnvironment())
+    m.objective = 1 * m.add_variable("x")
+    message = f"LP files cannot carry the model name '{shown}'" if shown is not None else None
+    assert_read_back_or_refused(m, message, tmp_path / "name.lp")
+
+
+@pytest.mark.parametrize("name, shown", [
+    ("c\u3000", "c{U+3000}"), ("c\u00a0", "c{U+00A0}"), ("c ", "c "), ("c:d", "c:d"),
+    ("c\u0085", "c{U+0085}"), ("c\u200b:", "c{U+200B}:"),
+    ("c\u3000d", None), ("c d", None), ("\u540d\u524d", None),
+])
+def test_constraint_names_read_back_or_are_refused(tmp_path, name, shown):
+    m = _ov.PyModel("rows", _ov.PySense.Min, _ov.PyEnvironment())
+    x = m.add_variable("x", V.Real)
+    m.objective = 1 * x
+    m.add_constraint(x <= 3, name)
+    message = f"LP files cannot carry the constraint name '{shown}'" if shown is not None else None
     assert_read_back_or_refused(m, message, tmp_path / "rows.lp")
 
 

@@ -116,6 +116,13 @@ INVERTED_REFUSED = (
          "invalid bounds: cannot set bounds for vtype Binary"),
         (lambda m: m.add_variable("1y"), _ov.PyVariableNamesError,
          "variable name '1y' invalid: must start with an alphabetic character."),
+        # What does not show stands as its code, so that a name that looks valid says why not.
+        (lambda m: m.add_variable("\u200by"), _ov.PyVariableNamesError,
+         "variable name '{U+200B}y' invalid: must start with an alphabetic character."),
+        (lambda m: m.add_variable("a\x85b"), _ov.PyVariableNamesError,
+         "variable name 'a{U+0085}b' invalid: must only contain alphanumeric characters or one of:"
+         "\n  '_', '.', ',', ';', '(', ')', '{', '}', '\"', '\u2018', '\u2019', ''', '@', '#', '!', "
+         "'$', '%', '&', '?'"),
         # An inverted binary exists only as a twin, on every adding route as in the constructor.
         (lambda m: m.add_variable("q", V.InvertedBinary), _ov.PyUnsupportedOperationError,
          INVERTED_REFUSED),

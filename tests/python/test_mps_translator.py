@@ -109,11 +109,12 @@ def x_y_model(x_name="x", constraint="c", x_coefficient=3.0, y_upper=None, rhs=4
     return m
 
 
-# Names that are keywords or hold the marker word, and numbers far below 2^-52.
+# Names that start with a section word or hold the marker word, rows and models named by section
+# words (no such name leads a line), and numbers far below 2^-52.
 @pytest.mark.parametrize("kwargs", [
-    {"x_name": "name"}, {"x_name": "Name_total"}, {"x_name": "NAMES"}, {"x_name": "objsense_x"},
-    {"x_name": "OBJSENSE"}, {"x_name": "qcmatrix"}, {"x_name": "QCMatrix_row"}, {"x_name": "MARKER"},
-    {"constraint": "BOOKMARKER"}, {"constraint": "name"}, {"model_name": "ROWS"},
+    {"x_name": "Name_total"}, {"x_name": "NAMES"}, {"x_name": "objsense_x"}, {"x_name": "QCMatrix_row"},
+    {"x_name": "MARKER"}, {"x_name": "MAX"}, {"constraint": "BOOKMARKER"}, {"constraint": "name"},
+    {"constraint": "OBJSENSE"}, {"constraint": "RHS"}, {"model_name": "ROWS"},
     {"x_coefficient": 1e-20}, {"y_upper": 5e-324}, {"rhs": -1e-300}, {"rhs": 2.0 ** -60},
 ], ids=lambda kwargs: "-".join(f"{k}={v}" for k, v in kwargs.items()))
 def test_written_text_reads_back_as_the_model(kwargs):
@@ -131,10 +132,21 @@ def test_an_integer_variable_with_bounds_0_1_comes_back_binary():
 @pytest.mark.parametrize("kwargs, message", [
     ({"constraint": "capacity limit"}, "the constraint name 'capacity limit'"),
     ({"constraint": "a 1.0"}, "the constraint name 'a 1.0'"),
-    ({"constraint": "a\u3000b"}, "the constraint name 'a\u3000b'"),
+    ({"constraint": "a\u3000b"}, "the constraint name 'a{U+3000}b'"),
+    ({"constraint": "a\x85b"}, "the constraint name 'a{U+0085}b'"),
     ({"model_name": "my model"}, "the model name 'my model'"),
-    ({"model_name": "my\nmodel"}, "the model name 'my\nmodel'"),
-    ({"model_name": "a\x1bb"}, "the model name 'a\x1bb'"),
+    ({"model_name": "my\nmodel"}, "the model name 'my{U+000A}model'"),
+    ({"model_name": "a\x1bb"}, "the model name 'a{U+001B}b'"),
+    ({"model_name": "\u00a0a"}, "the model name '{U+00A0}a'"),
+    # A column name leads its lines, where a reader takes a section word for a header.
+    ({"x_name": "NAME"}, "the variable name 'NAME': it is a word of the MPS format"),
+    ({"x_name": "objsense"}, "the variable name 'objsense': it is a word of the MPS format"),
+    ({"x_name": "QCMatrix"}, "the variable name 'QCMatrix': it is a word of the MPS format"),
+    ({"x_name": "QSECTION"}, "the variable name 'QSECTION': it is a word of the MPS format"),
+    ({"x_name": "Csection"}, "the variable name 'Csection': it is a word of the MPS format"),
+    ({"x_name": "rows"}, "the variable name 'rows': it is a word of the MPS format"),
+    ({"x_name": "RHS"}, "the variable name 'RHS': it is a word of the MPS format"),
+    ({"x_name": "ENDATA"}, "the variable name 'ENDATA': it is a word of the MPS format"),
 ])
 def test_names_the_text_cannot_carry_are_refused(tmp_path, kwargs, message):
     model = x_y_model(**kwargs)

@@ -12,6 +12,7 @@ import random
 import re
 import string
 import struct
+import unicodedata
 
 import pytest
 
@@ -33,17 +34,32 @@ CONTROLS = "\x00\x01\x08\x1b\x1c\x1f\x7f\x80\x9f"
 INVISIBLE = "\u200b\ufeff\u0301"
 UNICODE_LETTERS = ["é", "ß", "Ω", "名前", "ǅ", "ﬁ", "ж", "ı", "İ", "ǰ"]
 
-# LP header words in every form the reader knows, the halves of its two-word headers, and words
-# that read as numbers or as the keyword of a bounds line.
-LP_WORDS = ["min", "minimize", "minimum", "max", "maximize", "maximum", "st", "subject", "to",
-            "such", "that", "bound", "bounds", "gen", "general", "generals", "integers", "bin",
-            "binary", "binaries", "end", "sos", "scenario", "user", "cuts", "lazy", "constraint",
-            "constraints", "semi", "semis", "free", "inf", "infinity", "nan", "e", "e1", "E5"]
-# MPS headers, bound codes, row types, the marker words and the writer's own set and row names.
-MPS_WORDS = ["name", "objsense", "qcmatrix", "rows", "columns", "rhs", "ranges", "bound",
-             "bounds", "quadobj", "endata", "marker", "bookmarker", "mark0000", "intorg",
-             "intend", "obj", "obj_", "rhs1", "bnd1", "lo", "up", "fx", "fr", "mi", "pl", "bv",
-             "li", "ui", "n", "l", "g", "e"]
+# LP header words in every form the reader or HiGHS knows, the halves of the two-word headers,
+# and words that read as numbers or as the keyword of a bounds line.
+LP_WORDS = ["min", "minimize", "minimum", "minimise", "max", "maximize", "maximum", "maximise",
+            "st", "subject", "to", "such", "that", "bound", "bounds", "gen", "general",
+            "generals", "integer", "integers", "bin", "binary", "binaries", "end", "sos",
+            "scenario", "user", "cuts", "lazy", "constraint", "constraints", "semi", "semis",
+            "free", "inf", "infinity", "nan", "e", "e1", "E5"]
+# MPS headers of the reader and of HiGHS, bound codes, row types, the marker words and the
+# writer's own set and row names.
+MPS_WORDS = ["name", "objsense", "qcmatrix", "qsection", "qmatrix", "csection", "rows", "columns",
+             "rhs", "ranges", "bound", "bounds", "quadobj", "sets", "sos", "usercuts",
+             "delayedrows", "modelcuts", "indicators", "gencons", "pwlobj", "pwlnam", "pwlcon",
+             "endata", "marker", "bookmarker", "mark0000", "intorg", "intend", "obj", "obj_",
+             "rhs1", "bnd1", "lo", "up", "fx", "fr", "mi", "pl", "bv", "li", "ui", "n", "l", "g",
+             "e"]
+
+# The words each writer refuses as names, upper-cased (README, "What it does not do"): as an LP
+# variable name a section header of the LP readers, and the first word of "subject to" and "such
+# that"; and as an MPS column name a section header of the MPS readers.
+HEADER_WORDS = {"MIN", "MINIMIZE", "MINIMUM", "MINIMISE", "MAX", "MAXIMIZE", "MAXIMUM", "MAXIMISE",
+                "ST", "BOUND", "BOUNDS", "GEN", "GENERAL", "GENERALS", "INTEGER", "INTEGERS", "BIN",
+                "BINARY", "BINARIES", "END", "SOS", "SCENARIO", "SEMI", "SEMIS"}
+MPS_SECTIONS = {"NAME", "OBJSENSE", "ROWS", "USERCUTS", "COLUMNS", "RHS", "RANGES", "BOUND",
+                "BOUNDS", "SOS", "SETS", "QUADOBJ", "QMATRIX", "QSECTION", "QCMATRIX", "CSECTION",
+                "DELAYEDROWS", "MODELCUTS", "INDICATORS", "GENCONS", "PWLOBJ", "PWLNAM", "PWLCON",
+                "ENDATA"}
 # Names that a list of names could show alone on a line, where they would read as a header.
 HEADER_LINES = [("subject", "to"), ("such", "that"), ("user", "cuts"), ("lazy", "constraints"),
                 ("general", "constraints"), ("general", "constraint"), ("end",), ("st",),
@@ -66,7 +82,7 @@ INTEGERS = [0.0, -0.0, 1.0, 2.0, 7.0, 2.0 ** 53 - 1, 2.0 ** 53, 2.0 ** 53 + 2, 1
 # small chance, so that most models hold none and read back.
 REFUSABLE = ["punctuated variable", "inner white space", "edge white space", "control character",
              "comparator character", "hostile model name", "nan", "infinite coefficient",
-             "wrong-side bound", "huge square"]
+             "wrong-side bound", "huge square", "LP header word", "MPS section word"]
 
 
 def cased(rng, word):
@@ -142,6 +158,11 @@ class Generator:
                 feature = "punctuated variable"
             else:
                 name, feature = rng.choice(string.ascii_letters) + str(rng.randint(0, 99)), "plain name"
+            # Words a writer refuses are drawn in the models that draw that hostile kind.
+            if is_lp_word(name) and not self.draws("LP header word"):
+                continue
+            if name.upper() in MPS_SECTIONS and not self.draws("MPS section word"):
+                continue
             if name[0] in string.ascii_letters and name not in self.taken:
                 self.taken.add(name)
                 self.features.add(feature)
@@ -267,6 +288,9 @@ class Generator:
         if rng.random() < 0.3:
             vtype = rng.choice([V.Binary, V.Integer])
             words = [cased(rng, word) for word in rng.choice(HEADER_LINES)]
+            if any(is_lp_word(w) or w.upper() in MPS_SECTIONS for w in words) and \
+                    not self.draws("LP header word"):
+                words = [cased(rng, word) for word in rng.choice(HEADER_LINES[2:4])]
             for name in [ascii_name(rng, "p", 85), *words, ascii_name(rng, "q", 85)]:
                 if name not in self.taken:
                     self.taken.add(name)
@@ -422,8 +446,29 @@ def holds_white_space(name):
     return any(c in WHITE_SPACE for c in name)
 
 
+def is_lp_word(name):
+    """Whether the LP writer refuses the variable name as a word of the format."""
+    return name.upper() in HEADER_WORDS or name.upper() in ("SUBJECT", "SUCH")
+
+
+def is_format_word(fmt, what, name):
+    if what != "variable":
+        return False
+    return name.upper() in MPS_SECTIONS if fmt == MPS else is_lp_word(name)
+
+
 def carries_variable_name(fmt, name):
     return LP_VARIABLE_NAME.fullmatch(name) is not None if fmt == LP else not holds_white_space(name)
+
+
+def unquoted(text):
+    """The text a refusal quotes: each code in braces back as its character."""
+    return re.sub(r"\{U\+([0-9A-F]{4,6})\}", lambda m: chr(int(m[1], 16)), text)
+
+
+def shows_nothing(c):
+    category = unicodedata.category(c)
+    return category in ("Cc", "Cf", "Zl", "Zp", "Cn") or (category == "Zs" and c != " ")
 
 
 def carries_constraint_name(fmt, name):
@@ -478,7 +523,14 @@ def named_variable(model, name):
     return next((v for v in model.environment.variables() if v.name == name), None)
 
 
-def refuses_name(fmt, model, what, name):
+def refuses_name(fmt, model, what, shown, word):
+    name = unquoted(shown)
+    if word:
+        # A name the other rules let through, that is a word of the format.
+        assert word == fmt and is_format_word(fmt, what, name)
+        return refuses_name(fmt, model, what, shown, None) is False and (
+            named_variable(model, name) is not None if what == "variable" else
+            name in dict(model.constraints))
     if what == "variable":
         return named_variable(model, name) is not None and not carries_variable_name(fmt, name)
     if what == "constraint":
@@ -487,6 +539,7 @@ def refuses_name(fmt, model, what, name):
 
 
 def refuses_number(fmt, model, text, constraint):
+    constraint = None if constraint is None else unquoted(constraint)
     if constraint is None:
         values = unwritable_numbers(fmt, model.objective, True)
     elif constraint in dict(model.constraints):
@@ -497,7 +550,7 @@ def refuses_number(fmt, model, text, constraint):
 
 
 def refuses_bound(fmt, model, side, text, name):
-    v = named_variable(model, name)
+    v = named_variable(model, unquoted(name))
     if v is None:
         return False
     bound = getattr(v.bounds, side)
@@ -507,8 +560,8 @@ def refuses_bound(fmt, model, side, text, name):
 
 
 REFUSALS = [
-    ("name", re.compile(r"(LP|MPS) files cannot carry the (variable|constraint|model) name '(.*)'",
-                        re.S), refuses_name),
+    ("name", re.compile(r"(LP|MPS) files cannot carry the (variable|constraint|model) name '(.*)'"
+                        r"(?:: it is a word of the (LP|MPS) format)?", re.S), refuses_name),
     ("number", re.compile(r"(LP|MPS) files cannot carry the number (\S+) in "
                           r"(?:the objective|constraint '(.*)')", re.S), refuses_number),
     ("bound", re.compile(r"(LP|MPS) files cannot carry the (lower|upper) bound (\S+) of "
@@ -521,11 +574,15 @@ def refusal_kind(fmt, model, message):
     prefix = "translation error: "
     assert message.startswith(prefix)
     message = message[len(prefix):]
+    # What it quotes shows whole: a character that shows nothing stands as its code.
+    assert not any(shows_nothing(c) for c in message), message
     for kind, pattern, names_a_limit in REFUSALS:
         match = pattern.fullmatch(message)
         if match:
             assert match[1] == fmt and names_a_limit(fmt, model, *match.groups()[1:]), message
-            return f"name ({match[2]})" if kind == "name" else kind
+            if kind == "name":
+                return f"word ({match[2]})" if match[4] else f"name ({match[2]})"
+            return kind
     pytest.fail(f"a refusal that names no limit of the format: {message!r}")
 
 
@@ -596,9 +653,10 @@ def round_trip(fmt, model, path, rng):
 # input is in some model that reads back.
 NOT_CARRIED = {
     LP: {"punctuated variable", "edge white space", "control character", "comparator character",
-         "hostile model name", "nan", "infinite coefficient", "wrong-side bound", "huge square"},
+         "hostile model name", "nan", "infinite coefficient", "wrong-side bound", "huge square",
+         "LP header word"},
     MPS: {"inner white space", "edge white space", "hostile model name", "nan", "wrong-side bound",
-          "huge square"},
+          "huge square", "MPS section word"},
 }
 
 
@@ -618,7 +676,7 @@ def test_written_models_read_back_or_are_refused(tmp_path, fmt):
     assert outcomes["read back"] >= len(SEEDS) // 2, outcomes
     assert NOT_CARRIED[fmt] <= refused
     assert every - NOT_CARRIED[fmt] <= carried
-    kinds = {"name (constraint)", "name (model)", "number", "bound"}
+    kinds = {"name (constraint)", "name (model)", "number", "bound", "word (variable)"}
     if fmt == LP:
         kinds.add("name (variable)")
     assert kinds <= set(outcomes), outcomes

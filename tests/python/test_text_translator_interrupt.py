@@ -76,7 +76,7 @@ FIFO_SCRIPTS = {
 
 @pytest.mark.parametrize("waiting", FIFO_SCRIPTS)
 @pytest.mark.parametrize("translator", [_ov.PyLpTranslator, _ov.PyMpsTranslator])
-def test_sigint_stops_a_read_waiting_on_a_fifo(tmp_path, translator, waiting):
+def test_sigint_stops_a_read_waiting_on_a_fifo(tmp_path, translator, waiting, default_sigint):
     fifo = tmp_path / "pipe"
     os.mkfifo(fifo)
     script = FIFO_SCRIPTS[waiting].format(fifo=fifo, pid=os.getpid())

@@ -74,6 +74,7 @@ class Environment {
                                                    InterruptPoll& poll);
 
   /// Adds a variable under the name rules, under the write lock. Nothing changes on failure.
+  /// A name the rules refuse is quoted in the `VariableNameInvalid` as `quoted` does.
   /// InvertedBinary is refused (`UnsupportedOperation`): such a variable exists only as the twin
   /// `VarRef::invert` makes.
   [[nodiscard]] static Result<VarRef> add_variable(const EnvHandle& env, std::string_view name,

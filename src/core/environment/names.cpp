@@ -4,12 +4,14 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "core/environment/environment.hpp"
 #include "core/environment/var_ref.hpp"
 #include "core/utils/sqids.hpp"
+#include "core/utils/text_quote.hpp"
 #include "core/utils/unicode.hpp"
 
 namespace ov {
@@ -85,14 +87,19 @@ size_t first_refused_character(std::string_view name) noexcept {
   return std::string_view::npos;
 }
 
+// The refusal quotes the name as every refusal does: a character that does not show stands as
+// its code, so that a name that looks valid says why it is not.
+[[gnu::cold, gnu::noinline]] Error invalid_name(std::string_view name, std::string reason) {
+  return Error::variable_name_invalid(quoted(name), std::move(reason));
+}
+
 // One pass over the characters, stopping at the first refused one.
 Status check_name(std::string_view name) {
   if (name.empty() || !is_ascii_letter(static_cast<unsigned char>(name[0]))) {
-    return fail(
-        Error::variable_name_invalid(std::string(name), std::string(kFirstCharacterReason)));
+    return fail(invalid_name(name, std::string(kFirstCharacterReason)));
   }
   if (first_refused_character(name) != std::string_view::npos) {
-    return fail(Error::variable_name_invalid(std::string(name), invalid_name_message()));
+    return fail(invalid_name(name, invalid_name_message()));
   }
   return {};
 }

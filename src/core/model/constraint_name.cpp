@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/utils/text_quote.hpp"
 #include "core/utils/unicode.hpp"
 
 namespace ov {
@@ -18,13 +19,13 @@ Status validate_constraint_name(std::optional<std::string_view> name) {
   const bool ascii_letter = (first >= U'a' && first <= U'z') || (first >= U'A' && first <= U'Z');
   if (!ascii_letter && (first < 0x80 || !is_alphabetic(first))) {
     std::string message = "constraint names must start with an alphabetical character, is ";
-    message.append(text.substr(0, length));
+    message += quoted(text.substr(0, length));
     return fail(Error::constraint_name_invalid(std::move(message)));
   }
   const std::string lower = to_lower(text);
   if (lower.starts_with("inf") || lower.starts_with("nan")) {
     std::string message = "constraint names cannot start with one of 'inf, nan', is ";
-    message.append(text);
+    message += quoted(text);
     return fail(Error::constraint_name_invalid(std::move(message)));
   }
   return {};

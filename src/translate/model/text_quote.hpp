@@ -1,33 +1,18 @@
-// How the LP and MPS readers' refusals quote the text they read.
+// How the LP and MPS readers' refusals quote the text they read, and place what does not show.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 #include "base/error.hpp"
+#include "core/utils/text_quote.hpp"
 
 namespace ov {
-
-/// Where the first character of `text` that does not show stands, or null when every one shows.
-/// None shows that `is_visible` refuses (controls, format characters such as a byte-order mark,
-/// separators other than the space, default-ignorable and unassigned code points, a byte of
-/// broken UTF-8), nor a combining mark at the start, after a space or after such a character:
-/// nothing carries it there.
-[[nodiscard]] const char* first_hidden(std::string_view text);
-
-/// The code of the first character of a non-empty text, "U+0009"; a byte of broken UTF-8 reads
-/// as U+FFFD.
-[[nodiscard]] std::string character_code(std::string_view text);
-
-/// `text` as a refusal quotes it: unchanged when every character shows, so that messages about
-/// visible text keep their words; otherwise each character that does not show stands as its code
-/// in braces ("x{U+200B}"), so that a quote that looks valid says what it holds.
-[[nodiscard]] std::string quoted(std::string_view text);
 
 /// A name error of the core (`VariableNameInvalid`, `ConstraintNameInvalid`,
 /// `DuplicateConstraintName`, `VariableNotExisting`) about `name`, a name of the text, with its
 /// text quoted and `where` after it when `name` holds a character that does not show; any other
-/// error as it is. The kind is kept, so the exception a caller catches stays the same.
+/// error as it is. The kind is kept, so the exception a caller catches stays the same. The name
+/// rules' errors come quoted from the core already and only gain `where`.
 [[nodiscard]] Error with_quoted_name(Error error, std::string_view name, std::string_view where);
 
 }  // namespace ov

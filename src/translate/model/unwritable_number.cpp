@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/number_text.hpp"
+#include "core/utils/text_quote.hpp"
 
 namespace ov {
 namespace {
@@ -16,7 +17,7 @@ namespace {
       lower ? " files cannot carry the lower bound " : " files cannot carry the upper bound ";
   append_debug_number_text(message, value);
   message += " of variable '";
-  message += name;
+  message += quoted(name);
   message += "'";
   return Error::translation(std::move(message));
 }
@@ -39,7 +40,7 @@ bool writable_side(const Bound& side, bool lower) {
   append_debug_number_text(message, value);
   if (constraint) {
     message += " in constraint '";
-    message += *constraint;
+    message += quoted(*constraint);
     message += "'";
   } else {
     message += " in the objective";

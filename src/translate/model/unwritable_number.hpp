@@ -12,6 +12,7 @@ namespace ov {
 /// `Translation` "{format} files cannot carry the number {value} in the objective", or "in
 /// constraint '{name}'" when `constraint` names one: a writer refuses the whole model rather
 /// than write text that reads back as another number, or as a variable named "inf" or "NaN".
+/// Names are quoted as `quoted` does, here and below.
 [[nodiscard]] Error unwritable_number(std::string_view format, double value,
                                       std::optional<std::string_view> constraint);
 

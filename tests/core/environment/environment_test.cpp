@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <tuple>
 
 #include "../../base/interrupt_scope.hpp"
 #include "core/environment/var_ref.hpp"
@@ -266,29 +267,33 @@ const std::string kCharacterReason =
 
 TEST(VariableNameTest, AcceptedAndRefusedNames) {
   const char* accepted[] = {"a_b", "f(x)", "a\u2019b", "Q1.{x};@#!$%&?\"'", "a\u2018"};
-  const std::pair<const char*, std::string> refused[] = {
-      {"", "must start with an alphabetic character."},
-      {"1x", "must start with an alphabetic character."},
-      {"_x", "must start with an alphabetic character."},
-      {"\u00e4x", "must start with an alphabetic character."},
-      {"~x", "must start with an alphabetic character."},
-      {"a b", kCharacterReason},
-      {"a-b", kCharacterReason},
-      {"a[1]", kCharacterReason},
-      {"a~", kCharacterReason},
-      {"a\u00e4", kCharacterReason},
-      {"a+b", kCharacterReason},
+  const std::tuple<const char*, const char*, std::string> refused[] = {
+      {"", "", "must start with an alphabetic character."},
+      {"1x", "1x", "must start with an alphabetic character."},
+      {"_x", "_x", "must start with an alphabetic character."},
+      {"\u00e4x", "\u00e4x", "must start with an alphabetic character."},
+      {"~x", "~x", "must start with an alphabetic character."},
+      {"a b", "a b", kCharacterReason},
+      {"a-b", "a-b", kCharacterReason},
+      {"a[1]", "a[1]", kCharacterReason},
+      {"a~", "a~", kCharacterReason},
+      {"a\u00e4", "a\u00e4", kCharacterReason},
+      {"a+b", "a+b", kCharacterReason},
+      // What does not show stands as its code.
+      {"\u200bx", "{U+200B}x", "must start with an alphabetic character."},
+      {"a\u0085b", "a{U+0085}b", kCharacterReason},
+      {"a\tb", "a{U+0009}b", kCharacterReason},
   };
   EnvHandle env = Environment::create();
   for (const char* name : accepted) {
     EXPECT_TRUE(Environment::add_variable(env, name, Vtype::Real, std::nullopt)) << name;
   }
-  for (const auto& [name, reason] : refused) {
+  for (const auto& [name, shown, reason] : refused) {
     const auto got = Environment::add_variable(env, name, Vtype::Real, std::nullopt);
     ASSERT_FALSE(got) << name;
     EXPECT_EQ(got.error().kind(), ErrorKind::VariableNameInvalid);
     EXPECT_EQ(got.error().display(),
-              "variable name '" + std::string(name) + "' invalid: " + reason);
+              "variable name '" + std::string(shown) + "' invalid: " + reason);
   }
   EXPECT_EQ(env.read()->next_idx(), std::size(accepted));
 }

@@ -62,7 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "nan', is nanny"},
         NameCase{"NAN_1",
                  "constraint name invalid: constraint names cannot start with one of 'inf, "
-                 "nan', is NAN_1"}));
+                 "nan', is NAN_1"},
+        // What does not show stands as its code.
+        NameCase{"\u200bx",
+                 "constraint name invalid: constraint names must start with an alphabetical "
+                 "character, is {U+200B}"},
+        NameCase{"\u0301x",
+                 "constraint name invalid: constraint names must start with an alphabetical "
+                 "character, is {U+0301}"},
+        NameCase{"nan\u0085",
+                 "constraint name invalid: constraint names cannot start with one of 'inf, "
+                 "nan', is nan{U+0085}"}));
 
 TEST(ConstraintNameTest, NoNameIsAccepted) {
   EXPECT_TRUE(validate_constraint_name(std::nullopt).has_value());

@@ -4,12 +4,15 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "core/expression/iterators.hpp"
 #include "core/model/variable_walk.hpp"
+#include "core/utils/text_quote.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/lp/reader.hpp"
 #include "translate/model/text_scan.hpp"
@@ -28,15 +31,14 @@ constexpr size_t kNameLineLimit = 89;
 [[gnu::cold, gnu::noinline]] Error spin_variable() {
   return Error::translation("LP files cannot contain variables of type SPIN");
 }
-[[gnu::cold, gnu::noinline]] Error unwritable_constraint_name(std::string_view name) {
-  return Error::translation("LP files cannot carry the constraint name '" + std::string(name) +
-                            "'");
+// `what` is "variable", "constraint" or "model"; the name is quoted as every refusal quotes.
+[[gnu::cold, gnu::noinline]] Error unwritable_name(std::string_view what, std::string_view name) {
+  return Error::translation("LP files cannot carry the " + std::string(what) + " name '" +
+                            quoted(name) + "'");
 }
-[[gnu::cold, gnu::noinline]] Error unwritable_variable_name(std::string_view name) {
-  return Error::translation("LP files cannot carry the variable name '" + std::string(name) + "'");
-}
-[[gnu::cold, gnu::noinline]] Error unwritable_model_name(std::string_view name) {
-  return Error::translation("LP files cannot carry the model name '" + std::string(name) + "'");
+[[gnu::cold, gnu::noinline]] Error format_word_name(std::string_view what, std::string_view name) {
+  return Error::translation("LP files cannot carry the " + std::string(what) + " name '" +
+                            quoted(name) + "': it is a word of the LP format");
 }
 [[gnu::cold, gnu::noinline]] Error inverted_variable() {
   return Error::translation("LP files cannot contain inverted binary variables");
@@ -126,6 +128,49 @@ bool carries_constraint_name(std::string_view name) {
 // lines and name lists then split it nowhere either) and the new environment takes it: its
 // names hold no letters beyond ASCII.
 bool carries_variable_name(std::string_view name) { return is_ascii(name) && is_lp_name(name); }
+
+// Section headers that other readers know and the reader here does not: HiGHS reads the British
+// senses and "integer" as headers too.
+constexpr std::array<std::string_view, 3> kOtherHeaders{"INTEGER", "MAXIMISE", "MINIMISE"};
+// The first words of "subject to" and "such that": HiGHS reads the pair as the header at the
+// start of any line, dimod wherever it stands, so two names of a list would open a section.
+constexpr std::array<std::string_view, 2> kFirstHeaderWords{"SUBJECT", "SUCH"};
+
+bool is_one_of(std::string_view name, std::span<const std::string_view> upper_words) {
+  for (const std::string_view word : upper_words) {
+    if (name.size() != word.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < word.size() && same; ++i) {
+      const char c = name[i];
+      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c) == word[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+// Whether a reader takes the name for a section header, in any case: HiGHS opens a section where
+// a line starts with one, dimod wherever one stands, and a line of a bounds section or a list may
+// start with any name. The reader here reads these names back; the others read another model or
+// none.
+bool is_header_word(std::string_view name) {
+  return is_lp_header_line(name) || is_one_of(name, kOtherHeaders);
+}
+
+// A constraint line is read by its label: a header word before the ":" is read as a name.
+Status check_constraint_name(std::string_view name) {
+  if (!carries_constraint_name(name)) [[unlikely]]
+    return fail(unwritable_name("constraint", name));
+  return {};
+}
+
+Status check_variable_name(std::string_view name) {
+  if (!carries_variable_name(name)) [[unlikely]]
+    return fail(unwritable_name("variable", name));
+  if (is_header_word(name) || is_one_of(name, kFirstHeaderWords)) [[unlikely]]
+    return fail(format_word_name("variable", name));
+  return {};
+}
 
 // The reader takes the problem name from its comment line, between the first ":" and the next,
 // trimmed: a name holding ":", a control character or a line separator, or white space at an
@@ -262,9 +307,9 @@ void append_wrapped(std::string& out, std::span<const std::string_view> names) {
   size_t start = out.size();  // where it begins in `out`
   std::string_view first;
   bool line_break = false;
-  // A line of names that is also a header ("end", "bin", "subject to") would read as that
-  // header; its first name written once more lists no other name, and makes a line of more
-  // words than any header has.
+  // A line of names that is also a header of two words ("user cuts", "lazy constraints") would
+  // read as that header; its first name written once more lists no other name, and makes a line
+  // of more words than any header has. (No name is a header word alone: the writer refuses it.)
   const auto close_line = [&] {
     while (on_line != 0 && is_lp_header_line(trim_text(std::string_view(out).substr(start)))) {
       out.push_back(' ');
@@ -364,7 +409,7 @@ Result<std::string> write_lp_expression(const Expression& expr, std::span<const 
 
 Result<std::string> write_lp(const Model& model) {
   const auto env = model.environment.read();
-  if (!carries_model_name(model.name)) return fail(unwritable_model_name(model.name));
+  if (!carries_model_name(model.name)) return fail(unwritable_name("model", model.name));
   const VariableLookup table(*env);
   LpWriter writer(table);
   std::string out;
@@ -386,7 +431,7 @@ Result<std::string> write_lp(const Model& model) {
   for (const auto& [key, c] : model.constraints.data) {
     // The reader reads "inf" and "-inf" on the right; a NaN would not read back as itself.
     if (std::isnan(c.rhs)) return fail(unwritable_number("LP", c.rhs, key));
-    if (!carries_constraint_name(key)) return fail(unwritable_constraint_name(key));
+    OV_TRY(check_constraint_name(key));
     out += ' ';
     out += key;
     out += ": ";
@@ -411,7 +456,7 @@ Result<std::string> write_lp(const Model& model) {
         return fail(spin_variable());
       case Vtype::Integer:
       case Vtype::Real:
-        if (!carries_variable_name(v.name)) return fail(unwritable_variable_name(v.name));
+        OV_TRY(check_variable_name(v.name));
         OV_TRY(check_writable_bounds("LP", v.name, v.bounds));
         append_bound_line(out, v);
         out += '\n';
@@ -427,8 +472,7 @@ Result<std::string> write_lp(const Model& model) {
                           OV_TRY(poll.step());
                           if (v.vtype == Vtype::InvertedBinary) return fail(inverted_variable());
                           if (v.vtype == Vtype::Binary) {
-                            if (!carries_variable_name(v.name))
-                              return fail(unwritable_variable_name(v.name));
+                            OV_TRY(check_variable_name(v.name));
                             binaries.push_back(v.name);
                           }
                           if (v.vtype == Vtype::Integer) integers.push_back(v.name);

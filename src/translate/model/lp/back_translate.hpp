@@ -26,7 +26,11 @@ enum class LpExpressionMode : uint8_t { Objective, Constraint };
 /// or white space at an end (its line would read back otherwise); "LP files cannot carry the
 /// variable name '{}'" for a written variable whose name is not a letter followed by letters,
 /// digits and "_"; "LP files cannot carry the model name '{}'" for a name holding ":", a control
-/// character or a line separator, or white space at an end; a variable the environment no
+/// character or a line separator, or white space at an end; "LP files cannot carry the variable
+/// name '{}': it is a word of the LP format" (or "constraint name") for a section header word in
+/// any case, the reader's or HiGHS's ("min", "minimise", "st", "integer", "end"; a constraint name
+/// also "subject to", "s.t."), and a variable named "subject" or "such". Names are quoted with
+/// each character that does not show as its code ("a{U+0085}b"). A variable the environment no
 /// longer holds fails with `VariableNotExisting`; `Interrupted` when the interrupt hook asks.
 /// A maximised objective without terms is written " 0": the reader takes the sense of a header
 /// only when its section holds text.

@@ -2,6 +2,7 @@
 #include "translate/model/mps/back_translate.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "core/model/variable_walk.hpp"
+#include "core/utils/text_quote.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/name_order.hpp"
 #include "translate/model/text_scan.hpp"
@@ -31,9 +33,54 @@ constexpr std::string_view kIntEnd = "    MARK0000  'MARKER'                 'IN
   return Error::translation(objective ? "MPS files cannot contain higher-order objective terms"
                                       : "MPS files cannot contain higher-order constraint terms");
 }
+// `what` is "variable", "constraint" or "model"; the name is quoted as every refusal quotes.
 [[gnu::cold, gnu::noinline]] Error unwritable_name(std::string_view what, std::string_view name) {
   return Error::translation("MPS files cannot carry the " + std::string(what) + " name '" +
-                            std::string(name) + "'");
+                            quoted(name) + "'");
+}
+[[gnu::cold, gnu::noinline]] Error section_word_name(std::string_view name) {
+  return Error::translation("MPS files cannot carry the variable name '" + quoted(name) +
+                            "': it is a word of the MPS format");
+}
+
+// The section headers of free-format MPS readers, the reader here and HiGHS. A header starts in
+// column 1, where the writer puts no name; but HiGHS takes NAME, OBJSENSE, QSECTION, QCMATRIX and
+// CSECTION for a header wherever a line starts with them, in any case (a column named NAME loses
+// the entries of every column after it), and a reader may do so with any header. A column name
+// leads its COLUMNS, QUADOBJ and QCMATRIX lines, so none may be a header word; a row name never
+// leads a line.
+constexpr std::array<std::string_view, 24> kSectionWords{
+    "BOUND",   "BOUNDS",     "COLUMNS",   "CSECTION", "DELAYEDROWS", "ENDATA",
+    "GENCONS", "INDICATORS", "MODELCUTS", "NAME",     "OBJSENSE",    "PWLCON",
+    "PWLNAM",  "PWLOBJ",     "QCMATRIX",  "QMATRIX",  "QSECTION",    "QUADOBJ",
+    "RANGES",  "RHS",        "ROWS",      "SETS",     "SOS",         "USERCUTS"};
+constexpr size_t kLongestSectionWord = [] {
+  size_t longest = 0;
+  for (const std::string_view word : kSectionWords) longest = std::max(longest, word.size());
+  return longest;
+}();
+
+// The letters a section word starts with, in either case: most names are passed over at once.
+constexpr std::array<bool, 256> kSectionStart = [] {
+  std::array<bool, 256> start{};
+  for (const std::string_view word : kSectionWords) {
+    start[static_cast<unsigned char>(word.front())] = true;
+    start[static_cast<unsigned char>(word.front() - 'A' + 'a')] = true;
+  }
+  return start;
+}();
+
+bool is_section_word(std::string_view name) {
+  if (name.empty() || name.size() > kLongestSectionWord ||
+      !kSectionStart[static_cast<unsigned char>(name.front())])
+    return false;
+  char upper[kLongestSectionWord];
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+  }
+  const std::string_view word(upper, name.size());
+  return std::find(kSectionWords.begin(), kSectionWords.end(), word) != kSectionWords.end();
 }
 
 // Fields are split at white space, so a name holding any (Unicode White_Space) would read back
@@ -74,6 +121,13 @@ bool carries_model_name(std::string_view name) {
 Status check_name(std::string_view what, std::string_view name) {
   if (holds_white_space(name)) [[unlikely]]
     return fail(unwritable_name(what, name));
+  return {};
+}
+
+Status check_variable_name(std::string_view name) {
+  OV_TRY(check_name("variable", name));
+  if (is_section_word(name)) [[unlikely]]
+    return fail(section_word_name(name));
   return {};
 }
 
@@ -383,7 +437,7 @@ Result<std::string> write_mps(const Model& model) {
     out << "BOUNDS\n";
     OV_TRY(walk_variables(model, *env, poll,
                           [&](uint32_t, const Variable& v, const Environment&) -> Status {
-                            OV_TRY(check_name("variable", v.name));
+                            OV_TRY(check_variable_name(v.name));
                             OV_TRY(check_writable_bounds("MPS", v.name, v.bounds));
                             append_bound_lines(out, v);
                             return poll.step();

@@ -20,8 +20,11 @@ namespace ov {
 /// written form overflows (a doubled QUADOBJ diagonal, a right side less its constant); "MPS
 /// files cannot carry the model name '{}'" for one holding white space or a control character,
 /// "... the constraint name '{}'" and "... the variable name '{}'" for one holding white space
-/// (fields are split at it); "MPS files cannot carry the lower bound {} of variable '{}'" (or
-/// "upper") for a NaN side or an infinity pointing away from its side; a variable the
+/// (fields are split at it), "... the variable name '{}': it is a word of the MPS format" for a
+/// section header word in any case ("NAME", "objsense", "ROWS", "QCMATRIX"), which leads the
+/// column's lines; "MPS files cannot carry the lower bound {} of variable '{}'" (or "upper") for
+/// a NaN side or an infinity pointing away from its side; names are quoted with each character
+/// that does not show as its code; a variable the
 /// environment no longer holds fails with `VariableNotExisting`; `Interrupted` when the
 /// interrupt hook asks.
 [[nodiscard]] Result<std::string> write_mps(const Model& model);

@@ -14,6 +14,7 @@
 #include "base/number_text.hpp"
 #include "core/expression/iterators.hpp"
 #include "core/model/content_equality.hpp"
+#include "core/utils/text_quote.hpp"
 #include "translate/model/lp/reader.hpp"
 
 namespace ov {
@@ -264,16 +265,20 @@ TEST(LpWriterTest, RefusesNumbersThatDoNotReadBack) {
 }
 
 // A constraint line is "name: side comparator number"; names that would not read back whole
-// are refused.
+// are refused, quoted with what does not show by its code.
 TEST(LpWriterTest, RefusesConstraintNamesThatDoNotReadBack) {
-  for (const char* name : {"a<=b<=c", "a:b", "a\\b", "a\nb", "a ", " a", "a>b", "a=b"}) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"a<=b<=c", "a<=b<=c"}, {"a:b", "a:b"}, {"a\\b", "a\\b"}, {"a\nb", "a{U+000A}b"},
+      {"a ", "a "},           {" a", " a"},   {"a>b", "a>b"},   {"a=b", "a=b"},
+  };
+  for (const auto& [name, shown] : refused) {
     Fixture f;
     const uint32_t x = f.var("x", Vtype::Real);
     f.m.objective = f.expr({{x, 1}});
     f.constraint(name, f.expr({{x, 1}}), Comparator::Eq, 1);
     EXPECT_EQ(f.text(), std::string("error: translation error: LP files cannot carry the "
                                     "constraint name '") +
-                            name + "'");
+                            shown + "'");
   }
   Fixture f;
   const uint32_t x = f.var("x", Vtype::Real);
@@ -289,14 +294,19 @@ TEST(LpWriterTest, RefusesConstraintNamesThatDoNotReadBack) {
 // The reader trims Unicode white space from every name: a constraint name ending in it would
 // come back shorter.
 TEST(LpWriterTest, RefusesConstraintNamesEndingInWhiteSpace) {
-  for (const char* name : {"a\u3000", "a\u00a0", "a\u2003", "a\u0085", "a\t"}) {
+  const std::pair<const char*, const char*> refused[] = {{"a\u3000", "a{U+3000}"},
+                                                         {"a\u00a0", "a{U+00A0}"},
+                                                         {"a\u2003", "a{U+2003}"},
+                                                         {"a\u0085", "a{U+0085}"},
+                                                         {"a\t", "a{U+0009}"}};
+  for (const auto& [name, shown] : refused) {
     Fixture f;
     const uint32_t x = f.var("x", Vtype::Real);
     f.m.objective = f.expr({{x, 1}});
     f.constraint(name, f.expr({{x, 1}}), Comparator::Le, 1);
     EXPECT_EQ(round_trip(f.m), std::string("error: translation error: LP files cannot carry the "
                                            "constraint name '") +
-                                   name + "'");
+                                   shown + "'");
   }
 }
 
@@ -341,7 +351,7 @@ TEST(LpWriterTest, WritesOnlyVariableNamesThatReadBack) {
           ++written;
         } else {
           EXPECT_EQ(result, "error: translation error: LP files cannot carry the variable name '" +
-                                name + "'");
+                                ov::quoted(name) + "'");
         }
       }
     }
@@ -349,18 +359,11 @@ TEST(LpWriterTest, WritesOnlyVariableNamesThatReadBack) {
   EXPECT_EQ(written, 3u * (2 * 26 + 2 * 63));  // letters lead, or follow "a" at both places
 }
 
-// Names are written one after another on the lines of the lists: no line may read as a header,
-// whether one name or two ("subject to") make it, on the first line of a list or a later one.
+// Names are written one after another on the lines of the lists: no line may read as a header
+// that two names make ("user cuts"), on the first line of a list or a later one.
 TEST(LpWriterTest, NoLineOfAListReadsAsAHeader) {
-  const std::vector<std::vector<std::string>> lists = {{"subject", "to"},
-                                                       {"Such", "That"},
-                                                       {"user", "cuts"},
-                                                       {"LAZY", "constraints"},
-                                                       {"general", "constraint"},
-                                                       {"general", "constraints"},
-                                                       {"end"},
-                                                       {"x", "subject", "to"},
-                                                       {"st", "end"}};
+  const std::vector<std::vector<std::string>> lists = {
+      {"user", "cuts"}, {"LAZY", "constraints"}, {"x", "Lazy", "Constraints"}, {"Cuts", "user"}};
   for (const Vtype vtype : {Vtype::Binary, Vtype::Integer}) {
     for (const auto& list : lists) {
       // Ten names of eight bytes fill the first line: the last names make the second line.
@@ -378,28 +381,85 @@ TEST(LpWriterTest, NoLineOfAListReadsAsAHeader) {
     }
   }
   Fixture f;
-  const uint32_t a = f.var("subject", Vtype::Binary);
-  const uint32_t b = f.var("to", Vtype::Binary);
+  const uint32_t a = f.var("user", Vtype::Binary);
+  const uint32_t b = f.var("cuts", Vtype::Binary);
   f.m.objective = f.expr({{a, 1}, {b, 1}});
-  EXPECT_NE(f.text().find("Binaries\n subject to subject\n"), std::string::npos) << f.text();
+  EXPECT_NE(f.text().find("Binaries\n user cuts user\n"), std::string::npos) << f.text();
 }
 
-// Header words as names in the objective, the constraints and the bounds lines: each line there
-// holds other text besides the names, and reads back.
-TEST(LpWriterTest, HeaderWordsAsNamesOutsideTheListsReadBack) {
+// Section header words, in any case, are refused as variable names: HiGHS and dimod read them as
+// headers where the text has a name (a list of integers named "semi" and "w" reads as two
+// continuous variables). The first words of "subject to" and "such that" are refused too, where
+// a list could put the pair side by side. A constraint's name stands before its ":", where it
+// reads back as written, whatever word it is.
+enum class AsName { Refused, ReadBack, Impossible };  // as a variable name
+
+struct WordCase {
+  const char* name;
+  AsName variable;
+};
+
+void PrintTo(const WordCase& c, std::ostream* os) { *os << c.name; }
+
+class LpFormatWordTest : public testing::TestWithParam<WordCase> {};
+
+TEST_P(LpFormatWordTest, RefusedOrReadBack) {
+  const WordCase& c = GetParam();
+  const std::string refusal = "error: translation error: LP files cannot carry the ";
+  const std::string reason = std::string(" name '") + c.name + "': it is a word of the LP format";
+  // Each place a variable name stands: a list, a bounds line, an unused variable's bounds line.
+  for (const Vtype vtype : {Vtype::Binary, Vtype::Integer, Vtype::Real}) {
+    for (const bool used : {true, false}) {
+      if (c.variable == AsName::Impossible || (!used && vtype == Vtype::Binary)) continue;
+      Fixture f;
+      const uint32_t v = f.var(c.name, vtype);
+      const uint32_t w = f.var("w", Vtype::Integer, LazyBounds{F(-2), F(9)});
+      f.m.objective = used ? f.expr({{v, 2}, {w, 1}}) : f.expr({{w, 1}});
+      if (c.variable == AsName::Refused) {
+        EXPECT_EQ(f.text(), refusal + "variable" + reason) << vtype_name(vtype) << " " << used;
+      } else if (used) {
+        EXPECT_EQ(round_trip(f.m), "same") << vtype_name(vtype);
+      } else {
+        // An unused integer variable comes back real; the text is written all the same.
+        EXPECT_TRUE(write_lp(f.m).has_value()) << vtype_name(vtype);
+      }
+    }
+  }
   Fixture f;
-  const uint32_t end = f.var("end", Vtype::Real, LazyBounds{U, U});
-  const uint32_t st = f.var("st", Vtype::Real, LazyBounds{U, F(5)});
-  const uint32_t subject = f.var("subject", Vtype::Real);
-  const uint32_t to = f.var("to", Vtype::Integer, LazyBounds{F(1), F(2)});
-  const uint32_t free = f.var("free", Vtype::Real, LazyBounds{F(-1), U});
-  f.constraint("End", f.expr({{end, 1}, {st, 1}}), Comparator::Le, 1);
-  f.constraint("Subject To", f.expr({{subject, 1}, {to, 1}}), Comparator::Ge, 0);
-  f.constraint("st", f.expr({{free, 1}}), Comparator::Eq, 0);
-  EXPECT_EQ(round_trip(f.m), "same");
-  f.m.objective = f.expr({{end, 1}});
+  const uint32_t x = f.var("x", Vtype::Real);
+  f.constraint(c.name, f.expr({{x, 1}}), Comparator::Le, 4);
   EXPECT_EQ(round_trip(f.m), "same");
 }
+
+constexpr AsName kRefused = AsName::Refused, kReadBack = AsName::ReadBack,
+                 kNoVariable = AsName::Impossible;
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, LpFormatWordTest,
+    testing::Values(
+        // Objective senses, long and short, and the British forms HiGHS reads.
+        WordCase{"min", kRefused}, WordCase{"Minimize", kRefused}, WordCase{"MINIMUM", kRefused},
+        WordCase{"minimise", kRefused}, WordCase{"max", kRefused}, WordCase{"maXimize", kRefused},
+        WordCase{"maximum", kRefused}, WordCase{"MAXIMISE", kRefused},
+        // The constraints header, the bounds, the integer, binary and other sections, the end.
+        WordCase{"st", kRefused}, WordCase{"ST", kRefused}, WordCase{"bound", kRefused},
+        WordCase{"Bounds", kRefused}, WordCase{"gen", kRefused}, WordCase{"general", kRefused},
+        WordCase{"GENERALS", kRefused}, WordCase{"integer", kRefused},
+        WordCase{"Integers", kRefused}, WordCase{"bin", kRefused}, WordCase{"binary", kRefused},
+        WordCase{"BINARIES", kRefused}, WordCase{"semi", kRefused}, WordCase{"Semis", kRefused},
+        WordCase{"sos", kRefused}, WordCase{"scenario", kRefused}, WordCase{"End", kRefused},
+        // Headers only a constraint name can spell: a space, a "." or a "-" in it.
+        WordCase{"subject to", kNoVariable}, WordCase{"Such  That", kNoVariable},
+        WordCase{"s.t.", kNoVariable}, WordCase{"semi-continuous", kNoVariable},
+        WordCase{"user cuts", kNoVariable}, WordCase{"G.C.", kNoVariable},
+        // The first words of two-word headers.
+        WordCase{"subject", kRefused}, WordCase{"Such", kRefused},
+        // Words that read back as written: the bound words, names that look like numbers, the
+        // second words of the two-word headers, and longer words.
+        WordCase{"to", kReadBack}, WordCase{"that", kReadBack}, WordCase{"free", kReadBack},
+        WordCase{"e9", kReadBack}, WordCase{"E8cats", kReadBack}, WordCase{"ends", kReadBack},
+        WordCase{"minimal", kReadBack}, WordCase{"sos1", kReadBack}, WordCase{"user", kReadBack},
+        WordCase{"subjects", kReadBack}));
 
 // The problem name is read from its comment line between the first ":" and the next, trimmed:
 // names that would come back otherwise are refused.
@@ -412,34 +472,17 @@ TEST(LpWriterTest, ModelNamesReadBackOrAreRefused) {
     f.m.objective = f.expr({{f.var("x", Vtype::Real), 1}});
     EXPECT_EQ(round_trip(f.m), "same") << name;
   }
-  for (const char* name : {"x\nEnd", "a:b", "  pad  ", "pad ", " pad", "a\tb", "a\rb", "a\x7f",
-                           "x\u0085y", "a\u2028b", "x\u3000", "\u00a0x"}) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"x\nEnd", "x{U+000A}End"}, {"a:b", "a:b"},           {"  pad  ", "  pad  "},
+      {"pad ", "pad "},           {" pad", " pad"},         {"a\tb", "a{U+0009}b"},
+      {"a\rb", "a{U+000D}b"},     {"a\x7f", "a{U+007F}"},   {"x\u0085y", "x{U+0085}y"},
+      {"a\u2028b", "a{U+2028}b"}, {"x\u3000", "x{U+3000}"}, {"\u00a0x", "{U+00A0}x"}};
+  for (const auto& [name, shown] : refused) {
     Fixture f;
     f.m.name = name;
     EXPECT_EQ(f.text(),
               std::string("error: translation error: LP files cannot carry the model name '") +
-                  name + "'");
-  }
-}
-
-// A list line of one name that is a header word would open that section: the name is written
-// twice on its line, which lists it once.
-TEST(LpWriterTest, ALoneNameInAListIsNoHeader) {
-  for (const char* name : {"end", "BIN", "st", "Generals", "sos", "free"}) {
-    Fixture f;
-    const uint32_t b = f.var(name, Vtype::Binary);
-    const uint32_t i = f.var(std::string(name) + "_i", Vtype::Integer, LazyBounds{F(0), F(3)});
-    const uint32_t j = f.var(name + std::string("j"), Vtype::Integer, LazyBounds{F(0), F(3)});
-    f.m.objective = f.expr({{b, 1}, {i, 2}, {j, 3}});
-    const std::string text = f.text();
-    const bool keyword = std::string_view(name) != "free";
-    EXPECT_NE(text.find(std::string("Binaries\n ") + name +
-                        (keyword ? std::string(" ") + name : "") + "\n"),
-              std::string::npos)
-        << text;
-    const auto back = read_lp(text);
-    ASSERT_TRUE(back) << back.error().display();
-    EXPECT_EQ(dump(*back), dump(f.m)) << text;
+                  shown + "'");
   }
 }
 

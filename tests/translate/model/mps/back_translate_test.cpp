@@ -302,14 +302,14 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MpsRoundTripTest,
-    testing::Values(RoundTripCase{"name", "name", "c", 3, 4, 4, 1},
-                    RoundTripCase{"Name_total", "Name_total", "c", 3, 4, 4, 1},
+    testing::Values(RoundTripCase{"Name_total", "Name_total", "c", 3, 4, 4, 1},
                     RoundTripCase{"NAME prefix", "NAMEx", "c", 3, 4, 4, 1},
-                    RoundTripCase{"objsense", "objsense", "c", 3, 4, 4, 1},
                     RoundTripCase{"OBJSENSE prefix", "ObjSense_x", "c", 3, 4, 4, 1},
-                    RoundTripCase{"qcmatrix", "qcmatrix", "c", 3, 4, 4, 1},
                     RoundTripCase{"QCMATRIX prefix", "QCMATRIX1", "c", 3, 4, 4, 1},
-                    RoundTripCase{"header words", "ROWS", "RHS", 3, 4, 4, 1},
+                    RoundTripCase{"rows named by headers", "x", "NAME", 3, 4, 4, 1},
+                    RoundTripCase{"row named RHS", "x", "RHS", 3, 4, 4, 1},
+                    RoundTripCase{"row named objsense", "x", "objsense", 3, 4, 4, 1},
+                    RoundTripCase{"column named by a sense", "MAX", "c", 3, 4, 4, 1},
                     RoundTripCase{"row named BOOKMARKER", "x", "BOOKMARKER", 3, 4, 4, 1},
                     RoundTripCase{"column named MARKER", "MARKER", "INTORG", 3, 4, 4, 1},
                     RoundTripCase{"tiny coefficient", "x", "c", 1e-20, 4, 4, 1},
@@ -321,14 +321,14 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"infinite product", "x", "c", 3, 4, 4, kInf},
                     RoundTripCase{"negative infinite product", "x", "c", 3, 4, 4, -kInf}));
 
-// Names the text cannot carry are refused, naming them.
+// Names the text cannot carry are refused, naming them; what does not show stands as its code.
 TEST(MpsWriterTest, RefusesNamesThatDoNotReadBack) {
   const std::pair<const char*, const char*> constraints[] = {
       {"capacity limit", "constraint name 'capacity limit'"},
       {"a 1.0", "constraint name 'a 1.0'"},
-      {"a\tb", "constraint name 'a\tb'"},
-      {"a\u3000b", "constraint name 'a\u3000b'"},
-      {"a\u0085", "constraint name 'a\u0085'"},
+      {"a\tb", "constraint name 'a{U+0009}b'"},
+      {"a\u3000b", "constraint name 'a{U+3000}b'"},
+      {"a\u0085", "constraint name 'a{U+0085}'"},
   };
   for (const auto& [name, message] : constraints) {
     Fixture f;
@@ -338,9 +338,9 @@ TEST(MpsWriterTest, RefusesNamesThatDoNotReadBack) {
               std::string("error: translation error: MPS files cannot carry the ") + message);
   }
   const std::pair<const char*, const char*> models[] = {
-      {"my model", "'my model'"}, {"a\nb", "'a\nb'"},   {"a\u2028b", "'a\u2028b'"},
-      {"a\x01z", "'a\x01z'"},     {"a\x7f", "'a\x7f'"}, {"a\u0090", "'a\u0090'"},
-      {"tab\t", "'tab\t'"},
+      {"my model", "'my model'"}, {"a\nb", "'a{U+000A}b'"},   {"a\u2028b", "'a{U+2028}b'"},
+      {"a\x01z", "'a{U+0001}z'"}, {"a\x7f", "'a{U+007F}'"},   {"a\u0090", "'a{U+0090}'"},
+      {"tab\t", "'tab{U+0009}'"}, {"\u00a0x", "'{U+00A0}x'"},
   };
   for (const auto& [name, message] : models) {
     Fixture f;
@@ -357,6 +357,40 @@ TEST(MpsWriterTest, RefusesNamesThatDoNotReadBack) {
   const auto back = read_mps(f.text());
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_EQ(dump(*back), dump(f.m));
+}
+
+// A column name leads its lines: a section header word, in any case, is refused as a variable
+// name, wherever the variable stands (a linear term, a square in QUADOBJ or QCMATRIX only).
+TEST(MpsWriterTest, RefusesSectionWordsAsVariableNames) {
+  for (const char* name :
+       {"NAME",   "name",   "ObjSense", "ROWS",        "columns",   "RHS",        "Ranges",
+        "BOUND",  "bounds", "QUADOBJ",  "qmatrix",     "QSection",  "QCMATRIX",   "csection",
+        "sets",   "SOS",    "UserCuts", "DelayedRows", "ModelCuts", "Indicators", "GenCons",
+        "PwlObj", "PwlNam", "PwlCon",   "ENDATA",      "endata"}) {
+    for (const int place : {0, 1, 2}) {
+      Fixture f;
+      const uint32_t v = f.var(name, Vtype::Integer, LazyBounds{F(0), F(7)});
+      const uint32_t w = f.var("w", Vtype::Real);
+      Expression lhs = f.expr({{w, 1}});
+      if (place == 0) f.m.objective = f.expr({{v, 2}, {w, 1}});
+      if (place == 1) f.quad(f.m.objective, v, w, 1);
+      if (place == 2) f.quad(lhs, v, v, 1);
+      f.constraint("c", lhs, Comparator::Le, 4);
+      EXPECT_EQ(f.text(), std::string("error: translation error: MPS files cannot carry the "
+                                      "variable name '") +
+                              name + "': it is a word of the MPS format")
+          << place;
+    }
+  }
+  // Words no reader takes for a header, and longer words, read back as written.
+  for (const char* name : {"MAX", "min", "MARKER", "OBJ", "RHS1", "NAMES", "Endatas", "ROW"}) {
+    Fixture f;
+    const uint32_t v = f.var(name, Vtype::Integer, LazyBounds{F(0), F(7)});
+    f.m.objective = f.expr({{v, 2}});
+    const auto back = read_mps(f.text());
+    ASSERT_TRUE(back) << back.error().display();
+    EXPECT_EQ(dump(*back), dump(f.m)) << name;
+  }
 }
 
 TEST(MpsWriterTest, ReadsBackToTheSameModel) {
