@@ -3,6 +3,7 @@
 // small values never ask.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -163,7 +164,8 @@ TEST(SerializerInterruptTest, PolledMessagesAreThePlainOnes) {
   EXPECT_GE(polls, 3);
 }
 
-// Output past one block of the decompressor is joined at the end: the same bytes.
+// Output through many growths of the decompressor's buffer: the same bytes, held in a buffer of
+// their size.
 TEST(SerializerInterruptTest, LargeOutputDecompressesWhole) {
   Bytes payload((size_t{64} << 20) + 4096, 0);
   for (size_t i = 0; i < payload.size(); i += 4099) payload[i] = static_cast<uint8_t>(i);
@@ -171,7 +173,7 @@ TEST(SerializerInterruptTest, LargeOutputDecompressesWhole) {
   InterruptPoll poll;
   auto back = zstd_decompress(frame, poll);
   ASSERT_TRUE(back);
-  EXPECT_TRUE(*back == payload);
+  EXPECT_TRUE(std::ranges::equal(back->view(), payload));
   EXPECT_TRUE(zstd_decompress(frame).value() == payload);
 }
 
