@@ -26,6 +26,19 @@ size_t piece_end(std::string_view text, size_t at) {
   return end;
 }
 
+// Whether every byte is below 0x80, eight at a time.
+bool is_ascii(std::string_view text) {
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    high |= word;
+  }
+  for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]);
+  return (high & 0x8080808080808080u) == 0;
+}
+
 // The characters of valid UTF-8 text into `out`, one code unit of the str's kind each.
 template <class Unit>
 Unit* decode(std::string_view text, Unit* out) {
@@ -65,6 +78,11 @@ PyResult<PyRef> make_long_str(std::string_view text) {
     OV_TRY(as_py_result(poll.step(kPiece / 64)));
     const size_t end = piece_end(text, at);
     const std::string_view piece = text.substr(at, end - at);
+    at = end;
+    if (is_ascii(piece)) {
+      length += piece.size();
+      continue;
+    }
     if (!is_valid_utf8(ByteView(reinterpret_cast<const uint8_t*>(piece.data()), piece.size())))
       return make_str(text);  // the interpreter's own error
     for (const char ch : piece) {
@@ -72,7 +90,6 @@ PyResult<PyRef> make_long_str(std::string_view text) {
       length += (b & 0xc0) != 0x80;
       widest = std::max(widest, b);
     }
-    at = end;
   }
   const Py_UCS4 maxchar = widest < 0x80   ? 0x7f
                           : widest < 0xc4 ? 0xff
