@@ -89,7 +89,7 @@ namespace {
 // Output is taken a zstd block at a time, straight into the payload's buffer; a unit of poll
 // weight is this many bytes of it.
 constexpr size_t kDecompressPiece = size_t{128} << 10;
-constexpr size_t kDecompressUnit = 8192;
+constexpr size_t kDecompressUnit = 2048;
 
 // Where the output goes: the room past its end and the count of what was written there.
 struct VectorSink {
