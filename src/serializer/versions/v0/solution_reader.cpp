@@ -22,7 +22,7 @@ struct SerSolutionV0 {
   std::vector<bool> has_raw_energy;
   std::optional<uint64_t> best_sample_idx;
   std::optional<ByteView> timing;
-  std::vector<std::string> variable_names;
+  std::vector<std::string_view> variable_names;  // views into the input
   std::vector<std::optional<std::vector<bool>>> constraints, variable_bounds;
   std::optional<std::string> sense;
 };
@@ -151,10 +151,10 @@ Result<std::vector<double>> strided(const char* kind, size_t len, uint64_t num_s
 }
 
 // `values` as a column of `kind`, checked as `Solution`'s column adds check them.
-Status add_column(Solution& s, const std::string& name, ColumnKind kind, std::vector<double> values,
+Status add_column(Solution& s, std::string_view name, ColumnKind kind, std::vector<double> values,
                   InterruptPoll& poll) {
   if (kind == ColumnKind::Real) {
-    samples_insert_full(s.samples, name, SampleColumn(kind, std::move(values)));
+    samples_insert_full(s.samples, std::string(name), SampleColumn(kind, std::move(values)));
     return {};
   }
   return add_checked_column(s, name, kind, values.size(), poll,
@@ -175,9 +175,9 @@ bool values_present(const std::vector<bool>& flags, const std::vector<double>& v
 }
 
 // Each entry's values are paired with the names in order; any absent entry drops the map.
+template <class Name>
 Result<bool> read_flag_entries(const std::vector<std::optional<std::vector<bool>>>& entries,
-                               const std::vector<std::string>& names, FlagMap& out,
-                               InterruptPoll& poll) {
+                               const std::vector<Name>& names, FlagMap& out, InterruptPoll& poll) {
   if (entries.empty()) return false;
   for (const auto& e : entries)
     if (!e) return false;
@@ -185,7 +185,7 @@ Result<bool> read_flag_entries(const std::vector<std::optional<std::vector<bool>
   lists.reserve(names.size());
   for (const auto& name : names) {
     OV_TRY(poll.step());
-    lists.push_back(&out[name]);
+    lists.push_back(&out[std::string(name)]);
   }
   for (const auto& e : entries) {
     const size_t n = std::min(e->size(), lists.size());
@@ -208,8 +208,9 @@ Result<Solution> decode_solution_v0(ByteView bytes, InterruptPoll& poll) {
     const uint64_t n = m.num_samples;
     uint64_t k_bin = 0, k_spin = 0, k_int = 0, k_real = 0;
     const size_t columns = std::min(m.variable_names.size(), m.sample_types.size());
+    s.samples.reserve(columns);
     for (size_t i = 0; i < columns; ++i) {
-      std::string& name = m.variable_names[i];
+      const std::string_view name = m.variable_names[i];
       switch (m.sample_types[i]) {
         case 0: {
           auto v = OV_TRY(strided("bins", m.bins.size(), n, k_bin++, poll,
@@ -239,7 +240,7 @@ Result<Solution> decode_solution_v0(ByteView bytes, InterruptPoll& poll) {
           break;
         default:
           return fail(Error::decoding("undefined sample type " + std::to_string(m.sample_types[i]) +
-                                      " of column '" + name + "'"));
+                                      " of column '" + std::string(name) + "'"));
       }
     }
   }

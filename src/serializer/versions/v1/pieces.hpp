@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "base/error.hpp"
@@ -36,7 +38,7 @@ template <class Fn>
 /// value through `push_checked` without a tolerance (a Real one stored as given), and on a
 /// refused value nothing is stored.
 template <class Value>
-[[nodiscard]] Status add_checked_column(Solution& s, const std::string& name, ColumnKind kind,
+[[nodiscard]] Status add_checked_column(Solution& s, std::string_view name, ColumnKind kind,
                                         uint64_t n, InterruptPoll& poll, Value&& value) {
   SampleColumn column(kind);
   column.reserve(n);
@@ -44,7 +46,7 @@ template <class Value>
     for (uint64_t k = lo; k < hi; ++k) OV_TRY(column.push_checked(value(k), std::nullopt));
     return {};
   }));
-  samples_insert_full(s.samples, name, std::move(column));
+  samples_insert_full(s.samples, std::string(name), std::move(column));
   return {};
 }
 

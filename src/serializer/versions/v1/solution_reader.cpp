@@ -12,10 +12,10 @@ namespace {
 
 constexpr const char* kMsg = "SerSolution";
 
-// Views into the input, valid for the call.
+// Views into the input, valid for the call: millions of names are copied once, into the columns.
 struct SerSolutionV1 {
   uint64_t num_samples = 0;
-  std::vector<std::string> variable_names;
+  std::vector<std::string_view> variable_names;
   std::string sense;
   std::optional<ByteView> timing;
   ByteView sample_types, bins, spins, constraints, variable_bounds;
@@ -24,7 +24,7 @@ struct SerSolutionV1 {
   std::vector<double> reals;
   std::vector<uint64_t> counts;
   std::vector<double> obj_values, raw_energies;
-  std::vector<std::string> constraint_names, variable_bound_names;
+  std::vector<std::string_view> constraint_names, variable_bound_names;
 };
 
 Decoded<SerSolutionV1> parse(ByteView bytes, InterruptPoll& poll) {
@@ -117,7 +117,7 @@ void require_room(uint64_t offset, uint64_t n, uint64_t available, const char* w
 
 // Rows of `n` bits from the matrix, each bit appended to the list of its column's name.
 Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
-                   const std::vector<std::string>& stored_names, FlagMap& out,
+                   const std::vector<std::string_view>& stored_names, FlagMap& out,
                    InterruptPoll& poll) {
   if (n == 0) return {};
   const uint64_t total = usable_bits(num_samples, n, bits);
@@ -128,7 +128,8 @@ Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
   std::vector<FlagList*> lists;
   lists.reserve(columns);
   for (uint64_t j = 0; j < columns; ++j) {
-    std::string name = stored_names.empty() ? "c" + std::to_string(j) : stored_names[j];
+    std::string name =
+        stored_names.empty() ? "c" + std::to_string(j) : std::string(stored_names[j]);
     lists.push_back(&out[std::move(name)]);
   }
   // Pieces of rows weighted by their cells: a row of many columns is a piece of its own.
@@ -167,8 +168,9 @@ Result<Solution> decode_solution_v1(ByteView bytes, InterruptPoll& poll) {
   const uint64_t spin_bits = usable_bits(n, m.n_spins, m.spins);
   uint64_t bin_at = 0, spin_at = 0, int_at = 0, real_at = 0;
   const size_t columns = std::min(m.sample_types.size(), m.variable_names.size());
+  s.samples.reserve(columns);
   for (size_t i = 0; i < columns; ++i) {
-    const std::string& name = m.variable_names[i];
+    const std::string_view name = m.variable_names[i];
     switch (m.sample_types[i]) {
       case 0:
         require_room(bin_at, n, bin_bits, "bins");
