@@ -15,14 +15,14 @@ Result<Bytes> wrap(const Bytes& message, std::optional<bool> compress,
   return write_blob(message, compress, level, 1);
 }
 
-// Opens the blob and runs the reader its version selects. Running out of memory stays
-// `std::bad_alloc`, for the caller's frame to report as such.
+// Opens the blob and runs the reader its version selects, with one poll for both. Running out
+// of memory stays `std::bad_alloc`, for the caller's frame to report as such.
 template <class T, class V1, class V0>
 ReadResult<T> read_blob(ByteView blob, V1&& v1, V0&& v0) {
   InterruptPoll poll;
   auto payload = open_blob(blob, poll);
   if (!payload) return std::unexpected(std::move(payload.error()));
-  Result<T> value = payload->version == 1 ? v1(payload->data) : v0(payload->data);
+  Result<T> value = payload->version == 1 ? v1(payload->data, poll) : v0(payload->data, poll);
   if (!value) return std::unexpected(ReadError(std::move(value.error())));
   return std::move(*value);
 }
@@ -46,20 +46,20 @@ Result<Bytes> encode_constraints(const ConstraintCollection& collection,
 
 ReadResult<Environment> decode_environment(ByteView blob) {
   return read_blob<Environment>(
-      blob, [](ByteView b) { return decode_environment_v1(b); },
-      [](ByteView b) { return decode_environment_v0(b); });
+      blob, [](ByteView b, InterruptPoll& poll) { return decode_environment_v1(b, poll); },
+      [](ByteView b, InterruptPoll& poll) { return decode_environment_v0(b, poll); });
 }
 
 ReadResult<Expression> decode_expression(ByteView blob, EnvHandle env) {
   return read_blob<Expression>(
-      blob, [&](ByteView b) { return decode_expression_v1(b, env); },
-      [&](ByteView b) { return decode_expression_v0(b, env); });
+      blob, [&](ByteView b, InterruptPoll& poll) { return decode_expression_v1(b, env, poll); },
+      [&](ByteView b, InterruptPoll& poll) { return decode_expression_v0(b, env, poll); });
 }
 
 ReadResult<ConstraintCollection> decode_constraints(ByteView blob, const EnvHandle& env) {
   return read_blob<ConstraintCollection>(
-      blob, [&](ByteView b) { return decode_constraints_v1(b, env); },
-      [&](ByteView b) { return decode_constraints_v0(b, env); });
+      blob, [&](ByteView b, InterruptPoll& poll) { return decode_constraints_v1(b, env, poll); },
+      [&](ByteView b, InterruptPoll& poll) { return decode_constraints_v0(b, env, poll); });
 }
 
 }  // namespace ov

@@ -94,10 +94,10 @@ Result<Bytes> encode_constraints_v1(const ConstraintCollection& collection) {
 }
 
 Status add_decoded_constraint(ConstraintCollection& out, ByteView lhs, double rhs, int32_t cmp,
-                              const std::string& name, const EnvHandle& env) {
+                              const std::string& name, const EnvHandle& env, InterruptPoll& poll) {
   const VersionedView side = read_nested_versioned_view(lhs);
-  Expression expr = OV_TRY(side.version == 1 ? decode_expression_v1(side.data, env)
-                                             : decode_expression_v0(side.data, env));
+  Expression expr = OV_TRY(side.version == 1 ? decode_expression_v1(side.data, env, poll)
+                                             : decode_expression_v0(side.data, env, poll));
   const Comparator comparator = comparator_of(cmp);
   std::optional<std::string> given;
   if (name != kNoName) given = name;

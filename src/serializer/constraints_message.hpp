@@ -39,8 +39,13 @@ struct SerConstraint {
                                                   InterruptPoll& poll);
 
 /// Left sides share `env`. A comparator code above 2 panics; `Constraint::create` errors fail the
-/// call; a repeated name replaces the earlier constraint in its place.
+/// call; a repeated name replaces the earlier constraint in its place. The readers step `poll`
+/// (their own when not given) and fail with `Interrupted` when it asks to stop.
 Result<ConstraintCollection> decode_constraints_v1(ByteView bytes, const EnvHandle& env);
+Result<ConstraintCollection> decode_constraints_v1(ByteView bytes, const EnvHandle& env,
+                                                   InterruptPoll& poll);
 Result<ConstraintCollection> decode_constraints_v0(ByteView bytes, const EnvHandle& env);
+Result<ConstraintCollection> decode_constraints_v0(ByteView bytes, const EnvHandle& env,
+                                                   InterruptPoll& poll);
 
 }  // namespace ov

@@ -165,14 +165,10 @@ std::expected<VersionedData, IoError> read_compressed(VersionedData input) {
 }
 
 std::expected<BlobPayload, IoError> open_blob(ByteView blob) {
-  const VersionedView versioned = read_versioned_view(blob);
-  auto parsed = parse_envelope(versioned.data);
-  if (!parsed) return BlobPayload({}, versioned.data, versioned.version);
-  if (parsed->first == 0) return BlobPayload({}, parsed->data, versioned.version);
-  auto plain = decompress(parsed->data);
-  if (!plain) return std::unexpected(std::move(plain.error()));
-  const ByteView data(*plain);
-  return BlobPayload(std::move(*plain), data, versioned.version);
+  InterruptPoll never = InterruptPoll::never();
+  auto payload = open_blob(blob, never);
+  if (!payload) return std::unexpected(std::get<IoError>(std::move(payload.error())));
+  return std::move(*payload);
 }
 
 ReadResult<BlobPayload> open_blob(ByteView blob, InterruptPoll& poll) {
@@ -182,7 +178,7 @@ ReadResult<BlobPayload> open_blob(ByteView blob, InterruptPoll& poll) {
   if (parsed->first == 0) return BlobPayload({}, parsed->data, versioned.version);
   auto plain = zstd_decompress(parsed->data, poll);
   if (!plain) return std::unexpected(std::move(plain.error()));
-  const ByteView data(*plain);
+  const ByteView data = plain->view();
   return BlobPayload(std::move(*plain), data, versioned.version);
 }
 

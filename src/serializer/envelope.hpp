@@ -89,11 +89,11 @@ struct VersionedView {
 /// The payload of a top-level blob: a view into the blob itself, or into `owned` when it was
 /// decompressed. Move-only, so that the view never points into another payload's buffer.
 struct BlobPayload {
-  Bytes owned;
+  ByteBuffer owned;
   ByteView data;
   uint32_t version = 0;
 
-  BlobPayload(Bytes bytes, ByteView view, uint32_t v) noexcept
+  BlobPayload(ByteBuffer bytes, ByteView view, uint32_t v) noexcept
       : owned(std::move(bytes)), data(view), version(v) {}
   BlobPayload(BlobPayload&&) noexcept = default;
   BlobPayload& operator=(BlobPayload&&) noexcept = default;
@@ -110,9 +110,6 @@ std::expected<VersionedData, IoError> read_compressed(VersionedData input);
 /// Never fails: a field without the leading 0xFE comes back whole with the legacy marker.
 VersionedData read_nested_versioned(ByteView field);
 VersionedView read_nested_versioned_view(ByteView field);
-/// `read_versioned`, then `read_compressed`: the payload of a top-level blob. Only a
-/// compressed payload is copied (decompressed into `owned`).
-std::expected<BlobPayload, IoError> open_blob(ByteView blob);
 
 // What reading a top-level blob fails with: the decompression's I/O error (raised as Python's
 // OSError with its text) or a core error.
@@ -120,6 +117,9 @@ using ReadError = std::variant<IoError, Error>;
 template <class T>
 using ReadResult = std::expected<T, ReadError>;
 
+/// `read_versioned`, then `read_compressed`: the payload of a top-level blob. Only a
+/// compressed payload is copied (decompressed into `owned`).
+std::expected<BlobPayload, IoError> open_blob(ByteView blob);
 /// `open_blob`, stepping `poll` as it decompresses: also fails with its `Interrupted`.
 ReadResult<BlobPayload> open_blob(ByteView blob, InterruptPoll& poll);
 

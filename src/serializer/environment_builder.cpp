@@ -8,6 +8,7 @@
 #include "base/debug_text.hpp"
 #include "base/interrupt.hpp"
 #include "base/panic.hpp"
+#include "core/utils/polled_sort.hpp"
 #include "core/utils/uuid.hpp"
 #include "serializer/environment_message.hpp"
 
@@ -23,24 +24,28 @@ namespace {
 
 }  // namespace
 
-EnvironmentBuilder::EnvironmentBuilder(size_t expected) : env_(new_uuid_v4()) {
+EnvironmentBuilder::EnvironmentBuilder(size_t expected, InterruptPoll& poll)
+    : poll_(poll), env_(new_uuid_v4()) {
   env_.reserve(expected);
 }
 
-void EnvironmentBuilder::add_collected(uint32_t idx, Variable variable) {
+Status EnvironmentBuilder::add_collected(uint32_t idx, Variable variable) {
   if (direct_) {
     // Out of order or a repeated name: collect what went in so far and check it all at the end.
     direct_ = false;
     variables_.reserve(env_.size() + 1);
-    for (const auto& entry : env_.variable_map())
+    for (const auto& entry : env_.variable_map()) {
+      OV_TRY(poll_.step());
       variables_.emplace_back(entry.first, entry.second);
+    }
     env_ = Environment(env_.id());
   }
   variables_.emplace_back(idx, std::move(variable));
+  return {};
 }
 
 Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_next) && {
-  OV_TRY(check_interrupt());
+  OV_TRY(poll_.step());
   if (direct_) {
     uint32_t next = 0;
     if (env_.size() > 0) {
@@ -56,12 +61,13 @@ Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_ne
   }
   const auto by_index = [](const auto& a, const auto& b) { return a.first < b.first; };
   // Writers list variables in insertion order, which is usually ascending already.
-  if (!std::is_sorted(variables_.begin(), variables_.end(), by_index))
-    std::stable_sort(variables_.begin(), variables_.end(), by_index);
-  for (size_t i = 1; i < variables_.size(); ++i)
+  OV_TRY(polled_stable_sort(variables_, by_index, poll_));
+  for (size_t i = 1; i < variables_.size(); ++i) {
+    OV_TRY(poll_.step());
     if (variables_[i].first == variables_[i - 1].first) [[unlikely]]
       return fail(
           Error::decoding("repeated variable index " + std::to_string(variables_[i].first)));
+  }
   uint32_t next = 0;
   if (!variables_.empty()) {
     const uint32_t largest = variables_.back().first;
@@ -75,10 +81,9 @@ Result<Environment> EnvironmentBuilder::finish(std::optional<uint32_t> stored_ne
 
   Environment env(env_.id());
   env.reserve(variables_.size());
-  InterruptPoll poll;
   // In index order: the first variable whose name an earlier one holds is the one reported.
   for (auto& [idx, variable] : variables_) {
-    OV_TRY(poll.step());
+    OV_TRY(poll_.step());
     if (!env.insert_variable(idx, std::move(variable))) [[unlikely]]
       return fail(repeated_name(variable.name));
   }

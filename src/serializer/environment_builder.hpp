@@ -19,10 +19,11 @@ namespace ov {
 // collected, ordered and checked at the end.
 class EnvironmentBuilder {
  public:
-  /// `expected` only sizes the working lists; callers pass a count bounded by the input.
-  explicit EnvironmentBuilder(size_t expected);
+  /// `expected` only sizes the working lists; callers pass a count bounded by the input. Every
+  /// step of the building steps `poll`: millions of variables take a second.
+  EnvironmentBuilder(size_t expected, InterruptPoll& poll);
 
-  /// `Interrupted` when the interrupt hook asks to stop: millions of variables take a second.
+  /// `Interrupted` when the interrupt hook asks to stop.
   [[nodiscard]] Status add(uint32_t idx, Variable variable) {
     OV_TRY(poll_.step());
     // A refused insert (the name is taken) leaves `variable` as it was.
@@ -31,19 +32,19 @@ class EnvironmentBuilder {
       last_ = idx;
       return {};
     }
-    add_collected(idx, std::move(variable));
-    return {};
+    return add_collected(idx, std::move(variable));
   }
 
   /// The environment with a fresh identifier, variables by ascending index. Fails with
   /// `Decoding` on a repeated index or name, or an index of 2^32 - 1 (no next index). The next
   /// index is the stored one when it lies above every index, else one above the largest.
+  /// `Interrupted` when the interrupt hook asks to stop.
   [[nodiscard]] Result<Environment> finish(std::optional<uint32_t> stored_next) &&;
 
  private:
-  void add_collected(uint32_t idx, Variable variable);
+  [[nodiscard]] Status add_collected(uint32_t idx, Variable variable);
 
-  InterruptPoll poll_;
+  InterruptPoll& poll_;
   Environment env_;
   bool direct_ = true;
   uint32_t last_ = 0;

@@ -125,8 +125,9 @@ Result<Bytes> encode_environment_v1(const Environment& env) {
   return encode_environment_v1(env, poll);
 }
 
-Decoded<SerEnvironment> SerEnvironment::parse(ByteView bytes, uint32_t version) {
-  WireReader r(bytes);
+Decoded<SerEnvironment> SerEnvironment::parse(ByteView bytes, uint32_t version,
+                                              InterruptPoll& poll) {
+  WireReader r(bytes, kRecursionLimit, &poll);
   SerEnvironment m;
   const bool v1 = version == 1;
   while (!r.done()) {

@@ -36,7 +36,8 @@ struct SerEnvironment {
   /// Fields 2 to 18, 21, 23 and 24; `next_idx` always written.
   [[nodiscard]] Result<Bytes> encode_to_vec(InterruptPoll& poll) const;
   /// Parses the fields of one format version (0 or 1); the other version's fields are skipped.
-  static Decoded<SerEnvironment> parse(ByteView bytes, uint32_t version);
+  /// Steps `poll` as it reads; a stop fails with `DecodeError::interrupted()`.
+  static Decoded<SerEnvironment> parse(ByteView bytes, uint32_t version, InterruptPoll& poll);
 };
 
 /// `SerEnvironment::from_environment` then `encode_to_vec`. Millions of variables take a while:
@@ -47,8 +48,12 @@ struct SerEnvironment {
 
 /// A new environment with a fresh identifier. Fails with `Decoding` on a malformed message, a
 /// repeated index or name, or an index that leaves no room for a next index; lists too short
-/// for their index lists and non-integral Integer bounds panic.
+/// for their index lists and non-integral Integer bounds panic. Millions of variables take a
+/// while: the readers step `poll` (their own when not given) as they read and build, and fail
+/// with `Interrupted` when it asks to stop.
 Result<Environment> decode_environment_v1(ByteView bytes);
+Result<Environment> decode_environment_v1(ByteView bytes, InterruptPoll& poll);
 Result<Environment> decode_environment_v0(ByteView bytes);
+Result<Environment> decode_environment_v0(ByteView bytes, InterruptPoll& poll);
 
 }  // namespace ov

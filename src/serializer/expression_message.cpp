@@ -5,7 +5,10 @@
 
 #include "base/interrupt.hpp"
 #include "base/panic.hpp"
+#include "core/utils/index_sort.hpp"
+#include "core/utils/polled_sort.hpp"
 #include "serializer/variable_count.hpp"
+#include "serializer/versions/v1/pieces.hpp"
 #include "serializer/wire_writer.hpp"
 
 namespace ov {
@@ -39,12 +42,15 @@ void emit(const SerExpression& m, Out& out) {
 // Every index the stores refer to, stored zeros included, must name a variable of `env`. The
 // environment's lookup is one array access while its indices have no gap, so a small expression
 // on a large environment does not pay for the whole environment.
-Status check_indices(const Expression& e, const Environment& env) {
+Status check_indices(const Expression& e, const Environment& env, InterruptPoll& poll) {
   const auto known = [&](uint32_t idx) { return env.find(idx) != nullptr; };
-  for (const auto& t : e.linear.biases)
+  for (const auto& t : e.linear.biases) {
+    OV_TRY(poll.step());
     if (!known(t.idx)) return fail(unknown_index(t.idx));
+  }
   if (e.quadratic) {
     for (const auto& row : e.quadratic->adj) {
+      OV_TRY(poll.step(1 + row.neighborhood.size()));
       if (!known(row.idx)) return fail(unknown_index(row.idx));
       for (const auto& t : row.neighborhood)
         if (!known(t.idx)) return fail(unknown_index(t.idx));
@@ -54,11 +60,22 @@ Status check_indices(const Expression& e, const Environment& env) {
     std::vector<uint32_t> factors;
     for (const auto& [key, coefficient] : e.higher_order->entries) {
       HigherOrderKey::parse_into(key, factors);
+      OV_TRY(poll.step(factors.size()));
       for (const uint32_t idx : factors)
         if (!known(idx)) return fail(unknown_index(idx));
     }
   }
   return {};
+}
+
+// Whether the terms ascend by index (repeats allowed), checked a piece at a time.
+Result<bool> ascending(std::span<const OneVarTerm> terms, InterruptPoll& poll) {
+  bool sorted = true;
+  OV_TRY(in_value_pieces(terms.size(), poll, [&](uint64_t lo, uint64_t hi) {
+    for (uint64_t k = std::max<uint64_t>(lo, 1); k < hi && sorted; ++k)
+      sorted = terms[k - 1].idx <= terms[k].idx;
+  }));
+  return sorted;
 }
 
 }  // namespace
@@ -131,8 +148,8 @@ Result<Bytes> encode_expression_v1(const Expression& expr) {
   return encode_expression_v1(expr, poll);
 }
 
-Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {
-  WireReader r(bytes);
+Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version, InterruptPoll& poll) {
+  WireReader r(bytes, kRecursionLimit, &poll);
   SerExpression m;
   const bool v1 = version == 1;
   while (!r.done()) {
@@ -203,11 +220,12 @@ Decoded<SerExpression> SerExpression::parse(ByteView bytes, uint32_t version) {
   return m;
 }
 
-bool SerExpression::canonical_rows(size_t rows) const noexcept {
+Result<bool> SerExpression::canonical_rows(size_t rows, InterruptPoll& poll) const {
   const size_t stored = std::min(quad_neighborhoods.size(), quad_neighborhoods_values.size());
   uint64_t s = 0;
   for (size_t r = 0; r < rows; ++r) {
     const uint32_t row = quad_neighborhood_indices[r];
+    OV_TRY(poll.step(1 + quad_neighborhoods_len[r]));
     if (r > 0 && row <= quad_neighborhood_indices[r - 1]) return false;
     const uint64_t end = s + quad_neighborhoods_len[r];
     if (end > stored) return false;
@@ -220,31 +238,43 @@ bool SerExpression::canonical_rows(size_t rows) const noexcept {
   return true;
 }
 
-Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) const {
-  OV_TRY(check_interrupt());
-  InterruptPoll poll(1u << 16);
+Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse,
+                                                  InterruptPoll& poll) const {
+  OV_TRY(poll.step());
   Expression e(std::move(env), offset);
 
   std::vector<OneVarTerm> batch;
   if (sparse) {
     const size_t n = std::min(linear_indices.size(), linear_values.size());
     batch.reserve(n);
-    for (size_t k = 0; k < n; ++k) batch.push_back({linear_values[k], linear_indices[k]});
+    OV_TRY(in_value_pieces(n, poll, [&](uint64_t lo, uint64_t hi) {
+      for (uint64_t k = lo; k < hi; ++k) batch.push_back({linear_values[k], linear_indices[k]});
+    }));
   } else {
     const size_t n = std::min(active.size(), linear_values.size());
-    for (size_t i = 0; i < n; ++i)
-      if (active[i]) batch.push_back({linear_values[i], static_cast<uint32_t>(i)});
+    OV_TRY(in_value_pieces(n, poll, [&](uint64_t lo, uint64_t hi) {
+      for (uint64_t i = lo; i < hi; ++i)
+        if (active[i]) batch.push_back({linear_values[i], static_cast<uint32_t>(i)});
+    }));
   }
-  // Writers list the terms by index, which spares the sort.
-  const auto by_index = [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; };
-  if (std::is_sorted(batch.begin(), batch.end(), by_index)) {
-    e.linear.add_sorted_terms(batch);
-  } else {
-    e.linear.add_terms(batch);
+  // Writers list the terms by index, which spares the sort. Stable: the terms of one index are
+  // summed in their order, as `Linear::add_terms` sums them.
+  if (!OV_TRY(ascending(batch, poll))) {
+    std::vector<OneVarTerm> sorted;
+    OV_TRY(stable_sort_by_index(
+        std::span<const OneVarTerm>(batch), sorted, [](const OneVarTerm& t) { return t.idx; },
+        [&](uint64_t weight) { return poll.step(weight); }));
+    batch = std::move(sorted);
   }
+  // Into the empty store every term appends, or adds to the one before (what
+  // `Linear::add_sorted_terms` does), a piece at a time.
+  e.linear.biases.reserve_appends(batch.size());
+  OV_TRY(in_value_pieces(batch.size(), poll, [&](uint64_t lo, uint64_t hi) {
+    for (uint64_t k = lo; k < hi; ++k) e.linear.add_term(batch[k].idx, batch[k].bias);
+  }));
 
   const size_t rows = std::min(quad_neighborhood_indices.size(), quad_neighborhoods_len.size());
-  if (quad_size != 0 && canonical_rows(rows)) {
+  if (quad_size != 0 && OV_TRY(canonical_rows(rows, poll))) {
     // What writers produce: rows ascending, entries ascending within a row and not below it.
     // Each row is built in place; `0.0 + v` as the general path stores a single pair.
     Quadratic& q = e.quadratic.emplace();
@@ -290,12 +320,12 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     const auto before = [](const Pair& a, const Pair& b) {
       return a.i != b.i ? a.i < b.i : a.j < b.j;
     };
-    if (!std::is_sorted(pairs.begin(), pairs.end(), before))
-      std::stable_sort(pairs.begin(), pairs.end(), before);
+    OV_TRY(polled_stable_sort(pairs, before, poll));
     Quadratic& q = e.quadratic.emplace();
     for (size_t a = 0; a < pairs.size();) {
       size_t b = a;  // the row's pairs are [a, b)
       while (b < pairs.size() && pairs[b].i == pairs[a].i) ++b;
+      OV_TRY(poll.step(b - a));
       auto& terms = q.adj.push_back(TwoVarTerm{pairs[a].i, {}}).neighborhood.terms;
       terms.reserve(b - a);
       for (; a < b; ++a) {
@@ -328,7 +358,7 @@ Result<Expression> SerExpression::into_expression(EnvHandle env, bool sparse) co
     }
   }
 
-  OV_TRY(check_indices(e, *e.environment.read()));
+  OV_TRY(check_indices(e, *e.environment.read(), poll));
   return e;
 }
 

@@ -19,8 +19,8 @@ struct SerModel {
   std::string name, sense;
 };
 
-Decoded<SerModel> parse(ByteView bytes) {
-  WireReader r(bytes);
+Decoded<SerModel> parse(ByteView bytes, InterruptPoll& poll) {
+  WireReader r(bytes, kRecursionLimit, &poll);
   SerModel m;
   while (!r.done()) {
     WireKey k;
@@ -93,33 +93,39 @@ Result<Bytes> encode_model(const Model& model, std::optional<bool> compress,
   return write_blob_emitted(OV_TRY(ModelFields::make(model)), compress, level, 0);
 }
 
-Result<Model> decode_model_message(ByteView bytes) {
-  auto parsed = parse(bytes);
+Result<Model> decode_model_message(ByteView bytes, InterruptPoll& poll) {
+  auto parsed = parse(bytes, poll);
   if (!parsed) return fail(parsed.error().to_error());
   const SerModel& m = *parsed;
   const Sense sense = OV_TRY(parse_sense(m.sense));
 
   const VersionedView env_field = read_nested_versioned_view(m.environment);
   EnvHandle env =
-      EnvHandle::make(OV_TRY(env_field.version == 1 ? decode_environment_v1(env_field.data)
-                                                    : decode_environment_v0(env_field.data)));
+      EnvHandle::make(OV_TRY(env_field.version == 1 ? decode_environment_v1(env_field.data, poll)
+                                                    : decode_environment_v0(env_field.data, poll)));
   Model model = Model::create(m.name, sense, env);
 
   const VersionedView objective = read_nested_versioned_view(m.objective);
-  model.objective = OV_TRY(objective.version == 1 ? decode_expression_v1(objective.data, env)
-                                                  : decode_expression_v0(objective.data, env));
+  model.objective =
+      OV_TRY(objective.version == 1 ? decode_expression_v1(objective.data, env, poll)
+                                    : decode_expression_v0(objective.data, env, poll));
   const VersionedView constraints = read_nested_versioned_view(m.constraints);
   model.constraints =
-      OV_TRY(constraints.version == 1 ? decode_constraints_v1(constraints.data, env)
-                                      : decode_constraints_v0(constraints.data, env));
+      OV_TRY(constraints.version == 1 ? decode_constraints_v1(constraints.data, env, poll)
+                                      : decode_constraints_v0(constraints.data, env, poll));
   return model;
+}
+
+Result<Model> decode_model_message(ByteView bytes) {
+  InterruptPoll poll;
+  return decode_model_message(bytes, poll);
 }
 
 ReadResult<Model> decode_model(ByteView blob) {
   InterruptPoll poll;
   auto payload = open_blob(blob, poll);
   if (!payload) return std::unexpected(std::move(payload.error()));
-  auto model = decode_model_message(payload->data);
+  auto model = decode_model_message(payload->data, poll);
   if (!model) return std::unexpected(ReadError(std::move(model.error())));
   return std::move(*model);
 }

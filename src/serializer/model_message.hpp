@@ -14,9 +14,12 @@ namespace ov {
 Result<Bytes> encode_model(const Model& model, std::optional<bool> compress,
                            std::optional<int32_t> level);
 
-/// A new model on a new environment (fresh identifier).
+/// A new model on a new environment (fresh identifier). Steps `poll` (its own when not given)
+/// and fails with `Interrupted` when it asks to stop.
 Result<Model> decode_model_message(ByteView bytes);
-/// Undoes the envelopes (the version is not looked at), then `decode_model_message`.
+Result<Model> decode_model_message(ByteView bytes, InterruptPoll& poll);
+/// Undoes the envelopes (the version is not looked at), then `decode_model_message`, with one
+/// poll for both.
 ReadResult<Model> decode_model(ByteView blob);
 
 }  // namespace ov

@@ -48,8 +48,8 @@ ReadResult<Solution> decode_solution(ByteView blob) {
   InterruptPoll poll;
   auto payload = open_blob(blob, poll);
   if (!payload) return std::unexpected(std::move(payload.error()));
-  auto solution =
-      payload->version == 0 ? decode_solution_v0(payload->data) : decode_solution_v1(payload->data);
+  auto solution = payload->version == 0 ? decode_solution_v0(payload->data, poll)
+                                        : decode_solution_v1(payload->data, poll);
   if (!solution) return std::unexpected(ReadError(std::move(solution.error())));
   return std::move(*solution);
 }

@@ -17,9 +17,13 @@ namespace ov {
 [[nodiscard]] Result<Bytes> encode_solution(const Solution& solution, std::optional<bool> compress,
                                             std::optional<int32_t> level);
 
+/// The readers step `poll` (their own when not given).
 Result<Solution> decode_solution_v1(ByteView bytes);
+Result<Solution> decode_solution_v1(ByteView bytes, InterruptPoll& poll);
 Result<Solution> decode_solution_v0(ByteView bytes);
-/// Undoes the envelopes; version 0 selects the version-0 reader, anything else version 1.
+Result<Solution> decode_solution_v0(ByteView bytes, InterruptPoll& poll);
+/// Undoes the envelopes; version 0 selects the version-0 reader, anything else version 1. One
+/// poll for both.
 ReadResult<Solution> decode_solution(ByteView blob);
 
 /// The `Decoding` error "{what} holds {length} entries for {num_samples} samples"; built out of

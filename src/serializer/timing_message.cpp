@@ -41,8 +41,8 @@ DecodeStatus read_timing_entry(WireReader& r, std::string& name, std::vector<dou
   return {};
 }
 
-Decoded<Timing> parse_timing_v1(ByteView bytes) {
-  WireReader r(bytes);
+Decoded<Timing> parse_timing_v1(ByteView bytes, InterruptPoll& poll) {
+  WireReader r(bytes, kRecursionLimit, &poll);
   Timing t;
   while (!r.done()) {
     WireKey k;
@@ -137,10 +137,15 @@ Bytes encode_timing_v1(const Timing& timing) {
   });
 }
 
-Result<Timing> decode_timing_v1(ByteView bytes) {
-  auto t = parse_timing_v1(bytes);
+Result<Timing> decode_timing_v1(ByteView bytes, InterruptPoll& poll) {
+  auto t = parse_timing_v1(bytes, poll);
   if (!t) return fail(t.error().to_error());
   return std::move(*t);
+}
+
+Result<Timing> decode_timing_v1(ByteView bytes) {
+  InterruptPoll poll;
+  return decode_timing_v1(bytes, poll);
 }
 
 }  // namespace ov

@@ -9,10 +9,14 @@ namespace ov {
 
 /// Total, named lists (insertion order), and the instants with explicit presence.
 Bytes encode_timing_v1(const Timing& timing);
+/// The readers step `poll` (their own when not given) as they read; `Interrupted` when it asks
+/// to stop.
 Result<Timing> decode_timing_v1(ByteView bytes);
+Result<Timing> decode_timing_v1(ByteView bytes, InterruptPoll& poll);
 /// Start, end and one "qpu" duration; the total is end minus start. An end before the start
 /// fails with `Internal`.
 Result<Timing> decode_timing_legacy(ByteView bytes);
+Result<Timing> decode_timing_legacy(ByteView bytes, InterruptPoll& poll);
 
 /// Whole seconds plus nanoseconds / 1e9. Panics for an instant before the epoch.
 double instant_to_seconds(const WallInstant& instant);

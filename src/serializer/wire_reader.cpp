@@ -150,6 +150,8 @@ DecodeStatus WireReader::read_len(ByteView& out) {
 }
 
 DecodeStatus WireReader::key(WireKey& out) {
+  // Every field begins with its key: a step each bounds the walk over millions of small fields.
+  if (poll_ != nullptr) OV_WIRE(step(1));
   const uint8_t* p = pos_;
   uint64_t raw;
   if (!decode_varint(p, end_, raw)) [[unlikely]]
@@ -261,6 +263,54 @@ DecodeStatus WireReader::float64(const WireKey& key, double& out) {
   return {};
 }
 
+DecodeStatus WireReader::step(uint64_t weight) {
+  if (poll_ == nullptr) return {};
+  if (!poll_->step(weight)) [[unlikely]]
+    return std::unexpected(DecodeError::interrupted());
+  return {};
+}
+
+// Packed lists, and the checks and copies of long texts and byte fields, are read a piece of the
+// body at a time, a step of the poll weighing 64 bytes.
+constexpr size_t kPackedPiece = size_t{1} << 16;
+
+// A piece ends before a continuation byte, so that it holds whole characters: a text is valid
+// exactly when every piece is.
+DecodeStatus WireReader::check_utf8(ByteView text) {
+  const uint8_t* p = text.data();
+  const uint8_t* const end = p + text.size();
+  while (static_cast<size_t>(end - p) > kPackedPiece && poll_ != nullptr) {
+    const uint8_t* cut = p + kPackedPiece;
+    for (int back = 0; back < 3 && (*cut & 0xc0) == 0x80; ++back) --cut;
+    if (!is_valid_utf8(ByteView(p, cut))) [[unlikely]]
+      return decode_failure("invalid string value: data is not UTF-8 encoded");
+    OV_WIRE(step(kPackedPiece / 64));
+    p = cut;
+  }
+  if (!is_valid_utf8(ByteView(p, end))) [[unlikely]]
+    return decode_failure("invalid string value: data is not UTF-8 encoded");
+  return {};
+}
+
+// Appends `from` to `out`, which holds nothing of the field yet; a long one in pieces with a step
+// between two. A stop leaves `out` partly filled: the caller drops the message.
+template <class Out>
+DecodeStatus WireReader::copy_into(ByteView from, Out& out) {
+  using Char = typename Out::value_type;
+  const auto* const data = reinterpret_cast<const Char*>(from.data());
+  if (poll_ == nullptr || from.size() <= kPackedPiece) {
+    out.insert(out.end(), data, data + from.size());
+    return {};
+  }
+  out.reserve(from.size());
+  for (size_t at = 0; at < from.size(); at += kPackedPiece) {
+    if (at != 0) OV_WIRE(step(kPackedPiece / 64));
+    const size_t n = std::min(kPackedPiece, from.size() - at);
+    out.insert(out.end(), data + at, data + at + n);
+  }
+  return {};
+}
+
 DecodeStatus WireReader::bytes(const WireKey& key, ByteView& out) {
   OV_WIRE(expect(key, WireType::LengthDelimited));
   return read_len(out);
@@ -269,15 +319,15 @@ DecodeStatus WireReader::bytes(const WireKey& key, ByteView& out) {
 DecodeStatus WireReader::bytes(const WireKey& key, Bytes& out) {
   ByteView view;
   OV_WIRE(bytes(key, view));
-  out.assign(view.begin(), view.end());
+  out.clear();
+  OV_WIRE(copy_into(view, out));
   return {};
 }
 
 DecodeStatus WireReader::string(const WireKey& key, std::string_view& out) {
   ByteView view;
   OV_WIRE(bytes(key, view));
-  if (!is_valid_utf8(view)) [[unlikely]]
-    return decode_failure("invalid string value: data is not UTF-8 encoded");
+  OV_WIRE(check_utf8(view));
   out = std::string_view(reinterpret_cast<const char*>(view.data()), view.size());
   return {};
 }
@@ -291,6 +341,7 @@ DecodeStatus WireReader::strings(const WireKey& key, std::vector<std::string_vie
   if (key.field > 15) return {};
   const uint8_t tag = static_cast<uint8_t>(key.field << 3 | 2);
   while (end_ - pos_ >= 2 && pos_[0] == tag && pos_[1] < 0x80) {
+    if (poll_ != nullptr) OV_WIRE(step(1));  // a record read without `key`
     const size_t len = pos_[1];
     if (static_cast<size_t>(end_ - pos_ - 2) < len) break;
     const uint8_t* text = pos_ + 2;
@@ -306,21 +357,11 @@ DecodeStatus WireReader::strings(const WireKey& key, std::vector<std::string_vie
 DecodeStatus WireReader::string(const WireKey& key, std::string& out) {
   ByteView view;
   OV_WIRE(bytes(key, view));
-  if (!is_valid_utf8(view)) [[unlikely]]
-    return decode_failure("invalid string value: data is not UTF-8 encoded");
-  out.assign(reinterpret_cast<const char*>(view.data()), view.size());
+  OV_WIRE(check_utf8(view));
+  out.clear();
+  OV_WIRE(copy_into(view, out));
   return {};
 }
-
-DecodeStatus WireReader::step(uint64_t weight) {
-  if (poll_ == nullptr) return {};
-  if (!poll_->step(weight)) [[unlikely]]
-    return std::unexpected(DecodeError::interrupted());
-  return {};
-}
-
-// Packed lists are read a piece of the body at a time (a varint may end past the piece).
-constexpr size_t kPackedPiece = size_t{1} << 16;
 
 template <class T, class Convert>
 DecodeStatus WireReader::repeated_varint(const WireKey& key, std::vector<T>& out, Convert convert) {

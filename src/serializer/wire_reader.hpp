@@ -35,9 +35,10 @@ struct WireKey {
 bool is_valid_utf8(ByteView text) noexcept;
 
 // Reads one message. Field readers check the wire type of the key they are given and accept
-// repeated scalars packed or one per record. The cursor only moves on success. With a poll, the
-// packed lists (gigabytes in large messages) are read in pieces with a step of it between two,
-// and a stop fails the field with `DecodeError::interrupted()`; embedded messages share it.
+// repeated scalars packed or one per record. The cursor only moves on success. With a poll, each
+// key is a step of it, and the packed lists, long texts and byte fields (gigabytes in large
+// messages) are read in pieces with a step between two; a stop fails the field with
+// `DecodeError::interrupted()`. Embedded messages share the poll.
 class WireReader {
  public:
   explicit WireReader(ByteView bytes, uint32_t depth = kRecursionLimit,
@@ -98,8 +99,12 @@ class WireReader {
   template <class T, class Convert>
   DecodeStatus repeated_varint(const WireKey& key, std::vector<T>& out, Convert convert);
   [[gnu::cold]] static std::unexpected<DecodeError> recursion_limit();
-  /// One step of the poll, if any, for a piece of a packed list.
+  /// One step of the poll, if any, for a key or a piece of a long field.
   DecodeStatus step(uint64_t weight);
+  /// `is_valid_utf8`, a piece at a time with a poll.
+  DecodeStatus check_utf8(ByteView text);
+  template <class Out>
+  DecodeStatus copy_into(ByteView from, Out& out);
 
   const uint8_t* pos_;
   const uint8_t* end_;

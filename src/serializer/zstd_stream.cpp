@@ -1,5 +1,6 @@
-// zstd streaming: a 32 KiB output buffer for compression, ZSTD_DStreamInSize input chunks and
-// 8 KiB output chunks for decompression, several frames joined.
+// zstd streaming: a 32 KiB output buffer for compression; ZSTD_DStreamInSize input chunks and
+// output in blocks of 128 KiB straight into one growing buffer for decompression, several frames
+// joined.
 #include "serializer/zstd_stream.hpp"
 
 #include <zstd.h>
@@ -8,13 +9,11 @@
 #include <memory>
 #include <new>
 #include <utility>
-#include <vector>
 
 namespace ov {
 namespace {
 
 constexpr size_t kCompressOut = 32768;
-constexpr size_t kDecompressOut = 8192;
 
 struct DCtxFree {
   void operator()(ZSTD_DCtx* d) const noexcept { ZSTD_freeDCtx(d); }
@@ -87,14 +86,33 @@ std::expected<Bytes, IoError> zstd_compress(ByteView payload, int level) {
 
 namespace {
 
-// Output beyond a block of this size goes to the next block: a vector that doubles as it grows
-// would copy gigabytes at once, with no poll in between.
-constexpr size_t kOutputBlock = size_t{64} << 20;
+// Output is taken a zstd block at a time, straight into the payload's buffer; a unit of poll
+// weight is this many bytes of it.
+constexpr size_t kDecompressPiece = size_t{128} << 10;
+constexpr size_t kDecompressUnit = 2048;
 
-// `step()` runs once per call of the decoder, which gives at most `kDecompressOut` bytes; a
-// failed step ends the decompression with its error.
-template <class Step>
-std::expected<Bytes, std::variant<IoError, Error>> decompress(ByteView frames, Step&& step) {
+// Where the output goes: the room past its end and the count of what was written there.
+struct VectorSink {
+  Bytes& out;
+  size_t open = 0;  // bytes of room handed out and not yet committed
+  std::span<uint8_t> room(size_t n) {
+    const size_t size = out.size();
+    out.resize(size + n);
+    open = n;
+    return {out.data() + size, n};
+  }
+  void commit(size_t n) {
+    out.resize(out.size() - open + n);
+    open = 0;
+  }
+};
+
+// `step(weight)` runs before each call of the decoder, weighted by the output of the one before;
+// a failed step ends the decompression with its error. `out` is a `ByteBuffer` or a
+// `VectorSink`; the output is all of it on success.
+template <class Out, class Step>
+std::expected<void, std::variant<IoError, Error>> decompress(ByteView frames, Out& out,
+                                                             Step&& step) {
   using Failure = std::unexpected<std::variant<IoError, Error>>;
   std::unique_ptr<ZSTD_DCtx, DCtxFree> dctx(ZSTD_createDCtx());
   if (!dctx) out_of_memory();
@@ -103,67 +121,69 @@ std::expected<Bytes, std::variant<IoError, Error>> decompress(ByteView frames, S
   rc = ZSTD_DCtx_loadDictionary(dctx.get(), nullptr, 0);
   if (ZSTD_isError(rc)) return Failure(zstd_failure(rc).error());
 
-  std::vector<Bytes> blocks(1);
-  auto buffer = std::make_unique_for_overwrite<uint8_t[]>(kDecompressOut);
-  const auto keep = [&](size_t n) {
-    if (blocks.back().size() + n > kOutputBlock) blocks.emplace_back().reserve(kOutputBlock);
-    append(blocks.back(), buffer.get(), n);
+  size_t produced = 0;  // by the last call
+  // One call of the decoder into the room past the output; `o` tells what it wrote.
+  const auto decode = [&](ZSTD_inBuffer& in, ZSTD_outBuffer& o) {
+    const std::span<uint8_t> room = out.room(kDecompressPiece);
+    o = ZSTD_outBuffer{room.data(), std::min(room.size(), kDecompressPiece), 0};
+    const size_t code = ZSTD_decompressStream(dctx.get(), &o, &in);
+    if (!ZSTD_isError(code)) out.commit(o.pos);
+    produced = o.pos;
+    return code;
   };
   const size_t chunk = ZSTD_DStreamInSize();
   bool finished = false;  // the last frame has ended and all its output is out
   for (size_t start = 0; start < frames.size(); start += chunk) {
     ZSTD_inBuffer in{frames.data() + start, std::min(chunk, frames.size() - start), 0};
     while (in.pos < in.size) {
-      if (Status go_on = step(); !go_on) return Failure(std::move(go_on).error());
+      if (Status go_on = step(1 + produced / kDecompressUnit); !go_on)
+        return Failure(std::move(go_on).error());
       if (finished) {
         // Bytes after a finished frame always begin another frame.
         rc = ZSTD_DCtx_reset(dctx.get(), ZSTD_reset_session_only);
         if (ZSTD_isError(rc)) return Failure(zstd_failure(rc).error());
         finished = false;
       }
-      ZSTD_outBuffer out{buffer.get(), kDecompressOut, 0};
-      rc = ZSTD_decompressStream(dctx.get(), &out, &in);
+      ZSTD_outBuffer o;
+      rc = decode(in, o);
       if (ZSTD_isError(rc)) return Failure(zstd_failure(rc).error());
-      keep(out.pos);
       finished = rc == 0;
     }
   }
   // Output still held by the context after the last input byte.
   while (!finished) {
-    if (Status go_on = step(); !go_on) return Failure(std::move(go_on).error());
+    if (Status go_on = step(1 + produced / kDecompressUnit); !go_on)
+      return Failure(std::move(go_on).error());
     ZSTD_inBuffer in{nullptr, 0, 0};
-    ZSTD_outBuffer out{buffer.get(), kDecompressOut, 0};
-    rc = ZSTD_decompressStream(dctx.get(), &out, &in);
+    ZSTD_outBuffer o;
+    rc = decode(in, o);
     if (ZSTD_isError(rc)) return Failure(zstd_failure(rc).error());
-    keep(out.pos);
     finished = rc == 0;
-    if (!finished && out.pos < out.size) break;  // wants input that is not there
+    if (!finished && o.pos < o.size) break;  // wants input that is not there
   }
   if (!finished) return Failure(IoError{"incomplete frame"});
-  if (blocks.size() == 1) return std::move(blocks.front());
-  size_t total = 0;
-  for (const Bytes& block : blocks) total += block.size();
-  Bytes result;
-  result.reserve(total);
-  for (Bytes& block : blocks) {
-    if (Status go_on = step(); !go_on) return Failure(std::move(go_on).error());
-    result.insert(result.end(), block.begin(), block.end());
-    Bytes().swap(block);
-  }
-  return result;
+  return {};
 }
 
 }  // namespace
 
+// A vector that doubles copies what it holds, with no poll in between: only the unpolled
+// decompression, of artifacts and other small payloads, grows one.
 std::expected<Bytes, IoError> zstd_decompress(ByteView frames) {
-  auto plain = decompress(frames, [] { return Status(); });
-  if (!plain) return std::unexpected(std::get<IoError>(std::move(plain.error())));
-  return std::move(*plain);
+  Bytes out;
+  VectorSink sink{out};
+  auto done = decompress(frames, sink, [](uint64_t) { return Status(); });
+  if (!done) return std::unexpected(std::get<IoError>(std::move(done.error())));
+  return out;
 }
 
-std::expected<Bytes, std::variant<IoError, Error>> zstd_decompress(ByteView frames,
-                                                                   InterruptPoll& poll) {
-  return decompress(frames, [&] { return poll.step(); });
+std::expected<ByteBuffer, std::variant<IoError, Error>> zstd_decompress(ByteView frames,
+                                                                        InterruptPoll& poll) {
+  ByteBuffer out;
+  auto done = decompress(frames, out, [&](uint64_t weight) { return poll.step(weight); });
+  if (!done) return std::unexpected(std::move(done.error()));
+  out.shrink_to_fit();
+  return out;
 }
 
 }  // namespace ov

@@ -9,6 +9,7 @@
 
 #include "base/error.hpp"
 #include "base/interrupt.hpp"
+#include "serializer/byte_buffer.hpp"
 #include "serializer/wire_reader.hpp"
 
 struct ZSTD_CCtx_s;
@@ -51,9 +52,10 @@ std::expected<Bytes, IoError> zstd_compress(ByteView payload, int level);
 /// The joined contents of every frame in `frames`. Fails with "incomplete frame" when the input
 /// ends inside a frame or holds none, else with zstd's error name.
 std::expected<Bytes, IoError> zstd_decompress(ByteView frames);
-/// `zstd_decompress`, stepping `poll` for every piece of output (gigabytes take seconds to
-/// decompress); fails with its `Interrupted` when it asks to stop.
-std::expected<Bytes, std::variant<IoError, Error>> zstd_decompress(ByteView frames,
-                                                                   InterruptPoll& poll);
+/// `zstd_decompress` into a buffer that grows without copies, stepping `poll` for every piece of
+/// output (gigabytes take seconds to decompress); fails with its `Interrupted` when it asks to
+/// stop. Holds no more than the output once done: nothing is sized by what the frame declares.
+std::expected<ByteBuffer, std::variant<IoError, Error>> zstd_decompress(ByteView frames,
+                                                                        InterruptPoll& poll);
 
 }  // namespace ov

@@ -8,10 +8,9 @@ Result<Bytes> seal_artifact(ByteView message) {
 }
 
 Result<Bytes> open_artifact(ByteView data) {
-  auto opened = open_blob(data);
+  auto opened = read_compressed(read_versioned(data));
   if (!opened) return fail(Error::from_io(std::move(opened.error().message)));
-  if (!opened->owned.empty() || opened->data.empty()) return std::move(opened->owned);
-  return Bytes(opened->data.begin(), opened->data.end());
+  return std::move(opened->data);
 }
 
 PassStatus check_artifact_tag(const ErasedArtifact& artifact, std::string_view expected) {

@@ -80,9 +80,9 @@ struct SerPassEntry {
   std::optional<ByteView> content;
 };
 
-Decoded<SerPassEntry> parse_entry(ByteView bytes) {
+Decoded<SerPassEntry> parse_entry(ByteView bytes, InterruptPoll& poll) {
   constexpr const char* kMsg = "SerPassEntry";
-  WireReader r(bytes);
+  WireReader r(bytes, kRecursionLimit, &poll);
   SerPassEntry m;
   while (!r.done()) {
     WireKey k;
@@ -107,8 +107,8 @@ Decoded<SerPassEntry> parse_entry(ByteView bytes) {
   return m;
 }
 
-Decoded<std::vector<ByteView>> parse_record(ByteView bytes) {
-  WireReader r(bytes);
+Decoded<std::vector<ByteView>> parse_record(ByteView bytes, InterruptPoll& poll) {
+  WireReader r(bytes, kRecursionLimit, &poll);
   std::vector<ByteView> entries;
   while (!r.done()) {
     WireKey k;
@@ -122,10 +122,10 @@ Decoded<std::vector<ByteView>> parse_record(ByteView bytes) {
   return entries;
 }
 
-Result<TransformationRecord> decode_record(ByteView bytes, int depth);
+Result<TransformationRecord> decode_record(ByteView bytes, int depth, InterruptPoll& poll);
 
-Result<PassEntry> decode_entry(ByteView bytes, int depth) {
-  auto parsed = parse_entry(bytes);
+Result<PassEntry> decode_entry(ByteView bytes, int depth, InterruptPoll& poll) {
+  auto parsed = parse_entry(bytes, poll);
   if (!parsed) return fail(parsed.error().to_error());
   SerPassEntry& m = *parsed;
   const auto kind = kind_of(m.entry_type);
@@ -143,34 +143,34 @@ Result<PassEntry> decode_entry(ByteView bytes, int depth) {
       if (!m.id) panic("id was not serialized");
       e.pass_id = std::move(*m.id);
       if (!m.content) panic("artifact was not serialized");
-      e.artifact = OV_TRY(decode_erased_artifact(*m.content));
+      e.artifact = OV_TRY(decode_erased_artifact(*m.content, poll));
       break;
     case PassEntryKind::Pipeline:
       e.name = std::move(m.name);
       if (!m.content) panic("record was not serialized");
-      e.record = OV_TRY(decode_record(*m.content, depth + 1));
+      e.record = OV_TRY(decode_record(*m.content, depth + 1, poll));
       break;
     case PassEntryKind::ControlFlow:
       if (!m.id) panic("id was not serialized");
       e.pass_name = std::move(*m.id);
       e.name = std::move(m.name);
       if (!m.content) panic("record was not serialized");
-      e.record = OV_TRY(decode_record(*m.content, depth + 1));
+      e.record = OV_TRY(decode_record(*m.content, depth + 1, poll));
       break;
   }
   return e;
 }
 
-Result<TransformationRecord> decode_record(ByteView bytes, int depth) {
+Result<TransformationRecord> decode_record(ByteView bytes, int depth, InterruptPoll& poll) {
   if (depth > kRecordDepthLimit) [[unlikely]]
     return fail(Error::decoding("transformation records nested deeper than " +
                                 std::to_string(kRecordDepthLimit) + " levels"));
-  auto entries = parse_record(bytes);
+  auto entries = parse_record(bytes, poll);
   if (!entries) return fail(entries.error().to_error());
   TransformationRecord record;
   record.entries.reserve(entries->size());
   for (const ByteView entry : *entries)
-    record.entries.push_back(OV_TRY(decode_entry(entry, depth)));
+    record.entries.push_back(OV_TRY(decode_entry(entry, depth, poll)));
   return record;
 }
 
@@ -207,9 +207,9 @@ Result<Bytes> encode_transformation_record(const TransformationRecord& record,
   return write_blob(message, compress, level, 0);
 }
 
-Result<ErasedArtifact> decode_erased_artifact(ByteView bytes) {
+Result<ErasedArtifact> decode_erased_artifact(ByteView bytes, InterruptPoll& poll) {
   constexpr const char* kMsg = "SerErasedArtifact";
-  WireReader r(bytes);
+  WireReader r(bytes, kRecursionLimit, &poll);
   ErasedArtifact a;
   auto parsed = [&]() -> DecodeStatus {
     while (!r.done()) {
@@ -232,16 +232,31 @@ Result<ErasedArtifact> decode_erased_artifact(ByteView bytes) {
   return a;
 }
 
-Result<PassEntry> decode_pass_entry(ByteView bytes) { return decode_entry(bytes, 1); }
+Result<ErasedArtifact> decode_erased_artifact(ByteView bytes) {
+  InterruptPoll poll;
+  return decode_erased_artifact(bytes, poll);
+}
+
+Result<PassEntry> decode_pass_entry(ByteView bytes) {
+  InterruptPoll poll;
+  return decode_entry(bytes, 1, poll);
+}
+
+Result<TransformationRecord> decode_transformation_record_message(ByteView bytes,
+                                                                  InterruptPoll& poll) {
+  return decode_record(bytes, 1, poll);
+}
 
 Result<TransformationRecord> decode_transformation_record_message(ByteView bytes) {
-  return decode_record(bytes, 1);
+  InterruptPoll poll;
+  return decode_transformation_record_message(bytes, poll);
 }
 
 ReadResult<TransformationRecord> decode_transformation_record(ByteView blob) {
-  auto payload = open_blob(blob);
-  if (!payload) return std::unexpected(ReadError(std::move(payload.error())));
-  auto record = decode_transformation_record_message(payload->data);
+  InterruptPoll poll;
+  auto payload = open_blob(blob, poll);
+  if (!payload) return std::unexpected(std::move(payload.error()));
+  auto record = decode_transformation_record_message(payload->data, poll);
   if (!record) return std::unexpected(ReadError(std::move(record.error())));
   return std::move(*record);
 }

@@ -24,11 +24,17 @@ Result<Bytes> encode_transformation_record(const TransformationRecord& record,
                                            std::optional<int32_t> level);
 
 /// Nested records deeper than 100 levels fail with `Decoding`. Missing required fields panic
-/// ("id was not serialized", "artifact was not serialized", "record was not serialized").
+/// ("id was not serialized", "artifact was not serialized", "record was not serialized"). The
+/// readers step `poll` (their own when not given), artifacts of hundreds of megabytes included,
+/// and fail with `Interrupted` when it asks to stop.
 Result<TransformationRecord> decode_transformation_record_message(ByteView bytes);
+Result<TransformationRecord> decode_transformation_record_message(ByteView bytes,
+                                                                  InterruptPoll& poll);
 Result<PassEntry> decode_pass_entry(ByteView bytes);
 Result<ErasedArtifact> decode_erased_artifact(ByteView bytes);
-/// Undoes the envelopes (the version is not looked at), then the record message.
+Result<ErasedArtifact> decode_erased_artifact(ByteView bytes, InterruptPoll& poll);
+/// Undoes the envelopes (the version is not looked at), then the record message, with one poll
+/// for both.
 ReadResult<TransformationRecord> decode_transformation_record(ByteView blob);
 
 }  // namespace ov

@@ -22,9 +22,11 @@ import pytest
 
 from orvela import _ov
 
-# The sender of the Ctrl-C benchmarks: a process of its own that sends SIGINT to this one.
+# The sender of the Ctrl-C benchmarks (a process of its own that sends SIGINT to this one), and
+# the blob of zeros of theirs.
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench", "python"))
 from ctrl_c import Sender  # noqa: E402
+from zstd_bomb import zero_blob  # noqa: E402
 
 V = _ov.PyVtype
 
@@ -456,6 +458,66 @@ def row(name, fixture, call, prepare=None):
     return pytest.param(fixture, call, prepare, id=name)
 
 
+# ---- large blobs, copies and texts ----
+
+
+class Zeros:
+    """A blob of 12 KB whose zstd frame holds 4 * 10**8 zeros, which every reader decompresses
+    before its first byte tells that no message is there, and an environment for the readers of
+    expressions and collections."""
+
+    def __init__(self):
+        self.blob = zero_blob(400_000_000, version=0)
+        self.env = _ov.PyEnvironment()
+        _ov.PyVariable("x", V.Binary, env=self.env)
+
+    def state(self):
+        return self.blob, self.env.num_variables
+
+    @staticmethod
+    def refused(read):
+        def call(z):
+            with pytest.raises(_ov.PyDecodeError):
+                read(z)
+
+        return call
+
+
+@pytest.fixture(scope="module")
+def zeros():
+    return Zeros()
+
+
+@pytest.fixture(scope="module")
+def binary_output():
+    # Integer-to-binary on 4 * 10**5 integers in an objective and 2 * 10**5 rows of two terms:
+    # a model of 1.6 * 10**6 binaries.
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    xs = m.add_variables("x", 400_000, V.Integer, 0, 10)
+    m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
+    m.add_constraints([xs[k] + 2 * xs[k + 1] <= 5 for k in range(200_000)], "c")
+    return _ov.PyPassManager([_ov.PyIntegerToBinaryPass()]).run(m)
+
+
+@pytest.fixture(scope="module")
+def long_names():
+    # 10**5 integers of 191-character names in an objective and 5 * 10**4 rows: texts of about
+    # 80 MB.
+    m = _ov.PyModel("t", _ov.PySense.Min, _ov.PyEnvironment())
+    n = 100_000
+    xs = m.add_variables("v" * 190, n, V.Integer, 0, 9)
+    m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
+    m.add_constraints([xs[k] + 2 * xs[(k + 1) % n] <= k % 11 for k in range(0, n, 2)], "c")
+    return m
+
+
+STATES.update({
+    "zeros": Zeros.state,
+    "binary_output": lambda out: (out.record.encode(), out.model.num_variables),
+    "long_names": lambda m: m.encode(False),
+})
+
+
 class CloneSources:
     """`[e] * n` for a three-term e over 200,000 variables: every item is copied into the new
     environment."""
@@ -660,6 +722,22 @@ ROWS = [
     row("PyLpTranslator.to_ov", "text_model", lambda t: _ov.PyLpTranslator.to_ov(t[1])),
     row("PyMpsTranslator.from_ov", "text_model", lambda t: _ov.PyMpsTranslator.from_ov(t[0])),
     row("PyMpsTranslator.to_ov", "text_model", lambda t: _ov.PyMpsTranslator.to_ov(t[2])),
+    # Large blobs, copies and texts: readers that decompress 4 * 10**8 zeros, the copy behind an
+    # output's model, and texts of long names.
+    row("PyTransformationRecord.decode (zeros)", "zeros",
+        Zeros.refused(lambda z: _ov.PyTransformationRecord.decode(z.blob))),
+    row("PyEnvironment.decode (zeros)", "zeros",
+        Zeros.refused(lambda z: _ov.PyEnvironment.decode(z.blob))),
+    row("PyModel.decode (zeros)", "zeros", Zeros.refused(lambda z: _ov.PyModel.decode(z.blob))),
+    row("PyExpression.decode (zeros)", "zeros",
+        Zeros.refused(lambda z: _ov.PyExpression.decode(z.blob, z.env))),
+    row("PySolution.decode (zeros)", "zeros",
+        Zeros.refused(lambda z: _ov.PySolution.decode(z.blob))),
+    row("PyConstraintCollection.decode (zeros)", "zeros",
+        Zeros.refused(lambda z: _ov.PyConstraintCollection.decode(z.blob, z.env))),
+    row("PyTransformationOutput.model", "binary_output", lambda out: out.model),
+    row("PyLpTranslator.from_ov (long names)", "long_names", _ov.PyLpTranslator.from_ov),
+    row("PyMpsTranslator.from_ov (long names)", "long_names", _ov.PyMpsTranslator.from_ov),
     # Transformations.
     row("PyPassManager.run", "passes", lambda f: f.manager.run(f.small)),
     row("PyIntegerToBinaryPass.forward", "passes",

@@ -109,6 +109,21 @@ def test_from_ov_writes_the_text_and_replaces_a_file_whole(in_tmp, cls, enum, te
     assert variable_names(cls.to_ov(pathlib.Path("out"))) == ["x"]
 
 
+# A text of megabytes is made a str a piece at a time: characters of every width, at every place
+# a piece may end, come out as the file holds them.
+@pytest.mark.parametrize("cls", [_ov.PyLpTranslator, _ov.PyMpsTranslator], ids=["lp", "mps"])
+@pytest.mark.parametrize("letters", ["a", "\u00e9", "\u20ac", "\U0001f600", "\u00e9\U0001f600"])
+def test_long_texts_are_the_written_files(in_tmp, cls, letters):
+    model = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    xs = model.add_variables("x", 40000, _ov.PyVtype.Integer, 0, 5)
+    model.set_objective(_ov.quicksum(xs))
+    model.add_constraints([xs[k] + xs[k + 1] <= 3 for k in range(30000)], "c" + letters * 11)
+    written = cls.from_ov(model)
+    assert len(written.encode()) > 2**21
+    cls.from_ov(model, "out")
+    assert written == (in_tmp / "out").read_text(encoding="utf-8", newline="")
+
+
 @pytest.mark.parametrize("cls, enum, text, empty", TRANSLATORS)
 def test_files_with_names_near_the_limit_are_written(in_tmp, cls, enum, text, empty):
     # The temporary file beside the target must fit the limit of 255 bytes as well.

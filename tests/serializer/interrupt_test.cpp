@@ -3,6 +3,7 @@
 // small values never ask.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -14,9 +15,13 @@
 #include "../base/interrupt_scope.hpp"
 #include "../core/environment/fixture.hpp"
 #include "../core/large_inputs.hpp"
+#include "core/environment/var_ref.hpp"
 #include "serializer/blobs.hpp"
+#include "serializer/environment_message.hpp"
+#include "serializer/expression_message.hpp"
 #include "serializer/model_message.hpp"
 #include "serializer/solution_message.hpp"
+#include "serializer/wire_writer.hpp"
 #include "serializer/zstd_stream.hpp"
 
 namespace ov {
@@ -74,17 +79,16 @@ std::string model_text(const Model& m) {
 }
 
 // Every writer and reader, compressed and not; the blobs to read are made here, before any
-// hook is set. The readers of constraints ask the hook once per constraint in any case: they
-// read a model of few constraints (`few`), lest stopping them at every poll take long.
-std::vector<Operation> operations(const Model& m, const Model& few, const Solution& s) {
+// hook is set.
+std::vector<Operation> operations(const Model& m, const Solution& s) {
   std::vector<Operation> out;
   for (const bool compress : {false, true}) {
     const auto solution_blob = std::make_shared<Bytes>(encode_solution(s, compress, {}).value());
-    const auto model_blob = std::make_shared<Bytes>(encode_model(few, compress, {}).value());
+    const auto model_blob = std::make_shared<Bytes>(encode_model(m, compress, {}).value());
     const auto env_blob =
         std::make_shared<Bytes>(encode_environment(*m.environment.read(), compress, {}).value());
     const auto constraints_blob =
-        std::make_shared<Bytes>(encode_constraints(few.constraints, compress, {}).value());
+        std::make_shared<Bytes>(encode_constraints(m.constraints, compress, {}).value());
     out.push_back(
         {"encode_solution", [&, compress] { return text(encode_solution(s, compress, {})); }});
     out.push_back(
@@ -100,7 +104,7 @@ std::vector<Operation> operations(const Model& m, const Model& few, const Soluti
                      return text(encode_constraints(m.constraints, compress, {}));
                    }});
     out.push_back({"decode_constraints", [&, constraints_blob] {
-                     return text(decode_constraints(*constraints_blob, few.environment),
+                     return text(decode_constraints(*constraints_blob, m.environment),
                                  constraints_text);
                    }});
   }
@@ -109,9 +113,8 @@ std::vector<Operation> operations(const Model& m, const Model& few, const Soluti
 
 TEST(SerializerInterruptTest, WritersAndReadersStopAtEveryPoll) {
   const Model m = testing::large_model(30000, 3000);
-  const Model few = testing::large_model(30000, 3);
   const Solution s = testing::large_solution(40000, 12, 8, 3000);
-  for (const Operation& op : operations(m, few, s)) {
+  for (const Operation& op : operations(m, s)) {
     SCOPED_TRACE(op.name);
     const std::string expected = op.run().value();
     const auto [got, polls] = testing::stop_at_every_poll(op.run);
@@ -120,17 +123,123 @@ TEST(SerializerInterruptTest, WritersAndReadersStopAtEveryPoll) {
   }
 }
 
-// The readers of models and their parts ask the hook once per call in any case.
 TEST(SerializerInterruptTest, SmallValuesNeverAsk) {
   const Model m = testing::large_model(30, 10);
   const Solution s = testing::large_solution(20, 3, 2, 7);
-  std::vector<Operation> ops = operations(m, m, s);
-  std::erase_if(ops, [](const Operation& op) {
-    return op.name != std::string_view("decode_solution") && op.name[0] == 'd';
-  });
+  const std::vector<Operation> ops = operations(m, s);
   testing::InterruptAfter stop(1);
   for (const Operation& op : ops) EXPECT_TRUE(op.run()) << op.name;
   EXPECT_EQ(testing::InterruptAfter::left(), 1);
+}
+
+// An expression message no writer lays out so: linear terms by descending index, each index
+// twice, and quadratic rows by descending index with their entries in no order.
+Bytes scrambled_expression(uint32_t n) {
+  SerExpression m;
+  m.is_new = true;
+  for (uint32_t i = n; i-- > 0;) {
+    for (int twice = 0; twice < 2; ++twice) {
+      m.linear_indices.push_back(i);
+      m.linear_values.push_back(i % 5 + 0.5);
+    }
+  }
+  for (uint32_t r = n / 4; r-- > 0;) {
+    m.quad_neighborhood_indices.push_back(r);
+    m.quad_neighborhoods_len.push_back(3);
+    for (const uint32_t j : {(r * 7 + 3) % n, (r * 5 + 1) % n, (r * 3 + 2) % n}) {
+      m.quad_neighborhoods.push_back(j);
+      m.quad_neighborhoods_values.push_back(j % 3 - 1.25);
+    }
+  }
+  m.quad_size = static_cast<uint32_t>(m.quad_neighborhoods.size());
+  InterruptPoll poll;
+  return m.encode_to_vec(poll).value();
+}
+
+// A version-0 solution of `n` samples: columns of every kind stored sample by sample, objective
+// values and three constraint results per sample.
+Bytes version0_solution(uint64_t n) {
+  std::vector<int32_t> spins;
+  std::vector<int64_t> ints;
+  std::vector<double> reals, objective;
+  Bytes bins;
+  for (uint64_t i = 0; i < n; ++i) {
+    bins.insert(bins.end(), {static_cast<uint8_t>(i % 2), static_cast<uint8_t>(i % 3 == 0)});
+    spins.push_back(i % 2 == 0 ? 1 : -1);
+    ints.push_back(static_cast<int64_t>(i % 9) - 4);
+    reals.push_back(0.25 * static_cast<double>(i));
+    objective.push_back(static_cast<double>(i % 7));
+  }
+  return encode_message([&](auto& o) {
+    o.varint(1, n);
+    o.bytes(3, std::vector<uint8_t>{0, 0, 1, 2, 3});
+    o.bytes(4, bins);
+    o.packed_varints(5, spins);
+    o.packed_varints(6, ints);
+    o.packed_doubles(7, reals);
+    o.packed_varints(8, std::vector<uint64_t>(n, 1));
+    o.packed_doubles(9, objective);
+    for (const char* name : {"a", "b", "s", "i", "r"}) o.string_present(15, name);
+    for (uint64_t i = 0; i < n; ++i) {
+      o.message(16, [&](auto& entry) {
+        entry.message(1, [&](auto& vec) {
+          vec.packed_varints(1, std::vector<bool>{i % 2 == 0, true, i % 5 != 0});
+        });
+      });
+    }
+    o.varint(13, 3);
+  });
+}
+
+// The readers' slower paths: terms out of order, an environment of inverted twins (its variables
+// arrive out of order and are sorted), and the version-0 solution layout.
+TEST(SerializerInterruptTest, ReadersStopAtEveryPollOnEveryPath) {
+  const EnvHandle reals = Environment::create();
+  (void)testing::add_variables(reals, 30000, Vtype::Real);
+  const Bytes expression = scrambled_expression(30000);
+  const EnvHandle twins = Environment::create();
+  for (int i = 0; i < 30000; ++i) {
+    const VarRef x =
+        Environment::add_variable(twins, "b" + std::to_string(i), Vtype::Binary, std::nullopt)
+            .value();
+    if (i % 2 == 0) (void)x.invert().value();
+  }
+  const Bytes environment = encode_environment_v1(*twins.read()).value();
+  // Version 0 stores the twins as variables of their own, each after its binary variable.
+  const Bytes environment0 = encode_message([](auto& o) {
+    std::vector<uint32_t> binary, inverted;
+    for (uint32_t i = 0; i < 30000; ++i) (i % 3 == 2 ? inverted : binary).push_back(i);
+    o.packed_varints(3, binary);
+    for (const uint32_t i : binary) o.string_present(7, "b" + std::to_string(i));
+    o.packed_varints(21, inverted);
+    for (const uint32_t i : inverted) o.string_present(22, "~b" + std::to_string(i - 1));
+  });
+  const Bytes solution = version0_solution(30000);
+  const Operation operations[] = {
+      {"decode_expression_v1",
+       [&] {
+         return text(ReadResult<Expression>(decode_expression_v1(expression, reals)),
+                     [](const Expression& e) { return testing::stores(e); });
+       }},
+      {"decode_environment_v1",
+       [&] {
+         return text(ReadResult<Environment>(decode_environment_v1(environment)), environment_text);
+       }},
+      {"decode_environment_v0",
+       [&] {
+         return text(ReadResult<Environment>(decode_environment_v0(environment0)),
+                     environment_text);
+       }},
+      {"decode_solution_v0",
+       [&] { return text(ReadResult<Solution>(decode_solution_v0(solution)), solution_text); }},
+  };
+  for (const Operation& op : operations) {
+    SCOPED_TRACE(op.name);
+    const std::string expected = op.run().value();
+    const auto [got, polls] = testing::stop_at_every_poll(op.run);
+    EXPECT_TRUE(*got == expected);
+    EXPECT_GT(polls, 2);
+  }
 }
 
 // The polled writers cut long fields into pieces: the bytes are the plain writers' ones.
@@ -163,7 +272,8 @@ TEST(SerializerInterruptTest, PolledMessagesAreThePlainOnes) {
   EXPECT_GE(polls, 3);
 }
 
-// Output past one block of the decompressor is joined at the end: the same bytes.
+// Output through many growths of the decompressor's buffer: the same bytes, held in a buffer of
+// their size.
 TEST(SerializerInterruptTest, LargeOutputDecompressesWhole) {
   Bytes payload((size_t{64} << 20) + 4096, 0);
   for (size_t i = 0; i < payload.size(); i += 4099) payload[i] = static_cast<uint8_t>(i);
@@ -171,7 +281,7 @@ TEST(SerializerInterruptTest, LargeOutputDecompressesWhole) {
   InterruptPoll poll;
   auto back = zstd_decompress(frame, poll);
   ASSERT_TRUE(back);
-  EXPECT_TRUE(*back == payload);
+  EXPECT_TRUE(std::ranges::equal(back->view(), payload));
   EXPECT_TRUE(zstd_decompress(frame).value() == payload);
 }
 

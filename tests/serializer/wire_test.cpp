@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "../base/interrupt_scope.hpp"
 #include "hex.hpp"
 #include "serializer/wire_reader.hpp"
 #include "serializer/wire_writer.hpp"
@@ -246,6 +247,68 @@ TEST(WireReaderTest, StringRunsMatchRecordByRecord) {
   EXPECT_EQ(error,
             "decoding failed: failed to decode Protobuf message: invalid string value: data is not "
             "UTF-8 encoded");
+}
+
+// Long texts and byte fields are checked and copied a piece at a time when the reader has a poll:
+// pieces end inside characters of every width, and a fault at a piece's edge or at the end is
+// found as without the poll.
+TEST(WireReaderTest, LongFieldsReadInPiecesAsWhole) {
+  std::string text;
+  while (text.size() < 300000) text += "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  const auto read = [](const Bytes& bytes, bool polled) {
+    InterruptPoll poll;
+    WireReader r(bytes, kRecursionLimit, polled ? &poll : nullptr);
+    Probe p;
+    auto done = read_probe(r, p);
+    return done ? p.s : done.error().to_error().display();
+  };
+  const auto message = [](std::string_view s) {
+    return encode_message([&](auto& o) { o.string(4, s); });
+  };
+  EXPECT_EQ(read(message(text), true), text);
+  std::string faults[] = {text, text, text.substr(0, text.size() - 1)};
+  faults[0][65536] = '\xFF';
+  faults[1][text.size() - 3] = 'b';  // a four-byte character cut short
+  for (const std::string& fault : faults) {
+    const Bytes bytes = message(fault);
+    EXPECT_EQ(read(bytes, true), read(bytes, false));
+    EXPECT_TRUE(read(bytes, true).ends_with("invalid string value: data is not UTF-8 encoded"));
+  }
+  Bytes data(200000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 13);
+  const Bytes field = encode_message([&](auto& o) { o.bytes(1, data); });
+  InterruptPoll poll;
+  WireReader r(field, kRecursionLimit, &poll);
+  WireKey k;
+  Bytes back;
+  ASSERT_TRUE(r.key(k) && r.bytes(k, back));
+  EXPECT_EQ(back, data);
+}
+
+// With a poll every key is a step, runs of plain string records included, and so is every piece
+// of a long text: a walk over many small fields stops at each poll.
+TEST(WireReaderTest, WalksStopAtEveryPoll) {
+  const Bytes bytes = encode_message([](auto& o) {
+    for (int i = 0; i < 20000; ++i) o.varint(1, static_cast<uint64_t>(i));
+    for (int i = 0; i < 20000; ++i) o.string_present(7, "name");
+    o.string(4, std::string(400000, 'x'));
+  });
+  const auto [read, polls] = testing::stop_at_every_poll([&]() -> Result<size_t> {
+    InterruptPoll poll;
+    WireReader r(bytes, kRecursionLimit, &poll);
+    std::vector<std::string_view> names;
+    Probe p;
+    while (!r.done()) {
+      WireKey k;
+      auto got = r.key(k);
+      if (got)
+        got = k.field == 7 ? r.strings(k, names, 0) : k.field == 4 ? r.string(k, p.s) : r.skip(k);
+      if (!got) return fail(got.error().to_error());
+    }
+    return names.size() + p.s.size();
+  });
+  EXPECT_EQ(*read, 20000u + 400000u);
+  EXPECT_GE(polls, 10);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../base/interrupt_scope.hpp"
 #include "../serializer/hex.hpp"
 #include "base/panic.hpp"
 #include "serializer/wire_writer.hpp"
@@ -124,6 +125,31 @@ TEST(TransformationRecordMessageTest, DeepNestingIsRefused) {
   ASSERT_FALSE(deep);
   EXPECT_EQ(deep.error().display(),
             "decoding failed: transformation records nested deeper than 100 levels");
+}
+
+// Reading a record steps the poll as it decompresses, walks the entries and copies artifacts
+// of megabytes: it stops at every poll and, let through, reads what it reads without a hook.
+TEST(TransformationRecordMessageTest, DecodingStopsAtEveryPoll) {
+  Bytes data(3 << 20);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i % 251);
+  TransformationRecord inner;
+  for (int i = 0; i < 20000; ++i)
+    inner.entries.push_back(PassEntry::analysis("a" + std::to_string(i)));
+  const TransformationRecord record{{
+      PassEntry::transform("id", "t", {"tag", data}),
+      PassEntry::pipeline("p", std::move(inner)),
+  }};
+  for (const bool compress : {false, true}) {
+    SCOPED_TRACE(compress);
+    const Bytes blob = encode_transformation_record(record, compress, std::nullopt).value();
+    const auto [back, polls] = testing::stop_at_every_poll([&]() -> Result<TransformationRecord> {
+      auto read = decode_transformation_record(blob);
+      if (!read) return fail(std::get<Error>(std::move(read.error())));
+      return std::move(*read);
+    });
+    EXPECT_EQ(*back, record);
+    EXPECT_GT(polls, 5);
+  }
 }
 
 }  // namespace

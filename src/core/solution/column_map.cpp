@@ -73,6 +73,7 @@ size_t ColumnMap::buckets_for(size_t count) noexcept {
 
 void ColumnMap::reserve(size_t count) {
   if (const size_t wanted = buckets_for(count); wanted > buckets_.size()) rehash(wanted);
+  entries_.reserve(count);
 }
 
 size_t ColumnMap::append(std::string&& name, SampleColumn&& column, uint32_t hash, size_t bucket) {

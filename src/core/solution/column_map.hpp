@@ -106,7 +106,8 @@ class ColumnMap {
   /// The entry at `position` in column order, below `size()`.
   const value_type& nth(size_t position) const noexcept;
 
-  /// Room in the index for `count` columns in all, so that storing them never grows it.
+  /// Room in the index and the column list for `count` columns in all, so that storing them never
+  /// grows either: growing them moves every column stored, with no poll in between.
   void reserve(size_t count);
   /// Appends the entry unless its name is stored already, which then keeps its column. The
   /// entry of the name, and whether it was added.

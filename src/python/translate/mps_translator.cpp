@@ -8,6 +8,7 @@
 #include "python/translate/file_args.hpp"
 #include "python/translate/model_arg.hpp"
 #include "python/translate/py_translators.hpp"
+#include "python/utilities/long_text.hpp"
 #include "translate/model/mps/back_translate.hpp"
 #include "translate/model/mps/translator.hpp"
 
@@ -30,12 +31,13 @@ Result<PyModelPayload> to_ov(MpsInput file) {
   return PyModel::from_model(std::move(model));
 }
 
-// The text is complete before a file is touched, and the file is replaced whole.
-Result<std::optional<std::string>> from_ov(ModelInPlace model, Optional<PathArg> filepath) {
+// The text is complete before a file is touched, and the file is replaced whole. The str is
+// made once the model's lock is released.
+Result<std::optional<LongText>> from_ov(ModelInPlace model, Optional<PathArg> filepath) {
   const auto locked = model.model.read();
-  if (!filepath) return std::optional<std::string>(OV_TRY(write_mps(*locked)));
+  if (!filepath) return std::optional<LongText>(LongText{OV_TRY(write_mps(*locked))});
   OV_TRY(write_mps_file(*locked, filepath->path));
-  return std::optional<std::string>();
+  return std::optional<LongText>();
 }
 
 }  // namespace

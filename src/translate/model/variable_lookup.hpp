@@ -6,7 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/environment/environment.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
@@ -15,17 +17,27 @@ namespace ov {
 // and a small packed table stays in cache where the variables' own records do not.
 class VariableLookup {
  public:
-  explicit VariableLookup(const Environment& env) : by_index_(env.next_idx(), nullptr) {
-    spans_.assign(by_index_.size(), Span{0, kMissing});
+  /// Steps `poll` per variable (an environment of millions takes a while); `Interrupted` when it
+  /// asks to stop.
+  [[nodiscard]] static Result<VariableLookup> make(const Environment& env, InterruptPoll& poll) {
+    VariableLookup table;
+    OV_TRY(polled_assign(table.by_index_, env.next_idx(), static_cast<const Variable*>(nullptr),
+                         poll));
+    OV_TRY(polled_assign(table.spans_, table.by_index_.size(), Span{0, kMissing}, poll));
     size_t bytes = 0;
-    for (const auto& [idx, variable] : env.variable_map()) bytes += variable.name.size();
-    names_.reserve(bytes);
     for (const auto& [idx, variable] : env.variable_map()) {
-      if (idx >= by_index_.size()) continue;
-      by_index_[idx] = &variable;
-      spans_[idx] = Span{names_.size(), static_cast<uint32_t>(variable.name.size())};
-      names_ += variable.name;
+      OV_TRY(poll.step());
+      bytes += variable.name.size();
     }
+    table.names_.reserve(bytes);
+    for (const auto& [idx, variable] : env.variable_map()) {
+      OV_TRY(poll.step(1 + variable.name.size() / 64));
+      if (idx >= table.by_index_.size()) continue;
+      table.by_index_[idx] = &variable;
+      table.spans_[idx] = Span{table.names_.size(), static_cast<uint32_t>(variable.name.size())};
+      table.names_ += variable.name;
+    }
+    return table;
   }
 
   /// The variable of `idx`; `VariableNotExisting` with the index when the environment has none.
@@ -45,6 +57,8 @@ class VariableLookup {
   size_t size() const noexcept { return by_index_.size(); }
 
  private:
+  VariableLookup() = default;
+
   static constexpr uint32_t kMissing = UINT32_MAX;
   struct Span {
     size_t offset;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../../base/interrupt_scope.hpp"
+#include "../../core/large_inputs.hpp"
 #include "temp_dir.hpp"
 #include "translate/model/lp/back_translate.hpp"
 #include "translate/model/lp/reader.hpp"
@@ -73,6 +74,34 @@ TEST(TranslatorInterruptTest, WritersStopAtEveryPollAndLeaveTheFile) {
       testing::stop_at_every_poll([&] { return write_mps_file(mps_model, out); }, unchanged).second,
       3);
   EXPECT_NE(content(out), "old");
+}
+
+// Names of hundreds of bytes outgrow the texts' first room many times over: the texts are grown
+// between polls, and the objective's row of megabytes is spaced in pieces. Stopped at every poll
+// and then let through, the writers give the text they give without a hook.
+TEST(TranslatorInterruptTest, LongTextsAreWrittenWholeAfterStops) {
+  Model m = Model::with_new_environment("long");
+  const std::vector<uint32_t> x =
+      testing::add_variables(m.environment, 6000, Vtype::Integer, std::string(300, 'v'));
+  for (size_t i = 0; i < x.size(); ++i) m.objective.linear.add_term(x[i], i % 7 - 3.0);
+  for (size_t k = 0; k + 1 < x.size(); k += 2) {
+    Expression lhs(m.environment);
+    lhs.linear.add_term(x[k], 1.0);
+    lhs.linear.add_term(x[k + 1], -2.0);
+    (void)m.constraints
+        .add(Constraint::create(std::move(lhs), Comparator::Le, 4.0, "c" + std::to_string(k))
+                 .value())
+        .value();
+  }
+  const std::string lp = write_lp(m).value();
+  const std::string mps = write_mps(m).value();
+  ASSERT_GT(lp.size(), size_t{6} << 20);
+  const auto [lp_stopped, lp_polls] = testing::stop_at_every_poll([&] { return write_lp(m); });
+  EXPECT_TRUE(*lp_stopped == lp);
+  EXPECT_GT(lp_polls, 3);
+  const auto [mps_stopped, mps_polls] = testing::stop_at_every_poll([&] { return write_mps(m); });
+  EXPECT_TRUE(*mps_stopped == mps);
+  EXPECT_GT(mps_polls, 3);
 }
 
 TEST(TranslatorInterruptTest, ShortTextsNeverAsk) {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/frame/extract_forms.hpp"
 #include "python/frame/results.hpp"
@@ -96,8 +97,10 @@ Result<std::string> describe(const PassManager& self) { return self.describe(); 
 
 // ---- output ----
 
-PyModelPayload output_model(const TransformationOutput& self) {
-  return PyModel::from_model(self.model.clone());
+// A copy sharing the output's environment; the terms of a large model take a while to copy.
+Result<PyModelPayload> output_model(const TransformationOutput& self) {
+  InterruptPoll poll;
+  return PyModel::from_model(OV_TRY(self.model.clone(poll)));
 }
 
 TransformationRecord output_record(const TransformationOutput& self) { return self.record; }

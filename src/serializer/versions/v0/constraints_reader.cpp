@@ -15,8 +15,8 @@ struct Lists {
   std::vector<std::string> names;
 };
 
-Decoded<Lists> parse(ByteView bytes) {
-  WireReader r(bytes);
+Decoded<Lists> parse(ByteView bytes, InterruptPoll& poll) {
+  WireReader r(bytes, kRecursionLimit, &poll);
   Lists m;
   while (!r.done()) {
     WireKey k;
@@ -43,16 +43,22 @@ Decoded<Lists> parse(ByteView bytes) {
 
 }  // namespace
 
-Result<ConstraintCollection> decode_constraints_v0(ByteView bytes, const EnvHandle& env) {
-  auto m = parse(bytes);
+Result<ConstraintCollection> decode_constraints_v0(ByteView bytes, const EnvHandle& env,
+                                                   InterruptPoll& poll) {
+  auto m = parse(bytes, poll);
   if (!m) return fail(m.error().to_error());
   const size_t n =
       std::min({m->lhsides.size(), m->rhsides.size(), m->comparators.size(), m->names.size()});
   ConstraintCollection out;
   for (size_t i = 0; i < n; ++i)
     OV_TRY(add_decoded_constraint(out, m->lhsides[i], m->rhsides[i], m->comparators[i], m->names[i],
-                                  env));
+                                  env, poll));
   return out;
+}
+
+Result<ConstraintCollection> decode_constraints_v0(ByteView bytes, const EnvHandle& env) {
+  InterruptPoll poll;
+  return decode_constraints_v0(bytes, env, poll);
 }
 
 }  // namespace ov

@@ -1,6 +1,7 @@
 // Version-0 solution reader: per-sample value lists, optional-flag vectors, inferred sense.
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
+#include "serializer/versions/v1/pieces.hpp"
 
 namespace ov {
 namespace {
@@ -21,7 +22,7 @@ struct SerSolutionV0 {
   std::vector<bool> has_raw_energy;
   std::optional<uint64_t> best_sample_idx;
   std::optional<ByteView> timing;
-  std::vector<std::string> variable_names;
+  std::vector<std::string_view> variable_names;  // views into the input
   std::vector<std::optional<std::vector<bool>>> constraints, variable_bounds;
   std::optional<std::string> sense;
 };
@@ -54,8 +55,8 @@ DecodeStatus read_opt_bool_vec(WireReader& r, std::optional<std::vector<bool>>& 
   return {};
 }
 
-Decoded<SerSolutionV0> parse(ByteView bytes) {
-  WireReader r(bytes);
+Decoded<SerSolutionV0> parse(ByteView bytes, InterruptPoll& poll) {
+  WireReader r(bytes, kRecursionLimit, &poll);
   SerSolutionV0 m;
   while (!r.done()) {
     WireKey k;
@@ -135,14 +136,29 @@ Decoded<SerSolutionV0> parse(ByteView bytes) {
 // shorter than `num_samples` (no step).
 template <class Get>
 Result<std::vector<double>> strided(const char* kind, size_t len, uint64_t num_samples, uint64_t k,
-                                    Get get) {
+                                    InterruptPoll& poll, Get get) {
   const uint64_t step = len / num_samples;
   if (step == 0) [[unlikely]]
     return fail(length_mismatch(kind, len, num_samples));
   std::vector<double> values;
-  if (k < len) values.reserve((len - k + step - 1) / step);
-  for (uint64_t p = k; p < len; p += step) values.push_back(get(p));
+  if (k >= len) return values;
+  const uint64_t count = (len - k + step - 1) / step;
+  values.reserve(count);
+  OV_TRY(in_value_pieces(count, poll, [&](uint64_t lo, uint64_t hi) {
+    for (uint64_t i = lo; i < hi; ++i) values.push_back(get(k + i * step));
+  }));
   return values;
+}
+
+// `values` as a column of `kind`, checked as `Solution`'s column adds check them.
+Status add_column(Solution& s, std::string_view name, ColumnKind kind, std::vector<double> values,
+                  InterruptPoll& poll) {
+  if (kind == ColumnKind::Real) {
+    samples_insert_full(s.samples, std::string(name), SampleColumn(kind, std::move(values)));
+    return {};
+  }
+  return add_checked_column(s, name, kind, values.size(), poll,
+                            [&](uint64_t k) { return values[k]; });
 }
 
 bool all_set(const std::vector<bool>& flags) {
@@ -159,25 +175,31 @@ bool values_present(const std::vector<bool>& flags, const std::vector<double>& v
 }
 
 // Each entry's values are paired with the names in order; any absent entry drops the map.
-bool read_flag_entries(const std::vector<std::optional<std::vector<bool>>>& entries,
-                       const std::vector<std::string>& names, FlagMap& out) {
+template <class Name>
+Result<bool> read_flag_entries(const std::vector<std::optional<std::vector<bool>>>& entries,
+                               const std::vector<Name>& names, FlagMap& out, InterruptPoll& poll) {
   if (entries.empty()) return false;
   for (const auto& e : entries)
     if (!e) return false;
   std::vector<FlagList*> lists;
   lists.reserve(names.size());
-  for (const auto& name : names) lists.push_back(&out[name]);
+  for (const auto& name : names) {
+    OV_TRY(poll.step());
+    lists.push_back(&out[std::string(name)]);
+  }
   for (const auto& e : entries) {
     const size_t n = std::min(e->size(), lists.size());
-    for (size_t j = 0; j < n; ++j) lists[j]->push_back((*e)[j]);
+    OV_TRY(in_value_pieces(n, poll, [&](uint64_t lo, uint64_t hi) {
+      for (uint64_t j = lo; j < hi; ++j) lists[j]->push_back((*e)[j]);
+    }));
   }
   return true;
 }
 
 }  // namespace
 
-Result<Solution> decode_solution_v0(ByteView bytes) {
-  auto parsed = parse(bytes);
+Result<Solution> decode_solution_v0(ByteView bytes, InterruptPoll& poll) {
+  auto parsed = parse(bytes, poll);
   if (!parsed) return fail(parsed.error().to_error());
   SerSolutionV0& m = *parsed;
   Solution s;
@@ -186,38 +208,39 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
     const uint64_t n = m.num_samples;
     uint64_t k_bin = 0, k_spin = 0, k_int = 0, k_real = 0;
     const size_t columns = std::min(m.variable_names.size(), m.sample_types.size());
+    s.samples.reserve(columns);
     for (size_t i = 0; i < columns; ++i) {
-      std::string& name = m.variable_names[i];
+      const std::string_view name = m.variable_names[i];
       switch (m.sample_types[i]) {
         case 0: {
-          auto v = OV_TRY(strided("bins", m.bins.size(), n, k_bin++,
+          auto v = OV_TRY(strided("bins", m.bins.size(), n, k_bin++, poll,
                                   [&](uint64_t p) { return double(m.bins[p]); }));
-          OV_TRY(s.add_binary_column(name, v, std::nullopt));
+          OV_TRY(add_column(s, name, ColumnKind::Binary, std::move(v), poll));
           break;
         }
         case 1: {
-          auto v = OV_TRY(strided("spins", m.spins.size(), n, k_spin++,
+          auto v = OV_TRY(strided("spins", m.spins.size(), n, k_spin++, poll,
                                   [&](uint64_t p) { return double(m.spins[p]); }));
-          OV_TRY(s.add_spin_column(name, v, std::nullopt));
+          OV_TRY(add_column(s, name, ColumnKind::Spin, std::move(v), poll));
           break;
         }
         case 2: {
-          auto v = OV_TRY(strided("ints", m.ints.size(), n, k_int++,
+          auto v = OV_TRY(strided("ints", m.ints.size(), n, k_int++, poll,
                                   [&](uint64_t p) { return static_cast<double>(m.ints[p]); }));
-          OV_TRY(s.add_integer_column(name, v, std::nullopt));
+          OV_TRY(add_column(s, name, ColumnKind::Integer, std::move(v), poll));
           break;
         }
         case 3: {
-          auto v = OV_TRY(strided("reals", m.reals.size(), n, k_real++,
+          auto v = OV_TRY(strided("reals", m.reals.size(), n, k_real++, poll,
                                   [&](uint64_t p) { return m.reals[p]; }));
-          s.add_real_column(name, v);
+          OV_TRY(add_column(s, name, ColumnKind::Real, std::move(v), poll));
           break;
         }
         case 4:
           break;
         default:
           return fail(Error::decoding("undefined sample type " + std::to_string(m.sample_types[i]) +
-                                      " of column '" + name + "'"));
+                                      " of column '" + std::string(name) + "'"));
       }
     }
   }
@@ -229,20 +252,23 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
   if (!m.constraints.empty() && m.constraints.front()) {
     std::vector<std::string> names;
     names.reserve(m.constraints.front()->size());
-    for (size_t j = 0; j < m.constraints.front()->size(); ++j)
+    for (size_t j = 0; j < m.constraints.front()->size(); ++j) {
+      OV_TRY(poll.step());
       names.push_back("c" + std::to_string(j));
-    if (!read_flag_entries(m.constraints, names, s.constraints)) s.constraints.clear();
+    }
+    if (!OV_TRY(read_flag_entries(m.constraints, names, s.constraints, poll)))
+      s.constraints.clear();
   }
-  if (!read_flag_entries(m.variable_bounds, m.variable_names, s.variable_bounds))
+  if (!OV_TRY(read_flag_entries(m.variable_bounds, m.variable_names, s.variable_bounds, poll)))
     s.variable_bounds.clear();
 
   OV_TRY(check_decoded_lengths(s));
-  InterruptPoll poll;
   OV_TRY(derive_feasibility(s, s.num_samples(), poll));
 
   if (m.timing) {
-    const VersionedData t = read_versioned(*m.timing);
-    s.timing = OV_TRY(t.version == 1 ? decode_timing_v1(t.data) : decode_timing_legacy(t.data));
+    const VersionedView t = read_versioned_view(*m.timing);
+    s.timing = OV_TRY(t.version == 1 ? decode_timing_v1(t.data, poll)
+                                     : decode_timing_legacy(t.data, poll));
   }
 
   if (m.sense) {
@@ -258,15 +284,19 @@ Result<Solution> decode_solution_v0(ByteView bytes) {
                                     " objective values"));
       const double best = obj[*m.best_sample_idx];
       const size_t n = std::min(feasible.size(), obj.size());
-      for (size_t i = 0; i < n; ++i) {
-        if (feasible[i] && !(obj[i] >= best)) {
-          s.sense = Sense::Max;
-          break;
-        }
-      }
+      bool below = false;
+      OV_TRY(in_value_pieces(n, poll, [&](uint64_t lo, uint64_t hi) {
+        for (uint64_t i = lo; i < hi && !below; ++i) below = feasible[i] && !(obj[i] >= best);
+      }));
+      if (below) s.sense = Sense::Max;
     }
   }
   return s;
+}
+
+Result<Solution> decode_solution_v0(ByteView bytes) {
+  InterruptPoll poll;
+  return decode_solution_v0(bytes, poll);
 }
 
 }  // namespace ov

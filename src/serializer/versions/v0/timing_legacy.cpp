@@ -12,8 +12,8 @@ struct LegacyTiming {
   std::optional<double> qpu;
 };
 
-Decoded<LegacyTiming> parse_legacy(ByteView bytes) {
-  WireReader r(bytes);
+Decoded<LegacyTiming> parse_legacy(ByteView bytes, InterruptPoll& poll) {
+  WireReader r(bytes, kRecursionLimit, &poll);
   LegacyTiming t;
   while (!r.done()) {
     WireKey k;
@@ -37,8 +37,8 @@ Decoded<LegacyTiming> parse_legacy(ByteView bytes) {
 
 }  // namespace
 
-Result<Timing> decode_timing_legacy(ByteView bytes) {
-  auto parsed = parse_legacy(bytes);
+Result<Timing> decode_timing_legacy(ByteView bytes, InterruptPoll& poll) {
+  auto parsed = parse_legacy(bytes, poll);
   if (!parsed) return fail(parsed.error().to_error());
   Timing t;
   const WallInstant start = seconds_to_instant(parsed->start);
@@ -55,6 +55,11 @@ Result<Timing> decode_timing_legacy(ByteView bytes) {
   t.total = static_cast<double>(secs) + static_cast<double>(nanos) / 1e9;
   if (parsed->qpu) t.timings.insert_or_assign("qpu", std::vector<double>{*parsed->qpu});
   return t;
+}
+
+Result<Timing> decode_timing_legacy(ByteView bytes) {
+  InterruptPoll poll;
+  return decode_timing_legacy(bytes, poll);
 }
 
 }  // namespace ov

@@ -35,8 +35,8 @@ DecodeStatus read_element(WireReader& r, Element& e) {
   return {};
 }
 
-Decoded<std::vector<Element>> parse(ByteView bytes) {
-  WireReader r(bytes);
+Decoded<std::vector<Element>> parse(ByteView bytes, InterruptPoll& poll) {
+  WireReader r(bytes, kRecursionLimit, &poll);
   std::vector<Element> elements;
   while (!r.done()) {
     WireKey k;
@@ -54,13 +54,19 @@ Decoded<std::vector<Element>> parse(ByteView bytes) {
 
 }  // namespace
 
-Result<ConstraintCollection> decode_constraints_v1(ByteView bytes, const EnvHandle& env) {
-  auto elements = parse(bytes);
+Result<ConstraintCollection> decode_constraints_v1(ByteView bytes, const EnvHandle& env,
+                                                   InterruptPoll& poll) {
+  auto elements = parse(bytes, poll);
   if (!elements) return fail(elements.error().to_error());
   ConstraintCollection out;
   for (const Element& e : *elements)
-    OV_TRY(add_decoded_constraint(out, e.lhs, e.rhs, e.cmp, e.name, env));
+    OV_TRY(add_decoded_constraint(out, e.lhs, e.rhs, e.cmp, e.name, env, poll));
   return out;
+}
+
+Result<ConstraintCollection> decode_constraints_v1(ByteView bytes, const EnvHandle& env) {
+  InterruptPoll poll;
+  return decode_constraints_v1(bytes, env, poll);
 }
 
 }  // namespace ov

@@ -3,15 +3,15 @@
 #include "serializer/environment_message.hpp"
 
 namespace ov {
-Result<Environment> decode_environment_v1(ByteView bytes) {
-  auto parsed = SerEnvironment::parse(bytes, 1);
+Result<Environment> decode_environment_v1(ByteView bytes, InterruptPoll& poll) {
+  auto parsed = SerEnvironment::parse(bytes, 1, poll);
   if (!parsed) return fail(parsed.error().to_error());
   const SerEnvironment& m = *parsed;
 
   // `varcount` is only a hint: the lists bound what the builder can receive.
   const size_t listed =
       m.binary.size() + m.inverted_binary.size() + m.spin.size() + m.integer.size() + m.real.size();
-  EnvironmentBuilder builder(std::min<size_t>(m.varcount, listed));
+  EnvironmentBuilder builder(std::min<size_t>(m.varcount, listed), poll);
 
   const bool twins = !m.binary_is_inverted.empty();
   size_t next_twin = 0;
@@ -28,6 +28,11 @@ Result<Environment> decode_environment_v1(ByteView bytes) {
   }
   OV_TRY(add_spin_integer_real(builder, m));
   return std::move(builder).finish(m.next_idx);
+}
+
+Result<Environment> decode_environment_v1(ByteView bytes) {
+  InterruptPoll poll;
+  return decode_environment_v1(bytes, poll);
 }
 
 }  // namespace ov

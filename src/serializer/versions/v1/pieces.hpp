@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "base/error.hpp"
 #include "base/interrupt.hpp"
+#include "core/solution/solution.hpp"
 
 namespace ov {
 
@@ -28,6 +31,22 @@ template <class Fn>
       OV_TRY(fn(lo, hi));
     }
   }
+  return {};
+}
+
+/// Adds the column of `value(0)` to `value(n - 1)` as `Solution`'s checked column adds do: every
+/// value through `push_checked` without a tolerance (a Real one stored as given), and on a
+/// refused value nothing is stored.
+template <class Value>
+[[nodiscard]] Status add_checked_column(Solution& s, std::string_view name, ColumnKind kind,
+                                        uint64_t n, InterruptPoll& poll, Value&& value) {
+  SampleColumn column(kind);
+  column.reserve(n);
+  OV_TRY(in_value_pieces(n, poll, [&](uint64_t lo, uint64_t hi) -> Status {
+    for (uint64_t k = lo; k < hi; ++k) OV_TRY(column.push_checked(value(k), std::nullopt));
+    return {};
+  }));
+  samples_insert_full(s.samples, std::string(name), std::move(column));
   return {};
 }
 

@@ -12,10 +12,10 @@ namespace {
 
 constexpr const char* kMsg = "SerSolution";
 
-// Views into the input, valid for the call.
+// Views into the input, valid for the call: millions of names are copied once, into the columns.
 struct SerSolutionV1 {
   uint64_t num_samples = 0;
-  std::vector<std::string> variable_names;
+  std::vector<std::string_view> variable_names;
   std::string sense;
   std::optional<ByteView> timing;
   ByteView sample_types, bins, spins, constraints, variable_bounds;
@@ -24,7 +24,7 @@ struct SerSolutionV1 {
   std::vector<double> reals;
   std::vector<uint64_t> counts;
   std::vector<double> obj_values, raw_energies;
-  std::vector<std::string> constraint_names, variable_bound_names;
+  std::vector<std::string_view> constraint_names, variable_bound_names;
 };
 
 Decoded<SerSolutionV1> parse(ByteView bytes, InterruptPoll& poll) {
@@ -115,24 +115,9 @@ void require_room(uint64_t offset, uint64_t n, uint64_t available, const char* w
     panic(std::string(what) + " is too short for the columns that refer to it");
 }
 
-// As `Solution`'s checked column adds: every value through `push_checked` without a tolerance,
-// and on a refused value nothing is stored.
-template <class Value>
-Status add_checked_column(Solution& s, const std::string& name, ColumnKind kind, uint64_t n,
-                          InterruptPoll& poll, Value&& value) {
-  SampleColumn column(kind);
-  column.reserve(n);
-  OV_TRY(in_value_pieces(n, poll, [&](uint64_t lo, uint64_t hi) -> Status {
-    for (uint64_t k = lo; k < hi; ++k) OV_TRY(column.push_checked(value(k), std::nullopt));
-    return {};
-  }));
-  samples_insert_full(s.samples, name, std::move(column));
-  return {};
-}
-
 // Rows of `n` bits from the matrix, each bit appended to the list of its column's name.
 Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
-                   const std::vector<std::string>& stored_names, FlagMap& out,
+                   const std::vector<std::string_view>& stored_names, FlagMap& out,
                    InterruptPoll& poll) {
   if (n == 0) return {};
   const uint64_t total = usable_bits(num_samples, n, bits);
@@ -143,7 +128,8 @@ Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
   std::vector<FlagList*> lists;
   lists.reserve(columns);
   for (uint64_t j = 0; j < columns; ++j) {
-    std::string name = stored_names.empty() ? "c" + std::to_string(j) : stored_names[j];
+    std::string name =
+        stored_names.empty() ? "c" + std::to_string(j) : std::string(stored_names[j]);
     lists.push_back(&out[std::move(name)]);
   }
   // Pieces of rows weighted by their cells: a row of many columns is a piece of its own.
@@ -160,20 +146,21 @@ Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
 
 }  // namespace
 
-Result<Solution> decode_solution_v1(ByteView bytes) {
-  InterruptPoll poll;
+Result<Solution> decode_solution_v1(ByteView bytes, InterruptPoll& poll) {
   auto parsed = parse(bytes, poll);
   if (!parsed) return fail(parsed.error().to_error());
-  const SerSolutionV1& m = *parsed;
+  SerSolutionV1& m = *parsed;
   Solution s;
   s.sense = OV_TRY(parse_sense(m.sense));
-  s.counts = m.counts;
-  if (!m.obj_values.empty()) s.obj_values = m.obj_values;
-  if (!m.raw_energies.empty()) s.raw_energies = m.raw_energies;
+  // Moved, not copied: the lists of a tall solution are hundreds of megabytes.
+  s.counts = std::move(m.counts);
+  if (!m.obj_values.empty()) s.obj_values = std::move(m.obj_values);
+  if (!m.raw_energies.empty()) s.raw_energies = std::move(m.raw_energies);
 
   if (m.timing) {
-    const VersionedData t = read_nested_versioned(*m.timing);
-    s.timing = OV_TRY(t.version == 1 ? decode_timing_v1(t.data) : decode_timing_legacy(t.data));
+    const VersionedView t = read_nested_versioned_view(*m.timing);
+    s.timing = OV_TRY(t.version == 1 ? decode_timing_v1(t.data, poll)
+                                     : decode_timing_legacy(t.data, poll));
   }
 
   const uint64_t n = m.num_samples;
@@ -181,8 +168,9 @@ Result<Solution> decode_solution_v1(ByteView bytes) {
   const uint64_t spin_bits = usable_bits(n, m.n_spins, m.spins);
   uint64_t bin_at = 0, spin_at = 0, int_at = 0, real_at = 0;
   const size_t columns = std::min(m.sample_types.size(), m.variable_names.size());
+  s.samples.reserve(columns);
   for (size_t i = 0; i < columns; ++i) {
-    const std::string& name = m.variable_names[i];
+    const std::string_view name = m.variable_names[i];
     switch (m.sample_types[i]) {
       case 0:
         require_room(bin_at, n, bin_bits, "bins");
@@ -207,8 +195,8 @@ Result<Solution> decode_solution_v1(ByteView bytes) {
         break;
       case 3:
         require_room(real_at, n, m.reals.size(), "reals");
-        OV_TRY(poll.step(1 + n / 1024));
-        s.add_real_column(name, std::span<const double>(m.reals.data() + real_at, n));
+        OV_TRY(add_checked_column(s, name, ColumnKind::Real, n, poll,
+                                  [&](uint64_t k) { return m.reals[real_at + k]; }));
         real_at += n;
         break;
       case 4:
@@ -236,6 +224,11 @@ Result<Solution> decode_solution_v1(ByteView bytes) {
   }
   OV_TRY(derive_feasibility(s, n, poll));
   return s;
+}
+
+Result<Solution> decode_solution_v1(ByteView bytes) {
+  InterruptPoll poll;
+  return decode_solution_v1(bytes, poll);
 }
 
 }  // namespace ov

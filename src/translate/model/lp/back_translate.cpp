@@ -1,6 +1,7 @@
 // The LP writer: the whole text in one buffer, every variable resolved through one lock.
 #include "translate/model/lp/back_translate.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -12,10 +13,12 @@
 #include "base/number_text.hpp"
 #include "core/expression/iterators.hpp"
 #include "core/model/variable_walk.hpp"
+#include "core/utils/polled_fill.hpp"
 #include "core/utils/text_quote.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/lp/reader.hpp"
 #include "translate/model/text_scan.hpp"
+#include "translate/model/text_sink.hpp"
 #include "translate/model/unwritable_number.hpp"
 #include "translate/model/variable_lookup.hpp"
 
@@ -24,6 +27,11 @@ namespace {
 
 // A line of a name list stops before it would reach this many bytes.
 constexpr size_t kNameLineLimit = 89;
+// Room made in a text at a poll for what is written until the next one, besides its names: a
+// few words and a number, written in at most a few hundred digits.
+constexpr size_t kLineRoom = 1024;
+// A row is spaced a piece of this many bytes at a time, with room made and a poll between two.
+constexpr size_t kRowPiece = size_t{1} << 16;
 
 [[gnu::cold, gnu::noinline]] Error higher_order_terms() {
   return Error::translation("cannot create an LP file from a model with higher order terms");
@@ -52,15 +60,50 @@ constexpr std::array<bool, 256> kPlainBytes = [] {
   return plain;
 }();
 
-// Appends `row` as the writer's text rules leave it: a space after every sign, each run of
-// white space as one space, and "+ -" as "-". One pass, written through a pointer (every byte
-// gives at most itself and one space); runs of plain bytes are copied whole.
-void append_spaced(std::string& out, std::string_view row) {
-  const size_t base = out.size();
-  out.resize(base + 2 * row.size() + 1);
-  char* const start = out.data() + base;
-  char* w = start;
-  bool space = false;
+// Appends a row to `out` as the writer's text rules leave it: a space after every sign, each run
+// of white space as one space, and "+ -" as "-". The row comes in pieces, each cut between two
+// characters; the space pending at the end of one carries to the next, so that the row reads as
+// if appended whole. One pass, written through a pointer (every byte gives at most itself and one
+// space); runs of plain bytes are copied whole.
+class SpacedRow {
+ public:
+  explicit SpacedRow(std::string& out) : out_(out), start_(out.size()) {}
+
+  /// Appends `piece`; a long one a part at a time, with room made in `out` (`reserve_text`)
+  /// and `poll` stepped before each part.
+  Status append(std::string_view piece, InterruptPoll& poll) {
+    while (!piece.empty()) {
+      size_t cut = std::min(piece.size(), kRowPiece);
+      for (int back = 0; back < 3 && cut < piece.size() &&
+                         (static_cast<unsigned char>(piece[cut]) & 0xc0) == 0x80;
+           ++back)
+        --cut;
+      OV_TRY(poll.step(1 + cut / 64));
+      OV_TRY(reserve_text(out_, 2 * cut + 1, poll));
+      append_part(piece.substr(0, cut));
+      piece.remove_prefix(cut);
+    }
+    return {};
+  }
+  /// The space pending after the last piece; room for it was made with the piece.
+  void finish() {
+    if (space_) out_.push_back(' ');
+  }
+
+ private:
+  void append_part(std::string_view row);
+
+  std::string& out_;
+  size_t start_;  // where the row begins in `out_`
+  bool space_ = false;
+};
+
+void SpacedRow::append_part(std::string_view row) {
+  const size_t base = out_.size();
+  out_.resize(base + 2 * row.size());
+  char* const start = out_.data() + start_;
+  char* w = out_.data() + base;
+  bool space = space_;
   size_t i = 0;
   while (i < row.size()) {
     size_t run = i;
@@ -100,8 +143,8 @@ void append_spaced(std::string& out, std::string_view row) {
     }
     i += length;
   }
-  if (space) *w++ = ' ';
-  out.resize(base + static_cast<size_t>(w - start));
+  space_ = space;
+  out_.resize(static_cast<size_t>(w - out_.data()));
 }
 
 // A signed piece: "+" and the number, where "+-" reads "-".
@@ -206,7 +249,7 @@ class LpWriter {
   Status expression(std::string& out, const Expression& e, std::span<const uint32_t> extra,
                     LpExpressionMode mode, std::optional<std::string_view> constraint) {
     const bool objective = mode == LpExpressionMode::Objective;
-    if (objective) occurs_.assign(table_.size(), 0);
+    if (objective) OV_TRY(polled_assign(occurs_, table_.size(), uint8_t{0}, poll_));
     quadratic_.clear();
     linear_.clear();
     bool any_quadratic = false, any_linear = false;
@@ -215,6 +258,7 @@ class LpWriter {
       if (t.bias == 0.0) continue;
       OV_TRY(check_finite(t.bias, constraint));
       const std::string_view name = OV_TRY(table_.name(t.idx));
+      OV_TRY(reserve_text(linear_, kLineRoom + name.size(), poll_));
       if (any_linear) {
         linear_.push_back(' ');
         append_signed(linear_, t.bias);
@@ -233,6 +277,7 @@ class LpWriter {
           if (t.bias == 0.0) continue;
           const std::string_view x = OV_TRY(table_.name(row.idx));
           const std::string_view y = OV_TRY(table_.name(t.idx));
+          OV_TRY(reserve_text(quadratic_, kLineRoom + x.size() + y.size(), poll_));
           // Doubled in the halved group: a coefficient beyond half the range has no text.
           const double coefficient = objective ? 2.0 * t.bias : t.bias;
           if (!std::isfinite(coefficient)) return fail(unwritable_number("LP", t.bias, constraint));
@@ -257,12 +302,6 @@ class LpWriter {
       }
     }
     OV_TRY(check_finite(e.offset, constraint));
-    row_.clear();
-    if (any_quadratic) {
-      row_ += "[";
-      row_ += quadratic_;
-      row_ += objective ? " ] / 2" : " ]";
-    }
     bool zero_pieces = false;
     if (objective) {
       zeros_.clear();
@@ -270,25 +309,47 @@ class LpWriter {
         OV_TRY(poll_.step());
         if (idx < occurs_.size() && occurs_[idx]) continue;
         const std::string_view name = OV_TRY(table_.name(idx));
+        OV_TRY(reserve_text(zeros_, kLineRoom + name.size(), poll_));
         zeros_ += " +0 ";
         zeros_ += name;
         zero_pieces = true;
       }
     }
-    if (any_quadratic && (any_linear || zero_pieces)) row_ += " +";
+    // The row: the quadratic group, the linear terms, the zero terms, the constant. Its parts
+    // go to `out` in turn, a long one in pieces between polls, never joined in a text of their
+    // own.
+    const bool any_offset = e.offset != 0.0;
+    if (!any_quadratic && !any_linear && !zero_pieces && !any_offset) return {};
+    if (objective) {
+      OV_TRY(reserve_text(out, 1, poll_));
+      out.push_back(' ');
+    }
+    SpacedRow row(out);
+    bool empty = true;  // nothing of the row written yet
+    if (any_quadratic) {
+      OV_TRY(row.append("[", poll_));
+      OV_TRY(row.append(quadratic_, poll_));
+      OV_TRY(row.append(objective ? " ] / 2" : " ]", poll_));
+      empty = false;
+    }
+    if (any_quadratic && (any_linear || zero_pieces)) OV_TRY(row.append(" +", poll_));
     if (any_linear) {
-      if (!row_.empty()) row_.push_back(' ');
-      row_ += linear_;
+      if (!empty) OV_TRY(row.append(" ", poll_));
+      OV_TRY(row.append(linear_, poll_));
+      empty = false;
     }
-    if (zero_pieces)
-      row_ += row_.empty() ? std::string_view(zeros_).substr(1) : std::string_view(zeros_);
-    if (e.offset != 0.0) {
-      if (!row_.empty()) row_.push_back(' ');
-      append_signed(row_, e.offset);
+    if (zero_pieces) {
+      OV_TRY(
+          row.append(empty ? std::string_view(zeros_).substr(1) : std::string_view(zeros_), poll_));
+      empty = false;
     }
-    if (row_.empty()) return {};
-    if (objective) out.push_back(' ');
-    append_spaced(out, row_);
+    if (any_offset) {
+      constant_.clear();
+      if (!empty) constant_.push_back(' ');
+      append_signed(constant_, e.offset);
+      OV_TRY(row.append(constant_, poll_));
+    }
+    row.finish();
     return {};
   }
 
@@ -296,12 +357,13 @@ class LpWriter {
   const VariableLookup& table_;
   InterruptPoll poll_;
   std::vector<uint8_t> occurs_;
-  std::string quadratic_, linear_, zeros_, row_;
+  std::string quadratic_, linear_, zeros_, constant_;
 };
 
 // The lines of `wrap_lp_names` joined by "\n". A line break waits for the text of the next
-// line, so that no line is empty.
-void append_wrapped(std::string& out, std::span<const std::string_view> names) {
+// line, so that no line is empty. Steps `poll` per name, with room made in `out` for it.
+Status append_wrapped(std::string& out, std::span<const std::string_view> names,
+                      InterruptPoll& poll) {
   size_t line = 0;            // length of the current line
   size_t on_line = 0;         // names on it
   size_t start = out.size();  // where it begins in `out`
@@ -310,13 +372,17 @@ void append_wrapped(std::string& out, std::span<const std::string_view> names) {
   // A line of names that is also a header of two words ("user cuts", "lazy constraints") would
   // read as that header; its first name written once more lists no other name, and makes a line
   // of more words than any header has. (No name is a header word alone: the writer refuses it.)
-  const auto close_line = [&] {
+  const auto close_line = [&]() -> Status {
     while (on_line != 0 && is_lp_header_line(trim_text(std::string_view(out).substr(start)))) {
+      OV_TRY(reserve_text(out, 1 + first.size(), poll));
       out.push_back(' ');
       out += first;
     }
+    return {};
   };
   for (const std::string_view name : names) {
+    OV_TRY(poll.step(1 + name.size() / 64));
+    OV_TRY(reserve_text(out, kLineRoom + name.size(), poll));
     if (line != 0 && line + name.size() >= kNameLineLimit) {
       line_break = true;
       line = 0;
@@ -327,7 +393,8 @@ void append_wrapped(std::string& out, std::span<const std::string_view> names) {
     }
     if (!name.empty()) {
       if (line_break) {
-        close_line();
+        OV_TRY(close_line());
+        OV_TRY(reserve_text(out, kLineRoom + name.size(), poll));
         out.push_back('\n');
         start = out.size();
         on_line = 0;
@@ -338,7 +405,7 @@ void append_wrapped(std::string& out, std::span<const std::string_view> names) {
       line += name.size();
     }
   }
-  close_line();
+  return close_line();
 }
 
 // The distinct variables of the constraints' left sides, in order of first occurrence.
@@ -382,7 +449,8 @@ void append_bound_line(std::string& out, const Variable& v) {
 
 std::vector<std::string> wrap_lp_names(std::span<const std::string_view> names) {
   std::string text;
-  append_wrapped(text, names);
+  InterruptPoll never = InterruptPoll::never();
+  (void)append_wrapped(text, names, never);
   std::vector<std::string> lines;
   if (text.empty()) return lines;
   size_t start = 0;
@@ -398,7 +466,8 @@ std::vector<std::string> wrap_lp_names(std::span<const std::string_view> names) 
 Result<std::string> write_lp_expression(const Expression& expr, std::span<const uint32_t> extra,
                                         LpExpressionMode mode) {
   const auto env = expr.environment.read();
-  const VariableLookup table(*env);
+  InterruptPoll poll;
+  const VariableLookup table = OV_TRY(VariableLookup::make(*env, poll));
   LpWriter writer(table);
   std::string out;
   const bool objective = mode == LpExpressionMode::Objective;
@@ -410,11 +479,15 @@ Result<std::string> write_lp_expression(const Expression& expr, std::span<const 
 Result<std::string> write_lp(const Model& model) {
   const auto env = model.environment.read();
   if (!carries_model_name(model.name)) return fail(unwritable_name("model", model.name));
-  const VariableLookup table(*env);
+  InterruptPoll poll;
+  const VariableLookup table = OV_TRY(VariableLookup::make(*env, poll));
   LpWriter writer(table);
   std::string out;
+  // Enough for short names; a text that outgrows it is grown between polls (`reserve_text`),
+  // with room made at each poll for what comes until the next.
   out.reserve(4096 + 24 * (env->size() + model.objective.linear.biases.size()) +
               64 * model.constraints.size());
+  OV_TRY(reserve_text(out, kLineRoom + 2 * model.name.size(), poll));
   out += "\\ Model ";
   out += model.name;
   out += "\n\\ Problem name: ";
@@ -425,6 +498,7 @@ Result<std::string> write_lp(const Model& model) {
   const std::vector<uint32_t> extra = OV_TRY(constraint_variables(model));
   const size_t objective_start = out.size();
   OV_TRY(writer.expression(out, model.objective, extra, LpExpressionMode::Objective, std::nullopt));
+  OV_TRY(reserve_text(out, kLineRoom, poll));
   // A sense header whose section holds no text sets no sense: the reader would minimise.
   if (out.size() == objective_start && model.sense == Sense::Max) out += " 0";
   out += "\nSubject To\n";
@@ -432,10 +506,12 @@ Result<std::string> write_lp(const Model& model) {
     // The reader reads "inf" and "-inf" on the right; a NaN would not read back as itself.
     if (std::isnan(c.rhs)) return fail(unwritable_number("LP", c.rhs, key));
     OV_TRY(check_constraint_name(key));
+    OV_TRY(reserve_text(out, kLineRoom + key.size(), poll));
     out += ' ';
     out += key;
     out += ": ";
     OV_TRY(writer.expression(out, c.lhs, {}, LpExpressionMode::Constraint, key));
+    OV_TRY(reserve_text(out, kLineRoom, poll));
     out += ' ';
     out += c.comparator == Comparator::Eq ? "=" : c.comparator == Comparator::Le ? "<=" : ">=";
     out += ' ';
@@ -445,7 +521,6 @@ Result<std::string> write_lp(const Model& model) {
   if (model.constraints.empty()) out += '\n';
   out += "Bounds\n";
   bool any_bound = false;
-  InterruptPoll poll;
   for (const auto& [idx, v] : env->variable_map()) {
     OV_TRY(poll.step());
     switch (v.vtype) {
@@ -458,12 +533,14 @@ Result<std::string> write_lp(const Model& model) {
       case Vtype::Real:
         OV_TRY(check_variable_name(v.name));
         OV_TRY(check_writable_bounds("LP", v.name, v.bounds));
+        OV_TRY(reserve_text(out, kLineRoom + v.name.size(), poll));
         append_bound_line(out, v);
         out += '\n';
         any_bound = true;
         break;
     }
   }
+  OV_TRY(reserve_text(out, kLineRoom, poll));
   if (!any_bound) out += '\n';
   // The variables the model uses, objective first: binaries and integers get their lists.
   std::vector<std::string_view> binaries, integers;
@@ -479,14 +556,18 @@ Result<std::string> write_lp(const Model& model) {
                           return {};
                         }));
   if (!binaries.empty()) {
+    OV_TRY(reserve_text(out, kLineRoom, poll));
     out += "Binaries\n ";
-    append_wrapped(out, binaries);
+    OV_TRY(append_wrapped(out, binaries, poll));
+    OV_TRY(reserve_text(out, kLineRoom, poll));
     out += '\n';
   }
   if (!integers.empty()) {
+    OV_TRY(reserve_text(out, kLineRoom, poll));
     out += "Generals\n ";
-    append_wrapped(out, integers);
+    OV_TRY(append_wrapped(out, integers, poll));
   }
+  OV_TRY(reserve_text(out, kLineRoom, poll));
   out += "\nEnd";
   return out;
 }

@@ -10,6 +10,7 @@
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
 #include "core/model/variable_walk.hpp"
+#include "core/utils/polled_fill.hpp"
 #include "core/utils/text_quote.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/name_order.hpp"
@@ -250,6 +251,10 @@ void append_bound_lines(TextSink& out, const Variable& v) {
   if (up.is_finite()) append_bound(out, "UP", v.name, up.value());
 }
 
+// Room made in the text at a poll for a line's fixed text and its number, besides its names: a
+// number is written in at most a few hundred digits.
+constexpr size_t kLineRoom = 1024;
+
 void append_quad_line(TextSink& out, std::string_view first, std::string_view second,
                       double value) {
   out << "    " << first << "  " << second << "  ";
@@ -273,9 +278,10 @@ std::string format_mps_number(double value) {
 Result<std::string> write_mps(const Model& model) {
   if (!carries_model_name(model.name)) return fail(unwritable_name("model", model.name));
   const auto env = model.environment.read();
-  const VariableLookup table(*env);
-  std::vector<uint8_t> integer(table.size(), 0);
   InterruptPoll poll;
+  const VariableLookup table = OV_TRY(VariableLookup::make(*env, poll));
+  std::vector<uint8_t> integer;
+  OV_TRY(polled_assign(integer, table.size(), uint8_t{0}, poll));
   for (const auto& [idx, v] : env->variable_map()) {
     OV_TRY(poll.step());
     if (v.vtype == Vtype::InvertedBinary || v.vtype == Vtype::Spin)
@@ -307,8 +313,10 @@ Result<std::string> write_mps(const Model& model) {
   }
   std::vector<std::string_view> rows;
   rows.reserve(row_spans.size());
-  for (const auto& [start, length] : row_spans)
+  for (const auto& [start, length] : row_spans) {
+    OV_TRY(poll.step());
     rows.push_back(std::string_view(row_text).substr(start, length));
+  }
 
   // The objective row is "OBJ"; a constraint of that name would be declared a second time and
   // leave the text without objective row, so the objective then takes "OBJ_", "OBJ__", ...
@@ -316,6 +324,16 @@ Result<std::string> write_mps(const Model& model) {
   while (model.constraints.data.find(objective_row) != model.constraints.data.end())
     objective_row.push_back('_');
   std::vector<ColumnEntry> columns;
+  {
+    // Room for every linear term up front: a list of millions that doubles as it grows copies
+    // itself with no poll in between.
+    size_t terms = model.objective.linear.biases.size();
+    for (const auto& [key, c] : model.constraints.data) {
+      OV_TRY(poll.step());
+      terms += c.lhs.linear.biases.size();
+    }
+    columns.reserve(terms);
+  }
   std::vector<QuadEntry> objective_quadratic;
   OV_TRY(collect(model.objective, objective_row, std::nullopt, table, columns, objective_quadratic,
                  poll));
@@ -339,7 +357,8 @@ Result<std::string> write_mps(const Model& model) {
   // The reader creates only columns with a COLUMNS line: a variable of quadratic terms alone
   // gets a zero objective entry, or its QUADOBJ and QCMATRIX lines would name no column.
   {
-    std::vector<uint8_t> has_column(table.size(), 0);
+    std::vector<uint8_t> has_column;
+    OV_TRY(polled_assign(has_column, table.size(), uint8_t{0}, poll));
     for (const ColumnEntry& e : columns) {
       OV_TRY(poll.step());
       has_column[e.variable] = 1;
@@ -362,7 +381,8 @@ Result<std::string> write_mps(const Model& model) {
   // distinct variables are ranked by name once, then the entries placed by rank.
   {
     std::vector<uint32_t> used;
-    std::vector<uint32_t> rank(table.size(), UINT32_MAX);
+    std::vector<uint32_t> rank;
+    OV_TRY(polled_assign(rank, table.size(), UINT32_MAX, poll));
     for (const ColumnEntry& e : columns) {
       OV_TRY(poll.step());
       if (rank[e.variable] == UINT32_MAX) {
@@ -371,14 +391,22 @@ Result<std::string> write_mps(const Model& model) {
       }
     }
     OV_TRY(sort_by_name(used, [&](uint32_t idx) { return *table.name(idx); }));
-    std::vector<size_t> start(used.size() + 1, 0);
-    for (uint32_t r = 0; r < used.size(); ++r) rank[used[r]] = r;
+    std::vector<size_t> start;
+    OV_TRY(polled_assign(start, used.size() + 1, size_t{0}, poll));
+    for (uint32_t r = 0; r < used.size(); ++r) {
+      OV_TRY(poll.step());
+      rank[used[r]] = r;
+    }
     for (const ColumnEntry& e : columns) {
       OV_TRY(poll.step());
       ++start[rank[e.variable] + 1];
     }
-    for (size_t r = 0; r < used.size(); ++r) start[r + 1] += start[r];
-    std::vector<ColumnEntry> sorted(columns.size());
+    for (size_t r = 0; r < used.size(); ++r) {
+      OV_TRY(poll.step());
+      start[r + 1] += start[r];
+    }
+    std::vector<ColumnEntry> sorted;
+    OV_TRY(polled_assign(sorted, columns.size(), ColumnEntry{}, poll));
     for (const ColumnEntry& e : columns) {
       OV_TRY(poll.step());
       sorted[start[rank[e.variable]]++] = e;
@@ -387,8 +415,8 @@ Result<std::string> write_mps(const Model& model) {
   }
 
   std::string text;
-  // Enough for the lines of every column, row and bound and a marker per variable: growing a
-  // text of hundreds of megabytes copies it whole, with no poll.
+  // Enough for the lines of every column, row and bound and a marker per variable of short
+  // names; a text that outgrows it is grown between polls (`make_room`).
   text.reserve(1024 + 48 * columns.size() + 48 * rows.size() + 128 * table.size());
   {
     TextSink out(text);
@@ -402,6 +430,7 @@ Result<std::string> write_mps(const Model& model) {
                           : c.comparator == Comparator::Le ? 'L'
                                                            : 'G';
         OV_TRY(poll.step());
+        OV_TRY(out.make_room(kLineRoom + rows[r].size(), poll));
         out << ' ' << type << "  " << rows[r++] << '\n';
       }
     }
@@ -409,6 +438,7 @@ Result<std::string> write_mps(const Model& model) {
     bool in_block = false;
     for (const ColumnEntry& e : columns) {
       OV_TRY(poll.step());
+      OV_TRY(out.make_room(kLineRoom + table.name(e.variable)->size() + e.row.size(), poll));
       const bool is_integer = integer[e.variable];
       if (is_integer && !in_block) {
         out << kIntOrg;
@@ -426,6 +456,7 @@ Result<std::string> write_mps(const Model& model) {
       size_t r = 0;
       for (const auto& [key, c] : model.constraints.data) {
         OV_TRY(poll.step());
+        OV_TRY(out.make_room(kLineRoom + rows[r].size(), poll));
         out << "    RHS1      " << rows[r++] << "  ";
         out.formatted(append_mps_number, c.rhs - c.lhs.offset) << '\n';
       }
@@ -439,6 +470,7 @@ Result<std::string> write_mps(const Model& model) {
                           [&](uint32_t, const Variable& v, const Environment&) -> Status {
                             OV_TRY(check_variable_name(v.name));
                             OV_TRY(check_writable_bounds("MPS", v.name, v.bounds));
+                            OV_TRY(out.make_room(2 * (kLineRoom + v.name.size()), poll));
                             append_bound_lines(out, v);
                             return poll.step();
                           }));
@@ -447,15 +479,18 @@ Result<std::string> write_mps(const Model& model) {
       out << "QUADOBJ\n";
       for (const QuadEntry& q : objective_quadratic) {
         OV_TRY(poll.step());
+        OV_TRY(out.make_room(kLineRoom + name(q.first).size() + name(q.second).size(), poll));
         const bool diagonal = name(q.first) == name(q.second);
         append_quad_line(out, name(q.first), name(q.second),
                          diagonal ? 2.0 * q.coefficient : q.coefficient);
       }
     }
     for (const auto& [row, list] : constraint_quadratic) {
+      OV_TRY(out.make_room(kLineRoom + row.size(), poll));
       out << "QCMATRIX   " << row << '\n';
       for (const QuadEntry& q : list) {
         OV_TRY(poll.step());
+        OV_TRY(out.make_room(2 * (kLineRoom + name(q.first).size() + name(q.second).size()), poll));
         if (name(q.first) == name(q.second)) {
           append_quad_line(out, name(q.first), name(q.second), q.coefficient);
         } else {
