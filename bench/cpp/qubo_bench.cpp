@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "bench.hpp"
 #include "translate/model/qubo/back_translate.hpp"
 #include "translate/model/qubo/bqm_back_translate.hpp"
@@ -67,7 +68,7 @@ ov::Model import_bqm() {
   if (!builder.add_linear(a.linear, a.indices) || !builder.add_quadratic(a.quads, a.rows, a.cols)) {
     std::abort();
   }
-  return std::move(builder).finish();
+  return std::move(builder).finish().value();
 }
 
 const ov::Model& model() {
@@ -86,7 +87,8 @@ bench::Register qubo_export("qubo_export_dense", [](std::string_view name) {
     const auto start = (reinterpret_cast<uintptr_t>(matrix.get()) + 4095) & ~uintptr_t(4095);
     const auto end = reinterpret_cast<uintptr_t>(matrix.get() + count) & ~uintptr_t(4095);
     if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-    qubo.fill(std::span<double>(matrix.get(), count));
+    ov::InterruptPoll never = ov::InterruptPoll::never();
+    if (!qubo.fill(std::span<double>(matrix.get(), count), never)) std::abort();
   });
   bench::report(name, kSize, s, 1);
 });
