@@ -1,6 +1,10 @@
 // Artifact envelopes, tags and type texts.
 #include "transform/artifact.hpp"
 
+#include <variant>
+
+#include "base/interrupt.hpp"
+
 namespace ov {
 
 Result<Bytes> seal_artifact(ByteView message) {
@@ -8,8 +12,15 @@ Result<Bytes> seal_artifact(ByteView message) {
 }
 
 Result<Bytes> open_artifact(ByteView data) {
-  auto opened = open_blob(data);
-  if (!opened) return fail(Error::from_io(std::move(opened.error().message)));
+  // A large model's artifact decompresses to tens of megabytes: the poll is stepped for every
+  // piece of output (kilobytes), and asks the hook every 64 of them.
+  InterruptPoll poll(64);
+  auto opened = open_blob(data, poll);
+  if (!opened) {
+    if (IoError* io = std::get_if<IoError>(&opened.error()))
+      return fail(Error::from_io(std::move(io->message)));
+    return fail(std::get<Error>(std::move(opened.error())));
+  }
   if (!opened->owned.empty() || opened->data.empty()) return std::move(opened->owned);
   return Bytes(opened->data.begin(), opened->data.end());
 }
