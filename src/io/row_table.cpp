@@ -18,9 +18,8 @@ namespace {
 
 // The cells of every line, each line a label then one cell per display index, their texts kept
 // in blocks of a megabyte with each cell's place and character count beside them: a table of
-// millions of cells is made and dropped with few allocations, where a string per cell took
-// seconds to free, and nothing large is ever moved to grow (hundreds of megabytes copied whole
-// with no poll).
+// millions of cells is made and dropped with few allocations (a string per cell took a fifth of
+// a second to free for 10^6 lines, with no poll), and nothing large is ever moved to grow.
 class Lines {
  public:
   /// Starts a line whose first cell is `label`.

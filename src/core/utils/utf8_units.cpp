@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/panic.hpp"
+
 namespace ov {
 
 namespace {
@@ -75,7 +77,9 @@ Status copy_units(std::string_view text, Unit* out, InterruptPoll& poll) {
         continue;
       }
       char32_t c = 0;
-      i += sequence_at(p + i, n - i, c);
+      const size_t length = sequence_at(p + i, n - i, c);
+      OV_CHECK(length != 0, "copy_utf8 of a text that is not UTF-8");
+      i += length;
       *out++ = static_cast<Unit>(c);
     }
   }
