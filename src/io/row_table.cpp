@@ -1,5 +1,7 @@
 // The row layout of a solution table: a line per variable, a column per displayed sample.
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -14,7 +16,59 @@ namespace ov {
 
 namespace {
 
-using Line = std::vector<std::string>;  // the label, then one cell per display index
+// The cells of every line, each line a label then one cell per display index, their texts kept
+// in blocks of a megabyte with each cell's place and character count beside them: a table of
+// millions of cells is made and dropped with few allocations (a string per cell took a fifth of
+// a second to free for 10^6 lines, with no poll), and nothing large is ever moved to grow.
+class Lines {
+ public:
+  /// Starts a line whose first cell is `label`.
+  void start(std::string_view label) {
+    starts_.push_back(cells_.size());
+    add(label, count_chars(label));
+  }
+  /// Appends a cell of `chars` characters to the last line.
+  void add(std::string_view cell, size_t chars) {
+    if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < cell.size()) {
+      const size_t capacity = std::max(kBlock, cell.size());
+      blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+    }
+    Block& block = blocks_.back();
+    char* at = block.text.get() + block.size;
+    std::copy(cell.begin(), cell.end(), at);
+    block.size += cell.size();
+    cells_.push_back({at, cell.size(), chars});
+  }
+
+  size_t size() const noexcept { return starts_.size(); }
+  /// The cells of line `i`, its label included.
+  size_t cells(size_t i) const noexcept { return end_of(i) - starts_[i]; }
+  std::string_view cell(size_t i, size_t k) const noexcept {
+    const Cell& c = cells_[starts_[i] + k];
+    return {c.text, c.bytes};
+  }
+  size_t chars(size_t i, size_t k) const noexcept { return cells_[starts_[i] + k].chars; }
+
+ private:
+  static constexpr size_t kBlock = size_t{1} << 20;
+  struct Block {
+    std::unique_ptr<char[]> text;
+    size_t size;
+    size_t capacity;
+  };
+  struct Cell {
+    const char* text;
+    size_t bytes;
+    size_t chars;  // characters, not bytes
+  };
+  size_t end_of(size_t i) const noexcept {
+    return i + 1 < starts_.size() ? starts_[i + 1] : cells_.size();
+  }
+
+  std::vector<Block> blocks_;
+  std::deque<Cell> cells_;
+  std::vector<size_t> starts_;  // each line's first cell
+};
 
 // The widths of the printed columns (V) and the first display index that no line shows (Z).
 class RowLayout {
@@ -28,24 +82,27 @@ class RowLayout {
   }
   size_t limit() const noexcept { return limit_; }
 
-  /// Appends cells for display indices 0, 1, ... within one line budget; `make(j, u)` gives the
-  /// cell of index j for a width u. The first cell that breaks the budget lowers the limit.
+  /// Appends cells for display indices 0, 1, ... to the last line within one line budget;
+  /// `make(j, u)` gives the cell of index j for a width u. The first cell that breaks the budget
+  /// lowers the limit. A step of `poll` per cell: a line may hold a cell per sample.
   template <class MakeCell>
-  void fill(Line& line, size_t n, size_t col_len, MakeCell make) {
+  Status fill(Lines& lines, size_t n, size_t col_len, InterruptPoll& poll, MakeCell make) {
     uint64_t budget = 0;
     for (size_t j = 0; j < n; ++j) {
-      if (j > limit_) return;
+      if (j > limit_) return {};
+      OV_TRY(poll.step());
       const size_t u = std::min(std::max(col_len, width(j + 1)), kMaxCellWidth);
-      std::string cell = make(j, u);
+      const std::string cell = make(j, u);
       const size_t c = count_chars(cell);
       budget += c + 1;
       if (budget > max_line_len_) {
         limit_ = std::min(limit_, j);
-        return;
+        return {};
       }
       widen(j + 1, c);
-      line.push_back(std::move(cell));
+      lines.add(cell, c);
     }
+    return {};
   }
 
  private:
@@ -54,21 +111,60 @@ class RowLayout {
   uint64_t max_line_len_;
 };
 
-void append_line(std::string& out, const Line& line, const RowLayout& layout, size_t printed) {
-  const size_t shown = std::min(printed, line.size());
+// The bytes `append_line` writes for line i.
+size_t line_size(const Lines& lines, size_t i, const RowLayout& layout, size_t printed) {
+  const size_t cells = lines.cells(i);
+  const size_t shown = std::min(printed, cells);
+  size_t size = shown == 0 ? 0 : shown - 1;
   for (size_t k = 0; k < shown; ++k) {
-    if (k > 0) out.push_back(' ');
-    append_right_aligned(out, line[k], layout.width(k));
+    const size_t chars = lines.chars(i, k);
+    size += lines.cell(i, k).size() + (chars < layout.width(k) ? layout.width(k) - chars : 0);
   }
-  if (line.size() > printed) out += " ...";
+  return size + (cells > printed ? 4 : 0);
 }
 
-void append_lines(std::string& out, std::span<const Line> lines, const RowLayout& layout,
-                  size_t printed) {
+// The bytes of every line and a line break after each.
+Result<size_t> lines_size(const Lines& lines, const RowLayout& layout, size_t printed,
+                          InterruptPoll& poll) {
+  size_t size = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out.push_back('\n');
-    append_line(out, lines[i], layout, printed);
+    OV_TRY(poll.step(1 + std::min(printed, lines.cells(i))));
+    size += line_size(lines, i, layout, printed) + 1;
   }
+  return size;
+}
+
+void append_line(std::string& out, const Lines& lines, size_t i, const RowLayout& layout,
+                 size_t printed) {
+  const size_t cells = lines.cells(i);
+  const size_t shown = std::min(printed, cells);
+  for (size_t k = 0; k < shown; ++k) {
+    if (k > 0) out.push_back(' ');
+    // Right-aligned to the column's width, never cut.
+    const size_t chars = lines.chars(i, k);
+    if (chars < layout.width(k)) out.append(layout.width(k) - chars, ' ');
+    out += lines.cell(i, k);
+  }
+  if (cells > printed) out += " ...";
+}
+
+Status append_lines(std::string& out, const Lines& lines, const RowLayout& layout, size_t printed,
+                    InterruptPoll& poll) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    OV_TRY(poll.step(1 + std::min(printed, lines.cells(i))));
+    if (i > 0) out.push_back('\n');
+    append_line(out, lines, i, layout, printed);
+  }
+  return {};
+}
+
+// The rule between the variables and the metadata: `length` box-drawing characters.
+Status append_rule(std::string& out, uint64_t length, InterruptPoll& poll) {
+  for (uint64_t i = 0; i < length; ++i) {
+    OV_TRY(poll.step());
+    out += "─";
+  }
+  return {};
 }
 
 std::string energy_cell(const std::optional<std::vector<double>>& values, size_t row,
@@ -83,20 +179,18 @@ Status append_row_table(std::string& out, const Solution& solution, const PrintO
   const size_t name_len = options.max_var_name_len;
   const size_t shown_vars = std::min<uint64_t>(solution.samples.size(), options.max_lines);
   RowLayout layout(n, options.max_line_len);
-
-  std::vector<Line> variables;
-  variables.reserve(shown_vars);
-  for (auto it = solution.samples.begin(); variables.size() < shown_vars; ++it) {
-    variables.push_back(Line{std::string(first_chars(it->first, name_len))});
-    layout.widen(0, count_chars(variables.back()[0]));
-  }
-  // A line of cells per shown variable: a poll per line.
+  // Every walk below steps the poll, a cell or a line at a time: a wide solution has a line per
+  // variable, a tall one a cell per sample on every line.
   InterruptPoll poll;
-  auto it = solution.samples.begin();
-  for (Line& line : variables) {
-    OV_TRY(poll.step(1 + std::min(n, layout.limit())));
-    const SampleColumn& column = (it++)->second;
-    layout.fill(line, n, col_len, [&](size_t j, size_t u) {
+
+  // A line of cells per shown variable.
+  Lines variables;
+  for (auto it = solution.samples.begin(); variables.size() < shown_vars; ++it) {
+    OV_TRY(poll.step());
+    variables.start(first_chars(it->first, name_len));
+    layout.widen(0, variables.chars(variables.size() - 1, 0));
+    const SampleColumn& column = it->second;
+    OV_TRY(layout.fill(variables, n, col_len, poll, [&](size_t j, size_t u) {
       const double value = column[order[j]];
       switch (column.kind()) {
         case ColumnKind::Binary:
@@ -109,28 +203,33 @@ Status append_row_table(std::string& out, const Solution& solution, const PrintO
           break;
       }
       return float_cell_text(u, value);
-    });
+    }));
   }
 
   const bool hide = options.show_metadata == ShowMetadata::Hide;
-  std::vector<Line> meta;
+  Lines meta;
   if (!hide) {
-    for (const std::string_view label : {"feasible", "raw energy", "objective value", "count"}) {
-      meta.push_back(Line{std::string(first_chars(label, name_len))});
-      layout.widen(0, count_chars(meta.back()[0]));
-    }
+    meta.start(first_chars("feasible", name_len));
+    layout.widen(0, meta.chars(0, 0));
     for (size_t j = 0; j < n && j <= layout.limit(); ++j) {
-      meta[0].emplace_back(!solution.feasible ? "?" : (*solution.feasible)[order[j]] ? "t" : "f");
+      OV_TRY(poll.step());
+      meta.add(!solution.feasible ? "?" : (*solution.feasible)[order[j]] ? "t" : "f", 1);
     }
-    layout.fill(meta[1], n, col_len, [&](size_t j, size_t) {
+    meta.start(first_chars("raw energy", name_len));
+    layout.widen(0, meta.chars(1, 0));
+    OV_TRY(layout.fill(meta, n, col_len, poll, [&](size_t j, size_t) {
       return energy_cell(solution.raw_energies, order[j], col_len);
-    });
-    layout.fill(meta[2], n, col_len, [&](size_t j, size_t) {
+    }));
+    meta.start(first_chars("objective value", name_len));
+    layout.widen(0, meta.chars(2, 0));
+    OV_TRY(layout.fill(meta, n, col_len, poll, [&](size_t j, size_t) {
       return energy_cell(solution.obj_values, order[j], col_len);
-    });
-    layout.fill(meta[3], n, col_len, [&](size_t j, size_t) {
+    }));
+    meta.start(first_chars("count", name_len));
+    layout.widen(0, meta.chars(3, 0));
+    OV_TRY(layout.fill(meta, n, col_len, poll, [&](size_t j, size_t) {
       return count_cell_text(solution.counts[order[j]], col_len);
-    });
+    }));
   }
 
   // Printed columns, the first included: every printed width leaves room for " ...". At least
@@ -143,21 +242,27 @@ Status append_row_table(std::string& out, const Solution& solution, const PrintO
   const uint64_t rule = used + (printed - 1) + (printed <= n ? 4 : 0);
 
   const bool cut_vars = options.max_lines < solution.samples.size();
+  // Room for the whole table first: growing a text of hundreds of megabytes copies it whole, with
+  // no poll. The rule's characters take three bytes each; the summary a few hundred.
+  constexpr size_t kSummary = 512;
+  const size_t table = OV_TRY(lines_size(variables, layout, printed, poll)) +
+                       OV_TRY(lines_size(meta, layout, printed, poll)) + 3 * rule + kSummary;
+  out.reserve(out.size() + table);
   if (options.show_metadata == ShowMetadata::Before) {
-    for (const Line& line : meta) {
-      append_line(out, line, layout, printed);
+    for (size_t i = 0; i < meta.size(); ++i) {
+      append_line(out, meta, i, layout, printed);
       out.push_back('\n');
     }
-    for (uint64_t i = 0; i < rule; ++i) out += "─";
+    OV_TRY(append_rule(out, rule, poll));
     out.push_back('\n');
   }
-  append_lines(out, variables, layout, printed);
+  OV_TRY(append_lines(out, variables, layout, printed, poll));
   if (cut_vars) out += "\n...";
   if (options.show_metadata == ShowMetadata::After) {
     out.push_back('\n');
-    for (uint64_t i = 0; i < rule; ++i) out += "─";
+    OV_TRY(append_rule(out, rule, poll));
     out.push_back('\n');
-    append_lines(out, meta, layout, printed);
+    OV_TRY(append_lines(out, meta, layout, printed, poll));
   }
   append_solution_summary_text(out, solution);
   return {};

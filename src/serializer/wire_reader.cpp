@@ -363,6 +363,15 @@ DecodeStatus WireReader::string(const WireKey& key, std::string& out) {
   return {};
 }
 
+// Room for `more` values after the list's end, growing it at least twofold: a message may split
+// one list into any number of packed records, and room for exactly one record more would copy
+// the whole list at each of them.
+template <class T>
+void reserve_more(std::vector<T>& out, size_t more) {
+  const size_t needed = out.size() + more;
+  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
+}
+
 template <class T, class Convert>
 DecodeStatus WireReader::repeated_varint(const WireKey& key, std::vector<T>& out, Convert convert) {
   if (key.type != WireType::LengthDelimited) {
@@ -375,7 +384,7 @@ DecodeStatus WireReader::repeated_varint(const WireKey& key, std::vector<T>& out
   ByteView body;
   OV_WIRE(read_len(body));
   OV_WIRE(step(1 + body.size() / 1024));
-  out.reserve(out.size() + count_varints(body));
+  reserve_more(out, count_varints(body));
   const uint8_t* p = body.data();
   const uint8_t* const end = p + body.size();
   while (p != end) {
@@ -427,7 +436,7 @@ DecodeStatus WireReader::repeated_float64(const WireKey& key, std::vector<double
     return underflow();
   const size_t n = body.size() / 8;
   const size_t start = out.size();
-  out.reserve(start + n);
+  reserve_more(out, n);
   // Pieces of values grown and filled in turn, so that the poll is asked between two.
   constexpr size_t kValues = kPackedPiece / 8 * 16;
   for (size_t done = 0; done < n;) {

@@ -1,6 +1,10 @@
 // Artifact envelopes, tags and type texts.
 #include "transform/artifact.hpp"
 
+#include <variant>
+
+#include "base/interrupt.hpp"
+
 namespace ov {
 
 Result<Bytes> seal_artifact(ByteView message) {
@@ -8,9 +12,15 @@ Result<Bytes> seal_artifact(ByteView message) {
 }
 
 Result<Bytes> open_artifact(ByteView data) {
-  auto opened = read_compressed(read_versioned(data));
-  if (!opened) return fail(Error::from_io(std::move(opened.error().message)));
-  return std::move(opened->data);
+  // A large model's artifact decompresses to tens of megabytes: it is decompressed between polls.
+  InterruptPoll poll;
+  auto opened = open_blob(data, poll);
+  if (!opened) {
+    if (IoError* io = std::get_if<IoError>(&opened.error()))
+      return fail(Error::from_io(std::move(io->message)));
+    return fail(std::get<Error>(std::move(opened.error())));
+  }
+  return Bytes(opened->data.begin(), opened->data.end());
 }
 
 PassStatus check_artifact_tag(const ErasedArtifact& artifact, std::string_view expected) {

@@ -14,7 +14,8 @@ namespace ov {
 /// version. Fails with `Compression`, or `Interrupted` when the hook asks (a large message).
 [[nodiscard]] Result<Bytes> seal_artifact(ByteView message);
 /// The message inside an artifact's envelope; input that is no envelope is taken as the message
-/// itself. A failed decompression is `Compression` with zstd's text.
+/// itself. A failed decompression is `Compression` with zstd's text; `Interrupted` when the
+/// interrupt hook asks to stop while it decompresses.
 [[nodiscard]] Result<Bytes> open_artifact(ByteView data);
 
 /// `ArtifactTypeMismatch` (expected, found) unless the artifact carries `expected`.

@@ -14,6 +14,8 @@ namespace ov {
 namespace {
 
 // An entry that checks the tag, decodes the artifact with `Artifact::decode` and maps back.
+// Integer-to-binary's is read as flat lists: a record is mapped once, and its maps of maps would
+// take longer to build and free than the mapping itself.
 template <class Artifact>
 BackwardFn decoding_entry(std::string_view tag,
                           PassResult<Solution> (*map_back)(const Artifact&, Solution)) {
@@ -46,9 +48,9 @@ void register_backward_passes(const BackwardFn& python_pass_backward) {
                decoding_entry<ChangeSenseArtifact>(kChangeSenseId, &ChangeSensePass::backward));
   registry.add(std::string(kEqualityPenaltyId), unchanged_entry(kEqualityPenaltyId));
   registry.add(std::string(kGeToLeConstraintsId), unchanged_entry(kGeToLeConstraintsId));
-  registry.add(
-      std::string(kIntegerToBinaryId),
-      decoding_entry<IntegerToBinaryArtifact>(kIntegerToBinaryId, &IntegerToBinaryPass::backward));
+  registry.add(std::string(kIntegerToBinaryId),
+               decoding_entry<IntegerToBinaryLists>(kIntegerToBinaryId,
+                                                    &IntegerToBinaryPass::backward_from_lists));
   registry.add(std::string(kLeToEqConstraintsId),
                decoding_entry<LeToEqConstraintsArtifact>(kEqualityPenaltyId,
                                                          &LeToEqConstraintsPass::backward));

@@ -90,6 +90,25 @@ void reencode(const ov::Result<T>& value, Encode encode) {
   if (value) (void)encode(*value);
 }
 
+bool same_integers(const ov::IntegerToBinaryArtifact& artifact,
+                   const ov::IntegerToBinaryLists& lists) {
+  if (artifact.varmap.size() != lists.size()) return false;
+  for (size_t k = 0; k < lists.size(); ++k) {
+    const auto& [name, binaries] = *artifact.varmap.nth(k);
+    const ov::IntegerToBinaryLists::Integer integer = lists[k];
+    if (integer.name != name || integer.binaries.size() != binaries.size()) return false;
+    for (size_t j = 0; j < binaries.size(); ++j) {
+      const auto& [binary, weight] = *binaries.nth(j);
+      if (integer.binaries[j].name != binary || integer.binaries[j].weight != weight) return false;
+    }
+    const auto offset = artifact.offsetmap.find(name);
+    const std::optional<int64_t> expected =
+        offset == artifact.offsetmap.end() ? std::nullopt : std::optional<int64_t>(offset->second);
+    if (integer.offset != expected) return false;
+  }
+  return true;
+}
+
 void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
   using namespace ov;
   switch (selector % 25) {
@@ -169,10 +188,16 @@ void run(uint8_t selector, ov::ByteView in, const ov::EnvHandle& env) {
     case 21:
       (void)ChangeSenseArtifact::decode(in);
       break;
-    case 22:
-      reencode(IntegerToBinaryArtifact::decode(in),
-               [](const IntegerToBinaryArtifact& a) { return a.encode(); });
+    case 22: {
+      // The record's reader of the same bytes fails where the artifact's does, and else reads
+      // the same integers, binaries and constants.
+      const Result<IntegerToBinaryArtifact> artifact = IntegerToBinaryArtifact::decode(in);
+      const Result<IntegerToBinaryLists> lists = IntegerToBinaryLists::decode(in);
+      if (artifact.has_value() != lists.has_value()) __builtin_trap();
+      if (artifact && !same_integers(*artifact, *lists)) __builtin_trap();
+      reencode(artifact, [](const IntegerToBinaryArtifact& a) { return a.encode(); });
       break;
+    }
     case 23:
       reencode(LeToEqConstraintsArtifact::decode(in),
                [](const LeToEqConstraintsArtifact& a) { return a.encode(); });

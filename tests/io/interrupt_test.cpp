@@ -25,11 +25,15 @@ struct Text {
   std::function<Status(std::string& out)> write;
 };
 
-std::vector<Text> texts(const Expression& e, const Model& m, const Solution& s) {
+// `wide` has a column per variable and few samples: its row table has a line per variable.
+std::vector<Text> texts(const Expression& e, const Model& m, const Solution& s,
+                        const Solution& wide) {
   PrintOptions rows;
   rows.layout = TableLayout::Row;
   rows.max_lines = 3000;
   rows.max_line_len = 1u << 20;
+  PrintOptions every_line = rows;
+  every_line.max_lines = 1u << 20;
   return {
       {"expression", [&](std::string& out) { return fmt_display(out, e); }},
       {"model", [&](std::string& out) { return fmt_display(out, m, PyFmtOpts::display()); }},
@@ -39,6 +43,10 @@ std::vector<Text> texts(const Expression& e, const Model& m, const Solution& s) 
       {"solution", [&](std::string& out) { return fmt_text(out, s, PyFmtOpts::display()); }},
       {"solution rows",
        [&, rows](std::string& out) { return fmt_text(out, s, PyFmtOpts::py_sol(rows)); }},
+      {"wide solution rows",
+       [&, every_line](std::string& out) {
+         return fmt_text(out, wide, PyFmtOpts::py_sol(every_line));
+       }},
       {"solution repr", [&](std::string& out) { return fmt_repr(out, s, PyFmtOpts::display()); }},
       {"row order",
        [&](std::string& out) -> Status {
@@ -54,7 +62,8 @@ TEST(TextInterruptTest, TextsStopAtEveryPollAndLeaveTheirOutput) {
   const Expression e = testing::large_expression(env, x, 100);
   const Model m = testing::large_model(6000, 3000);
   const Solution s = testing::large_solution(20000, 6, 2, 5000);
-  for (const Text& text : texts(e, m, s)) {
+  const Solution wide = testing::large_solution(3, 20000, 2, 3);
+  for (const Text& text : texts(e, m, s, wide)) {
     SCOPED_TRACE(text.name);
     std::string expected = "before: ";
     ASSERT_TRUE(text.write(expected));
@@ -73,7 +82,7 @@ TEST(TextInterruptTest, SmallValuesNeverAsk) {
   const Model m = testing::large_model(30, 10);
   const Solution s = testing::large_solution(30, 3, 2, 7);
   testing::InterruptAfter stop(1);
-  for (const Text& text : texts(e, m, s)) {
+  for (const Text& text : texts(e, m, s, s)) {
     std::string out;
     EXPECT_TRUE(text.write(out)) << text.name;
   }

@@ -597,6 +597,48 @@ STATES.update({
 })
 
 
+# ---- records of many columns and wide solutions ----
+
+
+class UnconstrainedRecord:
+    """60,000 integers and 40,000 rows through the unconstrained pipeline (about 340,000
+    binaries, the slacks' among them), its manager and output, and 20 samples of the binaries."""
+
+    def __init__(self):
+        m = _ov.PyModel("u", _ov.PySense.Min, _ov.PyEnvironment())
+        xs = m.add_variables("x", 60_000, V.Integer, 0, 10)
+        m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
+        m.add_constraints([xs[k] + 2 * xs[k + 20_000] <= 3 + 2 * (k % 2) for k in range(40_000)],
+                          "c")
+        self.manager = _ov.PyPassManager([_ov.PyToUnconstrainedBinaryPipeline(1.0)])
+        self.output = self.manager.run(m)
+        self.record = self.output.record
+        model = self.output.model
+        data = np.random.default_rng(7).integers(0, 2, (20, model.num_variables))
+        self.s = _ov.PySolution.from_arrays(data.astype(np.float64), None, model.environment,
+                                            None, None, None, None, None, None)
+
+    def state(self):
+        return solution_state(self.s), self.record.encode()
+
+
+@pytest.fixture(scope="module")
+def unconstrained_record():
+    return UnconstrainedRecord()
+
+
+@pytest.fixture(scope="module")
+def wide(samples):
+    # The solution of 10**6 columns of `samples`.
+    return samples.wide_solution
+
+
+STATES.update({
+    "unconstrained_record": UnconstrainedRecord.state,
+    "wide": lambda s: (solution_state(s), s.samples.tolist()),
+})
+
+
 ROWS = [
     # Expressions: queries, texts, products, copies and sums.
     row("PyExpression.quadratic_items", "quadratic", lambda p: p[0].quadratic_items()),
@@ -711,6 +753,14 @@ ROWS = [
     row("PySolution.samples.tolist", "samples", lambda f: f.s.samples.tolist()),
     row("PySampleView.to_dict", "samples", lambda f: f.wide_sample.to_dict()),
     row("PySolution.variable_names", "samples", lambda f: f.wide_solution.variable_names),
+    # Records of many columns mapped back, and wide solutions merged and printed.
+    row("PyPassManager.backwards (unconstrained record)", "unconstrained_record",
+        lambda r: r.manager.backwards(r.s, r.output)),
+    row("PyTransformationRecord.backward (unconstrained record)", "unconstrained_record",
+        lambda r: r.record.backward(r.s)),
+    row("PySolution.from_many (wide)", "wide", lambda s: _ov.PySolution.from_many([s], None, None)),
+    row("PySolution.print (wide)", "wide",
+        lambda s: s.print("row", 1000, 100, 10**9, 100, "after")),
     # Translators.
     row("PyQuboTranslator.from_ov", "dense", lambda f: _ov.PyQuboTranslator.from_ov(f.m)),
     row("PyQubo.matrix", "qubo", lambda q: q.matrix, prepare=warm_matrix),

@@ -83,6 +83,24 @@ def test_print_argument_types(solution):
                                              show_metadata="before")
 
 
+# A table of megabytes becomes its str a piece at a time: the str holds the lines that a table of
+# its first lines holds, and is stored as compactly as the interpreter's decoder would store it
+# (ASCII, or two bytes a character for the rule and the quotes names may hold).
+@pytest.mark.parametrize("metadata, quote", [("hide", ""), ("after", ""), ("hide", "\u2018")])
+def test_print_of_megabytes_is_the_text_of_its_lines(env, metadata, quote):
+    names = [f"v{quote}{i:06d}" for i in range(30_000)]
+    for name in names:
+        _ov.PyVariable(name, B, env=env)
+    rows = [{name: (i + k) % 2 for i, name in enumerate(names)} for k in range(2)]
+    s = _ov.PySolution.from_dicts(rows, env, None, None, None, None, None, None)
+    text = s.print("row", 1000, 40, 10**9, 100, metadata)
+    assert len(text) > 2**20 and text.endswith("Total variables: 30000")
+    assert text == text.encode().decode()
+    assert text.isascii() == (metadata == "hide" and not quote)
+    first = s.print("row", 1000, 40, 50, 100, metadata)
+    assert text.splitlines()[:50] == first.splitlines()[:50]
+
+
 @pytest.mark.parametrize("method", ["decode", "deserialize"])
 @pytest.mark.parametrize("kwargs", [{}, {"compress": False}, {"compress": None}, {"level": 1},
                                     {"level": None}])

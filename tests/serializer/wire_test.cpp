@@ -127,6 +127,41 @@ TEST(WireReaderTest, ReadsScalarsPackedAndUnpacked) {
   EXPECT_EQ(p->flags, (std::vector<bool>{true, false, true}));
 }
 
+// A list split into one packed record per value grows as pushing would: each record asking for
+// room for itself alone would move the whole list, a cost of the list's length times its records.
+TEST(WireReaderTest, ListOfManyPackedRecordsMovesLogarithmicallyOften) {
+  constexpr int kRecords = 20000;
+  Bytes varints, doubles;
+  for (int i = 0; i < kRecords; ++i) {
+    varints.insert(varints.end(), {0x12, 0x01, 0x05});                          // u32s, packed, [5]
+    doubles.insert(doubles.end(), {0x2A, 0x08, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F});  // ds, packed, [1.0]
+  }
+  const auto moves = [](const Bytes& bytes, auto read, const auto& list) {
+    WireReader r(bytes);
+    int moved = 0;
+    const void* at = nullptr;
+    while (!r.done()) {
+      WireKey k;
+      EXPECT_TRUE(r.key(k));
+      EXPECT_TRUE(read(r, k));
+      if (list.data() != at) ++moved;
+      at = list.data();
+    }
+    return moved;
+  };
+  std::vector<uint32_t> u32s;
+  std::vector<double> ds;
+  EXPECT_LE(
+      moves(
+          varints, [&](WireReader& r, WireKey k) { return r.repeated_uint32(k, u32s); }, u32s),
+      20);
+  EXPECT_LE(moves(
+                doubles, [&](WireReader& r, WireKey k) { return r.repeated_float64(k, ds); }, ds),
+            20);
+  EXPECT_EQ(u32s, std::vector<uint32_t>(kRecords, 5));
+  EXPECT_EQ(ds, std::vector<double>(kRecords, 1.0));
+}
+
 TEST(WireReaderTest, LaterScalarWinsAndUint32KeepsLowBits) {
   auto p = parse(hex("08 01 08 02 10 80 80 80 80 10"));
   ASSERT_TRUE(p);

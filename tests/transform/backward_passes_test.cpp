@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../base/interrupt_scope.hpp"
 #include "model_fixture.hpp"
 #include "transform/analysis/check_infeasible/check_infeasible_analysis.hpp"
 #include "transform/analysis/check_specs/check_specs_analysis.hpp"
@@ -106,6 +107,24 @@ TEST_F(BackwardPassesTest, TagsAndDecodingFailures) {
   EXPECT_EQ(python->counts, (std::vector<uint64_t>{1, 2}));
 }
 
+// The "constrained-to-unconstrained" pipeline as the manager's one step.
+std::vector<PassStep> unconstrained_steps() {
+  ModelSpecs required;
+  required.vtypes.emplace();
+  for (const Vtype v : {Vtype::Binary, Vtype::Spin, Vtype::Integer}) required.vtypes->insert(v);
+  required.max_constraint_degree = 1;
+  return {std::make_shared<PassPipeline>(PassPipeline{
+      "constrained-to-unconstrained",
+      {std::make_shared<CheckModelSpecsAnalysis>(required),
+       std::make_shared<CheckInfeasibleConstraintsAnalysis>(),
+       std::make_shared<BinarySpinPass>(Vtype::Binary, "b"),
+       std::make_shared<ChangeSensePass>(Sense::Min), std::make_shared<SpecsAnalysis>(),
+       std::make_shared<GeToLeConstraintsPass>(), std::make_shared<MinValueForConstraintAnalysis>(),
+       std::make_shared<LeToEqConstraintsPass>(), std::make_shared<IntegerToBinaryPass>(),
+       std::make_shared<MaxBiasAnalysis>(),
+       std::make_shared<EqualityConstraintsToQuadraticPenaltyPass>(10.0)}})};
+}
+
 // The "constrained-to-unconstrained" steps on a small model: spins, an integer, a >= and a <=
 // constraint and a maximising objective.
 TEST_F(BackwardPassesTest, UnconstrainedBinaryRoadAndBack) {
@@ -117,21 +136,7 @@ TEST_F(BackwardPassesTest, UnconstrainedBinaryRoadAndBack) {
   f.model.sense = Sense::Max;
   f.constrain("ge", f.expr().lin(i, 1).lin(b, 1), Comparator::Ge, 1);
   f.constrain("le", f.expr().lin(i, 1).lin(s, 1), Comparator::Le, 3);
-  ModelSpecs required;
-  required.vtypes.emplace();
-  for (const Vtype v : {Vtype::Binary, Vtype::Spin, Vtype::Integer}) required.vtypes->insert(v);
-  required.max_constraint_degree = 1;
-  auto pipeline = std::make_shared<PassPipeline>(PassPipeline{
-      "constrained-to-unconstrained",
-      {std::make_shared<CheckModelSpecsAnalysis>(required),
-       std::make_shared<CheckInfeasibleConstraintsAnalysis>(),
-       std::make_shared<BinarySpinPass>(Vtype::Binary, "b"),
-       std::make_shared<ChangeSensePass>(Sense::Min), std::make_shared<SpecsAnalysis>(),
-       std::make_shared<GeToLeConstraintsPass>(), std::make_shared<MinValueForConstraintAnalysis>(),
-       std::make_shared<LeToEqConstraintsPass>(), std::make_shared<IntegerToBinaryPass>(),
-       std::make_shared<MaxBiasAnalysis>(),
-       std::make_shared<EqualityConstraintsToQuadraticPenaltyPass>(10.0)}});
-  const std::vector<PassStep> steps{pipeline};
+  const std::vector<PassStep> steps = unconstrained_steps();
   KeySet available;
   ASSERT_TRUE(PassManager::validate(steps, available));
   Model model = f.model.deep_clone();
@@ -175,6 +180,54 @@ TEST_F(BackwardPassesTest, UnconstrainedBinaryRoadAndBack) {
   EXPECT_EQ(back.sense, Sense::Max);
   ASSERT_TRUE(back.raw_energies);
   EXPECT_FALSE(back.obj_values);
+}
+
+// A record of hundreds of spins, integers and rows, mapped back with a stop at each poll in
+// turn: every step polls (the reading of its artifact, its walks over the columns, the merge of
+// samples), every stop is the interruption, and the run let through maps as one without a hook.
+TEST_F(BackwardPassesTest, ManyColumnsStopAtEveryPoll) {
+  testing::ModelFixture f;
+  auto objective = f.expr();
+  std::vector<VarRef> integers;
+  for (int i = 0; i < 900; ++i) {
+    integers.push_back(f.integer("x" + std::to_string(i), 0, 10));
+    objective.lin(integers.back(), i % 7 + 1);
+    objective.lin(f.var("s" + std::to_string(i), Vtype::Spin), i % 3 - 1);
+  }
+  f.model.objective = objective;
+  f.model.sense = Sense::Max;
+  for (int k = 0; k < 300; ++k) {
+    f.constrain("c" + std::to_string(k), f.expr().lin(integers[k], 1).lin(integers[k + 300], 2),
+                k % 2 == 0 ? Comparator::Le : Comparator::Ge, 5 + k % 4);
+  }
+  Model model = f.model.deep_clone();
+  PassContext context;
+  const TransformationRecord record =
+      PassManager::run_steps(model, unconstrained_steps(), context).value();
+  Solution solution;
+  int column = 0;
+  for (const VarRef& v : Environment::variables(model.environment)) {
+    std::vector<double> values(16);
+    for (int r = 0; r < 16; ++r) values[r] = (r * 7 + column) % 5 < 2;
+    solution.add_binary_column(v.name().value(), values, std::nullopt).value();
+    ++column;
+  }
+  solution.counts.assign(16, 1);
+  const auto map_back = [&]() -> Result<std::string> {
+    auto back = record.backward(solution.clone());
+    if (!back) return std::unexpected(std::move(back).error().into_error());
+    std::string text;
+    for (const auto& [name, values] : back->samples) {
+      text += name;
+      for (const double v : values.values()) text += " " + std::to_string(v);
+    }
+    for (const uint64_t count : back->counts) text += " " + std::to_string(count);
+    return text;
+  };
+  const std::string expected = map_back().value();
+  const auto [got, polls] = testing::stop_at_every_poll(map_back);
+  EXPECT_EQ(*got, expected);
+  EXPECT_GE(polls, 10);
 }
 
 }  // namespace

@@ -161,6 +161,14 @@ std::optional<SampleColumn> ColumnMap::take(std::string_view name) {
   return column;
 }
 
+void ColumnMap::shrink_to_fit() {
+  if (holes_ != 0) squeeze();
+  entries_.shrink_to_fit();
+  std::vector<uint8_t>().swap(live_);
+  std::vector<uint32_t>().swap(live_counts_);
+  if (const size_t wanted = buckets_for(entries_.size()); wanted < buckets_.size()) rehash(wanted);
+}
+
 void ColumnMap::squeeze() {
   // The tree is not needed any more: its nodes take each live entry's new slot, so that nothing
   // is allocated here.

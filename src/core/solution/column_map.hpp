@@ -116,6 +116,9 @@ class ColumnMap {
   std::pair<iterator, bool> insert_or_assign(std::string&& name, SampleColumn&& column);
   /// Removes the column of `name`, the others keeping their order; the column, or none.
   std::optional<SampleColumn> take(std::string_view name);
+  /// Gives back the room that removals left: the holes go, and the entries and the index are
+  /// sized for the columns left. Costs the size of the index before; the order stays.
+  void shrink_to_fit();
 
   /// A copy, a column at a time with `step(column)` before each (a `Status`); the first failure
   /// of a step is returned. The index is copied, not built again.

@@ -21,11 +21,13 @@ void append_optional(std::optional<std::vector<T>>& into,
   into->insert(into->end(), from->begin(), from->end());
 }
 
-void append_flags(FlagMap& into, const FlagMap& from) {
+Status append_flags(FlagMap& into, const FlagMap& from, InterruptPoll& poll) {
   for (const auto& [name, flags] : from) {
+    OV_TRY(poll.step(1 + flags.size() / 64));
     FlagList& list = into[name];
     list.insert(list.end(), flags.begin(), flags.end());
   }
+  return {};
 }
 
 // Lists shorter than the joined samples come from names that some inputs lack.
@@ -33,10 +35,16 @@ void drop_short(FlagMap& flags, size_t n) {
   std::erase_if(flags, [n](const auto& entry) { return entry.second.size() != n; });
 }
 
-std::vector<std::string> sorted_names(const Solution& s) {
-  std::vector<std::string> names = s.variable_names();
-  std::sort(names.begin(), names.end());
-  return names;
+// Whether `next` has the columns of `first` by name, in any order: the names of a solution are
+// distinct, so as many names all found among the first's are the same set. A probe per name,
+// where sorting both lists took n log n with no poll.
+Result<bool> same_names(const Solution& first, const Solution& next, InterruptPoll& poll) {
+  if (next.samples.size() != first.samples.size()) return false;
+  for (const auto& [name, column] : next.samples) {
+    OV_TRY(poll.step());
+    if (!first.samples.contains(name)) return false;
+  }
+  return true;
 }
 
 [[gnu::cold]] Error other_kind(ColumnKind kind) {
@@ -51,14 +59,13 @@ Result<Solution> merge_solutions(std::vector<Solution> inputs,
                                  std::optional<double> tol) {
   if (inputs.empty()) return Solution{};
   Solution result = std::move(inputs.front());
-  const std::vector<std::string> names = sorted_names(result);
   InterruptPoll poll;
   for (size_t k = 1; k < inputs.size(); ++k) {
     const Solution& next = inputs[k];
-    OV_TRY(poll.step(1 + next.num_samples() * next.samples.size()));
+    OV_TRY(poll.step());
     if (next.sense != result.sense)
       return fail(Error::unsupported_operation("solutions with different sense cannot be merged."));
-    if (sorted_names(next) != names)
+    if (!OV_TRY(same_names(result, next, poll)))
       return fail(
           Error::unsupported_operation("solutions with different variables cannot be merged."));
     for (const auto& [name, column] : next.samples) {
@@ -68,8 +75,8 @@ Result<Solution> merge_solutions(std::vector<Solution> inputs,
       if (column.kind() != into.kind()) return fail(other_kind(column.kind()));
       for (const double v : column.values()) into.push_rounded(v);
     }
-    append_flags(result.constraints, next.constraints);
-    append_flags(result.variable_bounds, next.variable_bounds);
+    OV_TRY(append_flags(result.constraints, next.constraints, poll));
+    OV_TRY(append_flags(result.variable_bounds, next.variable_bounds, poll));
     result.counts.insert(result.counts.end(), next.counts.begin(), next.counts.end());
     append_optional(result.raw_energies, next.raw_energies);
     append_optional(result.obj_values, next.obj_values);
@@ -79,6 +86,8 @@ Result<Solution> merge_solutions(std::vector<Solution> inputs,
     } else {
       result.timing.reset();
     }
+    // Freed here, between polls, rather than every input at once when the merge returns.
+    inputs[k] = Solution{};
   }
   const size_t n = result.num_samples();
   drop_short(result.constraints, n);

@@ -120,10 +120,9 @@ Result<void> remove_vars(SolutionHandle& self, ListOf<SampleKey> vars);
 // text_bytes.cpp
 Result<std::string> text(const SolutionHandle& self);
 Result<std::string> repr(const SolutionHandle& self);
-PyResult<std::string> print(const SolutionHandle& self, TableLayoutArg layout,
-                            PrintLimitArg max_line_len, PrintLimitArg max_col_len,
-                            PrintLimitArg max_lines, PrintLimitArg max_var_name_len,
-                            ShowMetadataArg show_metadata);
+PyResult<PyRef> print(const SolutionHandle& self, TableLayoutArg layout, PrintLimitArg max_line_len,
+                      PrintLimitArg max_col_len, PrintLimitArg max_lines,
+                      PrintLimitArg max_var_name_len, ShowMetadataArg show_metadata);
 PyResult<PyRef> encode(const SolutionHandle& self, Given<CompressArg> compress,
                        Optional<int32_t> level);
 PyResult<Solution> decode(PyTypeObject*, BytesArg data);

@@ -6,6 +6,7 @@
 #include "io/solution_repr.hpp"
 #include "io/solution_table.hpp"
 #include "python/environment/byte_form.hpp"
+#include "python/frame/long_str.hpp"
 #include "python/sol/build_fault.hpp"
 #include "python/sol/solution_members.hpp"
 #include "serializer/solution_message.hpp"
@@ -41,16 +42,16 @@ Result<std::string> repr(const SolutionHandle& self) {
   return out;
 }
 
-PyResult<std::string> print(const SolutionHandle& self, TableLayoutArg layout,
-                            PrintLimitArg max_line_len, PrintLimitArg max_col_len,
-                            PrintLimitArg max_lines, PrintLimitArg max_var_name_len,
-                            ShowMetadataArg show_metadata) {
+// A table of millions of cells runs to hundreds of megabytes: its str is made a piece at a time.
+PyResult<PyRef> print(const SolutionHandle& self, TableLayoutArg layout, PrintLimitArg max_line_len,
+                      PrintLimitArg max_col_len, PrintLimitArg max_lines,
+                      PrintLimitArg max_var_name_len, ShowMetadataArg show_metadata) {
   const PrintOptions options{layout.value,    max_line_len.value,     max_col_len.value,
                              max_lines.value, max_var_name_len.value, show_metadata.value};
   OV_TRY(from_build(check_print_limits(options)));
   std::string out;
   OV_TRY(as_py_result(fmt_text(out, *self.read(), PyFmtOpts::py_sol(options))));
-  return out;
+  return make_long_str(out);
 }
 
 PyResult<PyRef> encode(const SolutionHandle& self, Given<CompressArg> compress,

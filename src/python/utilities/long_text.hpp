@@ -8,19 +8,15 @@
 #include <string_view>
 
 #include "python/frame/convert.hpp"
+#include "python/frame/long_str.hpp"
 
 namespace ov::py {
 
 /// A body's text result (UTF-8), made a str like `std::string` once the body has returned, with
-/// no core lock held: a long one is checked and copied a piece at a time with the interrupt hook
-/// asked between two, so a stop only drops the str. Text that is not UTF-8 fails as a plain
-/// `std::string` result does.
+/// no core lock held, by `make_long_str`: a stop only drops the str.
 struct LongText {
   std::string text;
 };
-
-/// The str of `text`, made as `LongText` makes it.
-PyResult<PyRef> make_long_str(std::string_view text);
 
 template <>
 struct ToPy<LongText> {

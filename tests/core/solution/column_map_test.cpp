@@ -1,5 +1,6 @@
 // Tests of the column map against a plain list of (name, column) pairs: stores, removals in
-// every order, lookups by name and by position, and copies, across many squeezes of the holes.
+// every order, lookups by name and by position, copies, and room given back, across many squeezes
+// of the holes.
 #include "core/solution/column_map.hpp"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,11 @@ TEST(ColumnMapTest, MatchesAListUnderRandomEdits) {
       }
     }
     if (step % 97 == 0) expect_same(map, expected);
+    // Giving back the room, holes or none, changes nothing a reader sees.
+    if (step % 389 == 0) {
+      map.shrink_to_fit();
+      expect_same(map, expected);
+    }
   }
   expect_same(map, expected);
 }
@@ -102,9 +108,14 @@ TEST(ColumnMapTest, RemovalsInAnyOrderKeepTheRestInOrder) {
       if (k % 211 == 0) expect_same(map, expected);
     }
     expect_same(map, expected);
-    // A removed name comes back last.
+    // A removed name comes back last, before and after the room is given back.
     map.insert_or_assign("x0", column(-1));
     expected.emplace_back("x0", -1);
+    expect_same(map, expected);
+    map.shrink_to_fit();
+    expect_same(map, expected);
+    map.insert_or_assign("y", column(-2));
+    expected.emplace_back("y", -2);
     expect_same(map, expected);
   }
 }

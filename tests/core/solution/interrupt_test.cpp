@@ -10,6 +10,7 @@
 
 #include "../../base/interrupt_scope.hpp"
 #include "../large_inputs.hpp"
+#include "core/solution/merge.hpp"
 #include "core/solution/predicate_filter.hpp"
 
 namespace ov {
@@ -69,6 +70,13 @@ std::vector<Operation> operations(const Solution& s) {
       {"filter", [&] { return then(s.filter(*s.feasible), fields); }},
       {"equals",
        [&]() -> Result<std::string> { return std::to_string(OV_TRY(solution_equals(s, s))); }},
+      {"merge",
+       [&] {
+         std::vector<Solution> inputs;
+         inputs.push_back(s.clone());
+         inputs.push_back(s.clone());
+         return then(merge_solutions(std::move(inputs), std::nullopt, std::nullopt), fields);
+       }},
       {"snapshot",
        [&]() -> Result<std::string> {
          const SolutionHandle handle = SolutionHandle::make(s.clone());

@@ -60,6 +60,13 @@ TEST(MergeTest, Refusals) {
   EXPECT_EQ(
       merge_solutions({part({0}, {1.0}), other}, std::nullopt, std::nullopt).error().display(),
       "unsupported operation: solutions with different variables cannot be merged.");
+  // As many columns, one of another name: the names are compared as sets, not counted.
+  Solution renamed = part({1}, {1.0});
+  ASSERT_TRUE(renamed.samples.take("y"));
+  renamed.add_real_column("z", std::vector<double>{1.0});
+  EXPECT_EQ(
+      merge_solutions({part({0}, {1.0}), renamed}, std::nullopt, std::nullopt).error().display(),
+      "unsupported operation: solutions with different variables cannot be merged.");
   Solution kinds;
   kinds.add_real_column("x", std::vector<double>{1.0});
   kinds.add_real_column("y", std::vector<double>{1.0});

@@ -2,7 +2,6 @@
 #include "transform/transformation/binary_spin/binary_spin_pass.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 #include "base/interrupt.hpp"
 #include "core/utils/sqids.hpp"
@@ -154,14 +153,9 @@ PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact
   }
   // Every walk below steps the poll: a record of a large model maps millions of columns.
   InterruptPoll poll;
-  std::unordered_set<std::string_view> new_names;
-  for (const auto& [old_name, new_name] : artifact.map) {
-    OV_TRY_EXTERNAL(poll.step());
-    new_names.insert(new_name);
-  }
-
   // Every new variable's column must be there, of the target type, and is read before any column
-  // is written: a new variable may hold the name of one replaced before it in the same run.
+  // is removed or written: a new variable may hold the name of one replaced before it in the same
+  // run.
   std::vector<SampleColumn> columns;
   columns.reserve(artifact.map.size());
   for (const auto& [old_name, new_name] : artifact.map) {
@@ -178,25 +172,19 @@ PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact
     columns.push_back(converted(it->second));
   }
 
-  // One pass over the columns instead of one shifting removal per variable: the old columns
-  // take the place of a remaining column of their name, else follow the others in map order.
-  SampleMap samples;
-  samples.reserve(solution.samples.size() + columns.size());
-  for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
+  // The new columns are removed one at a time without shifting the columns after them (no set of
+  // their names, no second map); the old columns then take the place of a remaining column of
+  // their name, else follow the others in map order.
+  for (const auto& [old_name, new_name] : artifact.map) {
     OV_TRY_EXTERNAL(poll.step());
-    if (!new_names.contains(it->first)) samples.insert({it->first, std::move(it.value())});
+    (void)solution.samples.take(new_name);
   }
   size_t k = 0;
   for (const auto& [old_name, new_name] : artifact.map) {
     OV_TRY_EXTERNAL(poll.step());
-    auto it = samples.find(old_name);
-    if (it != samples.end()) {
-      it.value() = std::move(columns[k++]);
-    } else {
-      samples.insert({old_name, std::move(columns[k++])});
-    }
+    samples_insert_full(solution.samples, old_name, std::move(columns[k++]));
   }
-  solution.samples = std::move(samples);
+  solution.samples.shrink_to_fit();
   return solution;
 }
 

@@ -1,7 +1,10 @@
 // `SerIntegerToBinaryArtifact` and `SerVarMapEntry`: writer and reader.
 #include "transform/transformation/integer_to_binary/integer_to_binary_artifact.hpp"
 
+#include <algorithm>
+#include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/interrupt.hpp"
@@ -10,31 +13,49 @@
 namespace ov {
 namespace {
 
-struct VarMapEntry {
-  std::vector<std::string> keys;
-  std::vector<uint64_t> vals;
+// The message's lists as written, names as views into it: what `decode` assembles into maps and
+// `IntegerToBinaryLists` resolves in place.
+struct WireLists {
+  // One `SerVarMapEntry`: its keys and its weights, each a run of the shared lists.
+  struct Entry {
+    size_t first_key = 0;
+    size_t keys = 0;
+    size_t first_weight = 0;
+    size_t weights = 0;
+  };
+  std::vector<std::string_view> var_keys;
+  std::vector<Entry> entries;
+  std::vector<std::string_view> binary_keys;
+  std::vector<uint64_t> weights;
+  std::vector<std::string_view> offset_keys;
+  std::vector<int64_t> offset_vals;
 };
 
-DecodeStatus parse_entry(WireReader& r, VarMapEntry& entry) {
+DecodeStatus parse_entry(WireReader& r, WireLists& lists) {
   constexpr const char* kMsg = "SerVarMapEntry";
+  WireLists::Entry& entry = lists.entries.emplace_back();
+  entry.first_key = lists.binary_keys.size();
+  entry.first_weight = lists.weights.size();
   while (!r.done()) {
     WireKey k;
     OV_WIRE(r.key(k));
     switch (k.field) {
       case 1:
-        OV_WIRE_FIELD(r.string(k, entry.keys.emplace_back()), kMsg, "keys");
+        OV_WIRE_FIELD(r.string(k, lists.binary_keys.emplace_back()), kMsg, "keys");
         break;
       case 2:
-        OV_WIRE_FIELD(r.repeated_uint64(k, entry.vals), kMsg, "vals");
+        OV_WIRE_FIELD(r.repeated_uint64(k, lists.weights), kMsg, "vals");
         break;
       default:
         OV_WIRE(r.skip(k));
     }
   }
+  entry.keys = lists.binary_keys.size() - entry.first_key;
+  entry.weights = lists.weights.size() - entry.first_weight;
   return {};
 }
 
-DecodeStatus parse_name(WireReader& r, std::string& name) {
+DecodeStatus parse_name(WireReader& r, std::string_view& name) {
   while (!r.done()) {
     WireKey k;
     OV_WIRE(r.key(k));
@@ -46,6 +67,55 @@ DecodeStatus parse_name(WireReader& r, std::string& name) {
   }
   return {};
 }
+
+// A large model's artifact holds millions of names: read with a poll.
+Result<WireLists> read_lists(ByteView message, InterruptPoll& poll) {
+  constexpr const char* kMsg = "SerIntegerToBinaryArtifact";
+  WireLists lists;
+  const DecodeStatus parsed = [&]() -> DecodeStatus {
+    WireReader r(message, kRecursionLimit, &poll);
+    while (!r.done()) {
+      if (!poll.step()) return std::unexpected(DecodeError::interrupted());
+      WireKey k;
+      OV_WIRE(r.key(k));
+      switch (k.field) {
+        case 1:
+          OV_WIRE_FIELD(r.string(k, lists.var_keys.emplace_back()), kMsg, "varmap_keys");
+          break;
+        case 2:
+          OV_WIRE_FIELD(r.message(k, [&](WireReader& in) { return parse_entry(in, lists); }), kMsg,
+                        "varmap_vals");
+          break;
+        case 3:
+          OV_WIRE_FIELD(r.message(k,
+                                  [&](WireReader& in) {
+                                    return parse_name(in, lists.offset_keys.emplace_back());
+                                  }),
+                        kMsg, "offsetmap_keys");
+          break;
+        case 4:
+          OV_WIRE_FIELD(r.repeated_int64(k, lists.offset_vals), kMsg, "offsetmap_vals");
+          break;
+        default:
+          OV_WIRE(r.skip(k));
+      }
+    }
+    return {};
+  }();
+  if (!parsed) return fail(parsed.error().to_error());
+  return lists;
+}
+
+// Insertion-ordered maps keyed by views into the message, their entries in one array: a handful
+// of allocations however many keys.
+template <class Value>
+using ViewMap =
+    tsl::ordered_map<std::string_view, Value, std::hash<std::string_view>, std::equal_to<>,
+                     std::allocator<std::pair<std::string_view, Value>>,
+                     std::vector<std::pair<std::string_view, Value>>>;
+
+// Entries of at most this many pairs find a repeated key by comparing with the ones before it.
+constexpr size_t kScannedPairs = 8;
 
 }  // namespace
 
@@ -94,66 +164,89 @@ Result<Bytes> IntegerToBinaryArtifact::encode() const {
 
 Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {
   const Bytes message = OV_TRY(open_artifact(data));
-  constexpr const char* kMsg = "SerIntegerToBinaryArtifact";
-  std::vector<std::string> var_keys;
-  std::vector<VarMapEntry> var_vals;
-  std::vector<std::string> offset_keys;
-  std::vector<int64_t> offset_vals;
-  // A large model's artifact holds millions of names: read and assembled with a poll.
   InterruptPoll poll;
-  const DecodeStatus parsed = [&]() -> DecodeStatus {
-    WireReader r(message, kRecursionLimit, &poll);
-    while (!r.done()) {
-      if (!poll.step()) return std::unexpected(DecodeError::interrupted());
-      WireKey k;
-      OV_WIRE(r.key(k));
-      switch (k.field) {
-        case 1:
-          OV_WIRE_FIELD(r.string(k, var_keys.emplace_back()), kMsg, "varmap_keys");
-          break;
-        case 2:
-          OV_WIRE_FIELD(
-              r.message(k,
-                        [&](WireReader& in) { return parse_entry(in, var_vals.emplace_back()); }),
-              kMsg, "varmap_vals");
-          break;
-        case 3:
-          OV_WIRE_FIELD(
-              r.message(k,
-                        [&](WireReader& in) { return parse_name(in, offset_keys.emplace_back()); }),
-              kMsg, "offsetmap_keys");
-          break;
-        case 4:
-          OV_WIRE_FIELD(r.repeated_int64(k, offset_vals), kMsg, "offsetmap_vals");
-          break;
-        default:
-          OV_WIRE(r.skip(k));
-      }
-    }
-    return {};
-  }();
-  if (!parsed) return fail(parsed.error().to_error());
+  const WireLists lists = OV_TRY(read_lists(message, poll));
   IntegerToBinaryArtifact artifact;
-  const size_t vars = std::min(var_keys.size(), var_vals.size());
+  const size_t vars = std::min(lists.var_keys.size(), lists.entries.size());
   artifact.varmap.reserve(vars);
   for (size_t i = 0; i < vars; ++i) {
-    VarMapEntry& entry = var_vals[i];
+    const WireLists::Entry& entry = lists.entries[i];
     SmallOrderedStringMap<uint64_t> binaries;
-    const size_t pairs = std::min(entry.keys.size(), entry.vals.size());
+    const size_t pairs = std::min(entry.keys, entry.weights);
     OV_TRY(poll.step(1 + pairs));
     binaries.reserve(pairs);
     for (size_t j = 0; j < pairs; ++j) {
-      binaries.insert_or_assign(std::move(entry.keys[j]), entry.vals[j]);
+      binaries.insert_or_assign(std::string(lists.binary_keys[entry.first_key + j]),
+                                lists.weights[entry.first_weight + j]);
     }
-    artifact.varmap.insert_or_assign(std::move(var_keys[i]), std::move(binaries));
+    artifact.varmap.insert_or_assign(std::string(lists.var_keys[i]), std::move(binaries));
   }
-  const size_t offsets = std::min(offset_keys.size(), offset_vals.size());
+  const size_t offsets = std::min(lists.offset_keys.size(), lists.offset_vals.size());
   artifact.offsetmap.reserve(offsets);
   for (size_t i = 0; i < offsets; ++i) {
     OV_TRY(poll.step());
-    artifact.offsetmap.insert_or_assign(std::move(offset_keys[i]), offset_vals[i]);
+    artifact.offsetmap.insert_or_assign(std::string(lists.offset_keys[i]), lists.offset_vals[i]);
   }
   return artifact;
+}
+
+Result<IntegerToBinaryLists> IntegerToBinaryLists::decode(ByteView data) {
+  IntegerToBinaryLists out;
+  out.message_ = OV_TRY(open_artifact(data));
+  InterruptPoll poll;
+  const WireLists lists = OV_TRY(read_lists(out.message_, poll));
+  // Each key resolved as `decode` resolves it: its first place, its last value.
+  const size_t offsets = std::min(lists.offset_keys.size(), lists.offset_vals.size());
+  ViewMap<int64_t> offset_of;
+  offset_of.reserve(offsets);
+  for (size_t i = 0; i < offsets; ++i) {
+    OV_TRY(poll.step());
+    offset_of.insert_or_assign(lists.offset_keys[i], lists.offset_vals[i]);
+  }
+  const size_t vars = std::min(lists.var_keys.size(), lists.entries.size());
+  ViewMap<size_t> entry_of;
+  entry_of.reserve(vars);
+  for (size_t i = 0; i < vars; ++i) {
+    OV_TRY(poll.step());
+    entry_of.insert_or_assign(lists.var_keys[i], i);
+  }
+  out.integers_.reserve(entry_of.size());
+  out.binaries_.reserve(lists.binary_keys.size());
+  ViewMap<uint64_t> weight_of;
+  for (const auto& [name, i] : entry_of) {
+    const WireLists::Entry& entry = lists.entries[i];
+    const size_t pairs = std::min(entry.keys, entry.weights);
+    OV_TRY(poll.step(1 + pairs));
+    const size_t first = out.binaries_.size();
+    if (pairs <= kScannedPairs) {
+      for (size_t j = 0; j < pairs; ++j) {
+        const Binary pair{lists.binary_keys[entry.first_key + j],
+                          lists.weights[entry.first_weight + j]};
+        const auto seen =
+            std::find_if(out.binaries_.begin() + static_cast<std::ptrdiff_t>(first),
+                         out.binaries_.end(), [&](const Binary& b) { return b.name == pair.name; });
+        if (seen == out.binaries_.end()) {
+          out.binaries_.push_back(pair);
+        } else {
+          seen->weight = pair.weight;
+        }
+      }
+    } else {
+      // A map of the entry's own size, so that no entry pays for a larger one before it.
+      ViewMap<uint64_t>().swap(weight_of);
+      weight_of.reserve(pairs);
+      for (size_t j = 0; j < pairs; ++j) {
+        weight_of.insert_or_assign(lists.binary_keys[entry.first_key + j],
+                                   lists.weights[entry.first_weight + j]);
+      }
+      for (const auto& [binary, weight] : weight_of) out.binaries_.push_back({binary, weight});
+    }
+    const auto offset = offset_of.find(name);
+    out.integers_.push_back(
+        {name, first, out.binaries_.size() - first,
+         offset == offset_of.end() ? std::nullopt : std::optional<int64_t>(offset->second)});
+  }
+  return out;
 }
 
 }  // namespace ov

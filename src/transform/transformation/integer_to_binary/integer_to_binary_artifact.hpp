@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/utils/ordered_map.hpp"
 #include "serializer/envelope.hpp"
@@ -26,6 +30,51 @@ struct IntegerToBinaryArtifact {
   [[nodiscard]] static Result<IntegerToBinaryArtifact> decode(ByteView data);
 
   friend bool operator==(const IntegerToBinaryArtifact&, const IntegerToBinaryArtifact&) = default;
+};
+
+// The same message read for mapping a solution back: the names are views into the opened
+// message and the lists are flat, so that reading and dropping it takes a handful of
+// allocations where `IntegerToBinaryArtifact::decode` makes two maps per integer (a large
+// model's record holds hundreds of thousands). Repeated keys resolve as there: a key keeps its
+// first place and its last value.
+class IntegerToBinaryLists {
+ public:
+  struct Binary {
+    std::string_view name;
+    uint64_t weight;
+  };
+  struct Integer {
+    std::string_view name;
+    std::span<const Binary> binaries;
+    std::optional<int64_t> offset;  // none: the artifact holds no constant of the name
+  };
+
+  IntegerToBinaryLists(IntegerToBinaryLists&&) noexcept = default;
+  IntegerToBinaryLists& operator=(IntegerToBinaryLists&&) noexcept = default;
+
+  /// Fails as `IntegerToBinaryArtifact::decode` fails on the same bytes, and with `Interrupted`
+  /// when the interrupt hook asks to stop.
+  [[nodiscard]] static Result<IntegerToBinaryLists> decode(ByteView data);
+
+  /// The integers in the order of the artifact's map.
+  size_t size() const noexcept { return integers_.size(); }
+  Integer operator[](size_t i) const noexcept {
+    const Entry& e = integers_[i];
+    return {e.name, std::span<const Binary>(binaries_).subspan(e.first, e.count), e.offset};
+  }
+
+ private:
+  struct Entry {
+    std::string_view name;
+    size_t first;
+    size_t count;
+    std::optional<int64_t> offset;
+  };
+  IntegerToBinaryLists() = default;
+
+  Bytes message_;  // the views point into it; a move keeps its storage
+  std::vector<Entry> integers_;
+  std::vector<Binary> binaries_;
 };
 
 }  // namespace ov

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <unordered_set>
+#include <tuple>
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
@@ -142,34 +142,35 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
   return artifact;
 }
 
-PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact& artifact,
-                                                   Solution solution) {
-  // Every integer is read from the columns as given before any column is written: a binary may
-  // hold the name of an integer replaced before it in the same run, whose name the run freed.
-  // Each value is L + Σ weight × binary, exact in the 64-bit mantissa of a long double (every
-  // partial sum is an integer below 2^64 in magnitude) and rounded once.
+namespace {
+
+// The mapping back of `backward`: `integer(i)` gives the i-th integer's name, its binaries (pairs
+// of a name and a weight) and its constant, none when the artifact lacks it.
+template <class IntegerAt>
+PassResult<Solution> map_back(size_t count, IntegerAt integer, Solution solution) {
+  // Every integer is read from the columns as given before any column is removed or written: a
+  // binary may hold the name of an integer replaced before it in the same run, whose name the
+  // run freed. Each value is L + Σ weight × binary, exact in the 64-bit mantissa of a long
+  // double (every partial sum is an integer below 2^64 in magnitude) and rounded once.
   // Every walk below steps the poll: a record of a large model maps millions of columns.
   InterruptPoll poll;
-  std::unordered_set<std::string_view> binary_names;
-  for (const auto& [name, binaries] : artifact.varmap) {
-    OV_TRY_EXTERNAL(poll.step(1 + binaries.size()));
-    for (const auto& [binary, weight] : binaries) binary_names.insert(binary);
-  }
+  const size_t n = solution.num_samples();
   std::vector<std::pair<std::string, SampleColumn>> integers;
-  integers.reserve(artifact.varmap.size());
+  integers.reserve(count);
   std::vector<long double> values;
-  for (const auto& [name, binaries] : artifact.varmap) {
-    OV_TRY_EXTERNAL(poll.step(1 + solution.num_samples() * binaries.size()));
-    const auto offset = artifact.offsetmap.find(name);
-    if (offset == artifact.offsetmap.end()) {
-      return fail(backward_failed("No offset for variable '" + name + "' in artifact."));
+  for (size_t k = 0; k < count; ++k) {
+    const auto [name, binaries, offset] = integer(k);
+    OV_TRY_EXTERNAL(poll.step(1 + n * binaries.size()));
+    if (!offset) {
+      return fail(
+          backward_failed("No offset for variable '" + std::string(name) + "' in artifact."));
     }
-    const size_t n = solution.num_samples();
-    values.assign(n, static_cast<long double>(offset->second));
+    values.assign(n, static_cast<long double>(*offset));
     for (const auto& [binary, weight] : binaries) {
       const auto it = solution.samples.find(binary);
       if (it == solution.samples.end()) {
-        return fail(backward_failed("No entry for variable '" + binary + "' in solution."));
+        return fail(
+            backward_failed("No entry for variable '" + std::string(binary) + "' in solution."));
       }
       const auto column = it->second.values();
       for (size_t i = 0; i < n && i < column.size(); ++i) {
@@ -181,30 +182,53 @@ PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact
     for (const long double v : values) {
       OV_TRY_EXTERNAL(column.push_checked(static_cast<double>(v), std::nullopt));
     }
-    integers.emplace_back(name, std::move(column));
+    integers.emplace_back(std::string(name), std::move(column));
   }
-  if (!integers.empty()) {
-    // One pass over the columns instead of one shifting removal per binary: the integer columns
-    // take the place of a remaining column of their name, else follow the others in map order.
-    SampleMap samples;
-    samples.reserve(solution.samples.size() + integers.size());
-    for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
-      OV_TRY_EXTERNAL(poll.step());
-      if (!binary_names.contains(it->first)) samples.insert({it->first, std::move(it.value())});
-    }
-    for (auto& [name, column] : integers) {
-      OV_TRY_EXTERNAL(poll.step());
-      auto it = samples.find(name);
-      if (it != samples.end()) {
-        it.value() = std::move(column);
-      } else {
-        samples.insert({std::move(name), std::move(column)});
-      }
-    }
-    solution.samples = std::move(samples);
+  // The binary columns are removed one at a time, each freed as it goes, without shifting the
+  // columns after it: no set of their names and no second map, whose millions of nodes would be
+  // built and freed with no poll between. The integer columns then take the place of a
+  // remaining column of their name, else follow the others in map order.
+  for (size_t k = 0; k < count; ++k) {
+    const auto binaries = std::get<1>(integer(k));
+    OV_TRY_EXTERNAL(poll.step(1 + binaries.size()));
+    for (const auto& [binary, weight] : binaries) (void)solution.samples.take(binary);
   }
+  for (auto& [name, column] : integers) {
+    OV_TRY_EXTERNAL(poll.step());
+    samples_insert_full(solution.samples, std::move(name), std::move(column));
+  }
+  if (!integers.empty()) solution.samples.shrink_to_fit();
   OV_TRY_EXTERNAL(solution.aggregate(poll));
   return solution;
+}
+
+}  // namespace
+
+PassResult<Solution> IntegerToBinaryPass::backward(const IntegerToBinaryArtifact& artifact,
+                                                   Solution solution) {
+  using Binaries = SmallOrderedStringMap<uint64_t>;
+  return map_back(
+      artifact.varmap.size(),
+      [&](size_t k) {
+        const auto& [name, binaries] = *artifact.varmap.nth(k);
+        const auto offset = artifact.offsetmap.find(name);
+        return std::tuple<std::string_view, const Binaries&, std::optional<int64_t>>(
+            name, binaries,
+            offset == artifact.offsetmap.end() ? std::nullopt
+                                               : std::optional<int64_t>(offset->second));
+      },
+      std::move(solution));
+}
+
+PassResult<Solution> IntegerToBinaryPass::backward_from_lists(const IntegerToBinaryLists& lists,
+                                                              Solution solution) {
+  return map_back(
+      lists.size(),
+      [&](size_t k) {
+        const IntegerToBinaryLists::Integer integer = lists[k];
+        return std::tuple(integer.name, integer.binaries, integer.offset);
+      },
+      std::move(solution));
 }
 
 PassResult<ErasedArtifact> IntegerToBinaryPass::run(Model& model, const PassContext&) const {

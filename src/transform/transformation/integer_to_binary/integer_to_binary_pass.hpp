@@ -31,6 +31,9 @@ class IntegerToBinaryPass final : public TransformationPassInterface {
   /// a remaining column of its name or is appended. Then identical samples are merged.
   [[nodiscard]] static PassResult<Solution> backward(const IntegerToBinaryArtifact& artifact,
                                                      Solution solution);
+  /// The same mapping with the artifact's lists read in place (a record's bytes, mapped once).
+  [[nodiscard]] static PassResult<Solution> backward_from_lists(const IntegerToBinaryLists& lists,
+                                                                Solution solution);
 
   std::string_view id() const override { return kIntegerToBinaryId; }
   std::string_view name() const override { return "integer-to-binary"; }

@@ -2,7 +2,6 @@
 #include "transform/transformation/le_to_eq/le_to_eq_pass.hpp"
 
 #include <cmath>
-#include <unordered_set>
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
@@ -137,9 +136,12 @@ Result<Bytes> LeToEqConstraintsArtifact::encode() const {
 Result<LeToEqConstraintsArtifact> LeToEqConstraintsArtifact::decode(ByteView data) {
   const Bytes message = OV_TRY(open_artifact(data));
   LeToEqConstraintsArtifact artifact;
+  // A large model's artifact holds a slack per constraint: read with a poll.
+  InterruptPoll poll;
   const DecodeStatus parsed = [&]() -> DecodeStatus {
-    WireReader r(message);
+    WireReader r(message, kRecursionLimit, &poll);
     while (!r.done()) {
+      if (!poll.step()) return std::unexpected(DecodeError::interrupted());
       WireKey k;
       OV_WIRE(r.key(k));
       if (k.field == 1) {
@@ -202,29 +204,15 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
 
 PassResult<Solution> LeToEqConstraintsPass::backward(const LeToEqConstraintsArtifact& artifact,
                                                      Solution solution) {
-  // One pass over the columns instead of one shifting removal per slack; every walk steps the
-  // poll, as a record of a large model maps millions of columns.
+  // One removal per slack, each freeing its column as it goes without shifting the columns after
+  // it; the poll is stepped throughout, as a record of a large model maps millions of columns.
   InterruptPoll poll;
-  std::unordered_set<std::string_view> slacks;
-  slacks.reserve(artifact.slackvars.size());
+  bool removed = false;
   for (const std::string& slack : artifact.slackvars) {
     OV_TRY_EXTERNAL(poll.step());
-    slacks.insert(slack);
+    removed |= solution.samples.take(slack).has_value();
   }
-  bool any = false;
-  for (const auto& [name, column] : solution.samples) {
-    OV_TRY_EXTERNAL(poll.step());
-    any |= slacks.contains(name);
-  }
-  if (any) {
-    SampleMap kept;
-    kept.reserve(solution.samples.size());
-    for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
-      OV_TRY_EXTERNAL(poll.step());
-      if (!slacks.contains(it->first)) kept.insert({it->first, std::move(it.value())});
-    }
-    solution.samples = std::move(kept);
-  }
+  if (removed) solution.samples.shrink_to_fit();
   OV_TRY_EXTERNAL(solution.aggregate(poll));
   return solution;
 }

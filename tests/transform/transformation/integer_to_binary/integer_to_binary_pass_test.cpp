@@ -126,6 +126,44 @@ TEST(IntegerToBinaryTest, NameOfAnIntegerReplacedBefore) {
             "expand 'x': the name 'x_b0' is taken");
 }
 
+// A solution's columns in order with their kinds and values, then its counts.
+std::string text_of(const Solution& s) {
+  std::string out;
+  for (const auto& [name, column] : s.samples) {
+    out += name + ":" + std::string(column_kind_name(column.kind()));
+    for (const double v : column.values()) out += " " + std::to_string(v);
+    out += ";";
+  }
+  for (const uint64_t count : s.counts) out += " " + std::to_string(count);
+  return out;
+}
+
+// The mapping of a record's bytes, through the lists read in place and through the decoded
+// artifact: the two agree on the result or on the error, which is returned.
+PassResult<Solution> both_ways(ByteView bytes, const Solution& solution) {
+  auto lists = IntegerToBinaryLists::decode(bytes);
+  auto artifact = IntegerToBinaryArtifact::decode(bytes);
+  EXPECT_EQ(lists.has_value(), artifact.has_value());
+  if (!artifact) {
+    if (!lists) {
+      EXPECT_EQ(lists.error().display(), artifact.error().display());
+    }
+    return fail(TranspileError::external(std::move(artifact).error()));
+  }
+  if (!lists) return fail(TranspileError::external(std::move(lists).error()));
+  const auto text = [](const PassResult<Solution>& mapped) {
+    return mapped ? text_of(*mapped) : mapped.error().display();
+  };
+  PassResult<Solution> read = IntegerToBinaryPass::backward_from_lists(*lists, solution.clone());
+  PassResult<Solution> decoded = IntegerToBinaryPass::backward(*artifact, solution.clone());
+  EXPECT_EQ(text(read), text(decoded));
+  return decoded;
+}
+
+PassResult<Solution> both_ways(const IntegerToBinaryArtifact& artifact, const Solution& solution) {
+  return both_ways(artifact.encode().value(), solution);
+}
+
 TEST(IntegerToBinaryTest, Backward) {
   IntegerToBinaryArtifact artifact;
   artifact.varmap["x"] = {{"x_b0", 1}, {"x_b1", 2}};
@@ -135,7 +173,7 @@ TEST(IntegerToBinaryTest, Backward) {
   solution.add_real_column("r", std::vector<double>{0.5, 0.5, 0.5});
   solution.add_binary_column("x_b1", std::vector<double>{1, 1, 1}, std::nullopt).value();
   solution.counts = {1, 2, 3};
-  const Solution back = IntegerToBinaryPass::backward(artifact, solution.clone()).value();
+  const Solution back = both_ways(artifact, solution).value();
   EXPECT_EQ(back.variable_names(), (std::vector<std::string>{"r", "x"}));
   // Samples 1 and 3 both give x = 8 and merge.
   EXPECT_EQ(back.samples.at("x"), SampleColumn(ColumnKind::Integer, {8, 7}));
@@ -148,25 +186,107 @@ TEST(IntegerToBinaryTest, Backward) {
   Solution ones;
   ones.add_binary_column("y_b0", std::vector<double>{1}, std::nullopt).value();
   ones.add_binary_column("y_b1", std::vector<double>{1}, std::nullopt).value();
-  EXPECT_EQ(IntegerToBinaryPass::backward(big, std::move(ones)).value().samples.at("y")[0], 1.0);
+  EXPECT_EQ(both_ways(big, ones).value().samples.at("y")[0], 1.0);
 
   Solution missing;
   missing.add_binary_column("x_b0", std::vector<double>{1}, std::nullopt).value();
   EXPECT_EQ(
-      IntegerToBinaryPass::backward(artifact, std::move(missing)).error().display(),
+      both_ways(artifact, missing).error().display(),
       "external: backward 'orvela::integer-to-binary' failed: No entry for variable 'x_b1' in "
       "solution.");
   IntegerToBinaryArtifact no_offset;
   no_offset.varmap["x"] = {};
-  EXPECT_EQ(IntegerToBinaryPass::backward(no_offset, Solution{}).error().display(),
+  EXPECT_EQ(both_ways(no_offset, Solution{}).error().display(),
             "external: backward 'orvela::integer-to-binary' failed: No offset for variable 'x' in "
             "artifact.");
   // Without integer variables the samples are still merged.
   Solution twice;
   twice.add_binary_column("a", std::vector<double>{1, 1}, std::nullopt).value();
   twice.counts = {1, 1};
-  EXPECT_EQ(IntegerToBinaryPass::backward({}, std::move(twice)).value().counts,
-            (std::vector<uint64_t>{2}));
+  EXPECT_EQ(both_ways(IntegerToBinaryArtifact{}, twice).value().counts, (std::vector<uint64_t>{2}));
+}
+
+// Messages no pass writes: repeated keys (an integer, a binary of one integer, an offset), lists
+// of unequal lengths, a binary shared by two integers, an integer named as another's binary. The
+// lists resolve them as the maps do: a key keeps its first place and its last value.
+TEST(IntegerToBinaryTest, ListsReadEveryMessageAsTheMapsDo) {
+  Solution solution;
+  for (const char* name : {"a_b0", "a_b1", "b_b0", "shared", "c"}) {
+    solution.add_binary_column(name, std::vector<double>{1, 0, 1}, std::nullopt).value();
+  }
+  solution.add_binary_column("z", std::vector<double>{0, 0, 1}, std::nullopt).value();
+  solution.counts = {1, 1, 1};
+  const auto entry = [](std::vector<std::pair<std::string, uint64_t>> pairs,
+                        size_t extra_weights = 0) {
+    return [=](auto& out) {
+      std::vector<uint64_t> weights;
+      for (const auto& [binary, weight] : pairs) {
+        out.string_present(1, binary);
+        weights.push_back(weight);
+      }
+      for (size_t k = 0; k < extra_weights; ++k) weights.push_back(100);
+      out.packed_varints(2, weights);
+    };
+  };
+  const Bytes message = encode_message([&](auto& out) {
+    for (const char* name : {"a", "b", "a", "c_b0", "dropped"}) out.string_present(1, name);
+    out.message(2, entry({{"a_b0", 1}, {"a_b1", 2}}));
+    out.message(2, entry({{"b_b0", 4}, {"shared", 1}, {"b_b0", 3}}, 1));
+    // The later entry of "a": its first binary repeated eleven times, so that a map finds it.
+    std::vector<std::pair<std::string, uint64_t>> many;
+    for (uint64_t k = 1; k <= 11; ++k) many.emplace_back("a_b0", k);
+    many.emplace_back("shared", 5);
+    out.message(2, entry(many));
+    out.message(2, entry({{"c", 1}, {"z", 8}}));
+    for (const char* name : {"a", "b", "c_b0", "a", "b"}) {
+      out.message(3, [&](auto& key) { key.string(1, name); });
+    }
+    out.packed_varints(4, std::vector<int64_t>{10, 20, 30, 40});
+  });
+  for (const Bytes& bytes : {message, seal_artifact(message).value()}) {
+    const Solution back = both_ways(bytes, solution).value();
+    // a: 40 + 11·a_b0 + 5·shared; b: 20 + 3·b_b0 + 1·shared; c_b0: 30 + c + 8·z. The first
+    // entry of a is no longer its binaries: a_b1 stays.
+    EXPECT_EQ(back.variable_names(), (std::vector<std::string>{"a_b1", "a", "b", "c_b0"}));
+    EXPECT_EQ(back.samples.at("a"), SampleColumn(ColumnKind::Integer, {56, 40, 56}));
+    EXPECT_EQ(back.samples.at("b"), SampleColumn(ColumnKind::Integer, {24, 20, 24}));
+    EXPECT_EQ(back.samples.at("c_b0"), SampleColumn(ColumnKind::Integer, {31, 30, 39}));
+  }
+  // Bytes that are no message fail alike, and so does a text that is not UTF-8.
+  for (const Bytes& bad :
+       {Bytes{0x0A, 0x05, 'x'}, Bytes{0x0A, 0x01, 0xFF}, Bytes{0x12, 0x02, 0x0A}}) {
+    EXPECT_FALSE(both_ways(bad, solution));
+  }
+}
+
+// The record's form of the mapping stops at every poll, in the reading of the lists and in the
+// mapping, and gives what it gives without a hook.
+TEST(IntegerToBinaryTest, ListsMappingStopsAtEveryPoll) {
+  IntegerToBinaryArtifact artifact;
+  Solution solution;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "x" + std::to_string(i);
+    artifact.varmap.insert_or_assign(
+        name, SmallOrderedStringMap<uint64_t>{{name + "_b0", 1}, {name + "_b1", 2}});
+    artifact.offsetmap.insert_or_assign(name, i % 5);
+    for (const char* suffix : {"_b0", "_b1"}) {
+      std::vector<double> values(8);
+      for (int r = 0; r < 8; ++r) values[r] = (r + i) % 3 == 0;
+      solution.add_binary_column(name + suffix, values, std::nullopt).value();
+    }
+  }
+  solution.counts.assign(8, 1);
+  const Bytes bytes = artifact.encode().value();
+  const auto map = [&]() -> Result<std::string> {
+    const IntegerToBinaryLists lists = OV_TRY(IntegerToBinaryLists::decode(bytes));
+    auto back = IntegerToBinaryPass::backward_from_lists(lists, solution.clone());
+    if (!back) return std::unexpected(std::move(back).error().into_error());
+    return text_of(*back);
+  };
+  const std::string expected = map().value();
+  const auto [got, polls] = testing::stop_at_every_poll(map);
+  EXPECT_EQ(*got, expected);
+  EXPECT_GE(polls, 4);
 }
 
 TEST(IntegerToBinaryTest, ArtifactBytes) {
