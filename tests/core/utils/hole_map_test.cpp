@@ -1,44 +1,50 @@
-// Tests of the column map against a plain list of (name, column) pairs: stores, removals in
-// every order, lookups by name and by position, and copies, across many squeezes of the holes.
-#include "core/solution/column_map.hpp"
+// Tests of the hole map against a plain list of (name, value) pairs: stores, removals in every
+// order, lookups by name and by position, and copies, across many squeezes of the holes.
+#include "core/utils/hole_map.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/utils/hole_map_impl.hpp"
+
 namespace ov {
+
+template class HoleMap<double>;
+
 namespace {
 
 using Reference = std::vector<std::pair<std::string, double>>;
 
-SampleColumn column(double v) { return SampleColumn(ColumnKind::Real, {v}); }
+using Map = HoleMap<double>;
 
 // Every way of reading the map gives the reference: iteration, size, position and name.
-void expect_same(const ColumnMap& map, const Reference& expected) {
+void expect_same(const Map& map, const Reference& expected) {
   ASSERT_EQ(map.size(), expected.size());
   EXPECT_EQ(map.empty(), expected.empty());
   Reference walked;
-  for (const auto& [name, col] : map) walked.emplace_back(name, col[0]);
+  for (const auto& [name, value] : map) walked.emplace_back(name, value);
   ASSERT_EQ(walked, expected);
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(map.nth(i).first, expected[i].first) << i;
     const auto it = map.find(expected[i].first);
     ASSERT_NE(it, map.end());
-    EXPECT_EQ(it->second[0], expected[i].second);
-    EXPECT_EQ(map.at(expected[i].first)[0], expected[i].second);
+    EXPECT_EQ(it->second, expected[i].second);
+    EXPECT_EQ(map.at(expected[i].first), expected[i].second);
   }
   if (!expected.empty()) {
     EXPECT_EQ(map.begin()->first, expected.front().first);
   }
 }
 
-TEST(ColumnMapTest, MatchesAListUnderRandomEdits) {
+TEST(HoleMapTest, MatchesAListUnderRandomEdits) {
   std::mt19937 random(7);
-  ColumnMap map;
+  Map map;
   Reference expected;
   const auto name = [&] { return "c" + std::to_string(random() % 300); };
   for (int step = 0; step < 6000; ++step) {
@@ -48,7 +54,7 @@ TEST(ColumnMapTest, MatchesAListUnderRandomEdits) {
     const double v = step;
     switch (random() % 4) {
       case 0: {  // store: a stored name keeps its place
-        EXPECT_EQ(map.insert_or_assign(std::string(key), column(v)).second, at == expected.end());
+        EXPECT_EQ(map.insert_or_assign(std::string(key), double{v}).second, at == expected.end());
         if (at == expected.end()) {
           expected.emplace_back(key, v);
         } else {
@@ -56,20 +62,24 @@ TEST(ColumnMapTest, MatchesAListUnderRandomEdits) {
         }
         break;
       }
-      case 1: {  // insert: a stored name keeps its column
-        const auto [it, added] = map.insert({key, column(v)});
+      case 1: {  // insert: a stored name keeps its value
+        const auto [it, added] = map.insert({key, v});
         EXPECT_EQ(added, at == expected.end());
         EXPECT_EQ(it->first, key);
         if (added) expected.emplace_back(key, v);
         break;
       }
       default: {  // removal, twice as often, so that the holes are squeezed again and again
-        const std::optional<SampleColumn> taken = map.take(key);
-        ASSERT_EQ(taken.has_value(), at != expected.end());
-        if (taken) {
-          EXPECT_EQ((*taken)[0], at->second);
-          expected.erase(at);
+        if (step % 2 == 0) {
+          const std::optional<double> taken = map.take(key);
+          ASSERT_EQ(taken.has_value(), at != expected.end());
+          if (taken) {
+            EXPECT_EQ(*taken, at->second);
+          }
+        } else if (at != expected.end()) {
+          map.erase(map.find(key));
         }
+        if (at != expected.end()) expected.erase(at);
         EXPECT_FALSE(map.contains(key));
       }
     }
@@ -78,67 +88,71 @@ TEST(ColumnMapTest, MatchesAListUnderRandomEdits) {
   expect_same(map, expected);
 }
 
-TEST(ColumnMapTest, RemovalsInAnyOrderKeepTheRestInOrder) {
+TEST(HoleMapTest, RemovalsInAnyOrderKeepTheRestInOrder) {
   constexpr int n = 2000;
-  for (const char* order : {"front to back", "back to front", "every third"}) {
+  for (const char* order : {"front to back", "back to front", "every third", "first by iterator"}) {
     SCOPED_TRACE(order);
-    ColumnMap map;
+    const bool by_iterator = std::string_view(order) == "first by iterator";
+    Map map;
     map.reserve(n);
     Reference expected;
     for (int i = 0; i < n; ++i) {
-      map.insert_or_assign("x" + std::to_string(i), column(i));
+      map.insert_or_assign("x" + std::to_string(i), double(i));
       expected.emplace_back("x" + std::to_string(i), i);
     }
     std::vector<int> removed;
     for (int i = 0; i < n; ++i) {
-      if (order[0] == 'f') removed.push_back(i);
+      if (order[0] == 'f') removed.push_back(i);  // also by iterator
       if (order[0] == 'b') removed.push_back(n - 1 - i);
       if (order[0] == 'e' && i % 3 == 0) removed.push_back(i);
     }
     for (size_t k = 0; k < removed.size(); ++k) {
-      ASSERT_TRUE(map.take("x" + std::to_string(removed[k])));
+      if (by_iterator) {
+        map.erase(map.begin());
+      } else {
+        ASSERT_TRUE(map.take("x" + std::to_string(removed[k])));
+      }
       std::erase(expected,
                  std::pair<std::string, double>("x" + std::to_string(removed[k]), removed[k]));
       if (k % 211 == 0) expect_same(map, expected);
     }
     expect_same(map, expected);
     // A removed name comes back last.
-    map.insert_or_assign("x0", column(-1));
+    map.insert_or_assign("x0", double(-1));
     expected.emplace_back("x0", -1);
     expect_same(map, expected);
   }
 }
 
-TEST(ColumnMapTest, CopiesAndMoves) {
-  ColumnMap map;
-  for (int i = 0; i < 10; ++i) map.insert_or_assign("v" + std::to_string(i), column(i));
+TEST(HoleMapTest, CopiesAndMoves) {
+  Map map;
+  for (int i = 0; i < 10; ++i) map.insert_or_assign("v" + std::to_string(i), double(i));
   ASSERT_TRUE(map.take("v0") && map.take("v4"));  // holes, not yet squeezed
   const Reference expected = {{"v1", 1}, {"v2", 2}, {"v3", 3}, {"v5", 5},
                               {"v6", 6}, {"v7", 7}, {"v8", 8}, {"v9", 9}};
-  ColumnMap copy = map;
-  copy.insert_or_assign("w", column(10));
+  Map copy = map;
+  copy.insert_or_assign("w", double(10));
   ASSERT_TRUE(copy.take("v9"));
   expect_same(map, expected);
   // The stepped copy: whole, or the first failure of a step.
   int steps = 0;
-  const auto counted = [&](const SampleColumn&) -> Status {
+  const auto counted = [&](double) -> Status {
     ++steps;
     return {};
   };
-  ColumnMap stepped = ColumnMap::copy_of(map, counted).value();
+  Map stepped = Map::copy_of(map, counted).value();
   EXPECT_EQ(steps, 10);  // holes included
-  stepped.insert_or_assign("u", column(11));
+  stepped.insert_or_assign("u", double(11));
   expect_same(map, expected);
   ASSERT_TRUE(stepped.take("u"));
   expect_same(stepped, expected);
-  const auto stopped = ColumnMap::copy_of(map, [&](const SampleColumn&) -> Status {
-    return --steps > 5 ? Status{} : fail(Error::interrupted());
-  });
+  const auto stopped = Map::copy_of(
+      map, [&](double) -> Status { return --steps > 5 ? Status{} : fail(Error::interrupted()); });
   EXPECT_EQ(stopped.error().kind(), ErrorKind::Interrupted);
-  ColumnMap moved = std::move(map);
+  Map moved = std::move(map);
   expect_same(moved, expected);
   expect_same(map, {});  // NOLINT(bugprone-use-after-move): a moved-from map is empty
-  map.insert_or_assign("z", column(0));
+  map.insert_or_assign("z", double(0));
   expect_same(map, {{"z", 0}});
 }
 
