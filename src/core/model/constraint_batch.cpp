@@ -64,8 +64,8 @@ Result<std::vector<std::string>> add_batch(ConstraintCollection& target, const E
   names.reserve(batch.items.size());
   for (auto& [constraint, name] : batch.items) {
     if (Status go_on = poll.step(); !go_on) [[unlikely]] {
-      // Stopped: the constraints this call added go again (they are the last ones).
-      for (size_t k = 0; k < names.size(); ++k) target.data.erase(std::prev(target.data.end()));
+      // Stopped: the constraints this call added go again.
+      for (const std::string& added : names) target.data.take(added);
       return fail(std::move(go_on).error());
     }
     names.push_back(OV_TRY(target.add(std::move(constraint), std::move(name))));

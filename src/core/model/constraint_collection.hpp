@@ -8,16 +8,18 @@
 
 #include "base/error.hpp"
 #include "core/model/constraint.hpp"
-#include "core/utils/ordered_map.hpp"
+#include "core/utils/hole_map.hpp"
 
 namespace ov {
 
 class DebugWriter;
 
+extern template class HoleMap<Constraint>;
+
 // A plain value; its holder (a model or a Python object) locks it. Removal keeps the order of
-// the others and costs time proportional to the entries after the removed one.
+// the others and costs about the same wherever the entry stands (see `HoleMap`).
 struct ConstraintCollection {
-  OrderedStringMap<Constraint> data;
+  HoleMap<Constraint> data;
 
   size_t size() const noexcept { return data.size(); }
   bool empty() const noexcept { return data.empty(); }
