@@ -23,13 +23,18 @@ namespace ov {
 // down a Fenwick tree of the entries left (log n) with them. References and iterators do not
 // outlive a store or a removal.
 //
+// The entries lie in one array by default, which suits small values: walks and copies run
+// straight through memory. Large values grow cheaper in a deque, whose growth moves none of
+// them (an array of constraints, some 250 bytes each, took almost twice as long to fill).
+//
 // The members are defined in hole_map_impl.hpp, which only the file that instantiates a map for
 // its value type includes; its header declares the instantiation `extern`.
-template <class Value>
+template <class Value, class Entries = std::vector<std::pair<std::string, Value>>>
 class HoleMap {
  public:
   using value_type = std::pair<std::string, Value>;
-  // Growing the entries moves them; a throwing move would make the vector copy them instead.
+  static_assert(std::is_same_v<typename Entries::value_type, value_type>);
+  // Growing an array moves its entries; a throwing move would make it copy them instead.
   static_assert(std::is_nothrow_move_constructible_v<value_type>);
 
   template <bool Const>
@@ -111,7 +116,8 @@ class HoleMap {
   /// The entry at `position` in stored order, below `size()`.
   const value_type& nth(size_t position) const noexcept;
 
-  /// Room in the index for `count` entries in all, so that storing them never grows it.
+  /// Room for `count` entries in all, so that storing them grows neither the index nor the
+  /// entries (which would move every entry).
   void reserve(size_t count);
   /// Appends the entry unless its name is stored already, which then keeps its value. The entry
   /// of the name, and whether it was added. A failed allocation leaves the map as it was.
@@ -128,7 +134,7 @@ class HoleMap {
   template <class Step>
   [[nodiscard]] static Result<HoleMap> copy_of(const HoleMap& other, Step&& step) {
     HoleMap out;
-    out.entries_.reserve(other.entries_.size());
+    out.reserve_entries(other.entries_.size());
     for (const value_type& entry : other.entries_) {
       OV_TRY(step(entry.second));
       out.entries_.push_back(entry);
@@ -178,9 +184,17 @@ class HoleMap {
   }
   /// Drops the holes: entries move up, the index and the tree follow.
   void squeeze();
+  /// Room for `count` entries, holes included, where the container takes a reservation.
+  void reserve_entries(size_t count) {
+    if constexpr (requires { entries_.capacity(); }) {
+      // At least doubled, so that reserving for one more entry at a time costs no more than
+      // appending.
+      if (count > entries_.capacity()) entries_.reserve(std::max(count, 2 * entries_.capacity()));
+    }
+  }
 
   // Stored order, holes included (a hole's name is emptied and its value moved out).
-  std::vector<value_type> entries_;
+  Entries entries_;
   size_t holes_ = 0;
   // While there are holes: which entries are live; empty without holes.
   std::vector<uint8_t> live_;

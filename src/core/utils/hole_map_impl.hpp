@@ -2,6 +2,7 @@
 // only where a map is instantiated for its value type.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 
@@ -20,36 +21,37 @@ void grow_for_one(std::vector<T>& list) {
 
 }  // namespace hole_map_detail
 
-template <class Value>
-uint32_t HoleMap<Value>::hash_of(std::string_view name) noexcept {
+template <class Value, class Entries>
+uint32_t HoleMap<Value, Entries>::hash_of(std::string_view name) noexcept {
   const size_t h = std::hash<std::string_view>{}(name);
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
-template <class Value>
-size_t HoleMap<Value>::probe(std::string_view name, uint32_t hash) const noexcept {
+template <class Value, class Entries>
+size_t HoleMap<Value, Entries>::probe(std::string_view name, uint32_t hash) const noexcept {
   for (size_t at = hash & mask();; at = (at + 1) & mask()) {
     const Bucket& b = buckets_[at];
     if (b.slot == kNone || (b.hash == hash && entries_[b.slot].first == name)) return at;
   }
 }
 
-template <class Value>
-size_t HoleMap<Value>::slot_of(std::string_view name) const noexcept {
+template <class Value, class Entries>
+size_t HoleMap<Value, Entries>::slot_of(std::string_view name) const noexcept {
   if (buckets_.empty()) return entries_.size();
   const uint32_t slot = buckets_[probe(name, hash_of(name))].slot;
   return slot == kNone ? entries_.size() : slot;
 }
 
-template <class Value>
-const Value& HoleMap<Value>::at(std::string_view name) const {
+template <class Value, class Entries>
+const Value& HoleMap<Value, Entries>::at(std::string_view name) const {
   const size_t slot = slot_of(name);
   OV_CHECK(slot != entries_.size(), "no entry '" + std::string(name) + "'");
   return entries_[slot].second;
 }
 
-template <class Value>
-const typename HoleMap<Value>::value_type& HoleMap<Value>::nth(size_t position) const noexcept {
+template <class Value, class Entries>
+const typename HoleMap<Value, Entries>::value_type& HoleMap<Value, Entries>::nth(
+    size_t position) const noexcept {
   if (holes_ == 0) return entries_[position];
   // The lowest slot with position + 1 live entries up to it.
   size_t slot = 0;
@@ -63,8 +65,8 @@ const typename HoleMap<Value>::value_type& HoleMap<Value>::nth(size_t position) 
   return entries_[slot];
 }
 
-template <class Value>
-void HoleMap<Value>::rehash(size_t count) {
+template <class Value, class Entries>
+void HoleMap<Value, Entries>::rehash(size_t count) {
   std::vector<Bucket> old = std::exchange(buckets_, std::vector<Bucket>(count, Bucket{kNone, 0}));
   for (const Bucket& b : old) {
     if (b.slot == kNone) continue;
@@ -74,18 +76,21 @@ void HoleMap<Value>::rehash(size_t count) {
   }
 }
 
-template <class Value>
-size_t HoleMap<Value>::buckets_for(size_t count) noexcept {
+template <class Value, class Entries>
+size_t HoleMap<Value, Entries>::buckets_for(size_t count) noexcept {
   return std::bit_ceil(std::max<size_t>(count + count / 3 + 1, 8));
 }
 
-template <class Value>
-void HoleMap<Value>::reserve(size_t count) {
+template <class Value, class Entries>
+void HoleMap<Value, Entries>::reserve(size_t count) {
   if (const size_t wanted = buckets_for(count); wanted > buckets_.size()) rehash(wanted);
+  // Holes stay until a removal squeezes them out: new entries go after them.
+  reserve_entries(holes_ + count);
 }
 
-template <class Value>
-size_t HoleMap<Value>::append(std::string&& name, Value&& value, uint32_t hash, size_t bucket) {
+template <class Value, class Entries>
+size_t HoleMap<Value, Entries>::append(std::string&& name, Value&& value, uint32_t hash,
+                                       size_t bucket) {
   // Everything that allocates comes first, so a failure leaves the map as it was.
   if (4 * (entries_.size() + 1) > 3 * buckets_.size()) {
     rehash(std::max(buckets_for(entries_.size() + 1), 2 * buckets_.size()));
@@ -109,8 +114,9 @@ size_t HoleMap<Value>::append(std::string&& name, Value&& value, uint32_t hash, 
   return slot;
 }
 
-template <class Value>
-std::pair<typename HoleMap<Value>::iterator, bool> HoleMap<Value>::insert(value_type&& entry) {
+template <class Value, class Entries>
+std::pair<typename HoleMap<Value, Entries>::iterator, bool> HoleMap<Value, Entries>::insert(
+    value_type&& entry) {
   const uint32_t hash = hash_of(entry.first);
   size_t bucket = 0;
   if (!buckets_.empty()) {
@@ -122,9 +128,9 @@ std::pair<typename HoleMap<Value>::iterator, bool> HoleMap<Value>::insert(value_
   return {iterator(this, slot), true};
 }
 
-template <class Value>
-std::pair<typename HoleMap<Value>::iterator, bool> HoleMap<Value>::insert_or_assign(
-    std::string&& name, Value&& value) {
+template <class Value, class Entries>
+std::pair<typename HoleMap<Value, Entries>::iterator, bool>
+HoleMap<Value, Entries>::insert_or_assign(std::string&& name, Value&& value) {
   const uint32_t hash = hash_of(name);
   size_t bucket = 0;
   if (!buckets_.empty()) {
@@ -137,25 +143,28 @@ std::pair<typename HoleMap<Value>::iterator, bool> HoleMap<Value>::insert_or_ass
   return {iterator(this, append(std::move(name), std::move(value), hash, bucket)), true};
 }
 
-template <class Value>
-std::optional<Value> HoleMap<Value>::take(std::string_view name) {
+template <class Value, class Entries>
+std::optional<Value> HoleMap<Value, Entries>::take(std::string_view name) {
   if (buckets_.empty()) return std::nullopt;
   const size_t at = probe(name, hash_of(name));
   if (buckets_[at].slot == kNone) return std::nullopt;
   return take_at(at);
 }
 
-template <class Value>
-void HoleMap<Value>::erase(const_iterator position) {
+template <class Value, class Entries>
+void HoleMap<Value, Entries>::erase(const_iterator position) {
   const std::string& name = entries_[position.slot_].first;
   // Dropped here, once the map is whole again.
   [[maybe_unused]] Value dropped = take_at(probe(name, hash_of(name)));
 }
 
-template <class Value>
-Value HoleMap<Value>::take_at(size_t at) {
+template <class Value, class Entries>
+Value HoleMap<Value, Entries>::take_at(size_t at) {
   const uint32_t slot = buckets_[at].slot;
-  if (holes_ == 0) {
+  // The last entry leaves no hole: it goes, and the holes before it with it. So removing from
+  // the back, and taking back what was just added, needs no tree.
+  const bool last = slot + 1 == entries_.size();
+  if (holes_ == 0 && !last) {
     // The first hole of a round: the live flags and their tree, all set so far.
     live_.assign(entries_.size(), 1);
     live_counts_.assign(entries_.size() + 1, 0);
@@ -166,11 +175,6 @@ Value HoleMap<Value>::take_at(size_t at) {
     }
   }
   Value value(std::move(entries_[slot].second));
-  std::string().swap(entries_[slot].first);
-  live_[slot] = 0;
-  ++holes_;
-  for (size_t i = slot + 1; i < live_counts_.size(); i += i & -i) --live_counts_[i];
-  if (slot == first_live_) first_live_ = next_live(slot + 1);
   // Backward-shift deletion: later members of the probe run move up into the gap, so that no
   // lookup stops early at it.
   for (size_t next = (at + 1) & mask(); buckets_[next].slot != kNone; next = (next + 1) & mask()) {
@@ -181,12 +185,38 @@ Value HoleMap<Value>::take_at(size_t at) {
     at = next;
   }
   buckets_[at] = Bucket{kNone, 0};
+  if (last) {
+    entries_.pop_back();
+    if (holes_ != 0) {
+      // A tree without its last nodes still counts the entries before them.
+      live_.pop_back();
+      live_counts_.pop_back();
+      while (!live_.empty() && live_.back() == 0) {
+        entries_.pop_back();
+        live_.pop_back();
+        live_counts_.pop_back();
+        --holes_;
+      }
+      if (holes_ == 0) {
+        live_.clear();
+        live_counts_.clear();
+      }
+    }
+    first_live_ = std::min(first_live_, entries_.size());
+    if (2 * holes_ > entries_.size()) squeeze();
+    return value;
+  }
+  std::string().swap(entries_[slot].first);
+  live_[slot] = 0;
+  ++holes_;
+  for (size_t i = slot + 1; i < live_counts_.size(); i += i & -i) --live_counts_[i];
+  if (slot == first_live_) first_live_ = next_live(slot + 1);
   if (2 * holes_ > entries_.size()) squeeze();
   return value;
 }
 
-template <class Value>
-void HoleMap<Value>::squeeze() {
+template <class Value, class Entries>
+void HoleMap<Value, Entries>::squeeze() {
   // The tree is not needed any more: its nodes take each live entry's new slot, so that nothing
   // is allocated here.
   size_t kept = 0;

@@ -1,13 +1,16 @@
 // Tests of the hole map against a plain list of (name, value) pairs: stores, removals in every
-// order, lookups by name and by position, and copies, across many squeezes of the holes.
+// order, lookups by name and by position, and copies, across many squeezes of the holes; with
+// the entries in an array and in a deque.
 #include "core/utils/hole_map.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -15,15 +18,27 @@
 
 namespace ov {
 
+using DequeMap = HoleMap<double, std::deque<std::pair<std::string, double>>>;
 template class HoleMap<double>;
+template class HoleMap<double, std::deque<std::pair<std::string, double>>>;
 
 namespace {
 
 using Reference = std::vector<std::pair<std::string, double>>;
 
-using Map = HoleMap<double>;
+template <class Map>
+class HoleMapTest : public ::testing::Test {};
+using Maps = ::testing::Types<HoleMap<double>, DequeMap>;
+struct MapNames {
+  template <class Map>
+  static std::string GetName(int) {
+    return std::is_same_v<Map, DequeMap> ? "Deque" : "Array";
+  }
+};
+TYPED_TEST_SUITE(HoleMapTest, Maps, MapNames);
 
 // Every way of reading the map gives the reference: iteration, size, position and name.
+template <class Map>
 void expect_same(const Map& map, const Reference& expected) {
   ASSERT_EQ(map.size(), expected.size());
   EXPECT_EQ(map.empty(), expected.empty());
@@ -42,9 +57,9 @@ void expect_same(const Map& map, const Reference& expected) {
   }
 }
 
-TEST(HoleMapTest, MatchesAListUnderRandomEdits) {
+TYPED_TEST(HoleMapTest, MatchesAListUnderRandomEdits) {
   std::mt19937 random(7);
-  Map map;
+  TypeParam map;
   Reference expected;
   const auto name = [&] { return "c" + std::to_string(random() % 300); };
   for (int step = 0; step < 6000; ++step) {
@@ -88,12 +103,12 @@ TEST(HoleMapTest, MatchesAListUnderRandomEdits) {
   expect_same(map, expected);
 }
 
-TEST(HoleMapTest, RemovalsInAnyOrderKeepTheRestInOrder) {
+TYPED_TEST(HoleMapTest, RemovalsInAnyOrderKeepTheRestInOrder) {
   constexpr int n = 2000;
   for (const char* order : {"front to back", "back to front", "every third", "first by iterator"}) {
     SCOPED_TRACE(order);
     const bool by_iterator = std::string_view(order) == "first by iterator";
-    Map map;
+    TypeParam map;
     map.reserve(n);
     Reference expected;
     for (int i = 0; i < n; ++i) {
@@ -124,13 +139,41 @@ TEST(HoleMapTest, RemovalsInAnyOrderKeepTheRestInOrder) {
   }
 }
 
-TEST(HoleMapTest, CopiesAndMoves) {
-  Map map;
+TYPED_TEST(HoleMapTest, TheLastEntryGoesWithTheHolesBeforeIt) {
+  TypeParam map;
+  Reference expected;
+  for (int i = 0; i < 6; ++i) {
+    const std::string name(1, static_cast<char>('a' + i));
+    map.insert_or_assign(std::string(name), double(i));
+    expected.emplace_back(name, i);
+  }
+  const auto remove = [&](const std::string& name) {
+    ASSERT_TRUE(map.take(name));
+    std::erase_if(expected, [&](const auto& e) { return e.first == name; });
+    expect_same(map, expected);
+  };
+  remove("b");
+  remove("e");  // holes at b and e
+  remove("f");  // the last: e goes with it
+  remove("d");
+  remove("c");  // b goes with it: no hole is left
+  map.insert_or_assign("x", 9.0);
+  expected.emplace_back("x", 9.0);
+  expect_same(map, expected);
+  remove("a");
+  remove("x");
+  map.insert_or_assign("y", 1.0);
+  expected.emplace_back("y", 1.0);
+  expect_same(map, expected);
+}
+
+TYPED_TEST(HoleMapTest, CopiesAndMoves) {
+  TypeParam map;
   for (int i = 0; i < 10; ++i) map.insert_or_assign("v" + std::to_string(i), double(i));
   ASSERT_TRUE(map.take("v0") && map.take("v4"));  // holes, not yet squeezed
   const Reference expected = {{"v1", 1}, {"v2", 2}, {"v3", 3}, {"v5", 5},
                               {"v6", 6}, {"v7", 7}, {"v8", 8}, {"v9", 9}};
-  Map copy = map;
+  TypeParam copy = map;
   copy.insert_or_assign("w", double(10));
   ASSERT_TRUE(copy.take("v9"));
   expect_same(map, expected);
@@ -140,16 +183,16 @@ TEST(HoleMapTest, CopiesAndMoves) {
     ++steps;
     return {};
   };
-  Map stepped = Map::copy_of(map, counted).value();
+  TypeParam stepped = TypeParam::copy_of(map, counted).value();
   EXPECT_EQ(steps, 10);  // holes included
   stepped.insert_or_assign("u", double(11));
   expect_same(map, expected);
   ASSERT_TRUE(stepped.take("u"));
   expect_same(stepped, expected);
-  const auto stopped = Map::copy_of(
+  const auto stopped = TypeParam::copy_of(
       map, [&](double) -> Status { return --steps > 5 ? Status{} : fail(Error::interrupted()); });
   EXPECT_EQ(stopped.error().kind(), ErrorKind::Interrupted);
-  Map moved = std::move(map);
+  TypeParam moved = std::move(map);
   expect_same(moved, expected);
   expect_same(map, {});  // NOLINT(bugprone-use-after-move): a moved-from map is empty
   map.insert_or_assign("z", double(0));
