@@ -8,6 +8,8 @@ product of two sizes doubles it.
 - remove_vars of every column of a solution, front to back and back to front, and remove_var of
   each column one by one (per column: a removal shifted the columns after it);
 - add_vars of new columns and of columns that replace stored ones (per column);
+- PyConstraintCollection.remove of every constraint of a model, front to back and back to
+  front (per constraint: a removal shifted the constraints after it);
 - PyPassManager.backwards through integer-to-binary (per integer; 10 samples).
 
 `.ctrl_c_latency` rows give the worst time from a real SIGINT (sent by another process at nine
@@ -31,6 +33,7 @@ EXPRESSIONS = 20_000
 CLONE_VARIABLES = [1_000, 10_000, 100_000]
 COLUMNS = [10_000, 20_000, 40_000]
 INTEGERS = [25_000, 50_000, 100_000]
+CONSTRAINTS = [25_000, 50_000, 100_000]
 # A call of products of two sizes took seconds at the largest sizes: one run then.
 LIMIT = 1.0
 
@@ -121,6 +124,35 @@ def addition(replacing):
 
 workload("linear_growth.add_vars_new")(addition(False))
 workload("linear_growth.add_vars_replacing")(addition(True))
+
+
+def constrained_model(constraints):
+    """A model of `constraints` small constraints, and their keys in order."""
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    xs = m.add_variables("x", 1_000, _ov.PyVtype.Binary)
+    keys = [f"k{i}" for i in range(constraints)]
+    m.add_constraints([xs[i % 1_000] + xs[(7 * i + 1) % 1_000] <= 1 for i in range(constraints)],
+                      keys)
+    return m, keys
+
+
+def constraint_removal(order):
+    def run(name):
+        for constraints in CONSTRAINTS:
+            def remove(made):
+                m, keys = made
+                collection = m.constraints
+                for key in keys if order == "front" else keys[::-1]:
+                    collection.remove(key)
+
+            report(name, f"{constraints} constraints",
+                   time_fresh(lambda: constrained_model(constraints), remove), constraints)
+
+    return run
+
+
+workload("linear_growth.remove_constraints_front_to_back")(constraint_removal("front"))
+workload("linear_growth.remove_constraints_back_to_front")(constraint_removal("back"))
 
 
 def integer_record(integers):

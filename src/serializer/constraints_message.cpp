@@ -44,9 +44,11 @@ Result<std::vector<SerConstraint>> encode_constraint_elements(
   elements.reserve(collection.size());
   for (const auto& [key, c] : collection.data) {
     OV_TRY(poll.step());
+    // The key, not the constraint's own name: item assignment lets the two differ, and the
+    // reader stores each constraint under the name it reads.
     elements.push_back(
         SerConstraint{write_nested_versioned(OV_TRY(encode_expression_v1(c.lhs, poll))), c.rhs,
-                      wire_code(c.comparator), c.name});
+                      wire_code(c.comparator), key});
   }
   return elements;
 }

@@ -23,7 +23,7 @@ struct SerConstraint {
 // The writers step `poll` (their own when not given) per constraint and fail with `Interrupted`
 // when it asks to stop: a million constraints take a while.
 
-/// One element per constraint, in collection order.
+/// One element per constraint, in collection order, named by its key.
 [[nodiscard]] Result<std::vector<SerConstraint>> encode_constraint_elements(
     const ConstraintCollection& collection);
 [[nodiscard]] Result<std::vector<SerConstraint>> encode_constraint_elements(

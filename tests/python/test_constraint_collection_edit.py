@@ -1,3 +1,5 @@
+import random
+
 import pytest
 
 from orvela import _ov
@@ -182,3 +184,97 @@ def test_standalone_collections_take_any_environment(x):
     c.add_constraint(x <= 1, "a")
     c.add_constraint(stranger <= 1, "b")
     assert len(c) == 2
+
+
+# --- against a plain Python list of entries --------------------------------------------------
+
+KEYS = ["a", "b", "k", "c0", "c1", "c2", "c3", "c5"]
+
+
+class Reference:
+    """The entries of a collection as (key, lhs text, comparator, rhs, own name), in order."""
+
+    def __init__(self):
+        self.entries = []
+
+    def index(self, key):
+        return next((i for i, e in enumerate(self.entries) if e[0] == key), None)
+
+    def add(self, sides, own, auto, name):
+        key = name if name is not None else self.free_name() if auto else own
+        if self.index(key) is not None:
+            return _ov.PyDuplicateConstraintNameError
+        self.entries.append((key, *sides, key))
+        return None
+
+    def free_name(self):
+        """An automatic name: the first free c{n}, counting up from the number of entries."""
+        n = len(self.entries)
+        while self.index(f"c{n}") is not None:
+            n += 1
+        return f"c{n}"
+
+    def remove(self, key):
+        at = self.index(key)
+        if at is None:
+            return _ov.PyNoConstraintForKeyError
+        del self.entries[at]
+        return None
+
+    def assign(self, key, sides, own):
+        at = self.index(key)
+        if at is None:
+            return _ov.PyNoConstraintForKeyError
+        self.entries[at] = (key, *sides, own)
+        return None
+
+
+def random_constraint(rng, xyz):
+    lhs = sum((rng.randint(-2, 2) * v for v in xyz), rng.randint(-1, 1))
+    comparator = rng.choice([Le, _ov.PyComparator.Eq, _ov.PyComparator.Ge])
+    auto = rng.random() < 0.4
+    c = _ov.PyConstraint(lhs, rng.randint(-3, 3), comparator, None if auto else rng.choice(KEYS))
+    return c, (str(c.lhs), c.comparator, c.rhs), c.name, auto
+
+
+def checked(call, error):
+    if error is None:
+        call()
+    else:
+        with pytest.raises(error):
+            call()
+
+
+@pytest.mark.parametrize("seed", range(4))
+@pytest.mark.parametrize("standalone", [True, False], ids=["standalone", "model view"])
+def test_edits_match_a_plain_list(env, seed, standalone):
+    """Random adds, removals, item assignments and byte round trips, each checked against the
+    list: every key in order, with its constraint and that constraint's own name."""
+    rng = random.Random(seed)
+    xyz = [_ov.PyVariable(name, _ov.PyVtype.Integer, env=env, upper=3.0) for name in "xyz"]
+    m = _ov.PyModel("m", _ov.PySense.Min, env)
+    c = CC() if standalone else m.constraints
+    ref = Reference()
+    for _ in range(400):
+        op = rng.randrange(6)
+        key = rng.choice(KEYS)
+        constraint, sides, own, auto = random_constraint(rng, xyz)
+        if op == 0:
+            name = rng.choice([None, key])
+            checked(lambda: c.add_constraint(constraint, name), ref.add(sides, own, auto, name))
+        elif op == 1:
+            checked(lambda: c.__iadd__((constraint, key)), ref.add(sides, own, auto, key))
+        elif op in (2, 3):
+            checked(lambda: c.remove(key), ref.remove(key))
+        elif op == 4:
+            checked(lambda: c.__setitem__(key, constraint), ref.assign(key, sides, own))
+        else:
+            # Bytes name each constraint by its key.
+            back = CC.decode(c.encode(compress=rng.random() < 0.5), env)
+            if standalone:
+                c = back
+            else:
+                m.constraints = back
+            ref.entries = [(k, *rest[:-1], k) for k, *rest in ref.entries]
+        assert [(k, str(v.lhs), v.comparator, v.rhs, v.name) for k, v in c] == ref.entries
+        assert len(c) == len(ref.entries) and (key in c) == (ref.index(key) is not None)

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "base/panic.hpp"
 #include "hex.hpp"
@@ -64,6 +67,35 @@ TEST(ConstraintsMessageTest, GoldenBytesAndComparatorCodes) {
     auto back = decode_constraints_v1(hex(bytes), env);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->data.at("k").comparator, c);
+  }
+}
+
+TEST(ConstraintsMessageTest, ElementsAreNamedByTheirKeys) {
+  const EnvHandle env = env_of(2);
+  ConstraintCollection coll;
+  ASSERT_TRUE(coll.add(named(linear(env, 0, 1.0), Comparator::Le, 2.0, "k")));
+  const std::string golden = to_hex(encode_constraints_v1(coll).value());
+  // Item assignment keeps the key and the assigned constraint's own name.
+  coll.data.find("k").value().name = "other";
+  EXPECT_EQ(to_hex(encode_constraints_v1(coll).value()), golden);
+
+  // Two keys whose constraints carry one name, and an automatic name: each key comes back, in
+  // order, with its own constraint.
+  ASSERT_TRUE(coll.add(named(linear(env, 1, 3.0), Comparator::Ge, 1.0, "j")));
+  coll.data.find("j").value().name = "k";
+  ASSERT_TRUE(coll.add(named(linear(env, 1, 1.0), Comparator::Eq, 0.0, "i")));
+  coll.data.find("i").value() =
+      *Constraint::create(linear(env, 0, 5.0), Comparator::Eq, 4.0, std::nullopt);
+  auto back = decode_constraints_v1(encode_constraints_v1(coll).value(), env);
+  ASSERT_TRUE(back) << back.error().display();
+  ASSERT_EQ(back->size(), 3u);
+  const std::vector<std::tuple<std::string, Comparator, double>> expected = {
+      {"k", Comparator::Le, 2.0}, {"j", Comparator::Ge, 1.0}, {"i", Comparator::Eq, 4.0}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const auto& [key, c] = back->data.nth(i);
+    EXPECT_EQ(std::tuple(key, c.comparator, c.rhs), expected[i]);
+    EXPECT_EQ(c.name, key);
+    EXPECT_TRUE(*c.lhs.is_equal(coll.data.at(key).lhs, Expression::Offsets::Compared));
   }
 }
 

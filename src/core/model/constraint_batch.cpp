@@ -62,10 +62,12 @@ Result<std::vector<std::string>> add_batch(ConstraintCollection& target, const E
   InterruptPoll poll;
   std::vector<std::string> names;
   names.reserve(batch.items.size());
+  target.data.reserve(target.size() + batch.items.size());
   for (auto& [constraint, name] : batch.items) {
     if (Status go_on = poll.step(); !go_on) [[unlikely]] {
-      // Stopped: the constraints this call added go again (they are the last ones).
-      for (size_t k = 0; k < names.size(); ++k) target.data.erase(std::prev(target.data.end()));
+      // Stopped: the constraints this call added go again, last first, so that each leaves
+      // no hole.
+      for (auto added = names.rbegin(); added != names.rend(); ++added) target.data.take(*added);
       return fail(std::move(go_on).error());
     }
     names.push_back(OV_TRY(target.add(std::move(constraint), std::move(name))));

@@ -4,8 +4,11 @@
 #include "base/interrupt.hpp"
 #include "core/expression/debug_writer.hpp"
 #include "core/model/constraint_name.hpp"
+#include "core/utils/hole_map_impl.hpp"
 
 namespace ov {
+
+template class HoleMap<Constraint, std::deque<std::pair<std::string, Constraint>>>;
 
 namespace {
 
@@ -42,11 +45,13 @@ Result<std::vector<std::string>> ConstraintCollection::from_entries(
     ConstraintCollection other, std::optional<std::string_view> prefix) {
   std::vector<std::string> names;
   names.reserve(other.size());
+  data.reserve(size() + other.size());
   InterruptPoll poll;
   for (auto it = other.data.begin(); it != other.data.end(); ++it) {
     if (Status go = poll.step(); !go) {
-      // Interrupted: the entries this call added go again (they are the last ones).
-      for (size_t k = 0; k < names.size(); ++k) data.erase(std::prev(data.end()));
+      // Interrupted: the entries this call added go again, last first, so that each leaves no
+      // hole.
+      for (auto name = names.rbegin(); name != names.rend(); ++name) data.take(*name);
       return fail(std::move(go).error());
     }
     std::string key = prefix ? std::string(*prefix) + it->first : it->first;

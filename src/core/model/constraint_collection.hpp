@@ -1,23 +1,29 @@
 // Constraints under unique names, in the order they were added.
 #pragma once
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.hpp"
 #include "core/model/constraint.hpp"
-#include "core/utils/ordered_map.hpp"
+#include "core/utils/hole_map.hpp"
 
 namespace ov {
 
 class DebugWriter;
 
+// A constraint is some 250 bytes: the entries lie in a deque, which grows without moving them.
+using ConstraintMap = HoleMap<Constraint, std::deque<std::pair<std::string, Constraint>>>;
+extern template class HoleMap<Constraint, std::deque<std::pair<std::string, Constraint>>>;
+
 // A plain value; its holder (a model or a Python object) locks it. Removal keeps the order of
-// the others and costs time proportional to the entries after the removed one.
+// the others and costs about the same wherever the entry stands (see `HoleMap`).
 struct ConstraintCollection {
-  OrderedStringMap<Constraint> data;
+  ConstraintMap data;
 
   size_t size() const noexcept { return data.size(); }
   bool empty() const noexcept { return data.empty(); }

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "../../base/interrupt_scope.hpp"
 #include "core/expression/debug_writer.hpp"
@@ -142,7 +144,7 @@ TEST_F(ConstraintTest, FromEntriesWithPrefixStopsAtFirstError) {
   EXPECT_EQ(failed.error().display(), "duplicate constraint name: b");
   ASSERT_EQ(colliding.size(), 2u);
   EXPECT_EQ(colliding.data.begin()->first, "b");
-  EXPECT_EQ((colliding.data.begin() + 1)->first, "a");
+  EXPECT_EQ(colliding.data.nth(1).first, "a");
 }
 
 TEST_F(ConstraintTest, InterruptedBatchTakesBackWhatItAdded) {
@@ -165,7 +167,37 @@ TEST_F(ConstraintTest, RemoveKeepsOrder) {
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error().display(), "no constraint for key: b");
   EXPECT_EQ(cc.data.begin()->first, "a");
-  EXPECT_EQ((cc.data.begin() + 1)->first, "c");
+  EXPECT_EQ(cc.data.nth(1).first, "c");
+}
+
+TEST_F(ConstraintTest, RemovalsLeaveTheRestInOrder) {
+  ConstraintCollection cc;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) {
+    expected.push_back(*cc.add(named("k" + std::to_string(i))));
+  }
+  // Front to back, every other one: the holes are squeezed out on the way.
+  for (int i = 0; i < 300; i += 2) ASSERT_TRUE(cc.remove("k" + std::to_string(i)));
+  std::erase_if(expected, [](const std::string& k) { return std::stoi(k.substr(1)) % 2 == 0; });
+  ASSERT_TRUE(cc.remove("k299"));
+  expected.pop_back();
+  EXPECT_EQ(*cc.add(named("k0")), "k0");  // a removed name comes back last
+  expected.push_back("k0");
+  // An interrupted batch takes back only what it added.
+  ConstraintCollection source;
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(source.add(named("s" + std::to_string(i))));
+  {
+    testing::InterruptAfter stop(1);
+    EXPECT_EQ(cc.from_entries(source).error().kind(), ErrorKind::Interrupted);
+  }
+  ASSERT_EQ(cc.size(), expected.size());
+  std::vector<std::string> walked;
+  for (const auto& [key, c] : cc.data) walked.push_back(key);
+  EXPECT_EQ(walked, expected);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(cc.data.nth(i).first, expected[i]);
+    EXPECT_EQ(cc.data.at(expected[i]).name, expected[i]);
+  }
 }
 
 TEST_F(ConstraintTest, DebugTexts) {

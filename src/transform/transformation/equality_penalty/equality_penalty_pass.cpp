@@ -154,8 +154,8 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
   // A maximising model is penalised downwards: the penalty works against a violation either way.
   const double scaled = weight * penalty_scaling;
   const double factor = model.sense == Sense::Max ? -scaled : scaled;
-  // Constraints leave the collection in collection order; removed in one pass at the end, as
-  // one removal at a time would shift the rest each time.
+  // Constraints leave the collection in collection order, once the objective holds their
+  // penalties.
   auto& data = model.constraints.data;
   if (data.empty()) return {};
   // A square makes a row per variable of its constraint at most. Told to the row table, this lets
@@ -166,7 +166,7 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
   size_t moved = 0;
   const auto remove_moved = [&] {
     objective.finish();
-    data.erase(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(moved));
+    for (size_t k = 0; k < moved; ++k) data.erase(data.begin());
   };
   InterruptPoll poll;
   for (auto it = data.begin(); it != data.end(); ++it, ++moved) {
