@@ -25,7 +25,6 @@ Result<BinarySpinArtifact> BinarySpinArtifact::decode(ByteView data) {
   const DecodeStatus parsed = [&]() -> DecodeStatus {
     WireReader r(message, kRecursionLimit, &poll);
     while (!r.done()) {
-      if (!poll.step()) return std::unexpected(DecodeError::interrupted());
       WireKey k;
       OV_WIRE(r.key(k));
       switch (k.field) {

@@ -75,7 +75,6 @@ Result<WireLists> read_lists(ByteView message, InterruptPoll& poll) {
   const DecodeStatus parsed = [&]() -> DecodeStatus {
     WireReader r(message, kRecursionLimit, &poll);
     while (!r.done()) {
-      if (!poll.step()) return std::unexpected(DecodeError::interrupted());
       WireKey k;
       OV_WIRE(r.key(k));
       switch (k.field) {

@@ -141,7 +141,6 @@ Result<LeToEqConstraintsArtifact> LeToEqConstraintsArtifact::decode(ByteView dat
   const DecodeStatus parsed = [&]() -> DecodeStatus {
     WireReader r(message, kRecursionLimit, &poll);
     while (!r.done()) {
-      if (!poll.step()) return std::unexpected(DecodeError::interrupted());
       WireKey k;
       OV_WIRE(r.key(k));
       if (k.field == 1) {
