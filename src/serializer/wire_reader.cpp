@@ -5,6 +5,8 @@
 #include <bit>
 #include <string_view>
 
+#include "core/utils/utf8_units.hpp"
+
 namespace ov {
 namespace {
 
@@ -76,39 +78,6 @@ size_t count_varints(ByteView body) noexcept {
 
 std::unexpected<DecodeError> decode_failure(std::string description) {
   return std::unexpected(DecodeError(std::move(description)));
-}
-
-bool is_valid_utf8(ByteView text) noexcept {
-  const uint8_t* p = text.data();
-  const uint8_t* const end = p + text.size();
-  while (p != end) {
-    const uint8_t b = *p;
-    if (b < 0x80) {
-      ++p;
-      continue;
-    }
-    size_t len;
-    uint8_t lo = 0x80, hi = 0xbf;  // allowed range of the second byte
-    if (b >= 0xc2 && b <= 0xdf) {
-      len = 2;
-    } else if (b >= 0xe0 && b <= 0xef) {
-      len = 3;
-      if (b == 0xe0) lo = 0xa0;
-      if (b == 0xed) hi = 0x9f;  // no surrogates
-    } else if (b >= 0xf0 && b <= 0xf4) {
-      len = 4;
-      if (b == 0xf0) lo = 0x90;
-      if (b == 0xf4) hi = 0x8f;
-    } else {
-      return false;
-    }
-    if (static_cast<size_t>(end - p) < len) return false;
-    if (p[1] < lo || p[1] > hi) return false;
-    for (size_t i = 2; i < len; ++i)
-      if ((p[i] & 0xc0) != 0x80) return false;
-    p += len;
-  }
-  return true;
 }
 
 std::unexpected<DecodeError> WireReader::recursion_limit() {

@@ -31,9 +31,6 @@ struct WireKey {
   WireType type = WireType::Varint;
 };
 
-/// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
-bool is_valid_utf8(ByteView text) noexcept;
-
 // Reads one message. Field readers check the wire type of the key they are given and accept
 // repeated scalars packed or one per record. The cursor only moves on success. With a poll, each
 // key is a step of it, and the packed lists, long texts and byte fields (gigabytes in large

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "../base/interrupt_scope.hpp"
+#include "core/utils/utf8_units.hpp"
 #include "hex.hpp"
 #include "serializer/wire_reader.hpp"
 #include "serializer/wire_writer.hpp"

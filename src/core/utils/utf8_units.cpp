@@ -1,4 +1,5 @@
-// Long UTF-8 texts measured and copied into code unit arrays, with a poll per piece.
+// Well-formed UTF-8, and long texts measured and copied into code unit arrays with a poll per
+// piece.
 #include "core/utils/utf8_units.hpp"
 
 #include <algorithm>
@@ -87,6 +88,22 @@ Status copy_units(std::string_view text, Unit* out, InterruptPoll& poll) {
 }
 
 }  // namespace
+
+bool is_valid_utf8(std::span<const uint8_t> text) noexcept {
+  const unsigned char* const p = text.data();
+  const size_t n = text.size();
+  for (size_t i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    const size_t length = sequence_at(p + i, n - i, c);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
 
 Result<std::optional<Utf8Extent>> measure_utf8(std::string_view text, InterruptPoll& poll) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());

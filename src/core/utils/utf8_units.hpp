@@ -1,9 +1,11 @@
-// Long UTF-8 texts measured and copied into arrays of fixed-width code units, a piece at a time.
+// Well-formed UTF-8, and long texts measured and copied into arrays of fixed-width code units, a
+// piece at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "base/error.hpp"
@@ -17,6 +19,9 @@ struct Utf8Extent {
   size_t chars = 0;
   char32_t max = 0;
 };
+
+/// True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::span<const uint8_t> text) noexcept;
 
 /// The extent of `text`, none when it is not well-formed UTF-8 (overlong forms, surrogates,
 /// code points past U+10FFFF, truncated sequences); `poll` is stepped for every piece of 64 KiB

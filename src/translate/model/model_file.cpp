@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "base/interrupt.hpp"
+#include "core/utils/utf8_units.hpp"
 #include "core/utils/uuid.hpp"
 #include "serializer/wire_reader.hpp"
 
