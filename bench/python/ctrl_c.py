@@ -80,16 +80,33 @@ class Sender:
         return caught - float(answer)
 
 
+# Ten moments spread over a call, 5 % to 95 % of its length: a phase that never polls and takes a
+# tenth of the call is hit by one of them.
+TEN_POINTS = tuple((k + 0.5) / 10 for k in range(10))
+
+
+def freeing(build):
+    """Seconds to free what `build()` makes: what a stopped call frees at most."""
+    if build is None:
+        return 0.0
+    made = build()
+    start = time.perf_counter()
+    del made
+    return time.perf_counter() - start
+
+
 def worst_latency(fn, whole, points=9, before=None, after=None):
-    """The worst latency over SIGINTs sent at `points` moments spread over fn's `whole` run time,
-    and how many of them interrupted it. `before()` runs before each call, `after(interrupted)`
+    """The worst latency over SIGINTs sent at `points` moments spread over fn's `whole` run time
+    (`TEN_POINTS` when there are ten), and how many of them interrupted it. `before()` runs before each call, `after(interrupted)`
     after it."""
+    fractions = (TEN_POINTS if points == len(TEN_POINTS)
+                 else [k / (points + 1) for k in range(1, points + 1)])
     late = []
     with Sender() as sender:
-        for k in range(1, points + 1):
+        for fraction in fractions:
             if before is not None:
                 before()
-            seconds = sender.latency(fn, whole * k / (points + 1))
+            seconds = sender.latency(fn, whole * fraction)
             if after is not None:
                 after(seconds is not None)
             if seconds is not None:

@@ -13,12 +13,11 @@ import gc
 import hashlib
 import os
 import sys
-import time
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(__file__))
-from ctrl_c import worst_latency  # noqa: E402
+from ctrl_c import freeing, worst_latency  # noqa: E402
 from harness import main, report, time_best, workload  # noqa: E402
 
 from orvela import _ov  # noqa: E402
@@ -103,16 +102,6 @@ CALLS = {
     "from_many": from_many,
     "print": printed,
 }
-
-
-def freeing(build):
-    """Seconds to free what `build()` makes: what a stopped call frees at most."""
-    if build is None:
-        return 0.0
-    made = build()
-    start = time.perf_counter()
-    del made
-    return time.perf_counter() - start
 
 
 def timed(make):

@@ -1,40 +1,28 @@
 """Ctrl-C during every public call whose work grows with its input (items, terms, rows,
-columns, samples, text length): a real SIGINT sent by another process a quarter into the call
-stops it with KeyboardInterrupt itself well before the call would have ended, and leaves the
-inputs as they were. One table, grouped by area.
+columns, samples, text length): a real SIGINT sent by another process at ten points of the call
+stops it with KeyboardInterrupt itself soon after, and leaves the inputs as they were (the check
+is `ctrl_c_table.check_stops`). One table, grouped by area; the tables of input shapes beside it
+run the same calls on other shapes of their inputs.
 
-Each row first runs its call to the end to learn its length, so the bound scales with the machine
-(and with AddressSanitizer): a call that never polls answers only when it ends, three quarters of
-its length after the signal; a row gets three attempts, for a busy machine. The inputs are read
-after each finished run, so a call that changes its receiver (add_constraints, +=, quicksum into
-`start`) must leave it as the finished run left it."""
+The inputs are read before and after each stopped run, so a call that changes its receiver
+(add_constraints, +=, quicksum into `start`) must leave it as the last finished run left it."""
 
-import gc
 import itertools
-import math
 import operator
 import os
 import sys
-import time
 
 import numpy as np
 import pytest
 
+from ctrl_c_table import check_stops, sender  # noqa: F401
 from orvela import _ov
 
-# The sender of the Ctrl-C benchmarks (a process of its own that sends SIGINT to this one), and
-# the blob of zeros of theirs.
+# The blob of zeros of the Ctrl-C benchmarks.
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench", "python"))
-from ctrl_c import Sender  # noqa: E402
 from zstd_bomb import zero_blob  # noqa: E402
 
 V = _ov.PyVtype
-
-
-@pytest.fixture(scope="module")
-def sender():
-    with Sender() as s:
-        yield s
 
 
 def sums_of(n, vtype=V.Binary):
@@ -815,38 +803,9 @@ ROWS = [
 ]
 
 
-# A busy machine can stall one run for longer than the call (a page reclaim, another process on
-# the only other core); a call that never polls fails every attempt.
-ATTEMPTS = 3
-
-
 @pytest.mark.parametrize("fixture, call, prepare", ROWS)
 def test_ctrl_c_stops_a_long_call_soon_and_leaves_its_inputs(request, sender, fixture, call,
                                                              prepare):
     value = request.getfixturevalue(fixture)
-    whole = math.inf
-    misses = []
-    # The collector stays out of the measured runs: a full collection over the fixtures' millions
-    # of objects is a pause of its own, not the call's.
-    gc.disable()
-    try:
-        for _ in range(ATTEMPTS):
-            if prepare is not None:
-                prepare(value)
-            start = time.perf_counter()
-            call(value)
-            whole = min(whole, time.perf_counter() - start)
-            if prepare is not None:
-                prepare(value)
-            before = STATES[fixture](value)
-            latency = sender.latency(lambda: call(value), whole / 4)
-            if latency is None:
-                misses.append(f"the call ended before the signal ({whole:.2f} s)")
-                continue
-            assert STATES[fixture](value) == before
-            if latency < whole / 2:
-                return
-            misses.append(f"{latency:.3f} s after the signal, of a call of {whole:.2f} s")
-    finally:
-        gc.enable()
-    pytest.fail("; ".join(misses))
+    check_stops(sender, lambda: call(value), lambda: STATES[fixture](value),
+                None if prepare is None else lambda: prepare(value))
