@@ -413,6 +413,29 @@ def passes():
     return Passes()
 
 
+class ReturnsModel(_ov.PyTransformationPass):
+    """A pass whose `_forward` gives the model it holds, of another environment than the run's
+    (which the run copies deeply), and itself as its empty artifact."""
+
+    def __init__(self, model):
+        self.model = model
+
+    def name(self):
+        return "returns-model"
+
+    def requires(self):
+        return []
+
+    def invalidates(self):
+        return []
+
+    def _forward(self, model, ctx):
+        return self.model, self
+
+    def serialize(self):
+        return b""
+
+
 def passes_state(f):
     return f.m.encode(False), f.binary.encode(False), f.small.encode(False)
 
@@ -778,6 +801,9 @@ ROWS = [
     row("PyMpsTranslator.from_ov (long names)", "long_names", _ov.PyMpsTranslator.from_ov),
     # Transformations.
     row("PyPassManager.run", "passes", lambda f: f.manager.run(f.small)),
+    row("PyPassManager.run (a Python pass's model of another environment)", "passes",
+        lambda f: _ov.PyPassManager(ReturnsModel(f.m)).run(
+            _ov.PyModel("t", _ov.PySense.Min, _ov.PyEnvironment()))),
     row("PyIntegerToBinaryPass.forward", "passes",
         lambda f: _ov.PyIntegerToBinaryPass().forward(f.m, f.ctx)),
     row("PyGeToLeConstraintsPass.forward", "passes",

@@ -277,18 +277,39 @@ def test_forward_failures(forward, message, cause):
     assert [str(e) for e in info.value.record.entries] == ["AnalysisEntry(specs)"]
 
 
-def test_forward_of_another_environment_is_refused():
+def built_elsewhere():
+    """tm.spins() built on a new environment of its own, with one variable more."""
     m = tm.spins()
+    m.add_variable("unused", V.Binary)
+    return m
+
+
+# A model of another environment that `_forward` returns is taken into the run by a deep copy:
+# the later steps edit the run's own environment, never the returned model's.
+@pytest.mark.parametrize("returned", [
+    lambda caller, model: caller,
+    lambda caller, model: model.deep_clone(),
+    lambda caller, model: built_elsewhere(),
+], ids=["the caller's model", "a deep clone of its model", "a model of a new environment"])
+def test_forward_of_another_environment_is_copied(returned):
+    m = tm.spins()
+    given = []
+
+    def state(model):
+        return model.encode(), model.environment.encode()
 
     def elsewhere(model, ctx):
-        return m, Artifact()
+        given.append(returned(m, model))
+        given.append(state(given[0]))
+        return given[0], Artifact()
 
-    with pytest.raises(_ov.PyTransformError) as info:
-        PM([Transform(elsewhere), _ov.PyBinarySpinPass(V.Binary)]).run(m)
-    assert str(info.value) == "transformation error: different environments encountered"
+    after = [_ov.PyBinarySpinPass(V.Binary), _ov.PyIntegerToBinaryPass()]
+    out = PM([Transform(elsewhere), *after]).run(m)
+    assert state(given[0]) == given[1]
+    expected = PM(after).run(given[0])
+    assert out.model.equal_contents(expected.model) and str(out.model) == str(expected.model)
     assert [v.name for v in m.environment.variables()] == ["s", "t"]
-    with pytest.raises(_ov.PyTransformError, match="different environments"):
-        PM(Transform(lambda model, ctx: (model.deep_clone(), Artifact()))).run(m)
+    assert out.model.environment != given[0].environment
 
 
 def test_analysis_results():

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/interrupt.hpp"
 #include "python/error/into_py_err.hpp"
 #include "python/frame/attach.hpp"
 #include "python/frame/extract.hpp"
@@ -64,7 +65,7 @@ PyResult<PyRef> call_with_model(PyObject* object, std::string_view method, const
 struct Forwarded {
   std::string pass_module;
   std::string pass_qualname;
-  std::optional<PyModelPayload> model;
+  std::optional<ModelHandle> model;  // the returned model's own handle, copied after detaching
   std::shared_ptr<const PyObjectHolder> artifact;
   std::shared_ptr<const PyObjectHolder> result;  // composite passes only
 };
@@ -94,7 +95,7 @@ PyResult<PassResult<Forwarded>> call_forward(PyObject* object, const Model& mode
   OV_TRY(PyModel::downcast(returned));
   {
     SharedBorrow held = OV_TRY(PyModel::borrow(returned));
-    out.model = PyModel::snapshot(PyModel::payload(returned).model);
+    out.model = PyModel::payload(returned).model;
   }
   out.artifact =
       std::make_shared<const PyObjectHolder>(PyRef::borrow(PyTuple_GET_ITEM(result.get(), 1)));
@@ -105,8 +106,25 @@ PyResult<PassResult<Forwarded>> call_forward(PyObject* object, const Model& mode
   return PassResult<Forwarded>(std::move(out));
 }
 
-// A transformation's or composite's run up to its artifact: the returned model, which must
-// belong to the run's environment, replaces the working model.
+// The returned model copied into the run in place of the working model: sharing the
+// environment when it is the run's own, else deeply onto an environment of the run's own (as the
+// manager takes its input), so that later steps never edit another environment, the caller's or
+// one the pass code still holds. Detached and polled: the read lock is held while no Python code
+// runs, and a stop leaves the working model as it was.
+PassStatus take_model(const ModelHandle& returned, Model& model) {
+  InterruptPoll poll;
+  Result<Model> copy = [&] {
+    auto source = returned.read();
+    return source->environment.same(model.environment) ? source->clone(poll)
+                                                       : source->deep_clone(poll);
+  }();
+  if (!copy) return fail(TranspileError::external(std::move(copy).error()));
+  model = std::move(*copy);
+  return {};
+}
+
+// A transformation's or composite's run up to its artifact: the returned model replaces the
+// working model.
 PassResult<Forwarded> forward(PyObject* object, Model& model, const PassContext& context,
                               Py_ssize_t items, std::string_view shape) {
   PassResult<Forwarded> forwarded = [&]() -> PassResult<Forwarded> {
@@ -116,13 +134,8 @@ PassResult<Forwarded> forward(PyObject* object, Model& model, const PassContext&
     return std::move(*called);
   }();
   if (!forwarded) return forwarded;
-  // A model of another environment would let later steps edit that environment (the caller's,
-  // say) instead of the run's own copy.
-  Model returned = std::move(*forwarded->model->model.write());
-  if (Environment::id_of(returned.environment) != Environment::id_of(model.environment)) {
-    return fail(TranspileError::external(Error::different_environments()));
-  }
-  model = std::move(returned);
+  if (auto taken = take_model(*forwarded->model, model); !taken)
+    return fail(std::move(taken).error());
   return forwarded;
 }
 

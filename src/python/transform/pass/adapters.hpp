@@ -29,8 +29,9 @@ class PyTransformationPassAdapter final : public TransformationPassInterface {
   std::string_view name() const override { return name_; }
   std::span<const std::string> required() const override { return required_; }
   std::span<const std::string> invalidates() const override { return invalidates_; }
-  /// `_forward(model, ctx)` must give (a model of the run's environment, an artifact object);
-  /// the model replaces the working one and the artifact is stored in its envelope.
+  /// `_forward(model, ctx)` must give (a model, an artifact object); a copy of the model
+  /// replaces the working one (a deep copy when it belongs to another environment) and the
+  /// artifact is stored in its envelope.
   [[nodiscard]] PassResult<ErasedArtifact> run(Model& model,
                                                const PassContext& context) const override;
 
