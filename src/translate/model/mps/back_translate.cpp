@@ -13,6 +13,7 @@
 #include "core/utils/polled_fill.hpp"
 #include "core/utils/text_quote.hpp"
 #include "core/utils/unicode.hpp"
+#include "translate/model/mps/section_words.hpp"
 #include "translate/model/name_order.hpp"
 #include "translate/model/text_scan.hpp"
 #include "translate/model/text_sink.hpp"
@@ -44,45 +45,10 @@ constexpr std::string_view kIntEnd = "    MARK0000  'MARKER'                 'IN
                             "': it is a word of the MPS format");
 }
 
-// The section headers of free-format MPS readers, the reader here and HiGHS. A header starts in
-// column 1, where the writer puts no name; but HiGHS takes NAME, OBJSENSE, QSECTION, QCMATRIX and
-// CSECTION for a header wherever a line starts with them, in any case (a column named NAME loses
-// the entries of every column after it), and a reader may do so with any header. A column name
-// leads its COLUMNS, QUADOBJ and QCMATRIX lines, so none may be a header word; a row name never
-// leads a line.
-constexpr std::array<std::string_view, 24> kSectionWords{
-    "BOUND",   "BOUNDS",     "COLUMNS",   "CSECTION", "DELAYEDROWS", "ENDATA",
-    "GENCONS", "INDICATORS", "MODELCUTS", "NAME",     "OBJSENSE",    "PWLCON",
-    "PWLNAM",  "PWLOBJ",     "QCMATRIX",  "QMATRIX",  "QSECTION",    "QUADOBJ",
-    "RANGES",  "RHS",        "ROWS",      "SETS",     "SOS",         "USERCUTS"};
-constexpr size_t kLongestSectionWord = [] {
-  size_t longest = 0;
-  for (const std::string_view word : kSectionWords) longest = std::max(longest, word.size());
-  return longest;
-}();
-
-// The letters a section word starts with, in either case: most names are passed over at once.
-constexpr std::array<bool, 256> kSectionStart = [] {
-  std::array<bool, 256> start{};
-  for (const std::string_view word : kSectionWords) {
-    start[static_cast<unsigned char>(word.front())] = true;
-    start[static_cast<unsigned char>(word.front() - 'A' + 'a')] = true;
-  }
-  return start;
-}();
-
-bool is_section_word(std::string_view name) {
-  if (name.empty() || name.size() > kLongestSectionWord ||
-      !kSectionStart[static_cast<unsigned char>(name.front())])
-    return false;
-  char upper[kLongestSectionWord];
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-  }
-  const std::string_view word(upper, name.size());
-  return std::find(kSectionWords.begin(), kSectionWords.end(), word) != kSectionWords.end();
-}
+// A column name leads its COLUMNS, QUADOBJ and QCMATRIX lines, so none may be a section word,
+// which a reader may take for a header wherever a line starts with it; a row name never leads a
+// line.
+bool is_section_word(std::string_view name) { return mps_words::section_word(name).has_value(); }
 
 // Fields are split at white space, so a name holding any (Unicode White_Space) would read back
 // as two fields.
