@@ -109,9 +109,9 @@ struct MpsProblem {
 /// are the other rows in order of declaration. An integer bound within 2^-52 of a whole value is
 /// that value. Fails with the errors of `parse_mps_lines`, `Translation` for missing objective
 /// rows, coefficients of undeclared rows (with the row's place) and bounds a binary or integer
-/// column cannot take (with the place of the value), the core's name errors (a name holding a
-/// character that does not show quoted, with the name's first place), and `Interrupted` when the
-/// interrupt hook asks.
+/// column cannot take (with the place of the value), the core's name errors (the name quoted,
+/// with the place where the text first names it), and `Interrupted` when the interrupt hook
+/// asks.
 [[nodiscard]] Result<Model> read_mps(std::string_view text);
 
 }  // namespace ov

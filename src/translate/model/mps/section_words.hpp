@@ -18,7 +18,8 @@ inline constexpr std::array<std::string_view, 24> kSectionWords{
     "RANGES",  "RHS",        "ROWS",      "SETS",     "SOS",         "USERCUTS"};
 // Those this reader reads.
 inline constexpr std::array<std::string_view, 10> kReadWords{
-    "BOUND", "BOUNDS", "COLUMNS", "ENDATA", "NAME", "OBJSENSE", "QCMATRIX", "QUADOBJ", "RHS", "ROWS"};
+    "BOUND",    "BOUNDS",   "COLUMNS", "ENDATA", "NAME",
+    "OBJSENSE", "QCMATRIX", "QUADOBJ", "RHS",    "ROWS"};
 
 inline constexpr size_t kLongestWord = [] {
   size_t longest = 0;
