@@ -78,7 +78,7 @@ def test_free_is_a_keyword_only_as_the_word_after_the_name(line, name, bounds):
 def test_free_with_more_words_is_no_bounds_line():
     with pytest.raises(_ov.PyTranslationError) as info:
         _ov.PyLpTranslator.to_ov("Minimize\n obj: 1 x\nBounds\n x free now\nEnd")
-    assert str(info.value) == "translation error: unexpected bounds entry: x free now"
+    assert str(info.value) == "translation error: unexpected bounds entry: x free now, LP text at 4:2"
 
 
 @pytest.fixture
@@ -323,20 +323,21 @@ RAISES = "'^' raises a number or a variable"
 
 
 @pytest.mark.parametrize("text, message", [
-    ("Minimize\n obj:\n x + y\nEnd", "Unsupported section 'obj:'"),
-    ("Minimize\n obj: ", "Unsupported section 'obj:'"),
-    ("Minimize\n obj: x\n obj2:\nEnd", "Unsupported section 'obj2:'"),
+    ("Minimize\n obj:\n x + y\nEnd", "Unsupported section 'obj:', LP text at 2:2"),
+    ("Minimize\n obj: ", "Unsupported section 'obj:', LP text at 2:2"),
+    ("Minimize\n obj: x\n obj2:\nEnd", "Unsupported section 'obj2:', LP text at 3:2"),
     # A character that does not show is named by its code and its place.
-    ("Minimize\n obj: x\t+ y\nEnd", "Unexpected character: U+0009, LP text at 2:8"),
+    ("Minimize\n obj: x\t+ y\nEnd", "Unexpected character: {U+0009}, LP text at 2:8"),
     ("Minimize\n x\nSubject To\n c: x +\n \u00a0y +\u2028z >= 1\nEnd",
-     "Unexpected character: U+2028, LP text at 5:6"),
-    ("Minimize\n x / 2\nEnd", "Unexpected character: /"),
+     "Unexpected character: {U+2028}, LP text at 5:6"),
+    ("Minimize\n x / 2\nEnd", f"Unexpected character: /, LP text at 2:4: {HALVES}"),
     # A group's divisor is read whole: only 2 halves, any other is refused where it stands.
     ("Minimize\n obj: [ 4 x * y ] / 2.5\nEnd", f"Unexpected character: /, LP text at 2:19: {HALVES}"),
     ("Minimize\n obj: [ 4 x * y ] / 20\nEnd", f"Unexpected character: /, LP text at 2:19: {HALVES}"),
     ("Subject To\n c1: [ 4 x * y ] / 3 >= 1\nEnd", f"Unexpected character: /, LP text at 2:18: {HALVES}"),
     # Two numbers run together are one invalid number, not a product.
-    ("Minimize\n obj: 1e5.5 x\nEnd", "Invalid number: 1e5.5"),
+    ("Minimize\n obj: 1e5.5 x\nEnd",
+     "Invalid number: 1e5.5, LP text at 2:7: a number holds one point at most, and none after its exponent"),
     # A "^" raises only the number or variable right before it; skipped, it left its number a
     # factor. "**" is no operator.
     ("Minimize\n obj: [ 4 x * y ] / 2 ^ 2\nEnd", f"Unexpected character: ^, LP text at 2:23: {HALVES}"),
@@ -353,20 +354,40 @@ RAISES = "'^' raises a number or a variable"
      f"Unexpected character: ^, LP text at 3:2: {RAISES}, and none stands before it"),
     ("Subject To\n c1: y + x ** 2 >= 1\nEnd",
      "Unexpected character: *, LP text at 2:13: '**' is no LP operator, a power is written '^'"),
+    # A bracket against a name is a name of other dialects ("x)" is a variable to HiGHS): refused
+    # whole; one that closes nothing is refused where it stands, and never ends a group early.
+    ("Minimize\n obj: 2 x) + y\nEnd",
+     "Invalid name in LP expression: 'x)' (names hold letters, digits and '_' only), LP text at 2:9"),
+    ("Minimize\n obj: x]z\nEnd",
+     "Invalid name in LP expression: 'x]z' (names hold letters, digits and '_' only), LP text at 2:7"),
+    ("Minimize\n obj: [ 2 x) * y - 1 z ^ 2 ] / 2\nEnd",
+     "Invalid name in LP expression: 'x)' (names hold letters, digits and '_' only), LP text at 2:11"),
+    ("Minimize\n obj: [ 2 x * y - 1 z ^ 2 ) ] / 2\nEnd", "Unexpected character: ), LP text at 2:27: it closes no '('"),
+    ("Minimize\n obj: [ x ^ 2 ] / 2 / 2\nEnd", f"Unexpected character: /, LP text at 2:21: {HALVES}"),
+    # A "^" takes an unsigned number, and a variable only 2.
+    ("Minimize\n obj: x ^ -2\nEnd", "expected a number after the caret (^) symbol, LP text at 2:9: '-' follows "
+     "it, and an exponent is a number written without a sign"),
+    ("Minimize\n obj: x ^ * 2\nEnd", "expected a number after the caret (^) symbol, LP text at 2:9: '*' follows it"),
+    ("Minimize\n obj: x ^ 1\nEnd", "LP files do not support powering a variable with a power != 2.0, is '1' a "
+     "number after the caret (^) symbol, LP text at 2:11"),
     # A constraint's name alone on its line stays refused; one whose number no line gives is
     # refused where it stands, whatever follows it.
-    ("Subject To\n c1:\n x + y <= 5\nEnd", "Unsupported section 'c1:'"),
-    ("Subject To\n c1: x + y <=\n c2: x >= 1\nEnd", "Invalid RHS value '' for constraint 'c1: x + y <='"),
-    ("Subject To\n c0: x >= 1\n c1: x + y <=\nEnd", "Invalid RHS value '' for constraint 'c1: x + y <='"),
-    ("Subject To\n c1: x + y <= -\n c2: x >= 1\nEnd", "Invalid RHS value ' -' for constraint 'c1: x + y <= -'"),
-    ("Subject To\n c1: x + y <= - - 1\nEnd", "Invalid RHS value ' - - 1' for constraint 'c1: x + y <= - - 1'"),
+    ("Subject To\n c1:\n x + y <= 5\nEnd", "Unsupported section 'c1:', LP text at 2:2"),
+    ("Subject To\n c1: x + y <=\n c2: x >= 1\nEnd",
+     "Invalid RHS value '' for constraint 'c1: x + y <=', LP text at 2:2"),
+    ("Subject To\n c0: x >= 1\n c1: x + y <=\nEnd",
+     "Invalid RHS value '' for constraint 'c1: x + y <=', LP text at 3:2"),
+    ("Subject To\n c1: x + y <= -\n c2: x >= 1\nEnd",
+     "Invalid RHS value ' -' for constraint 'c1: x + y <= -', LP text at 2:2"),
+    ("Subject To\n c1: x + y <= - - 1\nEnd",
+     "Invalid RHS value ' - - 1' for constraint 'c1: x + y <= - - 1', LP text at 2:2"),
     # Every quote shows a character that does not show by its code, and where it stands.
     ("\n\ufeffMinimize\n obj: x\nEnd", "LP text before the first section, at 2:1: '{U+FEFF}Minimize' is no "
      "header such as Minimize, Subject To or End"),
     ("Minimize\n obj: x\nSubject To\n c1: x >= 1\u200b\nEnd",
      "Invalid RHS value ' 1{U+200B}' for constraint 'c1: x >= 1{U+200B}', LP text at 4:12"),
     ("Minimize\n obj: x\nBounds\n x <= 1\u200b\nEnd", "invalid bound value '1{U+200B}': x <= 1{U+200B}, LP text at 4:8"),
-    ("Minimize\n obj: x\u0301 + y\nEnd", "Unexpected character: U+0301, LP text at 2:8"),
+    ("Minimize\n obj: x\u0301 + y\nEnd", "Unexpected character: {U+0301}, LP text at 2:8"),
     ("Minimize\n obj: x\nLazy\tConstraints\nEnd", "Unsupported section 'Lazy{U+0009}Constraints', LP text at 3:5"),
 ])
 def test_labels_and_characters_refused(in_tmp, text, message):
@@ -383,8 +404,9 @@ def test_labels_and_characters_refused(in_tmp, text, message):
 @pytest.mark.parametrize("tail, result", [
     ("Generals\n x\nsemi\nEnd", (V.Integer, 0.0, _ov.PyUnbounded)),
     ("Bounds\n x <= 1e-20\nGenerals\n x\nEnd", (V.Integer, 0.0, 0.0)),
-    ("Generals\n x\nsemi\n x\nEnd", "Unsupported section 'semi'"),
-    ("Bounds\n 8 <= x\nEnd", "invalid bound '8 <= x': a two-part bound names the variable first, as in 'x >= 8'"),
+    ("Generals\n x\nsemi\n x\nEnd", "Unsupported section 'semi', LP text at 5:1"),
+    ("Bounds\n 8 <= x\nEnd",
+     "invalid bound '8 <= x': a two-part bound names the variable first, as in 'x >= 8', LP text at 4:2"),
 ])
 def test_files_of_other_tools(tail, result):
     text = "Minimize\n obj: x\n" + tail
@@ -430,7 +452,7 @@ def test_texts_read_as_they_state(text, same_as):
     ("Subject To\n c\u200b1: x >= 1\n c\u200b1: x <= 2\nEnd", _ov.PyDuplicateConstraintNameError,
      "duplicate constraint name: c{U+200B}1", ", LP text at 3:3"),
     ("Subject To\n x >= 1\n c0: y >= 2\n c0: y >= 3\nEnd", _ov.PyDuplicateConstraintNameError,
-     "duplicate constraint name: c0", "c0"),
+     "duplicate constraint name: c0", ", LP text at 4:2"),
 ])
 def test_name_refusals_show_what_they_quote(text, error, start, end):
     with pytest.raises(error) as info:

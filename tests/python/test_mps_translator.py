@@ -25,7 +25,8 @@ def test_a_missing_file_name_is_text(tmp_path, monkeypatch):
     monkeypatch.chdir(tmp_path)
     with pytest.raises(_ov.PyTranslationError) as info:
         _ov.PyMpsTranslator.to_ov("model.mps")
-    assert str(info.value) == "translation error: Unexpected content before first section: model.mps"
+    assert str(info.value) == ("translation error: Unexpected content before first section: model.mps, MPS "
+                               "text at 1:1")
 
 
 def test_indented_objsense_in_the_name_section_counts():
@@ -122,6 +123,24 @@ def test_written_text_reads_back_as_the_model(kwargs):
     same_model(_ov.PyMpsTranslator.to_ov(_ov.PyMpsTranslator.from_ov(model)), model)
 
 
+# A reader that lets a set name be left out reads a line whose set name is a row (RHS) or a
+# column (BOUNDS) name as another model: the sets step aside from such names in any case.
+@pytest.mark.parametrize("row, column, rhs_line, bound_line", [
+    ("RHS1", "x", "    RHS1_      RHS1  1.0", " LO BND1      x  -1.5"),
+    ("c", "BND1", "    RHS1      c  1.0", " LO BND1_      BND1  -1.5"),
+    ("rhs1", "bnd1", "    RHS1_      rhs1  1.0", " LO BND1_      bnd1  -1.5"),
+    ("BND1", "RHS1", "    RHS1      BND1  1.0", " LO BND1      RHS1  -1.5"),
+])
+def test_the_set_names_step_aside_from_the_names_of_the_model(row, column, rhs_line, bound_line):
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    x = m.add_variable(column, V.Real, -1.5, 5.0)
+    m.objective = 2 * x
+    m.add_constraint(x >= 1, row)
+    text = _ov.PyMpsTranslator.from_ov(m)
+    assert rhs_line in text.split("\n") and bound_line in text.split("\n")
+    same_model(_ov.PyMpsTranslator.to_ov(text), m)
+
+
 def test_an_integer_variable_with_bounds_0_1_comes_back_binary():
     m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
     m.objective = 1.0 * m.add_variable("i", V.Integer, lower=0.0, upper=1.0)
@@ -174,8 +193,8 @@ MPS_HEAD = "ROWS\n N obj\n L c\nCOLUMNS\n    x  obj  1  c  1\n"
      "and one or two pairs of row and value"),
     (MPS_HEAD + "BOUNDS\n UP BND x 4 5\n", "MPS text at 7:13: field '5' is not read: a BOUNDS line holds "
      "a bound type, a set name, a column and a value if its type takes one"),
-    ("OBJSENSE MAXIMISE\n" + MPS_HEAD, "Unexpected sense: MAXIMISE"),
-    ("OBJSENSE MAX MIN\n" + MPS_HEAD, "Unexpected sense: MAX MIN"),
+    ("OBJSENSE MAXIMISE\n" + MPS_HEAD, "Unexpected sense: MAXIMISE, MPS text at 1:10"),
+    ("OBJSENSE MAX MIN\n" + MPS_HEAD, "Unexpected sense: MAX MIN, MPS text at 1:10"),
     ("ROWS\n N obj\n COLUMNS\n", "MPS text at 3:2: 'COLUMNS' is no data line: a ROWS line holds a row "
      "type and a row name, and a header starts in column 1"),
     (MPS_HEAD + "BOUNDS\n ENDATA\n", "MPS text at 7:2: 'ENDATA' is no data line: a BOUNDS line holds a "

@@ -197,25 +197,32 @@ def test_a_str_that_is_no_utf8_is_a_path(in_tmp, cls, enum, text, empty):
 # What real files hold and the translators do not read: each is refused, none skipped.
 @pytest.mark.parametrize("cls, text, message", [
     (_ov.PyMpsTranslator, "ROWS\n N obj\n L c\nRHS\n RHS c 1\nRANGES\n R c 1\nENDATA",
-     "Invalid RHS line: RANGES"),
+     "Invalid RHS line: RANGES, MPS text at 6:1: it opens the RANGES section, which is not supported"),
     (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n SC BND x 3\nENDATA",
-     "Invalid bound type: SC"),
+     "Invalid bound type: SC, MPS text at 6:2"),
     (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n SI BND x 3\nENDATA",
-     "Invalid bound type: SI"),
+     "Invalid bound type: SI, MPS text at 6:2"),
     (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nQMATRIX\n x x 1\nENDATA",
-     "Invalid COLUMNS line: QMATRIX"),
+     "Invalid COLUMNS line: QMATRIX, MPS text at 5:1: it opens the QMATRIX section, which is not supported"),
     (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1\nQSECTION obj\n x x 1\nENDATA",
-     "Invalid COLUMNS line: QSECTION obj"),
+     "Invalid COLUMNS line: QSECTION obj, MPS text at 5:1: it opens the QSECTION section, which is not "
+     "supported"),
+    (_ov.PyMpsTranslator, "ROWS\n N obj\n L c\nCOLUMNS\n x obj 1\nRHS\n RHS c 1\nSOS\n S1 SOS s1 1\nENDATA",
+     "Invalid RHS line: SOS, MPS text at 8:1: it opens the SOS section, which is not supported"),
     (_ov.PyMpsTranslator, "ROWS\n N obj\nCOLUMNS\n x obj 1.0D+01\nENDATA",
-     "Invalid coefficient: 1.0D+01"),
-    (_ov.PyLpTranslator, "Minimize\n obj: 1.0D+01 x\nEnd", "Invalid number: 1.0D+01"),
-    (_ov.PyLpTranslator, "Minimize\n obj: x\nSOS\n s1: S1:: x:1\nEnd", "Unsupported section 'SOS'"),
+     "Invalid coefficient: 1.0D+01, MPS text at 4:8"),
+    (_ov.PyLpTranslator, "Minimize\n obj: 1.0D+01 x\nEnd",
+     "Invalid number: 1.0D+01, LP text at 2:7: an exponent is written with 'e', not 'D'"),
+    (_ov.PyLpTranslator, "Minimize\n obj: x\nSOS\n s1: S1:: x:1\nEnd", "Unsupported section 'SOS', LP text at 3:1"),
     (_ov.PyLpTranslator, "Minimize\n obj: x\nSemi-Continuous\n x\nEnd",
-     "Unsupported section 'Semi-Continuous'"),
+     "Unsupported section 'Semi-Continuous', LP text at 3:1"),
     (_ov.PyLpTranslator, "Minimize\n obj: x\nSubject To\n r: -1 <= x <= 1\nEnd",
-     "Invalid RHS value ' x <= 1' for constraint 'r: -1 <= x <= 1'"),
+     "Invalid RHS value ' x <= 1' for constraint 'r: -1 <= x <= 1', LP text at 4:2"),
     (_ov.PyLpTranslator, "Minimize\n obj: 2 x[1] + y\nEnd",
-     "Invalid name in LP expression: 'x[1]' (names hold letters, digits and '_' only)"),
+     "Invalid name in LP expression: 'x[1]' (names hold letters, digits and '_' only), LP text at 2:9"),
+    # PuLP writes an empty constraint over the variable __dummy.
+    (_ov.PyLpTranslator, "Minimize\n obj: x\nSubject To\n _C1: 0 __dummy = 0\nEnd",
+     "Invalid name in LP expression: '__dummy' (names start with a letter), LP text at 4:9"),
 ])
 def test_features_of_real_files_that_are_refused(cls, text, message):
     with pytest.raises(_ov.PyTranslationError) as info:

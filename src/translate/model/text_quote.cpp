@@ -5,8 +5,7 @@
 
 namespace ov {
 
-Error with_quoted_name(Error error, std::string_view name, std::string_view where) {
-  if (first_hidden(name) == nullptr) return error;
+Error with_quoted_name(Error error, std::string_view where) {
   switch (error.kind()) {
     case ErrorKind::VariableNameInvalid:
       return Error::variable_name_invalid(error.text(), error.detail() + std::string(where));

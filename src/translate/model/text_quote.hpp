@@ -9,10 +9,10 @@
 namespace ov {
 
 /// A name error of the core (`VariableNameInvalid`, `ConstraintNameInvalid`,
-/// `DuplicateConstraintName`, `VariableNotExisting`) about `name`, a name of the text, with its
-/// text quoted and `where` after it when `name` holds a character that does not show; any other
-/// error as it is. The kind is kept, so the exception a caller catches stays the same. The name
-/// rules' errors come quoted from the core already and only gain `where`.
-[[nodiscard]] Error with_quoted_name(Error error, std::string_view name, std::string_view where);
+/// `DuplicateConstraintName`, `VariableNotExisting`) about a name of the text, with the name
+/// quoted (a character that does not show as its code) and `where`, the name's place in the
+/// text, after it; any other error as it is. The kind is kept, so the exception a caller catches
+/// stays the same. The name rules' errors come quoted from the core already and only gain `where`.
+[[nodiscard]] Error with_quoted_name(Error error, std::string_view where);
 
 }  // namespace ov

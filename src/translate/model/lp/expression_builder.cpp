@@ -154,18 +154,23 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
     size_t close = 0;  // the ")" that ends the open term's parenthesised list, or the end
   };
   top_batch.clear();
-  // The first ")" at or after each position: finding a list's end costs nothing per frame, so
-  // a long run of "(" stays linear.
-  std::vector<uint32_t> next_close;
+  // The ")" that closes each "(", nesting counted, or the end of the tokens for one that none
+  // closes: a list's end costs nothing per frame, so a long run of "(" stays linear. A ")" that
+  // closes nothing is skipped where it stands.
+  std::vector<uint32_t> closing;
   size_t parens = 0;
   for (const LpToken& token : tokens)
     parens += token.kind == LpTokenKind::RParen || token.kind == LpTokenKind::LParen;
   if (parens != 0) {
-    next_close.resize(tokens.size() + 1);
-    next_close[tokens.size()] = static_cast<uint32_t>(tokens.size());
-    for (size_t k = tokens.size(); k-- > 0;) {
-      const bool close = tokens[k].kind == LpTokenKind::RParen;
-      next_close[k] = close ? static_cast<uint32_t>(k) : next_close[k + 1];
+    closing.assign(tokens.size(), static_cast<uint32_t>(tokens.size()));
+    std::vector<uint32_t> open;
+    for (size_t k = 0; k < tokens.size(); ++k) {
+      if (tokens[k].kind == LpTokenKind::LParen) {
+        open.push_back(static_cast<uint32_t>(k));
+      } else if (tokens[k].kind == LpTokenKind::RParen && !open.empty()) {
+        closing[open.back()] = static_cast<uint32_t>(k);
+        open.pop_back();
+      }
     }
   }
   std::vector<Frame> frames;
@@ -233,10 +238,10 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
             break;
           }
           case LpTokenKind::LParen: {
-            // Up to the first ")", nesting not counted.
-            // Every list is a slice of `tokens`: its first ")" is the slice's own or its end.
+            // Up to the ")" that closes it. Every list is a slice of `tokens` between a "(" and
+            // its ")", so what it holds closes within it, or at its end.
             const size_t base = static_cast<size_t>(f.tokens.data() - tokens.data());
-            f.close = std::min<size_t>(next_close[base + f.pos + 1], base + n) - base;
+            f.close = std::min<size_t>(closing[base + f.pos], base + n) - base;
             descend = true;
             break;
           }

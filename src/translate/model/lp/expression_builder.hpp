@@ -15,9 +15,10 @@ class TermBatch;
 /// The expression of an LP token list on `env`: terms are separated by signs (a sign right
 /// after another replaces it), multiplied by juxtaposition ("*" is skipped), a number may be
 /// raised to a number and a variable only squared ("^ 2"), and "(" multiplies the term by the
-/// tokens up to the first ")". Products reduce by variable type. Every identifier must name a
-/// variable of `env` (`VariableNotExisting`). Fails with `Translation`: "expected a number after
-/// the caret (^) symbol", "LP files do not support powering a variable with a power != 2.0,
+/// tokens up to the ")" that closes it, nesting counted (one that none closes runs to the end;
+/// a ")" that closes nothing is skipped). Products reduce by variable type. Every identifier must
+/// name a variable of `env` (`VariableNotExisting`). Fails with `Translation`: "expected a number
+/// after the caret (^) symbol", "LP files do not support powering a variable with a power != 2.0,
 /// is '{}' a number after the caret (^) symbol", or "Unexpected character: ^: {reason}" for a
 /// "^" that raises no number or variable (`lp_caret_fault`).
 [[nodiscard]] Result<Expression> build_lp_expression(std::span<const LpToken> tokens,

@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kEpsilon = 0x1p-52;
 
-// `where` places the first character of the name that does not show, or is empty.
+// `where` places the value refused, or is empty.
 [[gnu::cold, gnu::noinline]] Error binary_bound(std::string_view name, double value, bool lower,
                                                 std::string_view where) {
   return Error::translation(std::string("Invalid ") + (lower ? "lower" : "upper") +
@@ -53,6 +53,11 @@ LazyBounds real_bounds(const LpBound& b) {
                     b.upper ? *b.upper : Bound::unbounded()};
 }
 
+// The place of a side a refusal names: where the text set it, else the variable's name.
+std::string side_place(const LpProblem& p, std::string_view name, const char* at) {
+  return at != nullptr ? p.where(at) : p.where_quoted(name);
+}
+
 // The type and bounds of one variable; its bounds entry is checked against its type.
 Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(const LpProblem& p,
                                                                   std::string_view name,
@@ -61,16 +66,18 @@ Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(const LpProble
   if (marks & LpProblem::kBinary) {
     // Unbounded sides are ignored; the variable gets [0, 1] whatever the entry says.
     if (is_finite_side(bound.lower) && bound.lower->value() != 0.0)
-      return fail(binary_bound(name, bound.lower->value(), true, p.where_hidden(name)));
+      return fail(
+          binary_bound(name, bound.lower->value(), true, side_place(p, name, bound.lower_at)));
     if (is_finite_side(bound.upper) && bound.upper->value() != 1.0)
-      return fail(binary_bound(name, bound.upper->value(), false, p.where_hidden(name)));
+      return fail(
+          binary_bound(name, bound.upper->value(), false, side_place(p, name, bound.upper_at)));
     return std::pair{Vtype::Binary, std::optional<LazyBounds>()};
   }
   if (marks & LpProblem::kInteger) {
     if (is_fractional(bound.lower))
-      return fail(integer_bound(name, bound.lower->value(), p.where_hidden(name)));
+      return fail(integer_bound(name, bound.lower->value(), side_place(p, name, bound.lower_at)));
     if (is_fractional(bound.upper))
-      return fail(integer_bound(name, bound.upper->value(), p.where_hidden(name)));
+      return fail(integer_bound(name, bound.upper->value(), side_place(p, name, bound.upper_at)));
     const LpBound judged{whole(bound.lower), whole(bound.upper)};
     return std::pair{Vtype::Integer, std::optional<LazyBounds>(real_bounds(judged))};
   }
@@ -139,8 +146,7 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
       const LpBound& bound = (marks & LpProblem::kBounded) ? p.bounds[id] : none;
       const auto [kind, bounds] = OV_TRY(variable_kind(p, name, marks, bound));
       Result<uint32_t> added = guard->add_variable_unlocked(name, kind, bounds);
-      if (!added)
-        return fail(with_quoted_name(std::move(added).error(), name, p.where_hidden(name)));
+      if (!added) return fail(with_quoted_name(std::move(added).error(), p.where_quoted(name)));
       index[id] = *added;
       vtype[id] = kind;
     }
@@ -153,7 +159,7 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
   AutomaticNames automatic(given_automatic_numbers(p));
   // A name error quotes the name as the text gives it, with its place.
   const auto named = [&](Error error, const LpConstraintDef& def) {
-    return def.name ? with_quoted_name(std::move(error), *def.name, p.where_hidden(*def.name))
+    return def.name ? with_quoted_name(std::move(error), p.where_quoted(*def.name))
                     : std::move(error);
   };
   for (const LpConstraintDef& def : p.constraints) {

@@ -17,10 +17,13 @@
 
 namespace ov {
 
-// What the bounds section says of one variable: each side not given, a number or unbounded.
+// What the bounds section says of one variable: each side not given, a number or unbounded,
+// and where the text last set it (null where it never did), which a refusal of the bound names.
 struct LpBound {
   LazySide lower;
   LazySide upper;
+  const char* lower_at = nullptr;
+  const char* upper_at = nullptr;
 };
 
 struct LpConstraintDef {
@@ -67,8 +70,8 @@ struct LpProblem {
   std::string place(const char* at) const;
   /// ", LP text at {line}:{column}" of `at` as `place` finds it; empty where `place` is.
   std::string where(const char* at) const;
-  /// `where` of the first character of `text` that does not show; empty when every one shows.
-  std::string where_hidden(std::string_view text) const;
+  /// `where` of the first character of `text` that does not show, else of its start.
+  std::string where_quoted(std::string_view text) const;
 
   std::span<const LpToken> objective() const noexcept {
     return std::span<const LpToken>(tokens).subspan(objective_begin,
@@ -96,10 +99,11 @@ struct LpProblem {
 /// constraint may break wherever else white space may stand: its comparator, its number, or a
 /// number's sign ("<= - 1" reads as "<= -1") may stand on a later line; one whose number no
 /// line gives is refused as it stands ("Invalid RHS value '' for constraint 'c1: x <='"). A
-/// character of an expression that does not show is refused with its code and place
-/// ("Unexpected character: U+0009, LP text at {}:{}"); every refusal quotes the text as `quoted`
-/// does, and where a quoted character does not show, the place of the first such follows (", LP
-/// text at {}:{}").
+/// character of an expression that does not show is refused with its code ("Unexpected
+/// character: {U+0009}, LP text at {}:{}"); every refusal quotes the text as `quoted` does, and
+/// one that concerns a place in the text gives it after its first words (", LP text at {}:{}":
+/// of the first quoted character that does not show, else of what it quotes; a refused bound
+/// value's own place, that of a second objective, of an expression's refused token).
 [[nodiscard]] Result<LpProblem> parse_lp_sections(
     std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
 
@@ -111,9 +115,9 @@ struct LpProblem {
 /// The model of an LP text, on a new environment whose variables are added in the byte order
 /// of their names: binary, integer or real with the bounds the text gives (an integer bound
 /// within 2^-52 of a whole value is that value). Fails with the errors of `parse_lp_sections`,
-/// `Translation` for bounds a binary or integer variable cannot take, the expression builder's
-/// errors, and the core's errors for variable and constraint names (a name holding a character
-/// that does not show quoted, with its place), and `Interrupted` when the interrupt hook asks.
+/// `Translation` for bounds a binary or integer variable cannot take (with the place of the
+/// value), the expression builder's errors, and the core's errors for variable and constraint
+/// names (the name quoted, with its place), and `Interrupted` when the interrupt hook asks.
 /// A constraint the text does not name is named "c{n}" for the first n from the number of
 /// constraints before it whose name no constraint has and the text gives no constraint.
 /// `missing_file` as for `parse_lp_sections`.

@@ -81,12 +81,15 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
                                                       {"<", Comparator::Le},
                                                       {">", Comparator::Ge}}};
 
-[[gnu::cold, gnu::noinline]] Error multiple_objectives() {
+// `where` is the place of the second objective (", LP text at {line}:{column}"), or empty.
+[[gnu::cold, gnu::noinline]] Error multiple_objectives(std::string_view where) {
   return Error::translation(
-      "Multiple objectives found in LP file. Only a single objective is supported.");
+      "Multiple objectives found in LP file. Only a single objective is supported." +
+      std::string(where));
 }
-// The refusals quote the text as `quoted` does; `where` is the place of the first character
-// of the quoted line that does not show (", LP text at {line}:{column}"), or empty.
+// The refusals quote the text as `quoted` does; `where` is the place of what they quote (of its
+// first character that does not show, else of its start: ", LP text at {line}:{column}"), or
+// empty.
 [[gnu::cold, gnu::noinline]] Error unsupported_section(std::string_view line,
                                                        std::string_view where) {
   return Error::translation("Unsupported section '" + quoted(line) + "'" + std::string(where));
@@ -393,10 +396,13 @@ class SectionParser final : LpTextPlaces {
       if (empty_label_) {
         // A label with nothing after it is the zero objective when a header follows; a label
         // whose expression goes on below it stays refused.
-        if (!header) return fail(unsupported_section(*empty_label_, where_hidden(*empty_label_)));
-        empty_label_.reset();
+        if (!header) return fail(unsupported_section(*empty_label_, where_quoted(*empty_label_)));
         objective_label_seen_ = true;
-        body_ += " 0";
+        // The zero stands where the label does, for a refusal of the objective.
+        body_.push_back(' ');
+        pieces_.push_back(LpPiece{body_.size(), empty_label_->data()});
+        body_.push_back('0');
+        empty_label_.reset();
       }
       if (!header && line.back() != ':') {
         if (section_ != Section::None) {
@@ -413,7 +419,7 @@ class SectionParser final : LpTextPlaces {
         continue;
       }
       if (!header || *header == Section::Unsupported)
-        return fail(unsupported_section(line, where_hidden(line)));
+        return fail(unsupported_section(line, where_quoted(line)));
       if (*header == Section::SemiContinuous) semi_header_ = line;
       // A constraint still without its number stands on its own line, where it was complete.
       body_.push_back(awaiting_ == RightSide::Given ? ' ' : '\n');
@@ -424,7 +430,7 @@ class SectionParser final : LpTextPlaces {
     }
     // Text that never reaches a header is no LP model; most often it is a misspelt file name.
     if (stray) return fail(no_section(missing_file));
-    if (empty_label_) return fail(unsupported_section(*empty_label_, where_hidden(*empty_label_)));
+    if (empty_label_) return fail(unsupported_section(*empty_label_, where_quoted(*empty_label_)));
     // A constraint cut off before its comparator is rest too: reading on without it would give
     // another model than the text's.
     if (awaiting_ != RightSide::Given) body_.push_back('\n');
@@ -436,7 +442,8 @@ class SectionParser final : LpTextPlaces {
       LineCursor lines(body);
       for (std::string_view line; hidden == nullptr && lines.next(line);)
         hidden = first_hidden(line);
-      return fail(unexpected_rest(body, hidden == nullptr ? std::string() : p_.where(hidden)));
+      return fail(
+          unexpected_rest(body, p_.where(hidden != nullptr ? hidden : trim_text(body).data())));
     }
     return {};
   }
@@ -467,7 +474,7 @@ class SectionParser final : LpTextPlaces {
   // The place in the text of a character of a kept body or of the text.
   std::string place(const char* at) const override { return p_.place(at); }
 
-  std::string where_hidden(std::string_view text) const { return p_.where_hidden(text); }
+  std::string where_quoted(std::string_view text) const { return p_.where_quoted(text); }
 
   void comment(std::string_view line) {
     if (upper_text(line).find("PROBLEM NAME") == std::string::npos) return;
@@ -488,7 +495,7 @@ class SectionParser final : LpTextPlaces {
       case Section::MaxObjective: {
         std::string_view taken = line;
         if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
-          if (objective_label_seen_) return fail(multiple_objectives());
+          if (objective_label_seen_) return fail(multiple_objectives(p_.where(line.data())));
           objective_label_seen_ = true;
           taken = line.substr(colon + 1);
         }
@@ -553,7 +560,7 @@ class SectionParser final : LpTextPlaces {
         append_piece(body_, pieces_, line);
         break;
       case Section::SemiContinuous:
-        return fail(unsupported_section(semi_header_, where_hidden(semi_header_)));
+        return fail(unsupported_section(semi_header_, where_quoted(semi_header_)));
       case Section::End:
       case Section::Unsupported:
         break;
@@ -600,7 +607,7 @@ class SectionParser final : LpTextPlaces {
   }
 
   Status objective(std::string_view body) {
-    if (objective_parsed_) return fail(multiple_objectives());
+    if (objective_parsed_) return fail(multiple_objectives(p_.where(trim_text(body).data())));
     p_.sense = section_ == Section::MaxObjective ? Sense::Max : Sense::Min;
     const size_t begin = p_.tokens.size();
     OV_TRY(tokenize_lp_into(body, p_.tokens, nullptr, this));
@@ -651,7 +658,7 @@ class SectionParser final : LpTextPlaces {
         rest = trim_text(line.substr(colon + 1));
       }
       const ComparatorText* comparator = first_comparator(rest);
-      if (comparator == nullptr) return fail(no_comparator(line, where_hidden(line)));
+      if (comparator == nullptr) return fail(no_comparator(line, where_quoted(line)));
       def.comparator = comparator->comparator;
       const size_t at = rest.find(comparator->text);
       const size_t length = comparator->text.size();
@@ -660,7 +667,7 @@ class SectionParser final : LpTextPlaces {
       def.lhs_end = static_cast<uint32_t>(p_.tokens.size());
       const std::string_view value = rest.substr(at + length);
       const std::optional<double> rhs = right_side_value(value);
-      if (!rhs) return fail(invalid_rhs(value, line, where_hidden(line)));
+      if (!rhs) return fail(invalid_rhs(value, line, where_quoted(line)));
       def.rhs = *rhs;
       p_.constraints.push_back(def);
     }
@@ -681,13 +688,14 @@ class SectionParser final : LpTextPlaces {
   }
 
   // A bound value: a number, or an infinity pointing the side's way, which leaves it unbounded.
-  // NaN and an infinity pointing the other way bound nothing and are refused.
+  // NaN and an infinity pointing the other way bound nothing and are refused, with the value's
+  // place.
   Result<Bound> bound_value(std::string_view text, bool lower, std::string_view line) const {
     const std::optional<double> value = parse_decimal(text);
     if (!value || std::isnan(*value))
-      return fail(invalid_bound_value(text, line, where_hidden(line)));
+      return fail(invalid_bound_value(text, line, where_quoted(text)));
     if (std::isinf(*value)) {
-      if ((*value < 0) != lower) return fail(invalid_bound_value(text, line, where_hidden(line)));
+      if ((*value < 0) != lower) return fail(invalid_bound_value(text, line, where_quoted(text)));
       return Bound::unbounded();
     }
     return Bound::finite(*value);
@@ -699,7 +707,7 @@ class SectionParser final : LpTextPlaces {
                             std::string_view op, std::string_view line) const {
     Result<Bound> value = bound_value(parts[1], lower, line);
     if (!value && !parse_decimal(parts[1]) && parse_decimal(parts[0]))
-      return fail(value_first(parts[0], op, parts[1], line, where_hidden(line)));
+      return fail(value_first(parts[0], op, parts[1], line, where_quoted(line)));
     return value;
   }
 
@@ -711,36 +719,41 @@ class SectionParser final : LpTextPlaces {
       OV_TRY(poll_.step(piece.size() + 1));
       const std::string_view line = trim_text(piece);
       if (line.empty()) continue;
+      // Each side keeps where it was set, for a refusal of the bound.
       if (is_free_line(line, parts)) {
         LpBound& entry = bound_entry(parts.front());
-        entry = LpBound{Bound::unbounded(), Bound::unbounded()};
+        entry = LpBound{Bound::unbounded(), Bound::unbounded(), line.data(), line.data()};
       } else if (line.find("<=") != std::string_view::npos) {
         split_bound_line(line, "<=", parts);
         if (parts.size() == 2) {
           const Bound upper = OV_TRY(second_part(parts, false, "<=", line));
-          bound_entry(parts[0]).upper = upper;
+          LpBound& entry = bound_entry(parts[0]);
+          entry.upper = upper;
+          entry.upper_at = parts[1].data();
         } else if (parts.size() == 3) {
           const Bound lower = OV_TRY(bound_value(parts[0], true, line));
           const Bound upper = OV_TRY(bound_value(parts[2], false, line));
-          bound_entry(parts[1]) = LpBound{lower, upper};
+          bound_entry(parts[1]) = LpBound{lower, upper, parts[0].data(), parts[2].data()};
         } else {
-          return fail(bound_parts(parts.size(), true, line, where_hidden(line)));
+          return fail(bound_parts(parts.size(), true, line, where_quoted(line)));
         }
       } else if (line.find(">=") != std::string_view::npos) {
         split_bound_line(line, ">=", parts);
         if (parts.size() != 2)
-          return fail(bound_parts(parts.size(), false, line, where_hidden(line)));
+          return fail(bound_parts(parts.size(), false, line, where_quoted(line)));
         const Bound lower = OV_TRY(second_part(parts, true, ">=", line));
-        bound_entry(parts[0]).lower = lower;
+        LpBound& entry = bound_entry(parts[0]);
+        entry.lower = lower;
+        entry.lower_at = parts[1].data();
       } else if (line.find('=') != std::string_view::npos) {
         split_bound_line(line, "=", parts);
         if (parts.size() != 2)
-          return fail(bound_parts(parts.size(), false, line, where_hidden(line)));
+          return fail(bound_parts(parts.size(), false, line, where_quoted(line)));
         const Bound lower = OV_TRY(second_part(parts, true, "=", line));
         const Bound upper = OV_TRY(bound_value(parts[1], false, line));
-        bound_entry(parts[0]) = LpBound{lower, upper};
+        bound_entry(parts[0]) = LpBound{lower, upper, parts[1].data(), parts[1].data()};
       } else {
-        return fail(unexpected_bounds_entry(line, where_hidden(line)));
+        return fail(unexpected_bounds_entry(line, where_quoted(line)));
       }
     }
     return {};
@@ -806,9 +819,9 @@ std::string LpProblem::where(const char* at) const {
   return found.empty() ? found : ", LP text at " + found;
 }
 
-std::string LpProblem::where_hidden(std::string_view text) const {
+std::string LpProblem::where_quoted(std::string_view text) const {
   const char* hidden = first_hidden(text);
-  return hidden == nullptr ? std::string() : where(hidden);
+  return where(hidden != nullptr ? hidden : text.data());
 }
 
 Result<LpProblem> parse_lp_sections(std::string_view text,

@@ -4,10 +4,12 @@
 #include <utility>
 
 #include "base/interrupt.hpp"
+#include "base/number_text.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/name_table.hpp"
 #include "translate/model/text_quote.hpp"
+#include "translate/model/text_scan.hpp"
 
 namespace ov {
 namespace {
@@ -20,27 +22,38 @@ std::string where(const char* at, const LpTextPlaces* places) {
   return place.empty() ? place : ", LP text at " + place;
 }
 
+// The place of a quote: of its first character that does not show, else of its start.
+std::string where_quoted(std::string_view quote, const LpTextPlaces* places) {
+  const char* hidden = first_hidden(quote);
+  return where(hidden != nullptr ? hidden : quote.data(), places);
+}
+
 // A character that shows stands as itself; any other (a tab, a no-break space, a broken
 // sequence, read as U+FFFD, a combining mark after a name) would read as nothing, so its code
-// stands there, and its place.
+// stands there in braces. `reason` says why it stands nowhere, when more than the character.
 [[gnu::cold, gnu::noinline]] Error unexpected_character(std::string_view character,
-                                                        const LpTextPlaces* places) {
-  if (first_hidden(character) == nullptr)
-    return Error::translation("Unexpected character: " + std::string(character));
-  return Error::translation("Unexpected character: " + character_code(character) +
-                            where(character.data(), places));
+                                                        const LpTextPlaces* places,
+                                                        std::string_view reason = {}) {
+  const std::string shown =
+      first_hidden(character) == nullptr ? std::string(character) : quoted(character);
+  return Error::translation("Unexpected character: " + shown + where(character.data(), places) +
+                            (reason.empty() ? std::string() : ": " + std::string(reason)));
 }
 
-[[gnu::cold, gnu::noinline]] Error invalid_number(std::string_view text) {
-  return Error::translation("Invalid number: " + std::string(text));
+[[gnu::cold, gnu::noinline]] Error invalid_number(std::string_view text, std::string_view reason,
+                                                  const LpTextPlaces* places) {
+  return Error::translation("Invalid number: " + std::string(text) + where(text.data(), places) +
+                            ": " + std::string(reason));
 }
 
-[[gnu::cold, gnu::noinline]] Error name_with_punctuation(std::string_view word,
-                                                         const LpTextPlaces* places) {
-  const char* hidden = first_hidden(word);
-  return Error::translation("Invalid name in LP expression: '" + quoted(word) +
-                            "' (names hold letters, digits and '_' only)" +
-                            (hidden != nullptr ? where(hidden, places) : std::string()));
+// The rules a refused name breaks.
+constexpr std::string_view kNameCharacters = "names hold letters, digits and '_' only";
+constexpr std::string_view kNameStart = "names start with a letter";
+
+[[gnu::cold, gnu::noinline]] Error invalid_name(std::string_view word, std::string_view rule,
+                                                const LpTextPlaces* places) {
+  return Error::translation("Invalid name in LP expression: '" + quoted(word) + "' (" +
+                            std::string(rule) + ")" + where_quoted(word, places));
 }
 
 // A character that stands where the text means no LP term, and why: "Unexpected character:
@@ -51,25 +64,70 @@ std::string where(const char* at, const LpTextPlaces* places) {
                             ": " + std::string(reason));
 }
 
+// A "^" whose exponent does not follow it: `next` is the text after it, from its next character
+// that is no space.
+[[gnu::cold, gnu::noinline]] Error caret_without_number(const char* caret, std::string_view next,
+                                                        const LpTextPlaces* places) {
+  std::string reason;
+  if (next.empty()) {
+    reason = "nothing follows it";
+  } else if (next.front() == '+' || next.front() == '-') {
+    reason = "'" + std::string(1, next.front()) +
+             "' follows it, and an exponent is a number written without a sign";
+  } else {
+    reason = "'" + quoted(first_char(next)) + "' follows it";
+  }
+  return Error::translation("expected a number after the caret (^) symbol" + where(caret, places) +
+                            ": " + reason);
+}
+
+[[gnu::cold, gnu::noinline]] Error unsupported_power(double exponent, const char* at,
+                                                     const LpTextPlaces* places) {
+  return Error::translation(
+      "LP files do not support powering a variable with a power != 2.0, is '" +
+      number_text(exponent) + "' a number after the caret (^) symbol" + where(at, places));
+}
+
 // A "/" after a group that "/ 2" does not follow, or a "^" after "/ 2": dividing by anything
 // else is no LP term.
 constexpr std::string_view kHalvesOnly =
     "'[ ... ] / 2' halves a group, and no other division is read";
 // "**" is a power in programming languages; read as two products it would be a factor.
 constexpr std::string_view kDoubleStar = "'**' is no LP operator, a power is written '^'";
+// A closing bracket that closes nothing: skipped, it would leave a term out of its group or
+// end a group early.
+constexpr std::string_view kClosesNoParenthesis = "it closes no '('";
+constexpr std::string_view kClosesNoGroup = "it closes no '(', and a '[' is closed by ']'";
+constexpr std::string_view kClosesNoBracket = "it closes no '['";
+// A number's points and exponent.
+constexpr std::string_view kOnePoint =
+    "a number holds one point at most, and none after its exponent";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Whether `c` ends a word: white space or a sign, product, power or comparator.
+bool ends_word(char c) {
+  return c == ' ' || c == '\t' || c == '+' || c == '-' || c == '*' || c == '^' || c == '<' ||
+         c == '>' || c == '=';
+}
+
 // The end of the word at `i`: up to white space or a sign, product, power or comparator.
 size_t word_end(std::string_view text, size_t i) {
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == ' ' || c == '\t' || c == '+' || c == '-' || c == '*' || c == '^' || c == '<' ||
-        c == '>' || c == '=')
-      break;
-    ++i;
-  }
+  while (i < text.size() && !ends_word(text[i])) ++i;
   return i;
+}
+
+// The word from `i` on.
+std::string_view word_from(std::string_view text, size_t i) {
+  return text.substr(i, word_end(text, i) - i);
+}
+
+// The word around `at`, a character of `text` that is no word end: what other dialects read
+// as one name ("x]z").
+std::string_view word_around(std::string_view text, size_t at) {
+  size_t start = at;
+  while (start > 0 && !ends_word(text[start - 1])) --start;
+  return text.substr(start, word_end(text, at) - start);
 }
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -103,18 +161,23 @@ size_t fortran_exponent_end(std::string_view text, size_t i) {
 // The number at `i` and where it ends. A Fortran exponent ("1.0D+01") would read as the
 // number times a variable named D, and a point right after a number ("1e5.5") as a second
 // number multiplying the first: both are refused whole.
-Result<std::pair<double, size_t>> read_number(std::string_view text, size_t i) {
+Result<std::pair<double, size_t>> read_number(std::string_view text, size_t i,
+                                              const LpTextPlaces* places) {
   const size_t end = number_end(text, i);
   if (const size_t d = fortran_exponent_end(text, end); d != end)
-    return fail(invalid_number(text.substr(i, d - i)));
+    return fail(
+        invalid_number(text.substr(i, d - i), "an exponent is written with 'e', not 'D'", places));
   if (end < text.size() && text[end] == '.') {
     size_t run = end;
     while (run < text.size() && text[run] == '.') run = number_end(text, run);
-    return fail(invalid_number(text.substr(i, run - i)));
+    return fail(invalid_number(text.substr(i, run - i), kOnePoint, places));
   }
   const std::string_view digits = text.substr(i, end - i);
   const std::optional<double> value = parse_unsigned_decimal(digits);
-  if (!value) return fail(invalid_number(digits));
+  if (!value) {
+    const bool has_digit = digits.find_first_of("0123456789") != std::string_view::npos;
+    return fail(invalid_number(digits, has_digit ? kOnePoint : "a number holds a digit", places));
+  }
   return std::pair{*value, end};
 }
 
@@ -125,6 +188,11 @@ size_t name_start(std::string_view text, size_t i) {
   if (static_cast<unsigned char>(c) < 0x80) return 0;
   size_t length = 0;
   return is_alphabetic(decode_utf8(text.substr(i), length)) ? length : 0;
+}
+
+// Whether a name of this or another dialect starts at `i`: a letter or "_".
+bool starts_name(std::string_view text, size_t i) {
+  return i < text.size() && (text[i] == '_' || name_start(text, i) != 0);
 }
 
 // The end of a name whose first character ends at `i`: letters, numeric characters and "_".
@@ -155,27 +223,48 @@ size_t skip_white_space(std::string_view text, size_t i) {
 
 // Tokenizes `text`. Inside a group (`in_group`) the text holds no "]": a "[" there opens a
 // group that runs to the end of the text, so it is closed at the end instead of by recursion.
-// The tokens of the expression start at `out[begin]`: a "^" is checked against them.
+// The tokens of the expression start at `out[begin]`: a "^" is checked against them. Every ")"
+// closes a "(" of the same text, and every group its own; a "(" or a group that nothing closes
+// is closed at the end, so the builder meets its lists nested as the text writes them.
 Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, NameTable* names,
                 const LpTextPlaces* places, bool in_group) {
-  size_t open_groups = 0;
+  // The brackets open in this text, innermost last: "(" and "[" of a group without "]".
+  std::vector<char> open;
   // Once no "]" follows, none follows any later "[": the search is not repeated.
   bool closing_left = !in_group;
+  // A "^" that waits for its exponent.
+  const char* caret = nullptr;
   size_t i = 0;
   InterruptPoll poll;
   while (i < text.size()) {
     OV_TRY(poll.step());
     const char c = text[i];
+    if (c == ' ') {
+      ++i;
+      continue;
+    }
+    if (caret != nullptr && !is_digit(c) && c != '.')
+      return fail(caret_without_number(caret, text.substr(i), places));
     switch (c) {
-      case ' ':
-        ++i;
-        continue;
       case '(':
+        // "(x" is a name of other dialects.
+        if (starts_name(text, i + 1))
+          return fail(invalid_name(word_from(text, i), kNameCharacters, places));
+        open.push_back('(');
         out.push_back(LpToken::of(LpTokenKind::LParen));
         ++i;
         continue;
       case ')':
       case ']':
+        // ")z" too; a name right before it ("x)") was refused as a whole already.
+        if (starts_name(text, i + 1))
+          return fail(invalid_name(word_from(text, i), kNameCharacters, places));
+        // A "]" here closes no group: a group's own "]" is passed over with it.
+        if (c == ']') return fail(misplaced(text.data() + i, kClosesNoBracket, places));
+        if (open.empty() || open.back() != '(')
+          return fail(misplaced(text.data() + i,
+                                open.empty() ? kClosesNoParenthesis : kClosesNoGroup, places));
+        open.pop_back();
         out.push_back(LpToken::of(LpTokenKind::RParen));
         ++i;
         continue;
@@ -197,6 +286,7 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
         if (const auto fault = lp_caret_fault(std::span(out).subspan(begin)))
           return fail(misplaced(text.data() + i, *fault, places));
         out.push_back(LpToken::of(LpTokenKind::Caret));
+        caret = text.data() + i;
         ++i;
         continue;
       default:
@@ -205,8 +295,12 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
     if (is_digit(c) || c == '.') {
       // ".x" is a name of other dialects, not a lone point before a name.
       if (c == '.' && i + 1 < text.size() && is_ascii_letter(text[i + 1]))
-        return fail(name_with_punctuation(text.substr(i, word_end(text, i) - i), places));
-      const auto [value, end] = OV_TRY(read_number(text, i));
+        return fail(invalid_name(word_from(text, i), kNameStart, places));
+      const auto [value, end] = OV_TRY(read_number(text, i, places));
+      // A variable is only squared; a number takes any power.
+      if (caret != nullptr && out[out.size() - 2].kind == LpTokenKind::Identifier && value != 2.0)
+        return fail(unsupported_power(value, text.data() + i, places));
+      caret = nullptr;
       out.push_back(LpToken::of_number(value));
       i = end;
       continue;
@@ -216,10 +310,13 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
       const size_t close = closing_left ? text.find(']', i + 1) : std::string_view::npos;
       if (close == std::string_view::npos) {
         closing_left = false;
-        ++open_groups;
+        open.push_back('[');
         ++i;
         continue;
       }
+      // "]z" would join the name in other dialects.
+      if (starts_name(text, close + 1))
+        return fail(invalid_name(word_around(text, close), kNameCharacters, places));
       // "[ ... ] / 2" is half the group: the halving is known before the group's tokens. The
       // whole number after "/" is read; one equal to 2 ("2.0", "2e0") halves, any other
       // divisor is refused rather than read as a factor.
@@ -230,7 +327,7 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
         const char* slash = text.data() + k;
         k = skip_white_space(text, k + 1);
         if (k < text.size() && (is_digit(text[k]) || text[k] == '.')) {
-          const auto [divisor, end] = OV_TRY(read_number(text, k));
+          const auto [divisor, end] = OV_TRY(read_number(text, k, places));
           halved = divisor == 2.0;
           after = end;
         }
@@ -254,23 +351,27 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
     const size_t first = name_start(text, i);
     if (first == 0) {
       // "_x" is a name of other dialects; ours start with a letter.
-      if (c == '_')
-        return fail(name_with_punctuation(text.substr(i, word_end(text, i) - i), places));
+      if (c == '_') return fail(invalid_name(word_from(text, i), kNameStart, places));
       size_t length = 0;
       (void)decode_utf8(text.substr(i), length);
-      return fail(unexpected_character(text.substr(i, length), places));
+      // "/" divides only a group, by 2 ("[ x ^ 2 ] / 2 / 2" divides twice).
+      return fail(
+          unexpected_character(text.substr(i, length), places, c == '/' ? kHalvesOnly : ""));
     }
     const size_t end = name_end(text, i + first);
-    // "x.1", "x[1]" and "x(1)" are names in other LP dialects; read as x times 0.1 or 1 they
-    // would silently give another model, so the whole word is refused.
-    if (end < text.size() && (text[end] == '.' || text[end] == '[' || text[end] == '('))
-      return fail(name_with_punctuation(text.substr(i, word_end(text, end) - i), places));
+    // "x.1", "x[1]", "x(1)", "x)" and "x]z" are names in other LP dialects; read as x times 0.1
+    // or 1, or as x with a bracket skipped, they would silently give another model, so the whole
+    // word is refused.
+    if (end < text.size() && (text[end] == '.' || text[end] == '[' || text[end] == '(' ||
+                              text[end] == ')' || text[end] == ']'))
+      return fail(invalid_name(text.substr(i, word_end(text, end) - i), kNameCharacters, places));
     LpToken token{LpTokenKind::Identifier, 0, 0.0, text.substr(i, end - i)};
     if (names != nullptr) token.name_id = names->intern(token.name);
     out.push_back(token);
     i = end;
   }
-  out.insert(out.end(), open_groups, LpToken::of(LpTokenKind::RParen));
+  if (caret != nullptr) return fail(caret_without_number(caret, {}, places));
+  out.insert(out.end(), open.size(), LpToken::of(LpTokenKind::RParen));
   return {};
 }
 

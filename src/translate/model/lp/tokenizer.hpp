@@ -35,15 +35,25 @@ struct LpToken {
 /// and points with an optional exponent ("2.5", ".5", "1e-06"); names start with a letter and
 /// go on with letters, digits and "_"; spaces are skipped; "[ ... ]" groups become
 /// parenthesised, and "[ ... ] / 2" half of the group, the whole number after "/" read ("2.0"
-/// and "2e0" halve too). Fails with `Translation`: "Unexpected character: {}" (a character that
-/// does not show, such as a tab, by its code: "U+0009"), "Unexpected character: /: '[ ... ] / 2'
-/// halves a group, and no other division is read" for a group divided by anything but 2 (and
-/// with "^" for a "^" after "/ 2"), "Unexpected character: ^: {reason}" for a "^" that raises
-/// no number or variable (`lp_caret_fault`), "Unexpected character: *: '**' is no LP operator,
-/// a power is written '^'" for two stars in a row, "Invalid number: {}" (a point right after a
-/// number, "1e5.5", included), or "Invalid name in LP expression: '{}' (names hold letters,
-/// digits and '_' only)" for a name followed right away by ".", "[" or "(" (the word up to white
-/// space or an operator, quoted as `quoted` does), or `Interrupted` when the interrupt hook asks.
+/// and "2e0" halve too). Every ")" closes a "(" of its own group; a "(" or "[" that nothing
+/// closes is closed at the end of its group or of the text. A "^" takes the number right after
+/// it, and a variable only 2. Fails with `Translation`: "Unexpected character: {}" (a character
+/// that does not show, such as a tab, by its code in braces: "{U+0009}"; "/" with the reason
+/// below), "Unexpected character: /: '[ ... ] / 2' halves a group, and no other division is
+/// read" for a group divided by anything but 2 (and with "^" for a "^" after "/ 2"),
+/// "Unexpected character: ^: {reason}" for a "^" that raises no number or variable
+/// (`lp_caret_fault`), "Unexpected character: *: '**' is no LP operator, a power is written
+/// '^'" for two stars in a row, "Unexpected character: ): it closes no '('" (and "]" with
+/// "[") for a closing bracket that closes nothing, a ")" in a group without "]" included,
+/// "expected a number after the caret (^) symbol: {what follows}" (a signed exponent
+/// included), "LP files do not support powering a variable with a power != 2.0, is '{}' a
+/// number after the caret (^) symbol", "Invalid number: {}: {reason}" (a point right after a
+/// number, "1e5.5", and a Fortran exponent, "1.0D+01", included), or "Invalid name in LP
+/// expression: '{}' ({rule})" for a name other dialects read and this one would read otherwise,
+/// quoted as `quoted` does: one followed right away by ".", "[", "(", ")" or "]", one after "("
+/// or after a closing bracket, the word up to white space or an operator (the rule "names hold
+/// letters, digits and '_' only"), and one starting with "_" or "." ("names start with a
+/// letter"); or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::vector<LpToken>> tokenize_lp(std::string_view text);
 
 // Where a character of a tokenized text stands in the text it was collected from, as
@@ -68,10 +78,10 @@ class LpTextPlaces {
 [[nodiscard]] bool is_lp_name(std::string_view text);
 
 /// `tokenize_lp` appending to `out`; every identifier is interned in `names` when given. With
-/// `places`, a character that does not show is refused with its place as well: "Unexpected
-/// character: U+0009, LP text at {line}:{column}", and so is a group's divisor, a "^" and a "**"
-/// ("Unexpected character: /, LP text at {line}:{column}: ...") and a name quoted with such a
-/// character.
+/// `places`, every refusal gives the place of what it refuses after its first words ("Unexpected
+/// character: {U+0009}, LP text at {line}:{column}", "Invalid number: 1e5.5, LP text at
+/// {line}:{column}: ...", "Invalid name in LP expression: 'x)' (...), LP text at
+/// {line}:{column}"); a quote holding a character that does not show gives the place of that.
 [[nodiscard]] Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out,
                                       NameTable* names, const LpTextPlaces* places = nullptr);
 

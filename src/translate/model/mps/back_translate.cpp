@@ -13,6 +13,7 @@
 #include "core/utils/polled_fill.hpp"
 #include "core/utils/text_quote.hpp"
 #include "core/utils/unicode.hpp"
+#include "translate/model/mps/section_words.hpp"
 #include "translate/model/name_order.hpp"
 #include "translate/model/text_scan.hpp"
 #include "translate/model/text_sink.hpp"
@@ -44,45 +45,10 @@ constexpr std::string_view kIntEnd = "    MARK0000  'MARKER'                 'IN
                             "': it is a word of the MPS format");
 }
 
-// The section headers of free-format MPS readers, the reader here and HiGHS. A header starts in
-// column 1, where the writer puts no name; but HiGHS takes NAME, OBJSENSE, QSECTION, QCMATRIX and
-// CSECTION for a header wherever a line starts with them, in any case (a column named NAME loses
-// the entries of every column after it), and a reader may do so with any header. A column name
-// leads its COLUMNS, QUADOBJ and QCMATRIX lines, so none may be a header word; a row name never
-// leads a line.
-constexpr std::array<std::string_view, 24> kSectionWords{
-    "BOUND",   "BOUNDS",     "COLUMNS",   "CSECTION", "DELAYEDROWS", "ENDATA",
-    "GENCONS", "INDICATORS", "MODELCUTS", "NAME",     "OBJSENSE",    "PWLCON",
-    "PWLNAM",  "PWLOBJ",     "QCMATRIX",  "QMATRIX",  "QSECTION",    "QUADOBJ",
-    "RANGES",  "RHS",        "ROWS",      "SETS",     "SOS",         "USERCUTS"};
-constexpr size_t kLongestSectionWord = [] {
-  size_t longest = 0;
-  for (const std::string_view word : kSectionWords) longest = std::max(longest, word.size());
-  return longest;
-}();
-
-// The letters a section word starts with, in either case: most names are passed over at once.
-constexpr std::array<bool, 256> kSectionStart = [] {
-  std::array<bool, 256> start{};
-  for (const std::string_view word : kSectionWords) {
-    start[static_cast<unsigned char>(word.front())] = true;
-    start[static_cast<unsigned char>(word.front() - 'A' + 'a')] = true;
-  }
-  return start;
-}();
-
-bool is_section_word(std::string_view name) {
-  if (name.empty() || name.size() > kLongestSectionWord ||
-      !kSectionStart[static_cast<unsigned char>(name.front())])
-    return false;
-  char upper[kLongestSectionWord];
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char c = name[i];
-    upper[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
-  }
-  const std::string_view word(upper, name.size());
-  return std::find(kSectionWords.begin(), kSectionWords.end(), word) != kSectionWords.end();
-}
+// A column name leads its COLUMNS, QUADOBJ and QCMATRIX lines, so none may be a section word,
+// which a reader may take for a header wherever a line starts with it; a row name never leads a
+// line.
+bool is_section_word(std::string_view name) { return mps_words::section_word(name).has_value(); }
 
 // Fields are split at white space, so a name holding any (Unicode White_Space) would read back
 // as two fields.
@@ -208,48 +174,95 @@ Status check_rhs(const Constraint& c, std::string_view name) {
   return {};
 }
 
-void append_bound(TextSink& out, std::string_view code, std::string_view name) {
-  out << ' ' << code << " BND1      " << name << '\n';
-}
+// The bound lines of one variable, in the bound set `set`.
+class BoundLines {
+ public:
+  BoundLines(TextSink& out, std::string_view set) : out_(out), set_(set) {}
 
-void append_bound(TextSink& out, std::string_view code, std::string_view name, double value) {
-  out << ' ' << code << " BND1      " << name << "  ";
-  out.formatted(append_mps_number, value) << '\n';
-}
-
-void append_bound_lines(TextSink& out, const Variable& v) {
-  const Bound& lo = v.bounds.lower;
-  const Bound& up = v.bounds.upper;
-  if (v.vtype == Vtype::Binary) {
-    append_bound(out, "BV", v.name);
-    return;
-  }
-  if (lo.is_unbounded() && up.is_unbounded()) {
-    append_bound(out, "FR", v.name);
-    return;
-  }
-  if (v.vtype == Vtype::Integer) {
-    if (lo.is_unbounded()) {
-      append_bound(out, "MI", v.name);
-      append_bound(out, "UI", v.name, up.value());
-    } else if (up.is_unbounded()) {
-      append_bound(out, "LI", v.name, lo.value());
-    } else if (std::fabs(lo.value() - up.value()) < kEpsilon) {
-      append_bound(out, "FX", v.name, lo.value());
-    } else {
-      append_bound(out, "LI", v.name, lo.value());
-      append_bound(out, "UI", v.name, up.value());
+  void append(const Variable& v) {
+    const Bound& lo = v.bounds.lower;
+    const Bound& up = v.bounds.upper;
+    if (v.vtype == Vtype::Binary) {
+      line("BV", v.name);
+      return;
     }
-    return;
+    if (lo.is_unbounded() && up.is_unbounded()) {
+      line("FR", v.name);
+      return;
+    }
+    if (v.vtype == Vtype::Integer) {
+      if (lo.is_unbounded()) {
+        line("MI", v.name);
+        line("UI", v.name, up.value());
+      } else if (up.is_unbounded()) {
+        line("LI", v.name, lo.value());
+      } else if (std::fabs(lo.value() - up.value()) < kEpsilon) {
+        line("FX", v.name, lo.value());
+      } else {
+        line("LI", v.name, lo.value());
+        line("UI", v.name, up.value());
+      }
+      return;
+    }
+    if (lo.is_unbounded()) {
+      line("MI", v.name);
+      line("UP", v.name, up.value());
+      return;
+    }
+    if (lo.value() != 0.0) line("LO", v.name, lo.value());
+    if (up.is_finite()) line("UP", v.name, up.value());
   }
-  if (lo.is_unbounded()) {
-    append_bound(out, "MI", v.name);
-    append_bound(out, "UP", v.name, up.value());
-    return;
+
+ private:
+  void line(std::string_view code, std::string_view name) {
+    out_ << ' ' << code << ' ' << set_ << "      " << name << '\n';
   }
-  if (lo.value() != 0.0) append_bound(out, "LO", v.name, lo.value());
-  if (up.is_finite()) append_bound(out, "UP", v.name, up.value());
-}
+  void line(std::string_view code, std::string_view name, double value) {
+    out_ << ' ' << code << ' ' << set_ << "      " << name << "  ";
+    out_.formatted(append_mps_number, value) << '\n';
+  }
+
+  TextSink& out_;
+  std::string_view set_;
+};
+
+// The set names of the RHS and BOUNDS sections. A free-format reader may take a line to leave
+// its set name out: HiGHS reads "RHS1  RHS1  1.0" as the row RHS1 without value when a row is
+// named RHS1, and " LO BND1  BND1  -1.5" so when a column is named BND1, and gives another model
+// without a word. A set therefore steps aside from every row (RHS) or column (BOUNDS) name in
+// any letter case, as the objective row does from the constraints: "RHS1", then "RHS1_", ...
+class SetName {
+ public:
+  explicit SetName(std::string_view base) : base_(base) {}
+
+  /// Notes a name the set must not equal; cheap for the names that cannot.
+  void avoid(std::string_view name) {
+    if (name.size() < base_.size()) return;
+    for (size_t i = 0; i < base_.size(); ++i) {
+      const char c = name[i];
+      if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c) != base_[i]) return;
+    }
+    for (size_t i = base_.size(); i < name.size(); ++i) {
+      if (name[i] != '_') return;
+    }
+    taken_.push_back(name.size() - base_.size());
+  }
+
+  /// The base with the fewest "_" after it that no name avoided takes.
+  std::string name() {
+    std::sort(taken_.begin(), taken_.end());
+    size_t underscores = 0;
+    for (const size_t t : taken_) {
+      if (t == underscores) ++underscores;
+      if (t > underscores) break;
+    }
+    return std::string(base_) + std::string(underscores, '_');
+  }
+
+ private:
+  std::string_view base_;
+  std::vector<size_t> taken_;  // the "_" counts of the names that equal the base so
+};
 
 // Room made in the text at a poll for a line's fixed text and its number, besides its names: a
 // number is written in at most a few hundred digits.
@@ -313,9 +326,11 @@ Result<std::string> write_mps(const Model& model) {
   }
   std::vector<std::string_view> rows;
   rows.reserve(row_spans.size());
+  SetName rhs_set("RHS1");
   for (const auto& [start, length] : row_spans) {
     OV_TRY(poll.step());
     rows.push_back(std::string_view(row_text).substr(start, length));
+    rhs_set.avoid(rows.back());
   }
 
   // The objective row is "OBJ"; a constraint of that name would be declared a second time and
@@ -378,7 +393,9 @@ Result<std::string> write_mps(const Model& model) {
     for (const auto& [row, list] : constraint_quadratic) OV_TRY(add_missing(list));
   }
   // Columns in the byte order of their names, each with its entries in collection order: the
-  // distinct variables are ranked by name once, then the entries placed by rank.
+  // distinct variables are ranked by name once, then the entries placed by rank. The columns are
+  // the variables of the bound lines too (both are those of the nonzero terms).
+  SetName bound_set("BND1");
   {
     std::vector<uint32_t> used;
     std::vector<uint32_t> rank;
@@ -396,6 +413,7 @@ Result<std::string> write_mps(const Model& model) {
     for (uint32_t r = 0; r < used.size(); ++r) {
       OV_TRY(poll.step());
       rank[used[r]] = r;
+      bound_set.avoid(*table.name(used[r]));
     }
     for (const ColumnEntry& e : columns) {
       OV_TRY(poll.step());
@@ -452,28 +470,32 @@ Result<std::string> write_mps(const Model& model) {
     }
     if (in_block) out << kIntEnd;
     out << "RHS\n";
+    const std::string rhs = rhs_set.name();
     {
       size_t r = 0;
       for (const auto& [key, c] : model.constraints.data) {
         OV_TRY(poll.step());
-        OV_TRY(out.make_room(kLineRoom + rows[r].size(), poll));
-        out << "    RHS1      " << rows[r++] << "  ";
+        OV_TRY(out.make_room(kLineRoom + rhs.size() + rows[r].size(), poll));
+        out << "    " << rhs << "      " << rows[r++] << "  ";
         out.formatted(append_mps_number, c.rhs - c.lhs.offset) << '\n';
       }
     }
     if (model.objective.offset != 0.0) {
-      out << "    RHS1      " << objective_row << "  ";
+      OV_TRY(out.make_room(kLineRoom + rhs.size() + objective_row.size(), poll));
+      out << "    " << rhs << "      " << objective_row << "  ";
       out.formatted(append_mps_number, -model.objective.offset) << '\n';
     }
     out << "BOUNDS\n";
-    OV_TRY(walk_variables(model, *env, poll,
-                          [&](uint32_t, const Variable& v, const Environment&) -> Status {
-                            OV_TRY(check_variable_name(v.name));
-                            OV_TRY(check_writable_bounds("MPS", v.name, v.bounds));
-                            OV_TRY(out.make_room(2 * (kLineRoom + v.name.size()), poll));
-                            append_bound_lines(out, v);
-                            return poll.step();
-                          }));
+    const std::string bound = bound_set.name();
+    BoundLines bound_lines(out, bound);
+    OV_TRY(walk_variables(
+        model, *env, poll, [&](uint32_t, const Variable& v, const Environment&) -> Status {
+          OV_TRY(check_variable_name(v.name));
+          OV_TRY(check_writable_bounds("MPS", v.name, v.bounds));
+          OV_TRY(out.make_room(2 * (kLineRoom + bound.size() + v.name.size()), poll));
+          bound_lines.append(v);
+          return poll.step();
+        }));
     const auto name = [&](uint32_t idx) -> std::string_view { return *table.name(idx); };
     if (!objective_quadratic.empty()) {
       out << "QUADOBJ\n";

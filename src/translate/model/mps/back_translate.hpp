@@ -10,8 +10,10 @@ namespace ov {
 /// The MPS text of a model: NAME, OBJSENSE, ROWS (objective row "OBJ", or "OBJ_", "OBJ__", ...
 /// when a constraint holds that name), COLUMNS with integer
 /// marker blocks (a variable of quadratic terms alone has the entry "OBJ 0.0", so that it
-/// reads back), RHS (constants moved to the right side), BOUNDS of the used variables,
-/// QUADOBJ, QCMATRIX blocks and "ENDATA" (no line break after it). Headers start in column 1,
+/// reads back), RHS (constants moved to the right side; the set "RHS1", or "RHS1_", ... when a
+/// row bears that name in any letter case), BOUNDS of the used variables (the set "BND1", stepped
+/// aside so from the columns), QUADOBJ, QCMATRIX blocks and "ENDATA" (no line break after it).
+/// Headers start in column 1,
 /// data lines are indented. Reads the model only. Fails with `Translation`: "MPS files cannot
 /// contain variables of type {}" (any InvertedBinary or Spin variable of the environment), "MPS
 /// files cannot contain higher-order objective terms", "MPS files cannot contain higher-order

@@ -18,7 +18,7 @@ constexpr uint32_t kNone = UINT32_MAX;
 [[gnu::cold, gnu::noinline]] Error no_objective_row() {
   return Error::translation("No objective row found in MPS file");
 }
-// `where` places a character of a quoted name that does not show, or is empty.
+// `where` is the place of what the refusal concerns, or empty.
 [[gnu::cold, gnu::noinline]] Error undeclared_row(std::string_view column, std::string_view row,
                                                   std::string_view where) {
   return Error::translation("Coefficient of column '" + quoted(column) + "' for undeclared row '" +
@@ -49,24 +49,29 @@ Bound whole(const Bound& b) {
   return Bound::finite(0.0);
 }
 
-// The type and bounds of a column; `text` places a refused name's hidden character.
-Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(std::string_view text,
-                                                                  std::string_view name,
-                                                                  uint8_t marks, const Bounds& b) {
+// The place of a side a refusal names: where the text set it, else the column's name.
+std::string side_place(std::string_view text, std::string_view name, const char* at) {
+  return at != nullptr ? where_quoted(text, std::string_view(at, 0)) : where_quoted(text, name);
+}
+
+// The type and bounds of a column; `text` and `places` place a refused bound.
+Result<std::pair<Vtype, std::optional<LazyBounds>>> variable_kind(
+    std::string_view text, std::string_view name, uint8_t marks, const Bounds& b,
+    const MpsProblem::BoundPlaces& places) {
   const bool bounded = marks & MpsProblem::kBounded;
   if (marks & MpsProblem::kBinary) {
     // BV made an entry; later bounds may have changed it. Unbounded sides are not checked.
     if (b.lower.is_finite() && std::fabs(b.lower.value()) >= kEpsilon)
-      return fail(binary_bound(name, b.lower.value(), true, where_hidden(text, name)));
+      return fail(binary_bound(name, b.lower.value(), true, side_place(text, name, places.lower)));
     if (b.upper.is_finite() && std::fabs(b.upper.value() - 1.0) >= kEpsilon)
-      return fail(binary_bound(name, b.upper.value(), false, where_hidden(text, name)));
+      return fail(binary_bound(name, b.upper.value(), false, side_place(text, name, places.upper)));
     return std::pair{Vtype::Binary, std::optional<LazyBounds>()};
   }
   if (marks & MpsProblem::kInteger) {
     if (fractional(b.lower))
-      return fail(integer_bound(name, b.lower.value(), where_hidden(text, name)));
+      return fail(integer_bound(name, b.lower.value(), side_place(text, name, places.lower)));
     if (fractional(b.upper))
-      return fail(integer_bound(name, b.upper.value(), where_hidden(text, name)));
+      return fail(integer_bound(name, b.upper.value(), side_place(text, name, places.upper)));
     const Bound lower = whole(b.lower), upper = whole(b.upper);
     if (lower.is_finite() && upper.is_finite() && lower.value() == 0.0 && upper.value() == 1.0)
       return std::pair{Vtype::Binary, std::optional<LazyBounds>()};
@@ -132,11 +137,9 @@ Result<Model> read_mps(std::string_view text) {
   // A coefficient for a row that ROWS never declares is a misspelt row, not a term to drop.
   for (const MpsProblem::Entry& e : p.entries) {
     OV_TRY(poll.step());
-    if (!p.row_type[e.row]) {
-      const std::string_view column = p.columns.name(e.column);
-      const std::string_view where = first_hidden(column) ? column : e.row_name;
-      return fail(undeclared_row(column, e.row_name, where_hidden(text, where)));
-    }
+    if (!p.row_type[e.row])
+      return fail(
+          undeclared_row(p.columns.name(e.column), e.row_name, where_quoted(text, e.row_name)));
   }
 
   EnvHandle env = Environment::create();
@@ -151,10 +154,10 @@ Result<Model> read_mps(std::string_view text) {
       OV_TRY(poll.step());
       if (!(p.marks[c] & MpsProblem::kInColumns)) continue;
       const std::string_view name = p.columns.name(c);
-      const auto [kind, bounds] = OV_TRY(variable_kind(text, name, p.marks[c], p.bounds[c]));
+      const auto [kind, bounds] =
+          OV_TRY(variable_kind(text, name, p.marks[c], p.bounds[c], p.bound_places[c]));
       Result<uint32_t> added = guard->add_variable_unlocked(name, kind, bounds);
-      if (!added)
-        return fail(with_quoted_name(std::move(added).error(), name, where_hidden(text, name)));
+      if (!added) return fail(with_quoted_name(std::move(added).error(), where_quoted(text, name)));
       columns.index[c] = *added;
       columns.vtype[c] = kind;
     }
@@ -225,7 +228,7 @@ Result<Model> read_mps(std::string_view text) {
     Result<Constraint> constraint = Constraint::create(batch.take(env), comparator,
                                                        p.rhs[row].value_or(0.0), std::string(name));
     if (!constraint)
-      return fail(with_quoted_name(std::move(constraint).error(), name, where_hidden(text, name)));
+      return fail(with_quoted_name(std::move(constraint).error(), where_quoted(text, name)));
     OV_TRY(constraints.add(std::move(*constraint)));
   }
   Model model = Model::create(std::move(p.name), p.sense, std::move(env));

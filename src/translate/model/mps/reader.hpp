@@ -54,6 +54,13 @@ struct MpsProblem {
   NameTable columns;                                // every column name met
   std::vector<uint8_t> marks;                       // by column id
   std::vector<Bounds> bounds;                       // by column id, valid under kBounded
+  // By column id, under kBounded: where each side was last set (the value field, or the line of
+  // a type that takes none), which a refusal of a bound names; null for a side the text never set.
+  struct BoundPlaces {
+    const char* lower = nullptr;
+    const char* upper = nullptr;
+  };
+  std::vector<BoundPlaces> bound_places;
   std::vector<Entry> entries;
   std::vector<MpsQuadTerm> objective_quadratic;  // diagonal values already halved
   std::vector<RowQuadTerm> constraint_quadratic;
@@ -68,39 +75,43 @@ struct MpsProblem {
 /// OBJSENSE (alone or with its sense word) opens the OBJSENSE section, and any other line is
 /// refused with its line and column ("MPS text at {}:{}: '{}' is no data line: ..."), never
 /// skipped; an indented header that its section cannot read as data is refused so too, adding
-/// that a header starts in column 1. No line is dropped in silence: a COLUMNS or RHS pair
-/// without its value, a field beyond what a line holds (a ROWS line's third one as well), an RHS
-/// value of a row ROWS never declares, a QCMATRIX block of such a row or of the objective row, and
-/// a bound of a column without a COLUMNS line are refused with the line and column ("MPS text at
-/// {}:{}: {cause}"); entries of N rows other than the objective row are read and left unused. A
-/// QUADOBJ or QCMATRIX entry of a column without a COLUMNS line fails with `VariableNotExisting`
-/// ("variable does not exist: {column}, MPS text at {}:{}: QUADOBJ entry for column '{}', which
-/// has no COLUMNS line"), the first of all these lines in the text being the one named. ENDATA
-/// ends the text: any line after it but blank lines and comments is refused with its place, a
-/// header too. A marker line has the fields 'MARKER' and 'INTORG' or 'INTEND' (quotes included)
-/// after its name. Every refusal quotes the text as `quoted` does; where a quoted character does
-/// not show and the message gives no place, the place of the first such follows (", MPS text at
-/// {}:{}"). Fails with `Translation` (the messages are in sections.cpp and reader.cpp), or
-/// `Interrupted` when the interrupt hook asks.
+/// that a header starts in column 1. A section this reader does not read (RANGES, SOS, QMATRIX,
+/// ...: a section word in column 1 that its section cannot read as data) is refused as such,
+/// the message starting as that of a line its section cannot read ("Invalid RHS line: RANGES,
+/// MPS text at {}:{}: it opens the RANGES section, which is not supported"). No line is dropped
+/// in silence: a COLUMNS or RHS pair without its value, a field beyond what a line holds (a ROWS
+/// line's third one as well), an RHS value of a row ROWS never declares, a QCMATRIX block of such
+/// a row or of the objective row, and a bound of a column without a COLUMNS line are refused
+/// with the line and column ("MPS text at {}:{}: {cause}"); entries of N rows other than the
+/// objective row are read and left unused. A QUADOBJ or QCMATRIX entry of a column without a
+/// COLUMNS line fails with `VariableNotExisting` ("variable does not exist: {column}, MPS text
+/// at {}:{}: QUADOBJ entry for column '{}', which has no COLUMNS line"), the first of all these
+/// lines in the text being the one named. ENDATA ends the text: any line after it but blank lines
+/// and comments is refused with its place, a header too. A marker line has the fields 'MARKER'
+/// and 'INTORG' or 'INTEND' (quotes included) after its name. Every refusal quotes the text as
+/// `quoted` does, and one that quotes a piece of the text is followed by its place (", MPS text
+/// at {}:{}": that of the first character that does not show, else that of the piece). Fails
+/// with `Translation` (the messages are in sections.cpp and reader.cpp), or `Interrupted` when
+/// the interrupt hook asks.
 [[nodiscard]] Result<MpsProblem> parse_mps_lines(std::string_view text);
 
 /// Splits one QUADOBJ or QCMATRIX data line into a term appended to `out`; halves a diagonal
-/// entry when asked (QUADOBJ). `text`, the MPS text the line is a piece of, places a quoted
-/// character that does not show in a refusal.
+/// entry when asked (QUADOBJ). `text`, the MPS text the line is a piece of, places a refusal.
 [[nodiscard]] Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,
                                               bool halve_diagonal, std::string_view text = {});
 
-/// ", MPS text at {line}:{column}" of the first character of `quote` that does not show, when
-/// `quote` is a piece of `text`; empty when every one shows or the place is unknown.
-[[nodiscard]] std::string where_hidden(std::string_view text, std::string_view quote);
+/// ", MPS text at {line}:{column}" of `quote`, a piece of `text`: of its first character that
+/// does not show, else of its start; empty when `quote` is no piece of `text`.
+[[nodiscard]] std::string where_quoted(std::string_view text, std::string_view quote);
 
 /// The model of an MPS text, on a new environment whose variables are the COLUMNS columns in
 /// the byte order of their names. The objective is the first N row declared; the constraints
 /// are the other rows in order of declaration. An integer bound within 2^-52 of a whole value is
 /// that value. Fails with the errors of `parse_mps_lines`, `Translation` for missing objective
-/// rows, coefficients of undeclared rows and bounds a binary or integer column cannot take,
-/// the core's name errors (a name holding a character that does not show quoted, with its
-/// place), and `Interrupted` when the interrupt hook asks.
+/// rows, coefficients of undeclared rows (with the row's place) and bounds a binary or integer
+/// column cannot take (with the place of the value), the core's name errors (the name quoted,
+/// with the place where the text first names it), and `Interrupted` when the interrupt hook
+/// asks.
 [[nodiscard]] Result<Model> read_mps(std::string_view text);
 
 }  // namespace ov

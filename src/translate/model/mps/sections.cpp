@@ -7,6 +7,7 @@
 #include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/mps/reader.hpp"
+#include "translate/model/mps/section_words.hpp"
 #include "translate/model/text_quote.hpp"
 #include "translate/model/text_scan.hpp"
 
@@ -31,24 +32,26 @@ enum class BoundType : uint8_t { LO, UP, FX, FR, BV, LI, UI, MI, PL };
 constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "BV",
                                                       "LI", "UI", "MI", "PL"};
 
-// The refusals quote the text as `quoted` does; `text` is the MPS text the quote is a piece
-// of, which places a character that does not show, or empty.
+// The refusals quote the text as `quoted` does, followed by the place of the quote; `text` is
+// the MPS text the quote is a piece of.
 [[gnu::cold, gnu::noinline]] Error with_line(std::string_view message, std::string_view quote,
                                              std::string_view text) {
-  return Error::translation(std::string(message) + quoted(quote) + where_hidden(text, quote));
+  return Error::translation(std::string(message) + quoted(quote) + where_quoted(text, quote));
 }
 [[gnu::cold, gnu::noinline]] Error invalid_row_type(std::string_view character,
                                                     std::string_view text) {
   return Error::translation("Invalid row type '" + quoted(character) + "'" +
-                            where_hidden(text, character));
+                            where_quoted(text, character));
 }
 [[gnu::cold, gnu::noinline]] Error missing_bound_value(std::string_view code, std::string_view line,
                                                        std::string_view text) {
   return Error::translation("Missing value for " + quoted(code) + " bound: " + quoted(line) +
-                            where_hidden(text, line));
+                            where_quoted(text, line));
 }
-[[gnu::cold, gnu::noinline]] Error qcmatrix_without_row() {
-  return Error::translation("QCMATRIX section requires constraint name");
+[[gnu::cold, gnu::noinline]] Error qcmatrix_without_row(std::string_view header,
+                                                        std::string_view text) {
+  return Error::translation("QCMATRIX section requires constraint name" +
+                            where_quoted(text, header));
 }
 // A line that its section does not read, where it starts: line and column count from 1, the
 // column in characters.
@@ -88,6 +91,32 @@ std::string_view line_shape(Section section) {
     default:
       return {};
   }
+}
+
+// The start of the refusal of a line that its section cannot read, as the section words it.
+std::string_view line_refusal(Section section) {
+  switch (section) {
+    case Section::ObjSense:
+      return "Unexpected sense: ";
+    case Section::Rows:
+      return "Invalid ROWS line: ";
+    case Section::Columns:
+      return "Invalid COLUMNS line: ";
+    case Section::Rhs:
+      return "Invalid RHS line: ";
+    case Section::Bounds:
+      return "Invalid BOUNDS line: ";
+    case Section::QuadObj:
+    case Section::QcMatrix:
+      return "Invalid quadratic line (expected 3 parts): ";
+    default:
+      return "Unexpected content before first section: ";
+  }
+}
+
+// Why a line that opens a section this reader does not read is refused.
+std::string unread_section(std::string_view word) {
+  return "it opens the " + std::string(word) + " section, which is not supported";
 }
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; }
@@ -191,10 +220,14 @@ class Scanner {
         return fail(not_read(number, raw, line));
       }
       if (Status read = on_data(line); !read) {
+        if (read.error().kind() != ErrorKind::Translation) return read;
         // A header written indented reads as a data line; where it cannot be one, say so.
-        if (indented && read.error().kind() == ErrorKind::Translation &&
-            header_of(fields_).has_value())
+        if (indented && header_of(fields_).has_value())
           return fail(unread_line(number, column_of(raw, line), line, line_shape(section_), true));
+        // A section this reader does not read opens with a word in column 1 that reads as no
+        // data line: the section is named, not the line's shape.
+        if (!indented && mps_words::unread_section_word(fields_.front()))
+          return fail(unread_section_line(line));
         return read;
       }
     }
@@ -222,7 +255,7 @@ class Scanner {
         }
         break;
       case Section::QcMatrix:
-        if (fields_.size() < 2) return fail(qcmatrix_without_row());
+        if (fields_.size() < 2) return fail(qcmatrix_without_row(fields_.front(), text_));
         qc_row_ = p_.rows.intern(fields_[1]);
         qc_headers_.push_back(fields_[1]);
         break;
@@ -251,7 +284,10 @@ class Scanner {
   // The error for a line of text where no data line can stand.
   [[gnu::cold, gnu::noinline]] Error not_read(size_t number, std::string_view raw,
                                               std::string_view line) const {
-    std::string_view reason;
+    const bool indented = line.data() != raw.data();
+    const std::optional<std::string_view> unread =
+        indented ? std::nullopt : mps_words::unread_section_word(fields_.front());
+    std::string reason;
     switch (section_) {
       case Section::Name:
         reason = "the NAME section takes none";
@@ -260,12 +296,22 @@ class Scanner {
         reason = "the OBJSENSE header line gave the sense";
         break;
       default:
-        if (line.data() != raw.data() && header_of(fields_).has_value())
+        if (indented && header_of(fields_).has_value())
           return unread_line(number, column_of(raw, line), line, line_shape(section_), true);
+        if (unread) return unread_section_line(line);
         return with_line("Unexpected content before first section: ", line, text_);
     }
+    if (unread) reason = unread_section(*unread);
     return unread_line(number, column_of(raw, line), line, reason,
-                       line.data() != raw.data() && header_of(fields_).has_value());
+                       indented && header_of(fields_).has_value());
+  }
+
+  // A line in column 1 that opens a section this reader does not read, refused with the words of
+  // a line its section cannot read, its place and the section.
+  [[gnu::cold, gnu::noinline]] Error unread_section_line(std::string_view line) const {
+    return Error::translation(std::string(line_refusal(section_)) + quoted(line) +
+                              ", MPS text at " + text_place(text_, line.data()) + ": " +
+                              unread_section(*mps_words::unread_section_word(fields_.front())));
   }
 
   // A line after ENDATA: data lines keep the words every line no section reads gets.
@@ -354,6 +400,7 @@ class Scanner {
     if (id >= p_.marks.size()) {
       p_.marks.resize(p_.columns.size(), 0);
       p_.bounds.resize(p_.columns.size());
+      p_.bound_places.resize(p_.columns.size());
     }
     return id;
   }
@@ -443,45 +490,58 @@ class Scanner {
     if (!(p_.marks[column] & MpsProblem::kBounded)) {
       p_.marks[column] |= MpsProblem::kBounded;
       p_.bounds[column] = Bounds{Bound::finite(0.0), Bound::unbounded()};
+      p_.bound_places[column] = {};
     }
     Bounds& entry = p_.bounds[column];
+    MpsProblem::BoundPlaces& places = p_.bound_places[column];
     const bool needs_value = type == BoundType::LO || type == BoundType::UP ||
                              type == BoundType::FX || type == BoundType::LI ||
                              type == BoundType::UI;
     if (needs_value && !value) return fail(missing_bound_value(code, line, text_));
     const std::string_view field = needs_value ? fields_[3] : std::string_view();
+    // What set a side: its value, or the line of a type that takes none.
+    const char* at = needs_value ? field.data() : fields_[0].data();
     switch (type) {
       case BoundType::LO:
         entry.lower = OV_TRY(side(value, true, field));
+        places.lower = at;
         break;
       case BoundType::UP:
         entry.upper = OV_TRY(side(value, false, field));
+        places.upper = at;
         break;
       case BoundType::FX: {
         const Bound lower = OV_TRY(side(value, true, field));
         const Bound upper = OV_TRY(side(value, false, field));
         entry = Bounds{lower, upper};
+        places = {at, at};
         break;
       }
       case BoundType::FR:
         entry = Bounds{Bound::unbounded(), Bound::unbounded()};
+        places = {at, at};
         break;
       case BoundType::MI:
         entry.lower = Bound::unbounded();
+        places.lower = at;
         break;
       case BoundType::PL:
         entry.upper = Bound::unbounded();
+        places.upper = at;
         break;
       case BoundType::BV:
         entry = Bounds{Bound::finite(0.0), Bound::finite(1.0)};
+        places = {at, at};
         p_.marks[column] |= MpsProblem::kBinary;
         break;
       case BoundType::LI:
         entry.lower = OV_TRY(side(value, true, field));
+        places.lower = at;
         p_.marks[column] |= MpsProblem::kInteger;
         break;
       case BoundType::UI:
         entry.upper = OV_TRY(side(value, false, field));
+        places.upper = at;
         p_.marks[column] |= MpsProblem::kInteger;
         break;
     }
@@ -614,10 +674,11 @@ class Scanner {
 
 }  // namespace
 
-std::string where_hidden(std::string_view text, std::string_view quote) {
+std::string where_quoted(std::string_view text, std::string_view quote) {
   const char* hidden = first_hidden(quote);
-  if (hidden == nullptr || !within(hidden, text)) return {};
-  return ", MPS text at " + text_place(text, hidden);
+  const char* at = hidden != nullptr ? hidden : quote.data();
+  if (quote.data() == nullptr || !within(at, text)) return {};
+  return ", MPS text at " + text_place(text, at);
 }
 
 Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,
@@ -642,6 +703,7 @@ Result<MpsProblem> parse_mps_lines(std::string_view text) {
   problem.rhs.resize(problem.rows.size());
   problem.marks.resize(problem.columns.size(), 0);
   problem.bounds.resize(problem.columns.size());
+  problem.bound_places.resize(problem.columns.size());
   return problem;
 }
 

@@ -67,8 +67,12 @@ Result<Expression> reference_build(std::span<const LpToken> t, const EnvHandle& 
         break;
       }
       case LpTokenKind::LParen: {
+        // Up to the ")" that closes it, nesting counted.
         size_t close = i + 1;
-        while (close < n && t[close].kind != LpTokenKind::RParen) ++close;
+        for (size_t depth = 1; close < n; ++close) {
+          if (t[close].kind == LpTokenKind::LParen) ++depth;
+          if (t[close].kind == LpTokenKind::RParen && --depth == 0) break;
+        }
         const Expression sub = OV_TRY(reference_build(t.subspan(i + 1, close - i - 1), env));
         i = close < n ? close + 1 : n;
         OV_TRY(term.mul_assign(sub));
@@ -170,19 +174,26 @@ TEST(LpExpressionBuilderTest, WorkedCases) {
   EXPECT_EQ(built("3"), "3;; -");
   EXPECT_EQ(built("b b c b"), "0;; b*c:1");
   EXPECT_EQ(built("r - r + 0 s"), "0; r:0; -");
-  EXPECT_EQ(built("(r + s) (r - s)"), "0;; r*r:1 r*s:0 s*s:-1");
+  EXPECT_EQ(built("( r + s ) ( r - s )"), "0;; r*r:1 r*s:0 s*s:-1");
+  // Parentheses nest, inside and around halved groups.
+  EXPECT_EQ(built("2 ( ( r + s ) i + b )"), "0; b:2; i*r:2 i*s:2");
+  EXPECT_EQ(built("[ 2 ( r + s ) - i ] / 2"), "0; i:-0.5 r:1 s:1; -");
+  EXPECT_EQ(built("( [ 2 r * s ] / 2 - i ) b"), "0;; b*i:-1; 0-3-4:1");
   EXPECT_EQ(built("r s i"), "0;; -; 2-3-4:1");
   EXPECT_EQ(built("x"), "error: variable does not exist: x");
   EXPECT_EQ(built("r ^ s"),
-            "error: translation error: expected a number after the caret (^) symbol");
+            "error: translation error: expected a number after the caret (^) symbol: 's' follows "
+            "it");
   EXPECT_EQ(built("2 ^ r"),
-            "error: translation error: expected a number after the caret (^) symbol");
+            "error: translation error: expected a number after the caret (^) symbol: 'r' follows "
+            "it");
   EXPECT_EQ(
       built("r^3"),
       "error: translation error: LP files do not support powering a variable with a power != 2.0, "
       "is '3' a number after the caret (^) symbol");
   EXPECT_EQ(built("r ^ ^ 2"),
-            "error: translation error: expected a number after the caret (^) symbol");
+            "error: translation error: expected a number after the caret (^) symbol: '^' follows "
+            "it");
 }
 
 // A "^" that no number or name takes is refused, never skipped: its number would stay a factor.
@@ -221,7 +232,7 @@ TEST(LpExpressionBuilderTest, ACaretThatRaisesNothingIsRefused) {
 
 TEST(LpExpressionBuilderTest, DeepNestingNeedsNoCallStack) {
   std::string text(200000, '(');
-  text += "r";
+  text += " r";
   EXPECT_EQ(built(text), "0; r:1; -");
   EXPECT_EQ(built(std::string(200000, '[') + "r"), "0; r:1; -");
 }

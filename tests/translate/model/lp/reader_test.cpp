@@ -90,7 +90,8 @@ TEST(LpReaderTest, TextBeforeTheFirstHeaderIsRefused) {
       // The quote is cut before a character that would cross 80 bytes.
       {std::string(79, 'c') + "\u00e9t\u00e9\nEnd", refused("1:1", std::string(79, 'c') + "...")},
       // A line ending in ":" stays an unsupported header.
-      {"Minimise:\nEnd", "error: translation error: Unsupported section 'Minimise:'"},
+      {"Minimise:\nEnd",
+       "error: translation error: Unsupported section 'Minimise:', LP text at 1:1"},
   };
   for (const Case& c : cases) EXPECT_EQ(read(c.text), c.expected) << c.text;
 }
@@ -131,7 +132,7 @@ TEST(LpReaderTest, AnyRunOfWhiteSpaceSeparatesTheWordsOfAHeader) {
         << header;
   }
   EXPECT_EQ(read("Minimize\n x\nUser   Cuts\n c: x <= 1\nEnd"),
-            "error: translation error: Unsupported section 'User   Cuts'");
+            "error: translation error: Unsupported section 'User   Cuts', LP text at 3:1");
   // The quote shows the blanks that do not show by their codes, and where the first stands.
   EXPECT_EQ(read("Minimize\n x\nLazy\tConstraints\nEnd"),
             "error: translation error: Unsupported section 'Lazy{U+0009}Constraints', LP text at "
@@ -218,7 +219,7 @@ TEST(LpReaderTest, AutomaticNamesSkipTheNamesTheTextGives) {
             "c0 c18446744073709551616 ");
   // A name the text gives twice stays refused.
   EXPECT_EQ(names("Subject To\n x >= 1\n c0: y >= 2\n c0: y >= 3\nEnd"),
-            "error: duplicate constraint name: c0");
+            "error: duplicate constraint name: c0, LP text at 4:2");
   EXPECT_EQ(names("Subject To\n x >= 1\n c1: y >= 2\n x >= 3\nEnd"), "c0 c1 c2 ");
 }
 
@@ -330,7 +331,7 @@ TEST(LpReaderTest, FreeIsAKeywordOnlyAsTheWordAfterTheName) {
         << c.line;
   }
   EXPECT_EQ(read("Bounds\n x free now\nEnd"),
-            "error: translation error: unexpected bounds entry: x free now");
+            "error: translation error: unexpected bounds entry: x free now, LP text at 2:2");
 }
 
 TEST(LpReaderTest, BinaryAndIntegerMarks) {
@@ -378,6 +379,13 @@ TEST(LpReaderTest, ConstantsMoveToTheRightSide) {
             "constraint c1 0; x:1; - <= 3\n");
 }
 
+// Parentheses nest, and a halved group halves all it holds, parentheses in it too.
+TEST(LpReaderTest, ParenthesesNestInsideHalvedGroups) {
+  EXPECT_EQ(read("Minimize\n obj: [ 2 ( x + y ) * z - 4 w ^ 2 ] / 2 + ( ( x ) y + 1 ) 3\nEnd"),
+            "model unnamed Min\nvar 0 w Real [0, U]\nvar 1 x Real [0, U]\nvar 2 y Real [0, U]\n"
+            "var 3 z Real [0, U]\nobjective 3;; w*w:-2 x*y:3 x*z:1 y*z:1\n");
+}
+
 struct ErrorCase {
   const char* text;
   ErrorKind kind;
@@ -397,133 +405,237 @@ TEST_P(LpReaderErrorTest, FailsWithItsMessage) {
 
 constexpr ErrorKind kT = ErrorKind::Translation;
 
+// A bracket against a name is refused with the name, one that closes nothing with its place,
+// alone, inside and across halved groups and lines; every refusal of an expression gives its
+// place, and its cause after it.
+INSTANTIATE_TEST_SUITE_P(
+    Expressions, LpReaderErrorTest,
+    testing::Values(
+        ErrorCase{"Minimize\n obj: 2 x) + y\nEnd", kT,
+                  "translation error: Invalid name in LP expression: 'x)' (names hold letters, "
+                  "digits and '_' only), LP text at 2:9"},
+        ErrorCase{"Minimize\n obj: 2 x)z + y\nEnd", kT,
+                  "translation error: Invalid name in LP expression: 'x)z' (names hold letters, "
+                  "digits and '_' only), LP text at 2:9"},
+        ErrorCase{"Minimize\n obj: x]z\nEnd", kT,
+                  "translation error: Invalid name in LP expression: 'x]z' (names hold letters, "
+                  "digits and '_' only), LP text at 2:7"},
+        ErrorCase{"Minimize\n obj: [ 2 x) * y - 1 z ^ 2 ] / 2\nEnd", kT,
+                  "translation error: Invalid name in LP expression: 'x)' (names hold letters, "
+                  "digits and '_' only), LP text at 2:11"},
+        ErrorCase{"Subject To\n c1: [ 2 x * y ]z <= 1\nEnd", kT,
+                  "translation error: Invalid name in LP expression: ']z' (names hold letters, "
+                  "digits and '_' only), LP text at 2:16"},
+        ErrorCase{"Subject To\n c1: 2 (x + y) <= 1\nEnd", kT,
+                  "translation error: Invalid name in LP expression: '(x' (names hold letters, "
+                  "digits and '_' only), LP text at 2:8"},
+        ErrorCase{"Subject To\n c: x + y ) >= 1\nEnd", kT,
+                  "translation error: Unexpected character: ), LP text at 2:11: it closes no '('"},
+        ErrorCase{"Minimize\n obj: [ x * y ] / 2\n ] + z\nEnd", kT,
+                  "translation error: Unexpected character: ], LP text at 3:2: it closes no '['"},
+        ErrorCase{"Minimize\n obj: [ x * y\n ) ] / 2\nEnd", kT,
+                  "translation error: Unexpected character: ), LP text at 3:2: it closes no '('"},
+        ErrorCase{"Minimize\n obj: [ x * ( y ] / 2 )\nEnd", kT,
+                  "translation error: Unexpected character: ), LP text at 2:23: it closes no '('"},
+        ErrorCase{"Minimize\n obj: [ x + y ) z\nEnd", kT,
+                  "translation error: Unexpected character: ), LP text at 2:15: it closes no "
+                  "'(', and a '[' is closed by ']'"},
+        // Division and powers.
+        ErrorCase{"Minimize\n obj: [ x ^ 2 ] / 2 / 2\nEnd", kT,
+                  "translation error: Unexpected character: /, LP text at 2:21: '[ ... ] / 2' "
+                  "halves a group, and no other division is read"},
+        ErrorCase{"Minimize\n obj: x ^ -2\nEnd", kT,
+                  "translation error: expected a number after the caret (^) symbol, LP text at "
+                  "2:9: '-' follows it, and an exponent is a number written without a sign"},
+        ErrorCase{"Minimize\n obj: x ^ +2\nEnd", kT,
+                  "translation error: expected a number after the caret (^) symbol, LP text at "
+                  "2:9: '+' follows it, and an exponent is a number written without a sign"},
+        ErrorCase{"Subject To\n c1: 2 ^ -1 x >= 1\nEnd", kT,
+                  "translation error: expected a number after the caret (^) symbol, LP text at "
+                  "2:8: '-' follows it, and an exponent is a number written without a sign"},
+        ErrorCase{"Minimize\n obj: x ^ * 2\nEnd", kT,
+                  "translation error: expected a number after the caret (^) symbol, LP text at "
+                  "2:9: '*' follows it"},
+        ErrorCase{"Minimize\n obj: y + x ^\nEnd", kT,
+                  "translation error: expected a number after the caret (^) symbol, LP text at "
+                  "2:13: nothing follows it"},
+        ErrorCase{"Minimize\n obj: x ^ 1\nEnd", kT,
+                  "translation error: LP files do not support powering a variable with a power "
+                  "!= 2.0, is '1' a number after the caret (^) symbol, LP text at 2:11"},
+        ErrorCase{"Subject To\n c1: [ x *\n y ^ 3 ] <= 1\nEnd", kT,
+                  "translation error: LP files do not support powering a variable with a power "
+                  "!= 2.0, is '3' a number after the caret (^) symbol, LP text at 3:6"},
+        // Numbers and names.
+        ErrorCase{"Minimize\n obj: 1e5.5 x\nEnd", kT,
+                  "translation error: Invalid number: 1e5.5, LP text at 2:7: a number holds one "
+                  "point at most, and none after its exponent"},
+        ErrorCase{"Minimize\n obj: 1.0D+01 x\nEnd", kT,
+                  "translation error: Invalid number: 1.0D+01, LP text at 2:7: an exponent is "
+                  "written with 'e', not 'D'"},
+        ErrorCase{"Subject To\n _C1: __dummy = 0\nEnd", kT,
+                  "translation error: Invalid name in LP expression: '__dummy' (names start with "
+                  "a letter), LP text at 2:7"},
+        ErrorCase{"Minimize\n obj: 2 x.1\nEnd", kT,
+                  "translation error: Invalid name in LP expression: 'x.1' (names hold letters, "
+                  "digits and '_' only), LP text at 2:9"},
+        ErrorCase{"Minimize\n obj: 3 x\n + y\u200b\nEnd", kT,
+                  "translation error: Unexpected character: {U+200B}, LP text at 3:5"},
+        ErrorCase{"Minimize\n obj: 3 x \u20ac\nEnd", kT,
+                  "translation error: Unexpected character: \u20ac, LP text at 2:11"}));
+
 INSTANTIATE_TEST_SUITE_P(
     Messages, LpReaderErrorTest,
     testing::Values(
         ErrorCase{"Minimize\n obj: x\n obj2: y\nEnd", kT,
                   "translation error: Multiple objectives found in LP file. Only a single "
-                  "objective is supported."},
+                  "objective is supported., LP text at 3:2"},
         ErrorCase{"Minimize\n x\nSubject To\n c: x <= 1\nMaximize\n y\nEnd", kT,
                   "translation error: Multiple objectives found in LP file. Only a single "
-                  "objective is supported."},
-        ErrorCase{"Minimize:\n x\nEnd", kT, "translation error: Unsupported section 'Minimize:'"},
+                  "objective is supported., LP text at 6:2"},
+        ErrorCase{"Minimize:\n x\nEnd", kT,
+                  "translation error: Unsupported section 'Minimize:', LP text at 1:1"},
         ErrorCase{"Subject To\n c1:\n x <= 1\nEnd", kT,
-                  "translation error: Unsupported section 'c1:'"},
-        ErrorCase{"SOS \\ sets\nEnd", kT, "translation error: Unsupported section 'SOS'"},
+                  "translation error: Unsupported section 'c1:', LP text at 2:2"},
+        ErrorCase{"SOS \\ sets\nEnd", kT,
+                  "translation error: Unsupported section 'SOS', LP text at 1:1"},
         ErrorCase{"Minimize\n x\nSemi-continuous\n x\nEnd", kT,
-                  "translation error: Unsupported section 'Semi-continuous'"},
+                  "translation error: Unsupported section 'Semi-continuous', LP text at 3:1"},
         ErrorCase{"Minimize\n x\nsemis\n x\nEnd", kT,
-                  "translation error: Unsupported section 'semis'"},
+                  "translation error: Unsupported section 'semis', LP text at 3:1"},
         ErrorCase{"Minimize\n x\nGenerals\n x\nsemi\n x 2\nEnd", kT,
-                  "translation error: Unsupported section 'semi'"},
+                  "translation error: Unsupported section 'semi', LP text at 5:1"},
         ErrorCase{"Subject To\n c1: x <= 1\n", kT,
-                  "translation error: unexpected rest in LP file: \n c1: x <= 1"},
-        ErrorCase{"Minimize\n x", kT, "translation error: unexpected rest in LP file:  x"},
+                  "translation error: unexpected rest in LP file: \n c1: x <= 1, LP text at 2:2"},
+        ErrorCase{"Minimize\n x", kT,
+                  "translation error: unexpected rest in LP file:  x, LP text at 2:2"},
         // A constraint cut off before its comparator, alone or after complete ones.
         ErrorCase{"Minimize\n x\nSubject To\n c1: x +", kT,
-                  "translation error: unexpected rest in LP file:  c1: x +"},
+                  "translation error: unexpected rest in LP file:  c1: x +, LP text at 4:2"},
         ErrorCase{"Subject To\n c1: x <= 1\n c2: x\n + y", kT,
-                  "translation error: unexpected rest in LP file: \n c1: x <= 1 c2: x + y"},
+                  "translation error: unexpected rest in LP file: \n c1: x <= 1 c2: x + y, LP text "
+                  "at 2:2"},
         ErrorCase{"Subject To\n c1: x + y\nEnd", kT,
-                  "translation error: No comparison operator found in constraint: c1: x + y"},
+                  "translation error: No comparison operator found in constraint: c1: x + y, LP "
+                  "text at 2:2"},
         ErrorCase{"Subject To\n c1: x =< 3\nEnd", kT,
-                  "translation error: Invalid RHS value '< 3' for constraint 'c1: x =< 3'"},
-        ErrorCase{
-            "Subject To\n c1: 0 <= x <= 3\nEnd", kT,
-            "translation error: Invalid RHS value ' x <= 3' for constraint 'c1: 0 <= x <= 3'"},
+                  "translation error: Invalid RHS value '< 3' for constraint 'c1: x =< 3', LP text "
+                  "at 2:2"},
+        ErrorCase{"Subject To\n c1: 0 <= x <= 3\nEnd", kT,
+                  "translation error: Invalid RHS value ' x <= 3' for constraint 'c1: 0 <= x <= "
+                  "3', LP text at 2:2"},
         ErrorCase{"Subject To\n c1: x <= y\nEnd", kT,
-                  "translation error: Invalid RHS value ' y' for constraint 'c1: x <= y'"},
+                  "translation error: Invalid RHS value ' y' for constraint 'c1: x <= y', LP text "
+                  "at 2:2"},
         // A constraint whose number no line gives is refused as it stands, wherever it stands.
         ErrorCase{"Subject To\n c1: x + y <=\n c2: x >= 1\nEnd", kT,
-                  "translation error: Invalid RHS value '' for constraint 'c1: x + y <='"},
+                  "translation error: Invalid RHS value '' for constraint 'c1: x + y <=', LP text "
+                  "at 2:2"},
         ErrorCase{"Subject To\n c0: x >= 1\n c1: x + y <=\nEnd", kT,
-                  "translation error: Invalid RHS value '' for constraint 'c1: x + y <='"},
+                  "translation error: Invalid RHS value '' for constraint 'c1: x + y <=', LP text "
+                  "at 3:2"},
         // A line that is no right side stays the start of a constraint of its own; cut off
         // before its comparator, it joins the line before at the next header, as it did.
         ErrorCase{"Subject To\n c1: x + y <=\n 5 + z\n c2: x >= 1\nEnd", kT,
-                  "translation error: Invalid RHS value '' for constraint 'c1: x + y <='"},
+                  "translation error: Invalid RHS value '' for constraint 'c1: x + y <=', LP text "
+                  "at 2:2"},
         ErrorCase{"Subject To\n c1: x + y <=\n 5 + z\nEnd", kT,
                   "translation error: Invalid RHS value '  5 + z' for constraint 'c1: x + y <=  "
-                  "5 + z'"},
+                  "5 + z', LP text at 2:2"},
         ErrorCase{"Subject To\n c1: x + y <=\n -\n c2: x >= 1\nEnd", kT,
-                  "translation error: Invalid RHS value ' -' for constraint 'c1: x + y <= -'"},
+                  "translation error: Invalid RHS value ' -' for constraint 'c1: x + y <= -', LP "
+                  "text at 2:2"},
         ErrorCase{"Subject To\n c1: x + y <= -\n -1 <= y\nEnd", kT,
-                  "translation error: Invalid RHS value ' -' for constraint 'c1: x + y <= -'"},
+                  "translation error: Invalid RHS value ' -' for constraint 'c1: x + y <= -', LP "
+                  "text at 2:2"},
         ErrorCase{"Subject To\n c1: x <= - - 1\nEnd", kT,
-                  "translation error: Invalid RHS value ' - - 1' for constraint 'c1: x <= - - 1'"},
+                  "translation error: Invalid RHS value ' - - 1' for constraint 'c1: x <= - - 1', "
+                  "LP text at 2:2"},
         ErrorCase{"Subject To\n c1: x <= -\u200b1\nEnd", kT,
                   "translation error: Invalid RHS value ' -{U+200B}1' for constraint 'c1: x <= "
                   "-{U+200B}1', LP text at 2:12"},
         ErrorCase{"Subject To\n c0: x >= 1\n c1: x + y <=", kT,
-                  "translation error: unexpected rest in LP file: \n c0: x >= 1\n c1: x + y <="},
+                  "translation error: unexpected rest in LP file: \n c0: x >= 1\n c1: x + y <=, "
+                  "LP text at 2:2"},
         ErrorCase{"Bounds\n 0 <= x <= 3 <= 4\nEnd", kT,
                   "translation error: invalid bounds with '4' parts, expected '2' or '3': 0 <= x "
-                  "<= 3 <= 4"},
+                  "<= 3 <= 4, LP text at 2:2"},
         ErrorCase{"Bounds\n x >= 1 >= 2\nEnd", kT,
-                  "translation error: invalid bounds with '3' parts, expected '2': x >= 1 >= 2"},
+                  "translation error: invalid bounds with '3' parts, expected '2': x >= 1 >= 2, LP "
+                  "text at 2:2"},
         ErrorCase{"Bounds\n x = 1 = 2\nEnd", kT,
-                  "translation error: invalid bounds with '3' parts, expected '2': x = 1 = 2"},
-        ErrorCase{"Bounds\n x < 5\nEnd", kT, "translation error: unexpected bounds entry: x < 5"},
+                  "translation error: invalid bounds with '3' parts, expected '2': x = 1 = 2, LP "
+                  "text at 2:2"},
+        ErrorCase{"Bounds\n x < 5\nEnd", kT,
+                  "translation error: unexpected bounds entry: x < 5, LP text at 2:2"},
         ErrorCase{"Bounds\n x <= abc\nEnd", kT,
-                  "translation error: invalid bound value 'abc': x <= abc"},
+                  "translation error: invalid bound value 'abc': x <= abc, LP text at 2:7"},
         ErrorCase{"Bounds\n x >= inf\nEnd", kT,
-                  "translation error: invalid bound value 'inf': x >= inf"},
-        ErrorCase{"Bounds\n -inf <= x <= -inf\nEnd", kT,
-                  "translation error: invalid bound value '-inf': -inf <= x <= -inf"},
+                  "translation error: invalid bound value 'inf': x >= inf, LP text at 2:7"},
+        ErrorCase{
+            "Bounds\n -inf <= x <= -inf\nEnd", kT,
+            "translation error: invalid bound value '-inf': -inf <= x <= -inf, LP text at 2:15"},
         ErrorCase{"Bounds\n x = nan\nEnd", kT,
-                  "translation error: invalid bound value 'nan': x = nan"},
-        ErrorCase{
-            "Bounds\n x >= 1\nBinaries\n x\nEnd", kT,
-            "translation error: Invalid lower bound for binary variable 'x'. Is 1, expected 0"},
-        ErrorCase{
-            "Bounds\n x <= 2\nBinaries\n x\nEnd", kT,
-            "translation error: Invalid upper bound for binary variable 'x'. Is 2, expected 1"},
+                  "translation error: invalid bound value 'nan': x = nan, LP text at 2:6"},
+        ErrorCase{"Bounds\n x >= 1\nBinaries\n x\nEnd", kT,
+                  "translation error: Invalid lower bound for binary variable 'x'. Is 1, expected "
+                  "0, LP text at 2:7"},
+        ErrorCase{"Bounds\n x <= 2\nBinaries\n x\nEnd", kT,
+                  "translation error: Invalid upper bound for binary variable 'x'. Is 2, expected "
+                  "1, LP text at 2:7"},
         ErrorCase{"Bounds\n x <= 2.5\nGenerals\n x\nEnd", kT,
-                  "translation error: Invalid bound for variable 'x'. Is 2.5, expected integer"},
+                  "translation error: Invalid bound for variable 'x'. Is 2.5, expected integer, LP "
+                  "text at 2:7"},
         ErrorCase{"Bounds\n x >= -2.5\nGenerals\n x\nEnd", kT,
-                  "translation error: Invalid bound for variable 'x'. Is -2.5, expected integer"},
+                  "translation error: Invalid bound for variable 'x'. Is -2.5, expected integer, "
+                  "LP text at 2:7"},
         // A label with nothing after it is the zero objective only where a header follows.
         ErrorCase{"Minimize\n obj:\n x + y\nEnd", kT,
-                  "translation error: Unsupported section 'obj:'"},
+                  "translation error: Unsupported section 'obj:', LP text at 2:2"},
         ErrorCase{"Minimize\n obj:\n\\ a comment\n c1:\nEnd", kT,
-                  "translation error: Unsupported section 'obj:'"},
-        ErrorCase{"Minimize\n obj: ", kT, "translation error: Unsupported section 'obj:'"},
-        ErrorCase{"Minimize\n x\n obj:\nEnd", kT, "translation error: Unsupported section 'obj:'"},
+                  "translation error: Unsupported section 'obj:', LP text at 2:2"},
+        ErrorCase{"Minimize\n obj: ", kT,
+                  "translation error: Unsupported section 'obj:', LP text at 2:2"},
+        ErrorCase{"Minimize\n x\n obj:\nEnd", kT,
+                  "translation error: Unsupported section 'obj:', LP text at 3:2"},
         ErrorCase{"Minimize\n obj: x\n obj2:\nEnd", kT,
-                  "translation error: Unsupported section 'obj2:'"},
-        ErrorCase{"Minimize\n a:b:\nEnd", kT, "translation error: Unsupported section 'a:b:'"},
+                  "translation error: Unsupported section 'obj2:', LP text at 3:2"},
+        ErrorCase{"Minimize\n a:b:\nEnd", kT,
+                  "translation error: Unsupported section 'a:b:', LP text at 2:2"},
         ErrorCase{"Minimize\n obj:\nMaximize\n obj2: x\nEnd", kT,
                   "translation error: Multiple objectives found in LP file. Only a single "
-                  "objective is supported."},
+                  "objective is supported., LP text at 4:2"},
         ErrorCase{"Minimize\n x\nMaximize\n obj:\nEnd", kT,
                   "translation error: Multiple objectives found in LP file. Only a single "
-                  "objective is supported."},
+                  "objective is supported., LP text at 4:2"},
         // A character that does not show is named by its code and its place.
         ErrorCase{"Minimize\n x\ty\nEnd", kT,
-                  "translation error: Unexpected character: U+0009, LP text at 2:3"},
+                  "translation error: Unexpected character: {U+0009}, LP text at 2:3"},
         ErrorCase{"\xEF\xBB\xBFMinimize\r\n x\ty\r\nEnd", kT,
-                  "translation error: Unexpected character: U+0009, LP text at 2:3"},
+                  "translation error: Unexpected character: {U+0009}, LP text at 2:3"},
         ErrorCase{"Minimize\n obj: x +\n y\u00a0+ z\nEnd", kT,
-                  "translation error: Unexpected character: U+00A0, LP text at 3:3"},
+                  "translation error: Unexpected character: {U+00A0}, LP text at 3:3"},
         ErrorCase{"Minimize\n [ x\t* y ] / 2\nEnd", kT,
-                  "translation error: Unexpected character: U+0009, LP text at 2:5"},
+                  "translation error: Unexpected character: {U+0009}, LP text at 2:5"},
         ErrorCase{"Subject To\n c1: x <= 1\n c2: x\u200b+ y >= 2\nEnd", kT,
-                  "translation error: Unexpected character: U+200B, LP text at 3:7"},
+                  "translation error: Unexpected character: {U+200B}, LP text at 3:7"},
         ErrorCase{"Subject To\n c1: x\n + y\t+ z\n <= 3\nEnd", kT,
-                  "translation error: Unexpected character: U+0009, LP text at 3:5"},
+                  "translation error: Unexpected character: {U+0009}, LP text at 3:5"},
         ErrorCase{"Subject To\n c: \u00e9\t<= 1 <= 2\nEnd", kT,
-                  "translation error: Unexpected character: U+0009, LP text at 2:6"},
+                  "translation error: Unexpected character: {U+0009}, LP text at 2:6"},
         ErrorCase{"Subject To\n c: x \\ a comment\n\n + y\n +\x7fz >= 1\nEnd", kT,
-                  "translation error: Unexpected character: U+007F, LP text at 5:3"},
+                  "translation error: Unexpected character: {U+007F}, LP text at 5:3"},
         ErrorCase{"Minimize\n [ 4 x * y ] / 3\nEnd", kT,
                   "translation error: Unexpected character: /, LP text at 2:14: '[ ... ] / 2' "
                   "halves a group, and no other division is read"},
         ErrorCase{"Subject To\n c1: x\n + [ 4 x * y ]\n / 2.5 >= 1\nEnd", kT,
                   "translation error: Unexpected character: /, LP text at 4:2: '[ ... ] / 2' "
                   "halves a group, and no other division is read"},
-        ErrorCase{"Minimize\n obj: 1e5.5 x\nEnd", kT, "translation error: Invalid number: 1e5.5"},
+        ErrorCase{"Minimize\n obj: 1e5.5 x\nEnd", kT,
+                  "translation error: Invalid number: 1e5.5, LP text at 2:7: a number holds one "
+                  "point at most, and none after its exponent"},
         ErrorCase{"Subject To\n c1: x + 2.5.1 y >= 1\nEnd", kT,
-                  "translation error: Invalid number: 2.5.1"},
+                  "translation error: Invalid number: 2.5.1, LP text at 2:10: a number holds one "
+                  "point at most, and none after its exponent"},
         // Every quote shows a character that does not show by its code, and where it stands.
         ErrorCase{"\n\xEF\xBB\xBFMinimize\n obj: x\nEnd", kT,
                   "translation error: LP text before the first section, at 2:1: "
@@ -535,7 +647,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "translation error: No comparison operator found in constraint: c1: x + y "
                   "{U+2060}, LP text at 3:6"},
         ErrorCase{"Minimize\n obj: x\u0301 + y\nEnd", kT,
-                  "translation error: Unexpected character: U+0301, LP text at 2:8"},
+                  "translation error: Unexpected character: {U+0301}, LP text at 2:8"},
         ErrorCase{"Minimize\n obj: 2 x[1]\u200b\nEnd", kT,
                   "translation error: Invalid name in LP expression: 'x[1]{U+200B}' (names hold "
                   "letters, digits and '_' only), LP text at 2:13"},
@@ -555,19 +667,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "text at 5:3"},
         ErrorCase{"Bounds\n b\u2060 <= 2\nBinaries\n b\u2060\nEnd", kT,
                   "translation error: Invalid upper bound for binary variable 'b{U+2060}'. Is 2, "
-                  "expected 1, LP text at 2:3"},
+                  "expected 1, LP text at 2:8"},
         ErrorCase{"Bounds\n i\u2060 <= 2.5\nGenerals\n i\u2060\nEnd", kT,
                   "translation error: Invalid bound for variable 'i{U+2060}'. Is 2.5, expected "
-                  "integer, LP text at 2:3"},
+                  "integer, LP text at 2:8"},
         ErrorCase{"Subject To\n c\u200b1: x >= 1\n c\u200b1: x <= 2\nEnd",
                   ErrorKind::DuplicateConstraintName,
                   "duplicate constraint name: c{U+200B}1, LP text at 3:3"},
         ErrorCase{"Subject To\n \u200bc: x >= 1\nEnd", ErrorKind::ConstraintNameInvalid,
                   "constraint name invalid: constraint names must start with an alphabetical "
                   "character, is {U+200B}, LP text at 2:2"},
-        ErrorCase{"Minimize\n 1.2.3 x\nEnd", kT, "translation error: Invalid number: 1.2.3"},
+        ErrorCase{"Minimize\n 1.2.3 x\nEnd", kT,
+                  "translation error: Invalid number: 1.2.3, LP text at 2:2: a number holds one "
+                  "point at most, and none after its exponent"},
         ErrorCase{"Minimize\n x ^ y\nEnd", kT,
-                  "translation error: expected a number after the caret (^) symbol"},
+                  "translation error: expected a number after the caret (^) symbol, LP text at "
+                  "2:4: 'y' follows it"},
         // A "^" that raises no number or variable is refused where it stands, as is "**".
         ErrorCase{"Minimize\n obj: [ 4 x * y ] / 2 ^ 2\nEnd", kT,
                   "translation error: Unexpected character: ^, LP text at 2:23: '[ ... ] / 2' "
@@ -602,25 +717,27 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Minimize\n x^3\nEnd", kT,
                   "translation error: LP files do not support powering a variable with a power != "
                   "2.0, is '3' a "
-                  "number after the caret (^) symbol"},
+                  "number after the caret (^) symbol, LP text at 2:4"},
         ErrorCase{"Subject To\n c1: x <= 1\n c1: x >= 0\nEnd", ErrorKind::DuplicateConstraintName,
-                  "duplicate constraint name: c1"},
+                  "duplicate constraint name: c1, LP text at 3:2"},
         // A two-part bound names the variable first.
         ErrorCase{"Bounds\n 8 <= x\nEnd", kT,
                   "translation error: invalid bound '8 <= x': a two-part bound names the "
-                  "variable first, as in 'x >= 8'"},
+                  "variable first, as in 'x >= 8', LP text at 2:2"},
         ErrorCase{"Bounds\n -inf <= x\nEnd", kT,
                   "translation error: invalid bound '-inf <= x': a two-part bound names the "
-                  "variable first, as in 'x >= -inf'"},
+                  "variable first, as in 'x >= -inf', LP text at 2:2"},
         ErrorCase{"Bounds\n 8 >= x\nEnd", kT,
                   "translation error: invalid bound '8 >= x': a two-part bound names the "
-                  "variable first, as in 'x <= 8'"},
+                  "variable first, as in 'x <= 8', LP text at 2:2"},
         ErrorCase{"Bounds\n 2.5 = x\nEnd", kT,
                   "translation error: invalid bound '2.5 = x': a two-part bound names the "
-                  "variable first, as in 'x = 2.5'"},
-        ErrorCase{"Bounds\n y <= x\nEnd", kT, "translation error: invalid bound value 'x': y <= x"},
+                  "variable first, as in 'x = 2.5', LP text at 2:2"},
+        ErrorCase{"Bounds\n y <= x\nEnd", kT,
+                  "translation error: invalid bound value 'x': y <= x, LP text at 2:7"},
         ErrorCase{"Bounds\n 0x <= 4\nEnd", ErrorKind::VariableNameInvalid,
-                  "variable name '0x' invalid: must start with an alphabetic character."}));
+                  "variable name '0x' invalid: must start with an alphabetic character., LP text "
+                  "at 2:2"}));
 
 }  // namespace
 }  // namespace ov

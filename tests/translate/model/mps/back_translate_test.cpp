@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "../model_dump.hpp"
 #include "../writer_fixture.hpp"
@@ -261,6 +264,72 @@ TEST(MpsWriterTest, TheObjectiveRowTakesANameNoConstraintHolds) {
   const auto back = read_mps(f.text());
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_EQ(dump(*back), dump(f.m));
+}
+
+// A free-format reader may take a set name left out: a row named as the RHS set, or a column
+// named as the bound set, in any letter case, would read as another model there. The sets step
+// aside as the objective row does; every other model keeps "RHS1" and "BND1".
+TEST(MpsWriterTest, TheSetNamesStepAsideFromRowsAndColumns) {
+  const struct {
+    std::vector<std::string> rows;
+    std::vector<std::string> columns;  // in byte order, the order the reader makes them in
+    const char* objective_row;
+    const char* rhs;
+    const char* bound;
+  } cases[] = {
+      {{"RHS1"}, {"x"}, "OBJ", "RHS1_", "BND1"},
+      {{"rhs1"}, {"x"}, "OBJ", "RHS1_", "BND1"},
+      {{"Rhs1", "RHS1_"}, {"x"}, "OBJ", "RHS1__", "BND1"},
+      {{"RHS1__"}, {"x"}, "OBJ", "RHS1", "BND1"},
+      {{"RHS1", "rHs1_", "RHS1___"}, {"x"}, "OBJ", "RHS1__", "BND1"},
+      {{"c"}, {"BND1"}, "OBJ", "RHS1", "BND1_"},
+      {{"c"}, {"BnD1_", "bnd1"}, "OBJ", "RHS1", "BND1__"},
+      {{"OBJ", "RHS1"}, {"BND1", "OBJ"}, "OBJ_", "RHS1_", "BND1_"},
+      {{"OBJ", "OBJ_", "RHS1", "RHS1_", "obj"},
+       {"BND1", "OBJ", "RHS1", "bnd1_"},
+       "OBJ__",
+       "RHS1__",
+       "BND1__"},
+      // A row named as the bound set, a column as the RHS set, and names that only look alike.
+      {{"BND1", "obj"}, {"RHS1", "x"}, "OBJ", "RHS1", "BND1"},
+      {{"RHS", "RHS1x", "RHS1-", "RHS2", "xRHS1"}, {"BND", "BND1x", "bnd2"}, "OBJ", "RHS1", "BND1"},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    std::vector<uint32_t> columns;
+    Expression objective(f.env, 1.0);
+    for (const std::string& name : c.columns) {
+      columns.push_back(f.var(name, Vtype::Real, LazyBounds{F(-1.5), F(5)}));
+      objective.linear.add_term(columns.back(), 2);
+    }
+    f.m.objective = objective;
+    for (const std::string& name : c.rows)
+      f.constraint(name, f.expr({{columns.front(), 1}}), Comparator::Ge, 1);
+    const std::string text = f.text();
+    const std::string context = text;
+    EXPECT_NE(text.find(std::string("\n N  ") + c.objective_row + "\n"), std::string::npos)
+        << context;
+    // Every RHS line, the objective's too, and every bound line names its set.
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= text.size();) {
+      const size_t end = std::min(text.find('\n', at), text.size());
+      lines.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    const auto rhs = std::find(lines.begin(), lines.end(), "RHS");
+    const auto bounds = std::find(rhs, lines.end(), "BOUNDS");
+    const auto end = std::find(bounds, lines.end(), "ENDATA");
+    ASSERT_EQ(bounds - rhs, static_cast<ptrdiff_t>(c.rows.size() + 2)) << context;
+    ASSERT_EQ(end - bounds, static_cast<ptrdiff_t>(2 * c.columns.size() + 1)) << context;
+    for (auto line = rhs + 1; line != bounds; ++line)
+      EXPECT_TRUE(line->starts_with(std::string("    ") + c.rhs + "      ")) << context;
+    for (auto line = bounds + 1; line != end; ++line)
+      EXPECT_EQ(line->substr(3, 7 + std::strlen(c.bound)), std::string(" ") + c.bound + "      ")
+          << context;
+    const auto back = read_mps(text);
+    ASSERT_TRUE(back) << back.error().display() << "\n" << context;
+    EXPECT_EQ(dump(*back), dump(f.m)) << context;
+  }
 }
 
 // Names that are keywords or hold marker words, and numbers far below 2^-52, read back as written.

@@ -318,9 +318,11 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"", kT, "translation error: No objective row found in MPS file"},
         ErrorCase{"* only comments\n", kT, "translation error: No objective row found in MPS file"},
         ErrorCase{"ROWS\n L c1\n", kT, "translation error: No objective row found in MPS file"},
-        ErrorCase{"x 1\nROWS\n N obj\n", kT,
-                  "translation error: Unexpected content before first section: x 1"},
-        ErrorCase{"OBJSENSE\n MAXIMISE\n", kT, "translation error: Unexpected sense: MAXIMISE"},
+        ErrorCase{
+            "x 1\nROWS\n N obj\n", kT,
+            "translation error: Unexpected content before first section: x 1, MPS text at 1:1"},
+        ErrorCase{"OBJSENSE\n MAXIMISE\n", kT,
+                  "translation error: Unexpected sense: MAXIMISE, MPS text at 2:2"},
         // A line that no section reads is refused, never dropped.
         ErrorCase{"NAME t\n garbage\nROWS\n N obj\n", kT,
                   "translation error: MPS text at 2:2: 'garbage' is no data line: the NAME "
@@ -328,9 +330,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"NAME t\n\t \u3000MAX\nROWS\n N obj\n", kT,
                   "translation error: MPS text at 2:4: 'MAX' is no data line: the NAME section "
                   "takes none"},
-        ErrorCase{"NAME t\nRANGES\nROWS\n N obj\n", kT,
-                  "translation error: MPS text at 2:1: 'RANGES' is no data line: the NAME "
-                  "section takes none"},
         ErrorCase{"NAME t\n OBJSENSE MAXIMUM\nROWS\n N obj\n", kT,
                   "translation error: MPS text at 2:2: 'OBJSENSE MAXIMUM' is no data line: the "
                   "NAME section takes none, and a header starts in column 1"},
@@ -346,63 +345,64 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ROWS\n N obj\nENDATA\nend of file\n", kT,
                   "translation error: MPS text at 4:1: 'end of file' is no data line: none "
                   "follows ENDATA"},
-        ErrorCase{"ROWS\n L\n", kT, "translation error: Invalid ROWS line: L"},
-        ErrorCase{"ROWS\n X c1\n", kT, "translation error: Invalid row type 'X'"},
-        ErrorCase{"ROWS\n \u00c9 c1\n", kT, "translation error: Invalid row type '\u00c9'"},
+        ErrorCase{"ROWS\n L\n", kT, "translation error: Invalid ROWS line: L, MPS text at 2:2"},
+        ErrorCase{"ROWS\n X c1\n", kT, "translation error: Invalid row type 'X', MPS text at 2:2"},
+        ErrorCase{"ROWS\n \u00c9 c1\n", kT,
+                  "translation error: Invalid row type '\u00c9', MPS text at 2:2"},
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj\n", kT,
-                  "translation error: Invalid COLUMNS line: x obj"},
+                  "translation error: Invalid COLUMNS line: x obj, MPS text at 4:2"},
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj abc\n", kT,
-                  "translation error: Invalid coefficient: abc"},
+                  "translation error: Invalid coefficient: abc, MPS text at 4:8"},
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n M 'marker' 'INTORG'\n", kT,
-                  "translation error: Invalid coefficient: 'INTORG'"},
+                  "translation error: Invalid coefficient: 'INTORG', MPS text at 4:13"},
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n S 'MARKER' 'SOSORG'\n", kT,
-                  "translation error: Invalid coefficient: 'SOSORG'"},
+                  "translation error: Invalid coefficient: 'SOSORG', MPS text at 4:13"},
         ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj\n", kT,
-                  "translation error: Invalid RHS line: RHS1 obj"},
-        ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj 1\nRANGES\n", kT,
-                  "translation error: Invalid RHS line: RANGES"},
+                  "translation error: Invalid RHS line: RHS1 obj, MPS text at 4:2"},
         ErrorCase{"ROWS\n N obj\nRHS\n RHS1 obj 1 c1 x\n", kT,
-                  "translation error: Invalid RHS value: x"},
+                  "translation error: Invalid RHS value: x, MPS text at 4:16"},
         ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1\n", kT,
-                  "translation error: Invalid BOUNDS line: UP BND1"},
+                  "translation error: Invalid BOUNDS line: UP BND1, MPS text at 4:2"},
         ErrorCase{"ROWS\n N obj\nBOUNDS\n XX BND1 x 1\n", kT,
-                  "translation error: Invalid bound type: XX"},
+                  "translation error: Invalid bound type: XX, MPS text at 4:2"},
         ErrorCase{"ROWS\n N obj\nBOUNDS\n LO BND1 x\n", kT,
-                  "translation error: Missing value for LO bound: LO BND1 x"},
+                  "translation error: Missing value for LO bound: LO BND1 x, MPS text at 4:2"},
         ErrorCase{"ROWS\n N obj\nBOUNDS\n ui BND1 x\n", kT,
-                  "translation error: Missing value for UI bound: ui BND1 x"},
+                  "translation error: Missing value for UI bound: ui BND1 x, MPS text at 4:2"},
         ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x abc\n", kT,
-                  "translation error: Invalid bound value: abc"},
+                  "translation error: Invalid bound value: abc, MPS text at 4:12"},
         ErrorCase{"ROWS\n N obj\nBOUNDS\n FR BND1 x abc\n", kT,
-                  "translation error: Invalid bound value: abc"},
+                  "translation error: Invalid bound value: abc, MPS text at 4:12"},
         ErrorCase{"ROWS\n N obj\nBOUNDS\n LO BND1 x inf\n", kT,
-                  "translation error: Invalid bound value: inf"},
+                  "translation error: Invalid bound value: inf, MPS text at 4:12"},
         ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x -inf\n", kT,
-                  "translation error: Invalid bound value: -inf"},
+                  "translation error: Invalid bound value: -inf, MPS text at 4:12"},
         ErrorCase{"ROWS\n N obj\nBOUNDS\n FX BND1 x inf\n", kT,
-                  "translation error: Invalid bound value: inf"},
+                  "translation error: Invalid bound value: inf, MPS text at 4:12"},
         ErrorCase{"ROWS\n N obj\nBOUNDS\n UP BND1 x NaN\n", kT,
-                  "translation error: Invalid bound value: NaN"},
-        ErrorCase{"ROWS\n N obj\nQUADOBJ\n x y\n", kT,
-                  "translation error: Invalid quadratic line (expected 3 parts): x y"},
+                  "translation error: Invalid bound value: NaN, MPS text at 4:12"},
+        ErrorCase{
+            "ROWS\n N obj\nQUADOBJ\n x y\n", kT,
+            "translation error: Invalid quadratic line (expected 3 parts): x y, MPS text at 4:2"},
         ErrorCase{"ROWS\n N obj\nQCMATRIX c\n x y z\n", kT,
-                  "translation error: Invalid quadratic coefficient: z"},
+                  "translation error: Invalid quadratic coefficient: z, MPS text at 4:6"},
         ErrorCase{"ROWS\n N obj\nQCMATRIX\n", kT,
-                  "translation error: QCMATRIX section requires constraint name"},
-        ErrorCase{
-            "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n BV BND1 x\n UP BND1 x 2\n", kT,
-            "translation error: Invalid upper bound for binary variable 'x'. Is 2, expected 1"},
-        ErrorCase{
-            "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n BV BND1 x\n LO BND1 x 0.5\n", kT,
-            "translation error: Invalid lower bound for binary variable 'x'. Is 0.5, expected 0"},
-        ErrorCase{
-            "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n LI BND1 x 2.5\n", kT,
-            "translation error: Invalid bound for integer variable 'x'. Is 2.5, expected integer"},
-        ErrorCase{
-            "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UI BND1 x -2.5\n", kT,
-            "translation error: Invalid bound for integer variable 'x'. Is -2.5, expected integer"},
+                  "translation error: QCMATRIX section requires constraint name, MPS text at 3:1"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n BV BND1 x\n UP BND1 x 2\n", kT,
+                  "translation error: Invalid upper bound for binary variable 'x'. Is 2, expected "
+                  "1, MPS text at 7:12"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n BV BND1 x\n LO BND1 x 0.5\n", kT,
+                  "translation error: Invalid lower bound for binary variable 'x'. Is 0.5, "
+                  "expected 0, MPS text at 7:12"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n LI BND1 x 2.5\n", kT,
+                  "translation error: Invalid bound for integer variable 'x'. Is 2.5, expected "
+                  "integer, MPS text at 6:12"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UI BND1 x -2.5\n", kT,
+                  "translation error: Invalid bound for integer variable 'x'. Is -2.5, expected "
+                  "integer, MPS text at 6:12"},
         ErrorCase{"ROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 cl 2\n", kT,
-                  "translation error: Coefficient of column 'x' for undeclared row 'cl'"},
+                  "translation error: Coefficient of column 'x' for undeclared row 'cl', MPS text "
+                  "at 5:10"},
         // A quadratic entry of a column without COLUMNS line, with its place and section.
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x y 1\n",
                   ErrorKind::VariableNotExisting,
@@ -458,15 +458,62 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n b\u2060 obj 1\nBOUNDS\n BV B b\u2060\n UP B b\u2060 2\n",
                   kT,
                   "translation error: Invalid upper bound for binary variable 'b{U+2060}'. Is 2, "
-                  "expected 1, MPS text at 4:3"},
+                  "expected 1, MPS text at 7:10"},
         ErrorCase{"ROWS\n N obj\n L \u200bc\n", ErrorKind::ConstraintNameInvalid,
                   "constraint name invalid: constraint names must start with an alphabetical "
                   "character, is {U+200B}, MPS text at 3:4"},
         ErrorCase{"ROWS\n N obj\n L 1c\n", ErrorKind::ConstraintNameInvalid,
                   "constraint name invalid: constraint names must start with an alphabetical "
-                  "character, is 1"},
+                  "character, is 1, MPS text at 3:4"},
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n 1x obj 1\n", ErrorKind::VariableNameInvalid,
-                  "variable name '1x' invalid: must start with an alphabetic character."}));
+                  "variable name '1x' invalid: must start with an alphabetic character., MPS text "
+                  "at 4:2"}));
+
+// A section this reader does not read is named as such where it opens, whatever section it
+// follows; the message starts as that of a line its section cannot read.
+TEST(MpsReaderTest, SectionsNotReadAreNamed) {
+  const auto refusal = [](const std::string& start, const char* where, const char* word) {
+    return "error: translation error: " + start + ", MPS text at " + where + ": it opens the " +
+           word + " section, which is not supported";
+  };
+  const std::string head = "NAME t\nROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c 1\n";
+  for (const auto& [text, message] : {
+           std::pair{head + "RHS\n RHS1 c 1\nRANGES\n RNG c 4\n",
+                     refusal("Invalid RHS line: RANGES", "9:1", "RANGES")},
+           std::pair{head + "ranges\n", refusal("Invalid COLUMNS line: ranges", "7:1", "RANGES")},
+           std::pair{head + "BOUNDS\n UP BND1 x 4\nSOS\n S1 SOS s1 1\n",
+                     refusal("Invalid BOUNDS line: SOS", "9:1", "SOS")},
+           std::pair{
+               head + "QUADOBJ\n x x 1\nQMATRIX\n x x 1\n",
+               refusal("Invalid quadratic line (expected 3 parts): QMATRIX", "9:1", "QMATRIX")},
+           std::pair{head + "QCMATRIX c\n x x 1\nQSECTION obj\n",
+                     refusal("Invalid quadratic line (expected 3 parts): QSECTION obj", "9:1",
+                             "QSECTION")},
+           std::pair{std::string("ROWS\n N obj\nCSECTION c1 0.0 QUAD\n"),
+                     refusal("Invalid ROWS line: CSECTION c1 0.0 QUAD", "3:1", "CSECTION")},
+           std::pair{std::string("OBJSENSE\nSets\n"),
+                     refusal("Unexpected sense: Sets", "2:1", "SETS")},
+           std::pair{std::string("RANGES\nROWS\n N obj\n"),
+                     refusal("Unexpected content before first section: RANGES", "1:1", "RANGES")},
+           std::pair{std::string("NAME t\nRANGES\nROWS\n N obj\n"),
+                     std::string("error: translation error: MPS text at 2:1: 'RANGES' is no data "
+                                 "line: it opens the RANGES section, which is not supported")},
+           std::pair{std::string("OBJSENSE MAX\nUSERCUTS\n"),
+                     std::string("error: translation error: MPS text at 2:1: 'USERCUTS' is no "
+                                 "data line: it opens the USERCUTS section, which is not "
+                                 "supported")},
+           // Indented, the word is a data line as any other.
+           std::pair{head + "RHS\n RANGES\n",
+                     std::string("error: translation error: Invalid RHS line: RANGES, MPS text "
+                                 "at 8:2")},
+       }) {
+    EXPECT_EQ(read(text), message) << text;
+  }
+  // A line in column 1 that its section reads as data stays data, whatever its first word.
+  EXPECT_EQ(read("ROWS\n N obj\nCOLUMNS\nsets obj 1\nRANGES obj 2\n"),
+            "model unnamed Min\nvar 0 RANGES Real [0, U]\nvar 1 sets Real [0, U]\n"
+            "objective 0; RANGES:2 sets:1; -\n");
+}
 
 constexpr const char* kColumnsShape =
     ": a COLUMNS line holds a column and one or two pairs of row and value";
@@ -556,11 +603,11 @@ INSTANTIATE_TEST_SUITE_P(
             at("7:8", "field '3' is not read", ": a QCMATRIX line holds two columns and a value")},
         // The word of the OBJSENSE header line reads as a sense line does.
         LostLineCase{"OBJSENSE MAXIMISE\nROWS\n N obj\n",
-                     "translation error: Unexpected sense: MAXIMISE"},
+                     "translation error: Unexpected sense: MAXIMISE, MPS text at 1:10"},
         LostLineCase{"OBJSENSE MAX MIN\nROWS\n N obj\n",
-                     "translation error: Unexpected sense: MAX MIN"},
+                     "translation error: Unexpected sense: MAX MIN, MPS text at 1:10"},
         LostLineCase{"OBJSENSE other\nROWS\n N obj\n",
-                     "translation error: Unexpected sense: other"},
+                     "translation error: Unexpected sense: other, MPS text at 1:10"},
         // An indented header where its section reads no such data line.
         LostLineCase{" NAME m\nROWS\n N obj\n",
                      at("1:2",

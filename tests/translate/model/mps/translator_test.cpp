@@ -27,7 +27,8 @@ TEST(MpsTranslatorTest, StrIsAFileWhenAnEntryHasThatName) {
   const auto file = dir.write(text, "NAME from_file\nROWS\n N obj\n");
   EXPECT_EQ(dumped(read_mps_str(file.string())), "model from_file Min\nobjective 0;; -\n");
   EXPECT_EQ(dumped(read_mps_str("model.mps")),
-            "error: translation error: Unexpected content before first section: model.mps");
+            "error: translation error: Unexpected content before first section: model.mps, MPS "
+            "text at 1:1");
   EXPECT_EQ(read_mps_file("model.mps").error().display(),
             "compression failed: No such file or directory (os error 2)");
   EXPECT_EQ(read_mps_str(dir.path.string()).error().display(),
@@ -90,7 +91,8 @@ TEST(MpsTranslatorTest, CrLfFile) {
 
 TEST(MpsTranslatorTest, RangesAreRefused) {
   EXPECT_EQ(dumped(read_mps_file(kFixtures / "ranges.mps")),
-            "error: translation error: Invalid RHS line: RANGES");
+            "error: translation error: Invalid RHS line: RANGES, MPS text at 9:1: it opens the "
+            "RANGES section, which is not supported");
 }
 
 // The writer's own text reads back and is written again byte for byte.

@@ -1,0 +1,17 @@
+NAME t
+ROWS
+ N obj
+ L c
+COLUMNS
+ x obj 1 c 1
+RHS
+ RHS1 c 1
+RANGES
+ RNG c 4
+BOUNDS
+ UP BND1 x 4
+SOS
+ S1 SOS s1 1
+QMATRIX
+ x x 1
+ENDATA
