@@ -153,7 +153,8 @@ def items():
     xs = [_ov.PyVariable(f"x{i}", _ov.PyVtype.Binary, env=env) for i in range(n)]
     terms = [(i % 7 + 1) * x for i, x in enumerate(xs)]
     rows_env = _ov.PyEnvironment()
-    zs = [_ov.PyVariable(f"z{i}", _ov.PyVtype.Binary, env=rows_env) for i in range(2000)]
+    for i in range(2000):
+        _ov.PyVariable(f"z{i}", _ov.PyVtype.Binary, env=rows_env)
     rows = [{f"z{i}": float((i + r) % 2) for i in range(2000)} for r in range(10)]
     return types.SimpleNamespace(
         xs=xs, terms=terms, wrapped=[Wrapped(t) for t in terms],
@@ -211,8 +212,8 @@ def test_a_handler_that_returns_at_any_poll_leaves_the_result_whole(items, call)
         calls = []
         with SigintAtPoll(k, lambda signum, frame: calls.append(signum)):
             result = comparable(run(items))
-        assert (k, calls) == (k, [signal.SIGINT])
-        assert (k, result) == (k, expected)
+        assert calls == [signal.SIGINT], k
+        assert result == expected, k
 
 
 SOURCES = {
@@ -234,8 +235,8 @@ def test_a_handler_that_raises_at_any_poll_is_raised_and_leaves_start(items, sou
         with pytest.raises(KeyboardInterrupt) as info:
             with SigintAtPoll(k, raising(raised)):
                 _ov.quicksum(SOURCES[source](items), start=start)
-        assert (k, info.value) == (k, raised)
-        assert (k, start.encode()) == (k, before)
+        assert info.value is raised, k
+        assert start.encode() == before, k
 
 
 @pytest.mark.parametrize("call", QUICKSUM_FROM_ITERATORS)
@@ -250,8 +251,7 @@ def test_a_handler_that_returns_wherever_ctrl_c_lands_leaves_the_sum_whole(items
     length = min(lengths)
     rng = random.Random(61)
     for _ in range(40):
-        calls = []
         delay = rng.uniform(0, 1.2 * length)
-        with CtrlC(lambda signum, frame: calls.append(signum), delay=delay):
+        with CtrlC(lambda signum, frame: None, delay=delay):
             result = comparable(run(items))
-        assert (delay, result) == (delay, expected)
+        assert result == expected, delay
