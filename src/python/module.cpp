@@ -71,7 +71,7 @@ PyResult<void> add_class_to_module(PyObject* module, ClassId id) {
 }
 
 PyResult<void> populate_module(PyObject* module) {
-  install_interrupt_hook();
+  OV_TRY(install_interrupt_hook());
   define_classes();
   OV_TRY(add_to_module(module, fixed_object(PyUnicode_FromString("__version__")),
                        fixed_object(PyUnicode_FromString(OV_VERSION))));

@@ -1,7 +1,11 @@
 """Python code that runs in the middle of a core call: a finaliser of a pending garbage
-collection, or a signal handler, doing something to the call's operands."""
+collection, or a signal handler, doing something to the call's operands; and a SIGINT made
+pending at a chosen poll of a call."""
 
 import gc
+import signal
+
+import _ov_testing
 
 
 class PendingCollection:
@@ -48,3 +52,22 @@ class PendingCollection:
     def disarm(self):
         gc.set_threshold(*self.previous)
         gc.collect()
+
+
+class SigintAtPoll:
+    """Counts the polls of `_ov`'s calls made inside, and makes a SIGINT pending at poll `k` (at
+    none when 0), as if Ctrl-C came right before it: `handler` runs wherever the call answers it.
+    `polls` is the count on exit."""
+
+    def __init__(self, k=0, handler=signal.default_int_handler):
+        self.k, self.handler, self.polls = k, handler, None
+
+    def __enter__(self):
+        self.previous = signal.signal(signal.SIGINT, self.handler)
+        _ov_testing.count_polls(self.k)
+        return self
+
+    def __exit__(self, *exc):
+        self.polls = _ov_testing.polls()
+        _ov_testing.stop_counting_polls()
+        signal.signal(signal.SIGINT, self.previous)

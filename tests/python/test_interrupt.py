@@ -1,10 +1,16 @@
 """Ctrl-C during a long operation: the core's poll notes the SIGINT and stops, taking back what it
 did; the call frame then runs the handler. Its exception is raised as itself; a handler that
 returns leaves the call's result as if no signal had come. Handlers of other signals run when the
-call returns."""
+call returns. A call drawing items from an iterator answers Ctrl-C in place and never draws
+again."""
 
+import itertools
+import operator
 import os
+import random
 import signal
+import time
+import types
 
 import pytest
 
@@ -12,6 +18,7 @@ from orvela import _ov
 
 import _ov_testing
 from helpers import Alarm, CtrlC, thread_count
+from reentrancy import SigintAtPoll
 
 
 @pytest.fixture
@@ -125,3 +132,126 @@ def test_handler_exception_stops_a_random_solution(env):
         with CtrlC(raising(raised)):
             _ov.PySolution.from_random(2_000_000, 1, env, None, None, None)
     assert info.value is raised
+
+
+# ---- calls that draw items, with a handler that returns ----
+
+class Wrapped:
+    def __init__(self, held):
+        self.held = held
+
+    @property
+    def _expr(self):
+        return self.held
+
+
+@pytest.fixture(scope="module")
+def items():
+    # Several polls in the drawing and in the adding of each call.
+    n = 20_000
+    env = _ov.PyEnvironment()
+    xs = [_ov.PyVariable(f"x{i}", _ov.PyVtype.Binary, env=env) for i in range(n)]
+    terms = [(i % 7 + 1) * x for i, x in enumerate(xs)]
+    rows_env = _ov.PyEnvironment()
+    for i in range(2000):
+        _ov.PyVariable(f"z{i}", _ov.PyVtype.Binary, env=rows_env)
+    rows = [{f"z{i}": float((i + r) % 2) for i in range(2000)} for r in range(10)]
+    return types.SimpleNamespace(
+        xs=xs, terms=terms, wrapped=[Wrapped(t) for t in terms],
+        pairs=[xs[i] + xs[i + 1] for i in range(n - 1)],
+        constraints=[xs[i] + xs[i + 1] <= 1 for i in range(0, n - 1, 4)],
+        rows=rows, rows_env=rows_env,
+        solution=_ov.PySolution.from_dicts(rows, rows_env, None, None, None, None, None, None))
+
+
+def into_start(items, source):
+    start = items.xs[0] + 3.0
+    return _ov.quicksum(source, start=start)
+
+
+# Each: the call on `items`, with a result to compare (bytes, or a list of them).
+DRAWING = {
+    "quicksum list": lambda d: _ov.quicksum(d.terms),
+    "quicksum iterator": lambda d: _ov.quicksum(iter(d.terms)),
+    "quicksum generator": lambda d: _ov.quicksum(t for t in d.terms),
+    "quicksum map of temporaries": lambda d: _ov.quicksum(
+        map(operator.mul, itertools.cycle(range(1, 8)), d.xs)),
+    "quicksum map of products": lambda d: _ov.quicksum(map(operator.mul, d.xs, d.xs[1:])),
+    "quicksum generator of wrappers": lambda d: _ov.quicksum(w for w in d.wrapped),
+    "quicksum iterator into start": lambda d: into_start(d, iter(d.terms)),
+    "quicksum generator into start": lambda d: into_start(d, (t for t in d.terms)),
+    "deep_clone_many": lambda d: _ov.PyExpression.deep_clone_many(d.pairs),
+    "separate": lambda d: d.terms[5].separate(d.xs),
+    "add_constraints": lambda d: _ov.PyConstraintCollection().add_constraints(d.constraints, "c"),
+    "from_dicts": lambda d: _ov.PySolution.from_dicts(d.rows, d.rows_env, None, None, None, None,
+                                                      None, None),
+    "from_many": lambda d: _ov.PySolution.from_many([d.solution] * 20, None, None),
+}
+QUICKSUM_FROM_ITERATORS = [name for name in DRAWING
+                           if name.startswith("quicksum") and name != "quicksum list"]
+
+
+def comparable(result):
+    if isinstance(result, (list, tuple)):
+        return [comparable(item) for item in result]
+    if isinstance(result, _ov.PySolution):
+        result.runtime = _ov.PyTiming(0.0)
+    if isinstance(result, (_ov.PyExpression, _ov.PySolution)):
+        return result.encode(compress=False)
+    return result
+
+
+@pytest.mark.parametrize("call", DRAWING)
+def test_a_handler_that_returns_at_any_poll_leaves_the_result_whole(items, call):
+    run = DRAWING[call]
+    expected = comparable(run(items))
+    with SigintAtPoll() as undisturbed:
+        run(items)
+    assert undisturbed.polls > 1
+    for k in range(1, undisturbed.polls + 1):
+        calls = []
+        with SigintAtPoll(k, lambda signum, frame: calls.append(signum)):
+            result = comparable(run(items))
+        assert calls == [signal.SIGINT], k
+        assert result == expected, k
+
+
+SOURCES = {
+    "iterator": lambda d: iter(d.terms),
+    "generator": lambda d: (t for t in d.terms),
+    "map of temporaries": lambda d: map(operator.mul, itertools.cycle(range(1, 8)), d.xs),
+    "generator of wrappers": lambda d: (w for w in d.wrapped),
+}
+
+
+@pytest.mark.parametrize("source", SOURCES)
+def test_a_handler_that_raises_at_any_poll_is_raised_and_leaves_start(items, source):
+    with SigintAtPoll() as undisturbed:
+        into_start(items, SOURCES[source](items))
+    for k in range(1, undisturbed.polls + 1):
+        start = items.xs[0] + 3.0
+        before = start.encode()
+        raised = KeyboardInterrupt("from the handler")
+        with pytest.raises(KeyboardInterrupt) as info:
+            with SigintAtPoll(k, raising(raised)):
+                _ov.quicksum(SOURCES[source](items), start=start)
+        assert info.value is raised, k
+        assert start.encode() == before, k
+
+
+@pytest.mark.parametrize("call", QUICKSUM_FROM_ITERATORS)
+def test_a_handler_that_returns_wherever_ctrl_c_lands_leaves_the_sum_whole(items, call):
+    run = DRAWING[call]
+    expected = comparable(run(items))
+    lengths = []
+    for _ in range(3):
+        started = time.perf_counter()
+        run(items)
+        lengths.append(time.perf_counter() - started)
+    length = min(lengths)
+    rng = random.Random(61)
+    for _ in range(40):
+        delay = rng.uniform(0, 1.2 * length)
+        with CtrlC(lambda signum, frame: None, delay=delay):
+            result = comparable(run(items))
+        assert result == expected, delay

@@ -1,12 +1,14 @@
 """Python code that runs in the middle of a long expression operation and edits, extends or reads
 its operand: the finaliser of a pending collection, a SIGALRM handler, or a Ctrl-C handler that
 returns. Each call ends, without a crash or a hang, with the result of the operation done before
-or after that code, or with RuntimeError "Already borrowed" ("Already mutably borrowed"). Where an
-operand is a wrapper whose `_expr`, `_v` or `_env` is a property, or an argument has a Python
-`__index__`, that code runs inside the call; elsewhere it runs once the call returns."""
+or after that code, or with RuntimeError "Already borrowed" ("Already mutably borrowed"); a call
+drawing from an iterator goes on with what it drew. Where an operand is a wrapper whose `_expr`,
+`_v` or `_env` is a property, an argument has a Python `__index__`, or the items come from a
+generator, that code runs inside the call; elsewhere it runs once the call returns."""
 
 import faulthandler
 import itertools
+import operator
 import sys
 import types
 
@@ -115,8 +117,8 @@ class TemporaryTimesVariable:
 class QuicksumOfWrappers:
     in_place = False
 
-    def __init__(self, generator):
-        self.generator = generator
+    def __init__(self, form):
+        self.form = form
 
     def make(self, world):
         items = [ExprProperty(2.0 * x) for x in world.xs]
@@ -125,10 +127,48 @@ class QuicksumOfWrappers:
         return types.SimpleNamespace(operand=middle.held, items=items)
 
     def run(self, s, arm):
-        if self.generator:
+        if self.form == "generator":
             arm(); r = _ov.quicksum(item for item in [s.items][0])  # noqa: E702
+        elif self.form == "iterator":
+            items = iter(s.items)
+            arm(); r = _ov.quicksum([items][0])  # noqa: E702
         else:
             arm(); r = _ov.quicksum([s.items][0])  # noqa: E702
+        return r
+
+
+class QuicksumOfExpressions:
+    """Drawn from an iterator that runs no Python code: the items of a list, or temporaries made
+    from them by `map` (read as they are drawn, the operand's copy among them)."""
+
+    in_place = False
+
+    def __init__(self, form):
+        self.form = form
+
+    def make(self, world):
+        items = [2.0 * x for x in world.xs]
+        items[N // 2] = items[N // 2] + 0  # a stored expression, the operand
+        return types.SimpleNamespace(operand=items[N // 2], items=items)
+
+    def run(self, s, arm):
+        if self.form == "map":
+            items = map(operator.mul, itertools.repeat(1.0), s.items)
+        else:
+            items = iter(s.items)
+        arm(); r = _ov.quicksum([items][0])  # noqa: E702
+        return r
+
+
+class DeepCloneMany:
+    in_place = False
+
+    def make(self, world):
+        items = [x + 1.0 for x in world.xs]
+        return types.SimpleNamespace(operand=items[N // 2], items=items)
+
+    def run(self, s, arm):
+        arm(); r = _ov.PyExpression.deep_clone_many([s.items][0])  # noqa: E702
         return r
 
 
@@ -182,8 +222,12 @@ OPERATIONS = {
     "t * v": TemporaryTimesVariable(),
     "t * v, second handle": TemporaryTimesVariable(second_handle=True),
     "t * v, wrapped v": TemporaryTimesVariable(wrapped=True),
-    "quicksum list": QuicksumOfWrappers(generator=False),
-    "quicksum generator": QuicksumOfWrappers(generator=True),
+    "quicksum list": QuicksumOfWrappers("list"),
+    "quicksum generator": QuicksumOfWrappers("generator"),
+    "quicksum iterator": QuicksumOfWrappers("iterator"),
+    "quicksum iterator, no Python": QuicksumOfExpressions("iterator"),
+    "quicksum map, no Python": QuicksumOfExpressions("map"),
+    "deep_clone_many": DeepCloneMany(),
     "encode expression": EncodeExpression(),
     "decode expression": DecodeExpression(),
     "encode environment": EncodeEnvironment(),
@@ -192,7 +236,8 @@ OPERATIONS = {
 # Those without an expression operand: their operand is the environment, edited by extending it.
 ENVIRONMENT_OPERAND = {"decode expression", "encode environment", "decode environment"}
 # Those that run no Python code of their own: a finaliser or handler runs once they return.
-RUN_NO_PYTHON = {"t * v", "t * v, second handle", "decode environment"}
+RUN_NO_PYTHON = {"t * v", "t * v, second handle", "decode environment",
+                 "quicksum iterator, no Python", "quicksum map, no Python", "deep_clone_many"}
 
 
 def edit(s, world):
@@ -275,6 +320,8 @@ ROWS = [(operation, action) for operation in OPERATIONS for action in ACTIONS
 
 
 def value(result):
+    if isinstance(result, list):
+        return [value(item) for item in result]
     if isinstance(result, (_ov.PyExpression, _ov.PyEnvironment)):
         return result.encode(compress=False)
     return result

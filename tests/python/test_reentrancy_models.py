@@ -356,6 +356,21 @@ def if_else():
     return "model", setup, call
 
 
+def add_constraints():
+    def setup(tmp):
+        m = new_model(BIG, V.Binary, ())
+        xs = m.variables()
+        return State(model=m, constraints=[xs[i] + xs[i + 1] <= 1 for i in range(BIG - 1)])
+
+    def call(s, arm):
+        target = _ov.PyConstraintCollection()
+        arm()
+        target.add_constraints(s.constraints, "c")
+        return target.encode()
+
+    return "model", setup, call
+
+
 def from_dicts():
     def setup(tmp):
         rows = [{f"x{i}": FloatLike((i + r) % 2) for i in range(SMALL)} for r in range(10)]
@@ -470,6 +485,7 @@ OPERATIONS = {
     "pipeline": pipeline(),
     "backwards": backwards(),
     "if_else": if_else(),
+    "add_constraints": add_constraints(),
     "from_dicts": from_dicts(),
     "from_arrays": from_arrays(),
     "from_counts": from_counts(),

@@ -4,7 +4,7 @@
 #include <csignal>
 #include <utility>
 
-#include "base/interrupt.hpp"
+#include "python/error/into_py_err.hpp"
 
 namespace ov::py {
 
@@ -24,9 +24,21 @@ bool sigint_pending() noexcept {
   return true;
 }
 
+constinit InterruptHookSwap g_swap{&set_interrupt_hook};
+
 }  // namespace
 
-void install_interrupt_hook() noexcept { (void)set_interrupt_hook(&sigint_pending); }
+PyResult<void> install_interrupt_hook() {
+  (void)set_interrupt_hook(&sigint_pending);
+  PyObject* dict = PyInterpreterState_GetDict(PyInterpreterState_Get());
+  if (dict == nullptr) return py_fail_fetched();
+  PyObject* swap = PyCapsule_New(&g_swap, kInterruptHookSwapKey, nullptr);
+  if (swap == nullptr) return py_fail_fetched();
+  const int stored = PyDict_SetItemString(dict, kInterruptHookSwapKey, swap);
+  Py_DECREF(swap);
+  if (stored < 0) return py_fail_fetched();
+  return {};
+}
 
 bool answer_interrupt(PendingPyError& error) noexcept {
   if (!std::exchange(t_interrupt_seen, false)) return false;
@@ -38,6 +50,12 @@ bool answer_interrupt(PendingPyError& error) noexcept {
   if (PyErr_CheckSignals() == 0) return true;
   error = PendingPyError::fetch();
   return false;
+}
+
+PyResult<void> answer_in_place(const Error& stop) {
+  PendingPyError error = into_py_err(stop);
+  if (answer_interrupt(error)) return {};
+  return py_fail(std::move(error));
 }
 
 }  // namespace ov::py

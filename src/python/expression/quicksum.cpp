@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/ops/sum_accumulator.hpp"
+#include "python/error/interrupt_hook.hpp"
 #include "python/error/into_py_err.hpp"
 #include "python/expression/operand.hpp"
 #include "python/expression/py_expression.hpp"
@@ -128,20 +129,21 @@ struct DrawnItems {
   }
   Marks end_of(size_t run) const { return run + 1 < runs.size() ? runs[run + 1].begin : marks(); }
 
-  /// Draws every item of `iterator`; Ctrl-C (asked every few thousand items) ends the drawing
-  /// as a failure that stops the sum.
+  /// Draws every item of `iterator`. Ctrl-C (asked every few thousand items) is answered in
+  /// place: the drawing goes on when the handlers return, as an iterator cannot give again what
+  /// it gave; their exception ends the drawing as a failure that stops the sum.
   void draw_all(PyObject* iterator) {
     PyTypeObject* variable_type = PyVariable::type_object_or_panic();
     PyTypeObject* expression_type = PyExpression::type_object_or_panic();
-    InterruptPoll poll;
+    AnsweringPoll poll;
     while (PyObject* item = PyIter_Next(iterator)) {
       if (take(item, expression_type)) {
         Py_DECREF(item);
       } else {
         hold(item, variable_type, expression_type);
       }
-      if (Status go_on = poll.step(); !go_on) [[unlikely]] {
-        failure.emplace(into_py_err(go_on.error()));
+      if (PyResult<void> go_on = poll.step(); !go_on) [[unlikely]] {
+        failure.emplace(std::move(go_on).error());
         return;
       }
     }
@@ -661,36 +663,59 @@ PyResult<void> add_drawn(SumAccumulator& sum, const DrawnItems& drawn) {
   return {};
 }
 
+// The sum of the drawn items into `target`: the first failure is returned after the items
+// before it are added. A stop of the hook sets `stopped` and adds nothing: `start` is left as it
+// was, a target of the sum's own is dropped.
+PyResult<PyExprContent> sum_drawn(PyExprContent target, SumAccumulator::Target whose,
+                                  const DrawnItems& drawn, bool& stopped) {
+  SumAccumulator sum(std::move(target), drawn.held.size() + drawn.terms.size(), whose);
+  PyResult<void> added = add_drawn(sum, drawn);
+  if (!added && sum.stopped()) {
+    stopped = true;
+    return py_fail(std::move(added).error());
+  }
+  if (Status finished = sum.finish(); !finished) {
+    stopped = sum.stopped();
+    return py_fail(into_py_err(finished.error()));
+  }
+  if (!added) return py_fail(std::move(added).error());
+  return sum.target();
+}
+
 // The frame has parsed both arguments and taken `start`. Every item is drawn before anything is
 // read that Python code run by the drawing could change (`start`, an item held elsewhere too);
 // then nothing is locked while items are read, and only the accumulator's calls lock the target.
+// A stop while adding is answered here, once the sum is dropped: when the handlers return, the
+// drawn items are added again, never drawn again.
 PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> start) {
   DrawnItems drawn;
   {
     Source source = OV_TRY(source_of(iterable));
     OV_TRY(draw(source.object.get(), source.array_like, drawn));
   }
-  const bool start_given = start.has_value();
-  std::optional<PyExprContent> content = std::move(start);
-  if (!content) {
-    std::optional<EnvHandle> env = peek_active_environment();
+  std::optional<EnvHandle> env;
+  if (!start) {
+    env = peek_active_environment();
     if (!env) env = OV_TRY(infer_environment(drawn));
     if (!env) {
       return py_fail_fixed(PyExc::StartCannotBeInferredError,
                            "start cannot be inferred and no active environment found.");
     }
-    content = PyExprContent::make(Expression(std::move(*env)));
   }
   OV_TRY(drawing_stop(drawn));
-  // A stop leaves `start` as it was; a sum of its own is dropped.
-  SumAccumulator sum(std::move(*content), drawn.held.size() + drawn.terms.size(),
-                     start_given ? SumAccumulator::Target::Caller : SumAccumulator::Target::Own);
-  PyResult<void> added = add_drawn(sum, drawn);
-  if (!added && sum.stopped()) return py_fail(std::move(added).error());
-  OV_TRY(as_py_result(sum.finish()));
-  if (!added) return py_fail(std::move(added).error());
-  if (drawn.failure) return py_fail(std::move(*drawn.failure));
-  return sum.target();
+  while (true) {
+    bool stopped = false;
+    PyResult<PyExprContent> summed =
+        start ? sum_drawn(*start, SumAccumulator::Target::Caller, drawn, stopped)
+              : sum_drawn(PyExprContent::make(Expression(*env)), SumAccumulator::Target::Own, drawn,
+                          stopped);
+    if (!summed) [[unlikely]] {
+      if (stopped && answer_interrupt(summed.error())) continue;
+      return summed;
+    }
+    if (drawn.failure) return py_fail(std::move(*drawn.failure));
+    return summed;
+  }
 }
 
 }  // namespace

@@ -215,7 +215,9 @@ template <class Work>
 /// used up (RecursionError: every recursion through the extension passes here), counts the
 /// entry, runs `work` and raises its error. A call stopped for Ctrl-C has left its inputs
 /// unchanged and released every lock and borrow by now: the signal handlers run here, and the
-/// call runs again when they return without raising.
+/// call runs again when they return without raising. Its arguments are thus read again: a call
+/// that draws from an iterator, which cannot give its items twice, answers the stops that come
+/// after it has drawn itself (`answer_interrupt`, `AnsweringPoll`) and never brings one here.
 template <class Out, class Work>
 [[gnu::always_inline]] inline Out run_entry(Work&& work, Out failure) noexcept {
   if (!stack_left()) [[unlikely]] {

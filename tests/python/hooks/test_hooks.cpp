@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "base/panic.hpp"
 #include "core/utils/lock_pair.hpp"
 #include "core/utils/shared.hpp"
 #include "python/error/exception_types.hpp"
+#include "python/error/interrupt_hook.hpp"
 #include "python/error/into_py_err.hpp"
 #include "python/frame/capsule.hpp"
 #include "python/frame/class_builder.hpp"
@@ -330,6 +332,56 @@ PyResult<void> cancel_sigint() {
   return {};
 }
 
+// The polls of `_ov`'s calls: its hook (this module's core has a hook of its own) wrapped to count
+// the polls that ask it on the main thread, and to make a SIGINT pending at one of them, as if
+// Ctrl-C came right before. Installed until `stop_counting_polls`.
+struct PollCount {
+  InterruptHook (*set)(InterruptHook) noexcept = nullptr;
+  InterruptHook inner = nullptr;  // `_ov`'s own
+  uint64_t count = 0;
+  uint64_t sigint_at = 0;
+};
+PollCount g_polls;
+
+bool counting_hook() noexcept {
+  if (PyGILState_Check() != 0 && ++g_polls.count == g_polls.sigint_at) PyErr_SetInterruptEx(SIGINT);
+  return g_polls.inner();
+}
+
+// count_polls(sigint_at=0): counts from zero; poll `sigint_at` (none when 0) finds a SIGINT.
+PyResult<void> count_polls(Optional<uint64_t> sigint_at) {
+  if (g_polls.set == nullptr) {
+    PyObject* dict = PyInterpreterState_GetDict(PyInterpreterState_Get());
+    if (dict == nullptr) return py_fail_fetched();
+    PyRef capsule;
+    {
+      PyObject* found = nullptr;
+      if (PyDict_GetItemStringRef(dict, kInterruptHookSwapKey, &found) < 0)
+        return py_fail_fetched();
+      if (found == nullptr) return py_fail_fixed(PyExc::RuntimeError, "orvela._ov is not loaded");
+      capsule = PyRef::steal(found);
+    }
+    auto* swap =
+        static_cast<InterruptHookSwap*>(PyCapsule_GetPointer(capsule.get(), kInterruptHookSwapKey));
+    if (swap == nullptr) return py_fail_fetched();
+    g_polls.set = swap->set;
+  }
+  g_polls.count = 0;
+  g_polls.sigint_at = sigint_at.value_or(0);
+  if (g_polls.inner == nullptr) g_polls.inner = g_polls.set(&counting_hook);
+  return {};
+}
+
+// The polls counted since `count_polls`.
+uint64_t polls() { return g_polls.count; }
+
+// Gives `_ov` its own hook back.
+void stop_counting_polls() {
+  if (g_polls.inner == nullptr) return;
+  (void)g_polls.set(g_polls.inner);
+  g_polls.inner = nullptr;
+}
+
 PyResult<PyRef> panic_type() {
   PyObject* type = generic_panic_type();
   if (type == nullptr) return py_fail_fetched();
@@ -486,6 +538,9 @@ PyMethodDef g_functions[] = {
     module_function<"panic_type()", &panic_type>(),
     module_function<"sigint_after(seconds)", &sigint_after>(),
     module_function<"cancel_sigint()", &cancel_sigint>(),
+    module_function<"count_polls(sigint_at=0)", &count_polls>(),
+    module_function<"polls()", &polls>(),
+    module_function<"stop_counting_polls()", &stop_counting_polls>(),
     {nullptr, nullptr, 0, nullptr},
 };
 
