@@ -13,12 +13,14 @@
 #include "python/transform/pass/pass_args.hpp"
 #include "python/transform/payload_copy.hpp"
 #include "python/utilities/byte_args.hpp"
+#include "python/utilities/polled_list.hpp"
+#include "transpiler/record_copy.hpp"
 #include "transpiler/record_message.hpp"
 
 namespace ov::py {
 
 PyResult<TransformationRecord> PyTransformationRecord::extract(PyObject* object) {
-  return copy_payload<PyTransformationRecord>(object);
+  return copy_payload<PyTransformationRecord>(object, copy_record);
 }
 
 namespace {
@@ -50,11 +52,16 @@ PendingPyError error_to_pyerr_with_record(TranspileError error,
 
 namespace {
 
-std::vector<PassEntry> entries(const TransformationRecord& self) { return self.entries; }
+// Entries may hold artifacts of gigabytes, and a record millions of entries.
+Result<PolledList<PassEntry>> entries(const TransformationRecord& self) {
+  InterruptPoll poll;
+  return PolledList<PassEntry>{OV_TRY(copy_record(self, poll)).entries};
+}
 
 PyResult<PassEntry> find(const TransformationRecord& self, std::string_view query, bool exact) {
   const PassEntry* found = OV_TRY(pass_result(self.find(query, exact)));
-  return *found;
+  InterruptPoll poll;
+  return as_py_result(copy_entry(*found, poll));
 }
 
 PyResult<Solution> backward(const TransformationRecord& self, SolutionArg solution) {

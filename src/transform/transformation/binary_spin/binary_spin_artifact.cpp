@@ -16,7 +16,8 @@ Result<Bytes> BinarySpinArtifact::encode() const {
 }
 
 Result<BinarySpinArtifact> BinarySpinArtifact::decode(ByteView data) {
-  const Bytes message = OV_TRY(open_artifact(data));
+  const BlobPayload opened = OV_TRY(open_artifact(data));
+  const ByteView message = opened.data;
   constexpr const char* kMsg = "SerBinSpinArtifact";
   std::vector<std::string> keys, vals;
   std::string old_text, new_text;
@@ -29,9 +30,11 @@ Result<BinarySpinArtifact> BinarySpinArtifact::decode(ByteView data) {
       OV_WIRE(r.key(k));
       switch (k.field) {
         case 1:
+          OV_WIRE(r.reserve_more(keys));
           OV_WIRE_FIELD(r.string(k, keys.emplace_back()), kMsg, "keys");
           break;
         case 2:
+          OV_WIRE(r.reserve_more(vals));
           OV_WIRE_FIELD(r.string(k, vals.emplace_back()), kMsg, "vals");
           break;
         case 3:

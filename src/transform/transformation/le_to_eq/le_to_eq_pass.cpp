@@ -134,7 +134,8 @@ Result<Bytes> LeToEqConstraintsArtifact::encode() const {
 }
 
 Result<LeToEqConstraintsArtifact> LeToEqConstraintsArtifact::decode(ByteView data) {
-  const Bytes message = OV_TRY(open_artifact(data));
+  const BlobPayload opened = OV_TRY(open_artifact(data));
+  const ByteView message = opened.data;
   LeToEqConstraintsArtifact artifact;
   // A large model's artifact holds a slack per constraint: read with a poll.
   InterruptPoll poll;
@@ -144,6 +145,7 @@ Result<LeToEqConstraintsArtifact> LeToEqConstraintsArtifact::decode(ByteView dat
       WireKey k;
       OV_WIRE(r.key(k));
       if (k.field == 1) {
+        OV_WIRE(r.reserve_more(artifact.slackvars));
         OV_WIRE_FIELD(r.string(k, artifact.slackvars.emplace_back()),
                       "SerLeToEqConstraintsArtifact", "slackvars");
       } else {
