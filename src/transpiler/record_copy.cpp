@@ -42,7 +42,8 @@ Result<PassEntry> copy_entry(const PassEntry& entry, InterruptPoll& poll) {
 Result<TransformationRecord> copy_record(const TransformationRecord& record, InterruptPoll& poll) {
   TransformationRecord out;
   out.entries.reserve(record.entries.size());
-  for (const PassEntry& entry : record.entries) out.entries.push_back(OV_TRY(copy_entry(entry, poll)));
+  for (const PassEntry& entry : record.entries)
+    out.entries.push_back(OV_TRY(copy_entry(entry, poll)));
   return out;
 }
 

@@ -16,7 +16,8 @@ namespace {
 // A pipeline of 10,000 analyses and a transform whose artifact holds 3 MB, and a long name.
 TransformationRecord large_record() {
   TransformationRecord inner;
-  for (int i = 0; i < 10000; ++i) inner.entries.push_back(PassEntry::analysis("a" + std::to_string(i)));
+  for (int i = 0; i < 10000; ++i)
+    inner.entries.push_back(PassEntry::analysis("a" + std::to_string(i)));
   Bytes data(3 << 20);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 7);
   inner.entries.push_back(PassEntry::transform("orvela::t", std::string(3 << 20, 'n'),

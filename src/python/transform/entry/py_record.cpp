@@ -13,7 +13,6 @@
 #include "python/transform/pass/pass_args.hpp"
 #include "python/transform/payload_copy.hpp"
 #include "python/utilities/byte_args.hpp"
-#include "python/utilities/polled_list.hpp"
 #include "transpiler/record_copy.hpp"
 #include "transpiler/record_message.hpp"
 
@@ -52,10 +51,18 @@ PendingPyError error_to_pyerr_with_record(TranspileError error,
 
 namespace {
 
-// Entries may hold artifacts of gigabytes, and a record millions of entries.
-Result<PolledList<PassEntry>> entries(const TransformationRecord& self) {
+// Entries may hold artifacts of gigabytes, and a record millions of entries: each is copied and
+// made an object in turn, so that a stop frees no more than the objects made so far.
+PyResult<PyRef> entries(const TransformationRecord& self) {
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(self.entries.size())));
+  if (!list) return py_fail_fetched();
   InterruptPoll poll;
-  return PolledList<PassEntry>{OV_TRY(copy_record(self, poll)).entries};
+  for (size_t i = 0; i < self.entries.size(); ++i) {
+    PyRef entry =
+        OV_TRY(PyPassEntry::from_entry(OV_TRY(as_py_result(copy_entry(self.entries[i], poll)))));
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), entry.release());
+  }
+  return list;
 }
 
 PyResult<PassEntry> find(const TransformationRecord& self, std::string_view query, bool exact) {
