@@ -3,7 +3,7 @@ inputs other than the long-call table's: zstd bombs in the artifacts inside a re
 zeros that ends a reader at once, and a frame that reads as a billion fields no reader knows) and
 at the top of each reader; a record whose one artifact, nested in a pipeline, holds hundreds of
 megabytes, and one of millions of entries; models whose size lies in a quadratic objective, in a
-few long rows, or in higher-order terms; texts of a few wide rows; QUBO and BQM forms of a sparse
+few long rows, or in higher-order terms (also written and read as bytes); texts of a few wide rows; QUBO and BQM forms of a sparse
 model of millions of variables. The check is `ctrl_c_table.check_stops`: a real SIGINT at ten
 points of a measured run stops the call soon, with its inputs as they were. Each shape is built
 once for the rows that read it."""
@@ -23,6 +23,7 @@ from zstd_bomb import run_blob, zero_blob  # noqa: E402
 
 V = _ov.PyVtype
 FIELDS = 0x28  # the key of field 5 as a varint, and its value: a field no reader knows
+MODEL_FIELDS = 0x30  # the same of field 6: the model's field 5 is its sense
 I2B = "orvela::integer-to-binary"
 CHANGE_SENSE = "orvela::change-sense"
 ADAPTER = "orvela::PyTransformationPassAdapter"
@@ -53,7 +54,7 @@ class Bombs:
     change-sense's as frames of 1.5 * 10**8 bytes that read as fields no reader knows (empty
     artifacts, mapped), then integer-to-binary's as a frame of 1.2 * 10**9 zeros (refused);
     a solution to map; and top-level blobs of 2 * 10**8 bytes of unknown fields for the
-    readers of records, environments, expressions and collections."""
+    readers of records, models, environments, expressions and collections."""
 
     def __init__(self):
         fields = scaled(150_000_000)
@@ -68,11 +69,12 @@ class Bombs:
                                             None, None, None)
         top = scaled(200_000_000)
         self.record_blob = run_blob(top, FIELDS, version=0)
+        self.model_blob = run_blob(top, MODEL_FIELDS, version=0)
         self.blob = run_blob(top, FIELDS)
 
     def state(self):
-        return (self.record.encode(False), self.s.encode(False), self.record_blob, self.blob,
-                self.env.num_variables)
+        return (self.record.encode(False), self.s.encode(False), self.record_blob,
+                self.model_blob, self.blob, self.env.num_variables)
 
 
 @pytest.fixture(scope="module")
@@ -203,6 +205,7 @@ class HigherOrder:
         row = [_ov.quicksum(xs[j * n + i] for i in range(k)) for j in range(3)]
         self.m.add_constraint(row[0] * row[1] * row[2] <= 5, "c")
         self.ctx = _ov.PyPassContext()
+        self.data = self.m.encode()
 
 
 @pytest.fixture(scope="module")
@@ -280,6 +283,10 @@ def row(name, fixture, call, state, prepare=None):
     return pytest.param(fixture, call, state, prepare, id=name)
 
 
+def model_bytes_state(f):
+    return model_state(f.m), f.data
+
+
 def pass_row(name, fixture, make):
     return row(f"{name} ({fixture})", fixture, lambda f: make().forward(f.m, f.ctx),
                lambda f: model_state(f.m))
@@ -300,6 +307,8 @@ ROWS = [
         lambda b: _ov.PyTransformationRecord.decode(b.record_blob), Bombs.state),
     row("PyEnvironment.decode (a bomb of fields)", "bombs",
         failing(lambda b: _ov.PyEnvironment.decode(b.blob)), Bombs.state),
+    row("PyModel.decode (a bomb of fields)", "bombs",
+        failing(lambda b: _ov.PyModel.decode(b.model_blob)), Bombs.state),
     row("PyExpression.decode (a bomb of fields)", "bombs",
         lambda b: _ov.PyExpression.decode(b.blob, b.env), Bombs.state),
     row("PyConstraintCollection.decode (a bomb of fields)", "bombs",
@@ -330,6 +339,12 @@ ROWS = [
         lambda r: missing(r.record), ManyEntries.state),
     row("PyTransformationRecord.backward (many entries)", "many_entries",
         lambda r: r.record.backward(r.s), ManyEntries.state),
+    # Expressions inside models: the model's byte form where its size lies in higher-order
+    # terms (a quadratic objective of 4 * 10**6 terms is written or read in a tenth of a second).
+    row("PyModel.encode (higher_order)", "higher_order", lambda f: f.m.encode(),
+        model_bytes_state),
+    row("PyModel.decode (higher_order)", "higher_order", lambda f: _ov.PyModel.decode(f.data),
+        model_bytes_state),
     # Passes and analyses over models whose size lies elsewhere than the table's.
     pass_row("PyBinarySpinPass.forward", "quadratic_objective",
              lambda: _ov.PyBinarySpinPass(V.Binary, None)),

@@ -6,12 +6,22 @@
 namespace ov {
 
 Result<Bytes> BinarySpinArtifact::encode() const {
-  const Bytes message = encode_message([&](auto& out) {
-    for (const auto& [key, value] : map) out.string_present(1, key);
-    for (const auto& [key, value] : map) out.string_present(2, value);
-    out.string(3, vtype_name(old_vtype));
-    out.string(4, vtype_name(new_vtype));
-  });
+  // A name per variable of a large model: written with a poll.
+  InterruptPoll poll;
+  const Bytes message = OV_TRY(encode_message(
+      [&](auto& out) {
+        for (const auto& [key, value] : map) {
+          out.step();
+          out.string_present(1, key);
+        }
+        for (const auto& [key, value] : map) {
+          out.step();
+          out.string_present(2, value);
+        }
+        out.string(3, vtype_name(old_vtype));
+        out.string(4, vtype_name(new_vtype));
+      },
+      poll));
   return seal_artifact(message);
 }
 

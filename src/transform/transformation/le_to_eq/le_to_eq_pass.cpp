@@ -128,9 +128,16 @@ std::string slack_name(std::string_view constraint) {
 }  // namespace
 
 Result<Bytes> LeToEqConstraintsArtifact::encode() const {
-  return seal_artifact(encode_message([&](auto& out) {
-    for (const auto& name : slackvars) out.string_present(1, name);
-  }));
+  // A slack per constraint of a large model: written with a poll.
+  InterruptPoll poll;
+  return seal_artifact(OV_TRY(encode_message(
+      [&](auto& out) {
+        for (const auto& name : slackvars) {
+          out.step();
+          out.string_present(1, name);
+        }
+      },
+      poll)));
 }
 
 Result<LeToEqConstraintsArtifact> LeToEqConstraintsArtifact::decode(ByteView data) {
