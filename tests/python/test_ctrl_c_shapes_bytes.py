@@ -3,10 +3,10 @@ inputs other than the long-call table's: zstd bombs in the artifacts inside a re
 zeros that ends a reader at once, and a frame that reads as a billion fields no reader knows) and
 at the top of each reader; a record whose one artifact, nested in a pipeline, holds hundreds of
 megabytes, and one of millions of entries; models whose size lies in a quadratic objective, in a
-few long rows, or in higher-order terms (also written and read as bytes); texts of a few wide rows; QUBO and BQM forms of a sparse
-model of millions of variables. The check is `ctrl_c_table.check_stops`: a real SIGINT at ten
-points of a measured run stops the call soon, with its inputs as they were. Each shape is built
-once for the rows that read it."""
+few long rows, or in higher-order terms (also written and read as bytes); texts of a few wide
+rows; QUBO and BQM forms of a sparse model of millions of variables. The check is
+`ctrl_c_table.check_stops`: a real SIGINT at ten points of a measured run stops the call soon,
+with its inputs as they were. Each shape is built once for the rows that read it."""
 
 import os
 import sys
