@@ -209,6 +209,7 @@ Decoded<SerEnvironment> SerEnvironment::parse(ByteView bytes, uint32_t version,
         if (v1) {
           OV_WIRE(r.skip(k));
         } else {
+          OV_WIRE(r.reserve_more(m.inverted_binary_names));
           OV_WIRE_FIELD(r.string(k, m.inverted_binary_names.emplace_back()), kMsg,
                         "inverted_binary_names");
         }

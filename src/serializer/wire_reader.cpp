@@ -306,6 +306,7 @@ DecodeStatus WireReader::strings(const WireKey& key, std::vector<std::string_vie
   if (out.capacity() < expected) out.reserve(expected);
   std::string_view first;
   OV_WIRE(string(key, first));
+  OV_WIRE(reserve_more(out));
   out.push_back(first);
   if (key.field > 15) return {};
   const uint8_t tag = static_cast<uint8_t>(key.field << 3 | 2);
@@ -317,6 +318,7 @@ DecodeStatus WireReader::strings(const WireKey& key, std::vector<std::string_vie
     uint8_t high = 0;
     for (size_t i = 0; i < len; ++i) high |= text[i];
     if (high >= 0x80) break;  // not ASCII: the checked path reads it
+    OV_WIRE(reserve_more(out));
     out.emplace_back(reinterpret_cast<const char*>(text), len);
     pos_ = text + len;
   }
@@ -332,28 +334,20 @@ DecodeStatus WireReader::string(const WireKey& key, std::string& out) {
   return {};
 }
 
-// Room for `more` values after the list's end, growing it at least twofold: a message may split
-// one list into any number of packed records, and room for exactly one record more would copy
-// the whole list at each of them.
-template <class T>
-void reserve_more(std::vector<T>& out, size_t more) {
-  const size_t needed = out.size() + more;
-  if (needed > out.capacity()) out.reserve(std::max(needed, 2 * out.capacity()));
-}
-
 template <class T, class Convert>
 DecodeStatus WireReader::repeated_varint(const WireKey& key, std::vector<T>& out, Convert convert) {
   if (key.type != WireType::LengthDelimited) {
     uint64_t v;
     OV_WIRE(expect(key, WireType::Varint));
     OV_WIRE(read_varint(v));
+    OV_WIRE(reserve_more(out, 1));
     out.push_back(convert(v));
     return {};
   }
   ByteView body;
   OV_WIRE(read_len(body));
   OV_WIRE(step(1 + body.size() / 1024));
-  reserve_more(out, count_varints(body));
+  OV_WIRE(reserve_more(out, count_varints(body)));
   const uint8_t* p = body.data();
   const uint8_t* const end = p + body.size();
   while (p != end) {
@@ -396,6 +390,7 @@ DecodeStatus WireReader::repeated_float64(const WireKey& key, std::vector<double
     uint64_t bits;
     OV_WIRE(expect(key, WireType::SixtyFourBit));
     OV_WIRE(read_fixed64(bits));
+    OV_WIRE(reserve_more(out, 1));
     out.push_back(std::bit_cast<double>(bits));
     return {};
   }
@@ -405,7 +400,7 @@ DecodeStatus WireReader::repeated_float64(const WireKey& key, std::vector<double
     return underflow();
   const size_t n = body.size() / 8;
   const size_t start = out.size();
-  reserve_more(out, n);
+  OV_WIRE(reserve_more(out, n));
   // Pieces of values grown and filled in turn, so that the poll is asked between two.
   constexpr size_t kValues = kPackedPiece / 8 * 16;
   for (size_t done = 0; done < n;) {

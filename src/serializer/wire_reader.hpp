@@ -1,10 +1,13 @@
 // Protobuf (proto3) wire reader: a cursor over borrowed bytes with a nesting budget.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/interrupt.hpp"
@@ -75,6 +78,14 @@ class WireReader {
   DecodeStatus repeated_bool(const WireKey& key, std::vector<bool>& out);
   DecodeStatus repeated_float64(const WireKey& key, std::vector<double>& out);
 
+  /// Room in `list` for `more` items past its end, growing it at least twofold (a message may
+  /// split one list into any number of packed records: room for exactly one record more would
+  /// move the whole list at each). A long list moves to its new room a piece at a time between
+  /// steps of the poll; for readers that append an item per record, whose lists
+  /// `std::vector`'s own growth would move millions of items at once.
+  template <class T>
+  DecodeStatus reserve_more(std::vector<T>& list, size_t more = 1);
+
   /// An embedded message: `fn(WireReader&)` reads its fields with one nesting level less.
   template <class Fn>
   DecodeStatus message(const WireKey& key, Fn&& fn) {
@@ -108,5 +119,32 @@ class WireReader {
   uint32_t depth_;
   InterruptPoll* poll_;
 };
+
+template <class T>
+DecodeStatus WireReader::reserve_more(std::vector<T>& list, size_t more) {
+  constexpr size_t kPiece = size_t{1} << 16;
+  const size_t needed = list.size() + more;
+  if (needed <= list.capacity()) [[likely]]
+    return {};
+  const size_t capacity = std::max(needed, 2 * list.capacity());
+  if (poll_ == nullptr || list.size() <= kPiece) {
+    list.reserve(capacity);
+    return {};
+  }
+  std::vector<T> grown;
+  grown.reserve(capacity);
+  for (size_t at = 0; at < list.size(); at += kPiece) {
+    OV_WIRE(step(kPiece / 64));
+    const auto from = list.begin() + static_cast<std::ptrdiff_t>(at);
+    const auto to = list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), at + kPiece));
+    if constexpr (std::is_same_v<T, bool>) {
+      grown.insert(grown.end(), from, to);
+    } else {
+      grown.insert(grown.end(), std::make_move_iterator(from), std::make_move_iterator(to));
+    }
+  }
+  list.swap(grown);
+  return {};
+}
 
 }  // namespace ov

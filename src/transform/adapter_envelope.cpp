@@ -6,6 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "base/interrupt.hpp"
+#include "serializer/byte_copy.hpp"
+#include "transpiler/record_copy.hpp"
+
 namespace ov {
 namespace {
 
@@ -24,13 +28,20 @@ void put_header(Bytes& out, const std::array<uint8_t, 4>& magic) {
   out.push_back(kVersion);
 }
 
-void put_field(Bytes& out, ByteView field) {
+// A field of up to 4 GB: copied a megabyte at a time, with a step of `poll` before each piece.
+Status put_field(Bytes& out, ByteView field, InterruptPoll& poll) {
+  constexpr size_t kPiece = size_t{1} << 20;
   const auto n = static_cast<uint32_t>(field.size());
   out.push_back(static_cast<uint8_t>(n >> 24));
   out.push_back(static_cast<uint8_t>(n >> 16));
   out.push_back(static_cast<uint8_t>(n >> 8));
   out.push_back(static_cast<uint8_t>(n));
-  out.insert(out.end(), field.begin(), field.end());
+  for (size_t at = 0; at < field.size(); at += kPiece) {
+    OV_TRY(poll.step(256));
+    const ByteView piece = field.subspan(at, std::min(kPiece, field.size() - at));
+    out.insert(out.end(), piece.begin(), piece.end());
+  }
+  return {};
 }
 
 // The length in bytes of the UTF-8 character starting with `first`; 0 for a byte that starts
@@ -46,24 +57,32 @@ size_t utf8_width(uint8_t first) {
 bool continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 // The failure of the first invalid character: its start and the length of the invalid sequence,
-// or no length when the text ends inside a character that was valid so far.
-std::optional<std::string> utf8_failure(ByteView text) {
+// or no length when the text ends inside a character that was valid so far. `Interrupted` when
+// `poll` asks to stop.
+Result<std::optional<std::string>> utf8_failure(ByteView text, InterruptPoll& poll) {
   const auto invalid = [](size_t at, size_t length) {
     return "invalid utf-8 sequence of " + std::to_string(length) + " bytes from index " +
            std::to_string(at);
   };
   size_t i = 0;
+  size_t next_step = 0;
   while (i < text.size()) {
+    if (i >= next_step) {
+      // A step per 64 KiB of text: a name field may hold gigabytes.
+      OV_TRY(poll.step(64));
+      next_step = i + (size_t{1} << 16);
+    }
     const uint8_t first = text[i];
     const size_t width = utf8_width(first);
     if (width == 1) {
       ++i;
       continue;
     }
-    if (width == 0) return invalid(i, 1);
+    if (width == 0) return std::optional<std::string>(invalid(i, 1));
     for (size_t k = 1; k < width; ++k) {
       if (i + k >= text.size()) {
-        return "incomplete utf-8 byte sequence from index " + std::to_string(i);
+        return std::optional<std::string>("incomplete utf-8 byte sequence from index " +
+                                          std::to_string(i));
       }
       const uint8_t b = text[i + k];
       bool ok = continuation(b);
@@ -74,17 +93,18 @@ std::optional<std::string> utf8_failure(ByteView text) {
         if (first == 0xF0) ok = b >= 0x90;
         if (first == 0xF4) ok = b <= 0x8F;
       }
-      if (!ok) return invalid(i, k);
+      if (!ok) return std::optional<std::string>(invalid(i, k));
     }
     i += width;
   }
-  return std::nullopt;
+  return std::optional<std::string>();
 }
 
 // Reads one envelope (header and fields) from `data`, cursor first.
 class EnvelopeReader {
  public:
-  EnvelopeReader(ByteView data, const std::array<uint8_t, 4>& magic) : data_(data), magic_(magic) {}
+  EnvelopeReader(ByteView data, const std::array<uint8_t, 4>& magic, InterruptPoll& poll)
+      : data_(data), magic_(magic), poll_(poll) {}
 
   Status header() {
     if (data_.size() <= kLengthWord || !std::equal(magic_.begin(), magic_.end(), data_.begin())) {
@@ -113,13 +133,20 @@ class EnvelopeReader {
 
   Result<std::string> text_field() {
     const ByteView content = OV_TRY(field());
-    if (auto failure = utf8_failure(content)) return fail(Error::decoding(std::move(*failure)));
-    return std::string(content.begin(), content.end());
+    if (auto failure = OV_TRY(utf8_failure(content, poll_))) {
+      return fail(Error::decoding(std::move(*failure)));
+    }
+    return copy_text(
+        std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), poll_);
   }
+
+  /// A field copied between polls.
+  Result<Bytes> bytes_field() { return copy_bytes(OV_TRY(field()), poll_); }
 
  private:
   ByteView data_;
   const std::array<uint8_t, 4>& magic_;
+  InterruptPoll& poll_;
   size_t at_ = 0;
 };
 
@@ -137,31 +164,32 @@ Result<Bytes> encode_adapter_envelope(const AdapterEnvelopeView& fields) {
                                   " bytes exceeds the envelope's length word"));
     }
   }
+  InterruptPoll poll;
   Bytes out;
   out.reserve(kHeader + 4 * kLengthWord + lengths[0] + lengths[1] + lengths[2] + pass_envelope);
   put_header(out, kArtifactMagic);
-  put_field(out, bytes_of(fields.artifact_module));
-  put_field(out, bytes_of(fields.artifact_qualname));
-  put_field(out, fields.artifact_data);
+  OV_TRY(put_field(out, bytes_of(fields.artifact_module), poll));
+  OV_TRY(put_field(out, bytes_of(fields.artifact_qualname), poll));
+  OV_TRY(put_field(out, fields.artifact_data, poll));
   Bytes inner;
   inner.reserve(pass_envelope);
   put_header(inner, kPassMagic);
-  put_field(inner, bytes_of(fields.pass_module));
-  put_field(inner, bytes_of(fields.pass_qualname));
-  put_field(out, inner);
+  OV_TRY(put_field(inner, bytes_of(fields.pass_module), poll));
+  OV_TRY(put_field(inner, bytes_of(fields.pass_qualname), poll));
+  OV_TRY(put_field(out, inner, poll));
   return out;
 }
 
 Result<AdapterEnvelope> decode_adapter_envelope(ByteView data) {
   AdapterEnvelope envelope;
-  EnvelopeReader outer(data, kArtifactMagic);
+  InterruptPoll poll;
+  EnvelopeReader outer(data, kArtifactMagic, poll);
   OV_TRY(outer.header());
   envelope.artifact_module = OV_TRY(outer.text_field());
   envelope.artifact_qualname = OV_TRY(outer.text_field());
-  const ByteView artifact = OV_TRY(outer.field());
-  envelope.artifact_data.assign(artifact.begin(), artifact.end());
+  envelope.artifact_data = OV_TRY(outer.bytes_field());
   const ByteView pass = OV_TRY(outer.field());
-  EnvelopeReader inner(pass, kPassMagic);
+  EnvelopeReader inner(pass, kPassMagic, poll);
   OV_TRY(inner.header());
   envelope.pass_module = OV_TRY(inner.text_field());
   envelope.pass_qualname = OV_TRY(inner.text_field());

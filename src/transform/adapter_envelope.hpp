@@ -40,13 +40,15 @@ struct AdapterEnvelope {
 /// field, "PTB1", version 1, the pass's module and qualified name; each field its length word
 /// and its bytes. A field longer than a length word can announce is refused (`Internal`) before
 /// anything is written, so no record carries a length that disagrees with its content.
+/// `Interrupted` when the interrupt hook asks to stop (the fields are copied between polls).
 [[nodiscard]] Result<Bytes> encode_adapter_envelope(const AdapterEnvelopeView& fields);
 
 /// Reads the layout of `encode_adapter_envelope`; bytes after the last field of either envelope
 /// are ignored. Fails with `Decoding`: "invalid artifact header", "unsupported artifact version:
 /// {}", "truncated artifact field length", "truncated artifact field content", or the UTF-8
 /// validation text of a name field ("invalid utf-8 sequence of {} bytes from index {}",
-/// "incomplete utf-8 byte sequence from index {}"), each name checked as it is read.
+/// "incomplete utf-8 byte sequence from index {}"), each name checked as it is read; and with
+/// `Interrupted` when the interrupt hook asks to stop.
 [[nodiscard]] Result<AdapterEnvelope> decode_adapter_envelope(ByteView data);
 
 }  // namespace ov

@@ -11,8 +11,9 @@ Result<Bytes> seal_artifact(ByteView message) {
   return write_artifact_versioned(OV_TRY(compress_artifact(message)));
 }
 
-Result<Bytes> open_artifact(ByteView data) {
-  // A large model's artifact decompresses to tens of megabytes: it is decompressed between polls.
+Result<BlobPayload> open_artifact(ByteView data) {
+  // A large model's artifact decompresses to tens of megabytes, a hostile one to gigabytes: it is
+  // decompressed between polls, and handed over as it came out, with no copy.
   InterruptPoll poll;
   auto opened = open_blob(data, poll);
   if (!opened) {
@@ -20,7 +21,7 @@ Result<Bytes> open_artifact(ByteView data) {
       return fail(Error::from_io(std::move(io->message)));
     return fail(std::get<Error>(std::move(opened.error())));
   }
-  return Bytes(opened->data.begin(), opened->data.end());
+  return std::move(*opened);
 }
 
 PassStatus check_artifact_tag(const ErasedArtifact& artifact, std::string_view expected) {

@@ -1,6 +1,7 @@
 // Record entries and the depth-first searches of a record.
 #include "transpiler/record.hpp"
 
+#include "base/interrupt.hpp"
 #include "core/utils/unicode.hpp"
 
 namespace ov {
@@ -33,20 +34,50 @@ bool nests(PassEntryKind kind) {
 }
 
 // An entry's own names are tried before its nested record, which is searched before the next
-// entry, so an enclosing entry that matches wins over what it holds.
+// entry, so an enclosing entry that matches wins over what it holds. A record may hold millions of
+// entries: a step of `poll` per entry, and `stop` holds the stop when it asks for one (nothing is
+// found then).
 template <class Match>
-const PassEntry* depth_first(const TransformationRecord& record, const Match& match) {
+const PassEntry* depth_first(const TransformationRecord& record, const Match& match,
+                             InterruptPoll& poll, Status& stop) {
   for (const PassEntry& e : record.entries) {
+    if (Status go_on = poll.step(); !go_on) [[unlikely]] {
+      stop = std::move(go_on);
+      return nullptr;
+    }
     const EntryNames names = names_of(e);
     if ((names.first != nullptr && match(*names.first)) ||
         (names.second != nullptr && match(*names.second))) {
       return &e;
     }
     if (nests(e.kind)) {
-      if (const PassEntry* found = depth_first(e.record, match)) return found;
+      if (const PassEntry* found = depth_first(e.record, match, poll, stop)) return found;
+      if (!stop) return nullptr;
     }
   }
   return nullptr;
+}
+
+Result<const PassEntry*> search_exact(const TransformationRecord& record, std::string_view query,
+                                      InterruptPoll& poll) {
+  Status stop;
+  const PassEntry* found = depth_first(
+      record, [&](const std::string& name) { return name == query; }, poll, stop);
+  OV_TRY(std::move(stop));
+  return found;
+}
+
+Result<const PassEntry*> search_partial(const TransformationRecord& record,
+                                        std::string_view lowered_query, InterruptPoll& poll) {
+  Status stop;
+  const PassEntry* found = depth_first(
+      record,
+      [&](const std::string& name) {
+        return to_lower(name).find(lowered_query) != std::string::npos;
+      },
+      poll, stop);
+  OV_TRY(std::move(stop));
+  return found;
 }
 
 }  // namespace
@@ -101,22 +132,23 @@ PassEntry PassEntry::composite(std::string pass_id, std::string pass_name,
 }
 
 const PassEntry* TransformationRecord::find_exact(std::string_view query) const {
-  return depth_first(*this, [&](const std::string& name) { return name == query; });
+  InterruptPoll never = InterruptPoll::never();
+  return *search_exact(*this, query, never);
 }
 
 const PassEntry* TransformationRecord::find_partial(std::string_view lowered_query) const {
-  return depth_first(*this, [&](const std::string& name) {
-    return to_lower(name).find(lowered_query) != std::string::npos;
-  });
+  InterruptPoll never = InterruptPoll::never();
+  return *search_partial(*this, lowered_query, never);
 }
 
 PassResult<const PassEntry*> TransformationRecord::find(std::string_view query, bool exact) const {
   if (query.empty()) return fail(TranspileError::query_failed("must not be empty", std::nullopt));
+  InterruptPoll poll;
   if (exact) {
-    if (const PassEntry* e = find_exact(query)) return e;
+    if (const PassEntry* e = OV_TRY_EXTERNAL(search_exact(*this, query, poll))) return e;
     return fail(TranspileError::query_failed("no exact entry match found", std::string(query)));
   }
-  if (const PassEntry* e = find_partial(to_lower(query))) return e;
+  if (const PassEntry* e = OV_TRY_EXTERNAL(search_partial(*this, to_lower(query), poll))) return e;
   return fail(TranspileError::query_failed("no partial entry match found", std::string(query)));
 }
 

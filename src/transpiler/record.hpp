@@ -44,7 +44,8 @@ struct TransformationRecord {
   /// The first entry, depth first, one of whose lower-cased names contains `lowered_query`
   /// (which the caller lower-cases).
   const PassEntry* find_partial(std::string_view lowered_query) const;
-  /// The search offered to Python: `QueryFailed` for an empty query or no match.
+  /// The search offered to Python: `QueryFailed` for an empty query or no match, `Interrupted`
+  /// when the interrupt hook asks to stop.
   [[nodiscard]] PassResult<const PassEntry*> find(std::string_view query, bool exact) const;
 
   /// Maps a solution of the rewritten model back, last entry first (see backward.cpp). The

@@ -40,16 +40,28 @@ std::optional<PassEntryKind> kind_of(std::string_view text) {
   return std::nullopt;
 }
 
-Bytes encode_entry(const PassEntry& e) {
+template <class Out>
+void emit_artifact(Out& out, const ErasedArtifact& artifact) {
+  out.string(1, artifact.type_tag);
+  out.bytes(2, artifact.data);
+}
+
+template <class Out>
+void emit_record(Out& out, const TransformationRecord& record);
+
+// Nested records are written in place, nested no deeper than a record may be.
+template <class Out>
+void emit_entry(Out& out, const PassEntry& e) {
+  out.step();
   std::optional<std::string_view> id;
-  std::optional<Bytes> content;
   std::string_view name;
+  bool artifact = false, record = false;
   switch (e.kind) {
     case PassEntryKind::Transform:
     case PassEntryKind::Composite:
       id = e.pass_id;
       name = e.pass_name;
-      content = encode_erased_artifact(e.artifact.clone());
+      artifact = true;
       break;
     case PassEntryKind::Analysis:
     case PassEntryKind::MetaAnalysis:
@@ -57,20 +69,26 @@ Bytes encode_entry(const PassEntry& e) {
       break;
     case PassEntryKind::Pipeline:
       name = e.name;
-      content = encode_transformation_record_message(e.record);
+      record = true;
       break;
     case PassEntryKind::ControlFlow:
       id = e.pass_name;
       name = e.name;
-      content = encode_transformation_record_message(e.record);
+      record = true;
       break;
   }
-  return encode_message([&](auto& out) {
-    out.string(1, entry_type(e.kind));
-    if (id) out.string_present(2, *id);
-    out.string(3, name);
-    if (content) out.bytes_present(4, *content);
-  });
+  out.string(1, entry_type(e.kind));
+  if (id) out.string_present(2, *id);
+  out.string(3, name);
+  if (artifact) out.message(4, [&](auto& content) { emit_artifact(content, e.artifact); });
+  if (record) out.message(4, [&](auto& content) { emit_record(content, e.record); });
+}
+
+template <class Out>
+void emit_record(Out& out, const TransformationRecord& record) {
+  for (const PassEntry& e : record.entries) {
+    out.message(1, [&](auto& entry) { emit_entry(entry, e); });
+  }
 }
 
 struct SerPassEntry {
@@ -114,6 +132,7 @@ Decoded<std::vector<ByteView>> parse_record(ByteView bytes, InterruptPoll& poll)
     WireKey k;
     OV_WIRE(r.key(k));
     if (k.field == 1) {
+      OV_WIRE(r.reserve_more(entries));
       OV_WIRE_FIELD(r.bytes(k, entries.emplace_back()), "SerTransformationRecord", "entries");
     } else {
       OV_WIRE(r.skip(k));
@@ -179,7 +198,9 @@ Result<TransformationRecord> decode_record(ByteView bytes, int depth, InterruptP
 std::vector<Bytes> encode_pass_entries(const TransformationRecord& record) {
   std::vector<Bytes> out;
   out.reserve(record.entries.size());
-  for (const auto& e : record.entries) out.push_back(encode_entry(e));
+  for (const auto& e : record.entries) {
+    out.push_back(encode_message([&](auto& entry) { emit_entry(entry, e); }));
+  }
   return out;
 }
 
@@ -190,21 +211,18 @@ Bytes encode_transformation_record_entries(const std::vector<Bytes>& entries) {
 }
 
 Bytes encode_erased_artifact(const ErasedArtifact& artifact) {
-  return encode_message([&](auto& out) {
-    out.string(1, artifact.type_tag);
-    out.bytes(2, artifact.data);
-  });
+  return encode_message([&](auto& out) { emit_artifact(out, artifact); });
 }
 
 Bytes encode_transformation_record_message(const TransformationRecord& record) {
-  return encode_transformation_record_entries(encode_pass_entries(record));
+  return encode_message([&](auto& out) { emit_record(out, record); });
 }
 
 Result<Bytes> encode_transformation_record(const TransformationRecord& record,
                                            std::optional<bool> compress,
                                            std::optional<int32_t> level) {
-  const Bytes message = encode_transformation_record_message(record);
-  return write_blob(message, compress, level, 0);
+  // Artifacts of gigabytes and millions of entries: written once, in the polled forms.
+  return write_blob_emitted([&](auto& out) { emit_record(out, record); }, compress, level, 0);
 }
 
 Result<ErasedArtifact> decode_erased_artifact(ByteView bytes, InterruptPoll& poll) {

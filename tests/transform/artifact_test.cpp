@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "../serializer/hex.hpp"
+#include "opened.hpp"
 
 namespace ov {
 namespace {
 
 using test::hex;
 using test::to_hex;
+using testing::opened;
 
 TEST(ArtifactTest, EnvelopeRoundTrips) {
   const Bytes message = hex("08 01");
@@ -19,11 +21,12 @@ TEST(ArtifactTest, EnvelopeRoundTrips) {
   EXPECT_EQ(sealed[0], 0x12);
   EXPECT_EQ(to_hex(Bytes(sealed.begin() + 2, sealed.begin() + 4)), "08 01");
   EXPECT_EQ(to_hex(Bytes(sealed.begin() + 6, sealed.begin() + 10)), "28 B5 2F FD");
-  EXPECT_EQ(open_artifact(sealed).value(), message);
+  EXPECT_EQ(opened(sealed), message);
   // An empty message still gets a frame; bytes that are no envelope are the message itself.
-  EXPECT_EQ(open_artifact(seal_artifact({}).value()).value(), Bytes{});
-  EXPECT_EQ(open_artifact(hex("FF")).value(), hex("FF"));
-  EXPECT_EQ(open_artifact({}).value(), Bytes{});
+  EXPECT_EQ(opened(seal_artifact({}).value()), Bytes{});
+  const Bytes plain = hex("FF");
+  EXPECT_EQ(open_artifact(plain).value().data.data(), plain.data());
+  EXPECT_EQ(opened({}), Bytes{});
   auto no_frame = open_artifact(write_artifact_versioned(encode_ser_compressed(true, {})));
   ASSERT_FALSE(no_frame);
   EXPECT_EQ(no_frame.error().display(), "compression failed: incomplete frame");

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "base/panic.hpp"
 #include "core/expression/term/higher_order.hpp"
@@ -137,7 +138,17 @@ void SequentialSubstitution::index_expressions() {
   std::vector<uint32_t> indices;
   std::vector<uint32_t> seen_in(targets_.size(), kNoStep);  // step to the last expression seen
   std::vector<uint32_t> per_step;
+  // Millions of terms take a while to index: a step of the poll per term, and a stop is kept for
+  // the first step to fail with (the model is not changed yet).
+  const auto halted = [&] {
+    if (Status go_on = poll_.step(); !go_on) [[unlikely]] {
+      indexed_ = std::move(go_on);
+      return true;
+    }
+    return false;
+  };
   for (uint32_t w = 0; w < work_.size(); ++w) {
+    if (halted()) return;
     Work& work = work_[w];
     const Expression& e = *work.expr;
     // Another environment handle, or a variable it does not hold: the plain substitution
@@ -155,6 +166,7 @@ void SequentialSubstitution::index_expressions() {
       return true;
     };
     for (const OneVarTerm& term : e.linear.biases) {
+      if (halted()) return;
       if (term.bias != 0.0 && !see(term.idx)) {
         direct_ = true;
         return;
@@ -163,6 +175,7 @@ void SequentialSubstitution::index_expressions() {
     if (e.quadratic) {
       for (const TwoVarTerm& row : e.quadratic->adj) {
         for (const OneVarTerm& entry : row.neighborhood) {
+          if (halted()) return;
           // A stored zero is indexed too: a contribution may make it count before its step.
           if (step(entry.idx) != kNoStep && entry.idx != row.idx) {
             work.cols.emplace_back(step(entry.idx), row.idx);
@@ -188,6 +201,7 @@ void SequentialSubstitution::index_expressions() {
     }
     if (e.higher_order) {
       for (const auto& [key, c] : e.higher_order->entries) {
+        if (halted()) return;
         HigherOrderKey::parse_into(key, indices);
         steps_here.clear();
         for (const uint32_t idx : indices) {
@@ -235,6 +249,8 @@ void SequentialSubstitution::learn_variables(const Expression& replacement) {
 Status SequentialSubstitution::substitute(const VarRef& target, const Expression& replacement) {
   OV_CHECK(!finished_ && next_ < targets_.size() && targets_[next_] == target.idx(),
            "substitution targets taken out of order");
+  if (!indexed_) [[unlikely]]
+    return indexed_;
   if (direct_) {
     OV_TRY(check_interrupt());
     OV_TRY(model_.substitute(target, replacement));
@@ -260,7 +276,7 @@ Status SequentialSubstitution::substitute(const VarRef& target, const Expression
     if (!vars_[term.idx].known) return fail(Error::variable_not_existing(std::to_string(term.idx)));
   }
   const uint32_t s = static_cast<uint32_t>(next_);
-  OV_TRY(poll_.step(1 + step_start_[s + 1] - step_start_[s]));
+  OV_TRY(poll_.step(1 + step_start_[s + 1] - step_start_[s] + std::exchange(stepped_terms_, 0)));
   for (uint32_t k = step_start_[s]; k < step_start_[s + 1]; ++k) {
     OV_TRY(step(work_[step_exprs_[k]], target.idx(), replacement));
   }
@@ -334,6 +350,8 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
       if (it != e.higher_order->entries.end()) higher.emplace_back(std::move(key), it->second);
     }
   }
+
+  stepped_terms_ += scratch.rows.size() + pairs.size() + higher.size();
 
   // ---- The products that can fail, before anything changes. ----
   std::optional<Expression> square;

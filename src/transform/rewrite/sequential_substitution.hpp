@@ -81,6 +81,10 @@ class SequentialSubstitution {
   std::vector<uint32_t> step_exprs_;
   std::unique_ptr<Scratch> scratch_;  // buffers reused from step to step
   InterruptPoll poll_;
+  Status indexed_;  // the stop that ended the indexing: every step fails with it
+  // Terms the steps since the last poll went through: a step of one expression of millions of
+  // terms may touch thousands of them, and weighs that much at the next step's poll.
+  uint64_t stepped_terms_ = 0;
 };
 
 /// The end of a pass's substitution steps, whose outcome is `steps`: after an interruption the

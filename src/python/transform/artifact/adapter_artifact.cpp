@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "python/environment/byte_form.hpp"
 #include "python/frame/attach.hpp"
 #include "python/frame/class_builder.hpp"
 #include "python/frame/extract.hpp"
@@ -61,10 +62,7 @@ PyResult<std::optional<PyRef>> rebuild_artifact(const AdapterEnvelope& envelope,
     return std::optional<PyRef>();
   }
   PyRef deserialize = OV_TRY(attribute(type.get(), "deserialize"));
-  PyRef data = PyRef::steal(
-      PyBytes_FromStringAndSize(reinterpret_cast<const char*>(envelope.artifact_data.data()),
-                                static_cast<Py_ssize_t>(envelope.artifact_data.size())));
-  if (!data) return py_fail_fetched();
+  PyRef data = OV_TRY(make_bytes(envelope.artifact_data));
   PyObject* args[] = {data.get()};
   return std::optional<PyRef>(OV_TRY(call_python(deserialize.get(), args)));
 }

@@ -52,7 +52,18 @@ bool did_change(const ChangeSenseArtifact& self) { return self.did_change; }
 PyResult<PyRef> varmap(const IntegerToBinaryArtifact& self) { return dict_of(self.varmap); }
 PyResult<PyRef> offsetmap(const IntegerToBinaryArtifact& self) { return dict_of(self.offsetmap); }
 
-std::vector<std::string> slackvars(const LeToEqConstraintsArtifact& self) { return self.slackvars; }
+// A slack per constraint of a large model: the list is made with a poll, with no copy first.
+PyResult<PyRef> slackvars(const LeToEqConstraintsArtifact& self) {
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(self.slackvars.size())));
+  if (!list) return py_fail_fetched();
+  InterruptPoll poll;
+  for (size_t i = 0; i < self.slackvars.size(); ++i) {
+    OV_TRY(as_py_result(poll.step()));
+    PyRef name = OV_TRY(ToPy<std::string_view>::convert(self.slackvars[i]));
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), name.release());
+  }
+  return list;
+}
 
 template <class C, class Artifact>
 void add_byte_form(ClassBuilder<C>& c) {

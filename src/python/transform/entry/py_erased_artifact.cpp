@@ -17,11 +17,12 @@
 #include "transform/transformation/ge_to_le/ge_to_le_pass.hpp"
 #include "transform/transformation/integer_to_binary/integer_to_binary_pass.hpp"
 #include "transform/transformation/reduce_inverted_binary/reduce_inverted_binary_pass.hpp"
+#include "transpiler/record_copy.hpp"
 
 namespace ov::py {
 
 PyResult<ErasedArtifact> PyErasedArtifact::extract(PyObject* object) {
-  return copy_payload<PyErasedArtifact>(object);
+  return copy_payload<PyErasedArtifact>(object, copy_artifact);
 }
 
 namespace {
@@ -59,7 +60,8 @@ std::optional<PyResult<PyRef>> builtin_artifact(const ErasedArtifact& erased) {
 // Only the one failure is reported: why a Python-defined pass's artifact could not be rebuilt
 // is dropped with it, unless Ctrl-C or another exception that is no `Exception` stopped it.
 PyResult<PyRef> restore(const ErasedArtifact& self) {
-  const ErasedArtifact erased = self.clone();
+  InterruptPoll poll;
+  const ErasedArtifact erased = OV_TRY(as_py_result(copy_artifact(self, poll)));
   if (auto builtin = builtin_artifact(erased)) return std::move(*builtin);
   auto adapter = PyTransformationPassAdapterArtifact::from_erased(erased);
   if (adapter) return PyTransformationPassAdapterArtifact::wrap(std::move(*adapter));

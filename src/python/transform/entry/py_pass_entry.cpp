@@ -11,6 +11,7 @@
 #include "python/frame/results.hpp"
 #include "python/transform/entry/py_erased_artifact.hpp"
 #include "python/transform/entry/py_record.hpp"
+#include "transpiler/record_copy.hpp"
 
 namespace ov::py {
 
@@ -77,8 +78,14 @@ PyResult<PyRef> variant_class() {
 std::string get_pass_id(const PassEntry& self) { return self.pass_id; }
 std::string get_pass_name(const PassEntry& self) { return self.pass_name; }
 std::string get_name(const PassEntry& self) { return self.name; }
-ErasedArtifact get_artifact(const PassEntry& self) { return self.artifact; }
-TransformationRecord get_record(const PassEntry& self) { return self.record; }
+Result<ErasedArtifact> get_artifact(const PassEntry& self) {
+  InterruptPoll poll;
+  return copy_artifact(self.artifact, poll);
+}
+Result<TransformationRecord> get_record(const PassEntry& self) {
+  InterruptPoll poll;
+  return copy_record(self.record, poll);
+}
 
 PassEntry new_transform(std::string_view pass_id, std::string_view pass_name,
                         ErasedArtifact artifact) {

@@ -13,12 +13,13 @@
 #include "python/transform/pass/pass_args.hpp"
 #include "python/transform/payload_copy.hpp"
 #include "python/utilities/byte_args.hpp"
+#include "transpiler/record_copy.hpp"
 #include "transpiler/record_message.hpp"
 
 namespace ov::py {
 
 PyResult<TransformationRecord> PyTransformationRecord::extract(PyObject* object) {
-  return copy_payload<PyTransformationRecord>(object);
+  return copy_payload<PyTransformationRecord>(object, copy_record);
 }
 
 namespace {
@@ -50,11 +51,24 @@ PendingPyError error_to_pyerr_with_record(TranspileError error,
 
 namespace {
 
-std::vector<PassEntry> entries(const TransformationRecord& self) { return self.entries; }
+// Entries may hold artifacts of gigabytes, and a record millions of entries: each is copied and
+// made an object in turn, so that a stop frees no more than the objects made so far.
+PyResult<PyRef> entries(const TransformationRecord& self) {
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(self.entries.size())));
+  if (!list) return py_fail_fetched();
+  InterruptPoll poll;
+  for (size_t i = 0; i < self.entries.size(); ++i) {
+    PyRef entry =
+        OV_TRY(PyPassEntry::from_entry(OV_TRY(as_py_result(copy_entry(self.entries[i], poll)))));
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), entry.release());
+  }
+  return list;
+}
 
 PyResult<PassEntry> find(const TransformationRecord& self, std::string_view query, bool exact) {
   const PassEntry* found = OV_TRY(pass_result(self.find(query, exact)));
-  return *found;
+  InterruptPoll poll;
+  return as_py_result(copy_entry(*found, poll));
 }
 
 PyResult<Solution> backward(const TransformationRecord& self, SolutionArg solution) {

@@ -14,6 +14,7 @@
 #include "python/transform/entry/py_record.hpp"
 #include "python/transform/pass/pass_args.hpp"
 #include "python/transform/pass/pass_conversion.hpp"
+#include "transpiler/record_copy.hpp"
 
 namespace ov::py {
 
@@ -103,7 +104,10 @@ Result<PyModelPayload> output_model(const TransformationOutput& self) {
   return PyModel::from_model(OV_TRY(self.model.clone(poll)));
 }
 
-TransformationRecord output_record(const TransformationOutput& self) { return self.record; }
+Result<TransformationRecord> output_record(const TransformationOutput& self) {
+  InterruptPoll poll;
+  return copy_record(self.record, poll);
+}
 
 ContextHandle output_context(const TransformationOutput& self) {
   return PyPassContext::copy_of(*self.context);

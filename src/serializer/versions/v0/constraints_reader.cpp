@@ -23,6 +23,7 @@ Decoded<Lists> parse(ByteView bytes, InterruptPoll& poll) {
     OV_WIRE(r.key(k));
     switch (k.field) {
       case 1:
+        OV_WIRE(r.reserve_more(m.lhsides));
         OV_WIRE_FIELD(r.bytes(k, m.lhsides.emplace_back()), kMsg, "lhsides");
         break;
       case 2:
@@ -32,6 +33,7 @@ Decoded<Lists> parse(ByteView bytes, InterruptPoll& poll) {
         OV_WIRE_FIELD(r.repeated_int32(k, m.comparators), kMsg, "comparators");
         break;
       case 4:
+        OV_WIRE(r.reserve_more(m.names));
         OV_WIRE_FIELD(r.string(k, m.names.emplace_back()), kMsg, "names");
         break;
       default:

@@ -42,6 +42,7 @@ Decoded<std::vector<Element>> parse(ByteView bytes, InterruptPoll& poll) {
     WireKey k;
     OV_WIRE(r.key(k));
     if (k.field == 1) {
+      OV_WIRE(r.reserve_more(elements));
       Element& e = elements.emplace_back();
       OV_WIRE_FIELD(r.message(k, [&](WireReader& in) { return read_element(in, e); }),
                     "SerConstraintCollection", "elements");

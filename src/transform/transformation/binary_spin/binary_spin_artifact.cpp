@@ -6,17 +6,28 @@
 namespace ov {
 
 Result<Bytes> BinarySpinArtifact::encode() const {
-  const Bytes message = encode_message([&](auto& out) {
-    for (const auto& [key, value] : map) out.string_present(1, key);
-    for (const auto& [key, value] : map) out.string_present(2, value);
-    out.string(3, vtype_name(old_vtype));
-    out.string(4, vtype_name(new_vtype));
-  });
+  // A name per variable of a large model: written with a poll.
+  InterruptPoll poll;
+  const Bytes message = OV_TRY(encode_message(
+      [&](auto& out) {
+        for (const auto& [key, value] : map) {
+          out.step();
+          out.string_present(1, key);
+        }
+        for (const auto& [key, value] : map) {
+          out.step();
+          out.string_present(2, value);
+        }
+        out.string(3, vtype_name(old_vtype));
+        out.string(4, vtype_name(new_vtype));
+      },
+      poll));
   return seal_artifact(message);
 }
 
 Result<BinarySpinArtifact> BinarySpinArtifact::decode(ByteView data) {
-  const Bytes message = OV_TRY(open_artifact(data));
+  const BlobPayload opened = OV_TRY(open_artifact(data));
+  const ByteView message = opened.data;
   constexpr const char* kMsg = "SerBinSpinArtifact";
   std::vector<std::string> keys, vals;
   std::string old_text, new_text;
@@ -29,9 +40,11 @@ Result<BinarySpinArtifact> BinarySpinArtifact::decode(ByteView data) {
       OV_WIRE(r.key(k));
       switch (k.field) {
         case 1:
+          OV_WIRE(r.reserve_more(keys));
           OV_WIRE_FIELD(r.string(k, keys.emplace_back()), kMsg, "keys");
           break;
         case 2:
+          OV_WIRE(r.reserve_more(vals));
           OV_WIRE_FIELD(r.string(k, vals.emplace_back()), kMsg, "vals");
           break;
         case 3:

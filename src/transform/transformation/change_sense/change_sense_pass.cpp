@@ -10,10 +10,13 @@ Result<Bytes> ChangeSenseArtifact::encode() const {
 }
 
 Result<ChangeSenseArtifact> ChangeSenseArtifact::decode(ByteView data) {
-  const Bytes message = OV_TRY(open_artifact(data));
+  const BlobPayload opened = OV_TRY(open_artifact(data));
+  const ByteView message = opened.data;
   ChangeSenseArtifact artifact;
+  // One flag, but a hostile message may repeat it a billion times.
+  InterruptPoll poll;
   const DecodeStatus parsed = [&]() -> DecodeStatus {
-    WireReader r(message);
+    WireReader r(message, kRecursionLimit, &poll);
     while (!r.done()) {
       WireKey k;
       OV_WIRE(r.key(k));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/interrupt.hpp"
+#include "serializer/byte_copy.hpp"
 #include "transform/artifact.hpp"
 
 namespace ov {
@@ -33,7 +34,7 @@ struct WireLists {
 
 DecodeStatus parse_entry(WireReader& r, WireLists& lists) {
   constexpr const char* kMsg = "SerVarMapEntry";
-  WireLists::Entry& entry = lists.entries.emplace_back();
+  WireLists::Entry& entry = lists.entries.back();
   entry.first_key = lists.binary_keys.size();
   entry.first_weight = lists.weights.size();
   while (!r.done()) {
@@ -41,6 +42,7 @@ DecodeStatus parse_entry(WireReader& r, WireLists& lists) {
     OV_WIRE(r.key(k));
     switch (k.field) {
       case 1:
+        OV_WIRE(r.reserve_more(lists.binary_keys));
         OV_WIRE_FIELD(r.string(k, lists.binary_keys.emplace_back()), kMsg, "keys");
         break;
       case 2:
@@ -79,13 +81,17 @@ Result<WireLists> read_lists(ByteView message, InterruptPoll& poll) {
       OV_WIRE(r.key(k));
       switch (k.field) {
         case 1:
+          OV_WIRE(r.reserve_more(lists.var_keys));
           OV_WIRE_FIELD(r.string(k, lists.var_keys.emplace_back()), kMsg, "varmap_keys");
           break;
         case 2:
+          OV_WIRE(r.reserve_more(lists.entries));
+          lists.entries.emplace_back();
           OV_WIRE_FIELD(r.message(k, [&](WireReader& in) { return parse_entry(in, lists); }), kMsg,
                         "varmap_vals");
           break;
         case 3:
+          OV_WIRE(r.reserve_more(lists.offset_keys));
           OV_WIRE_FIELD(r.message(k,
                                   [&](WireReader& in) {
                                     return parse_name(in, lists.offset_keys.emplace_back());
@@ -162,9 +168,9 @@ Result<Bytes> IntegerToBinaryArtifact::encode() const {
 }
 
 Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {
-  const Bytes message = OV_TRY(open_artifact(data));
+  const BlobPayload message = OV_TRY(open_artifact(data));
   InterruptPoll poll;
-  const WireLists lists = OV_TRY(read_lists(message, poll));
+  const WireLists lists = OV_TRY(read_lists(message.data, poll));
   IntegerToBinaryArtifact artifact;
   const size_t vars = std::min(lists.var_keys.size(), lists.entries.size());
   artifact.varmap.reserve(vars);
@@ -191,9 +197,12 @@ Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {
 
 Result<IntegerToBinaryLists> IntegerToBinaryLists::decode(ByteView data) {
   IntegerToBinaryLists out;
-  out.message_ = OV_TRY(open_artifact(data));
   InterruptPoll poll;
-  const WireLists lists = OV_TRY(read_lists(out.message_, poll));
+  BlobPayload opened = OV_TRY(open_artifact(data));
+  // The views must outlive `data`: a message stored plain is copied.
+  if (opened.owned.empty()) opened.owned = OV_TRY(copy_to_buffer(opened.data, poll));
+  out.message_ = std::move(opened.owned);
+  const WireLists lists = OV_TRY(read_lists(out.message_.view(), poll));
   // Each key resolved as `decode` resolves it: its first place, its last value.
   const size_t offsets = std::min(lists.offset_keys.size(), lists.offset_vals.size());
   ViewMap<int64_t> offset_of;

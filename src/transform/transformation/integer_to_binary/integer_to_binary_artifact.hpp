@@ -72,7 +72,7 @@ class IntegerToBinaryLists {
   };
   IntegerToBinaryLists() = default;
 
-  Bytes message_;  // the views point into it; a move keeps its storage
+  ByteBuffer message_;  // the views point into it; a move keeps its storage
   std::vector<Entry> integers_;
   std::vector<Binary> binaries_;
 };

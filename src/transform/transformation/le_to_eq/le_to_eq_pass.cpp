@@ -128,13 +128,21 @@ std::string slack_name(std::string_view constraint) {
 }  // namespace
 
 Result<Bytes> LeToEqConstraintsArtifact::encode() const {
-  return seal_artifact(encode_message([&](auto& out) {
-    for (const auto& name : slackvars) out.string_present(1, name);
-  }));
+  // A slack per constraint of a large model: written with a poll.
+  InterruptPoll poll;
+  return seal_artifact(OV_TRY(encode_message(
+      [&](auto& out) {
+        for (const auto& name : slackvars) {
+          out.step();
+          out.string_present(1, name);
+        }
+      },
+      poll)));
 }
 
 Result<LeToEqConstraintsArtifact> LeToEqConstraintsArtifact::decode(ByteView data) {
-  const Bytes message = OV_TRY(open_artifact(data));
+  const BlobPayload opened = OV_TRY(open_artifact(data));
+  const ByteView message = opened.data;
   LeToEqConstraintsArtifact artifact;
   // A large model's artifact holds a slack per constraint: read with a poll.
   InterruptPoll poll;
@@ -144,6 +152,7 @@ Result<LeToEqConstraintsArtifact> LeToEqConstraintsArtifact::decode(ByteView dat
       WireKey k;
       OV_WIRE(r.key(k));
       if (k.field == 1) {
+        OV_WIRE(r.reserve_more(artifact.slackvars));
         OV_WIRE_FIELD(r.string(k, artifact.slackvars.emplace_back()),
                       "SerLeToEqConstraintsArtifact", "slackvars");
       } else {

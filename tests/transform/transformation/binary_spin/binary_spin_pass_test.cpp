@@ -142,7 +142,8 @@ TEST(BinarySpinTest, ArtifactBytes) {
   artifact.new_vtype = Vtype::Spin;
   const Bytes data = artifact.encode().value();
   EXPECT_EQ(BinarySpinArtifact::decode(data).value(), artifact);
-  const Bytes message = open_artifact(data).value();
+  const BlobPayload opened = open_artifact(data).value();
+  const ByteView message = opened.data;
   EXPECT_EQ(std::string(message.begin(), message.end()),
             std::string("\x0A\x01"
                         "a\x0A\x00\x12\x03s_a\x12\x02s_\x1A\x06"

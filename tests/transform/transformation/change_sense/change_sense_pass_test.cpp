@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../../model_fixture.hpp"
+#include "../../opened.hpp"
 #include "transform/artifact.hpp"
 
 namespace ov {
@@ -24,12 +25,12 @@ TEST(ChangeSenseTest, NegatesOnlyWhenTheSenseChanges) {
   EXPECT_EQ(text(f.constraint("c")), "a <= 1");
   EXPECT_EQ(f.model.sense, Sense::Min);
   EXPECT_EQ(artifact->type_tag, "orvela::change-sense");
-  EXPECT_EQ(open_artifact(artifact->data).value(), (Bytes{0x08, 0x01}));
+  EXPECT_EQ(testing::opened(artifact->data), (Bytes{0x08, 0x01}));
   EXPECT_TRUE(ChangeSenseArtifact::decode(artifact->data).value().did_change);
 
   auto unchanged = pass.run(f.model, PassContext{});
   EXPECT_EQ(text(f.model.objective), "-2 a - 3");
-  EXPECT_TRUE(open_artifact(unchanged->data).value().empty());
+  EXPECT_TRUE(testing::opened(unchanged->data).empty());
   EXPECT_FALSE(ChangeSenseArtifact::decode(unchanged->data).value().did_change);
   EXPECT_EQ(std::vector<std::string>(pass.invalidates().begin(), pass.invalidates().end()),
             std::vector<std::string>{"orvela::specs"});

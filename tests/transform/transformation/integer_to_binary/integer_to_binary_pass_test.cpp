@@ -5,6 +5,7 @@
 
 #include "../../../base/interrupt_scope.hpp"
 #include "../../model_fixture.hpp"
+#include "../../opened.hpp"
 #include "core/model/variables_exist.hpp"
 #include "transform/artifact.hpp"
 
@@ -295,7 +296,7 @@ TEST(IntegerToBinaryTest, ArtifactBytes) {
   artifact.varmap[""] = {};
   artifact.offsetmap["y"] = -3;
   artifact.offsetmap[""] = 0;
-  const Bytes message = open_artifact(artifact.encode().value()).value();
+  const Bytes message = testing::opened(artifact.encode().value());
   const std::string expected(
       "\x0A\x01y\x0A\x00"                                      // varmap_keys
       "\x12\x11\x0A\x04y_b0\x0A\x04y_b1\x12\x03\x01\xAC\x02"   // SerVarMapEntry, packed weights
@@ -371,7 +372,7 @@ TEST(IntegerToBinaryTest, ArtifactWrittenInPieces) {
     out.packed_varints(4, offsets);
   });
   const Bytes whole = artifact.encode().value();
-  EXPECT_EQ(open_artifact(whole).value(), at_once);
+  EXPECT_EQ(testing::opened(whole), at_once);
   const auto [written, polls] = testing::stop_at_every_poll([&] { return artifact.encode(); });
   EXPECT_EQ(*written, whole);
   EXPECT_GE(polls, 8);  // between three pieces for each of the three lists
@@ -388,7 +389,7 @@ TEST(IntegerToBinaryTest, ArtifactFramesMatchOneCall) {
     f.model.objective = objective;
     const IntegerToBinaryArtifact artifact = IntegerToBinaryPass::apply(f.model).value();
     const Bytes sealed = artifact.encode().value();
-    const Bytes message = open_artifact(sealed).value();
+    const Bytes message = testing::opened(sealed);
     if (count == 100000) {
       EXPECT_GT(message.size(), size_t{3} << 20);
     }

@@ -1,0 +1,378 @@
+"""Ctrl-C during the byte readers and writers, records, passes and translators, at shapes of their
+inputs other than the long-call table's: zstd bombs in the artifacts inside a record (the frame of
+zeros that ends a reader at once, and a frame that reads as a billion fields no reader knows) and
+at the top of each reader; a record whose one artifact, nested in a pipeline, holds hundreds of
+megabytes, and one of millions of entries; models whose size lies in a quadratic objective, in a
+few long rows, or in higher-order terms (also written and read as bytes); texts of a few wide
+rows; QUBO and BQM forms of a sparse model of millions of variables. The check is
+`ctrl_c_table.check_stops`: a real SIGINT at ten points of a measured run stops the call soon,
+with its inputs as they were. Each shape is built once for the rows that read it."""
+
+import os
+import sys
+
+import numpy as np
+import pytest
+
+import record_bytes as rb
+from ctrl_c_table import SCALE, check_stops, sender  # noqa: F401
+from orvela import _ov
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench", "python"))
+from zstd_bomb import run_blob, zero_blob  # noqa: E402
+
+V = _ov.PyVtype
+FIELDS = 0x28  # the key of field 5 as a varint, and its value: a field no reader knows
+MODEL_FIELDS = 0x30  # the same of field 6: the model's field 5 is its sense
+I2B = "orvela::integer-to-binary"
+CHANGE_SENSE = "orvela::change-sense"
+ADAPTER = "orvela::PyTransformationPassAdapter"
+ADAPTER_TAG = "orvela::PyTransformationPassAdapterArtifact"
+
+
+def scaled(n):
+    return max(1, int(n * SCALE))
+
+
+def failing(call):
+    """`call` of a row whose input it refuses: the refusal ends the run, and is its result."""
+
+    def run(value):
+        try:
+            call(value)
+        except _ov.PyOrvelaError:
+            pass
+
+    return run
+
+
+# ---- zstd bombs ----
+
+
+class Bombs:
+    """A record mapped back through three artifacts, last first: integer-to-binary's and
+    change-sense's as frames of 1.5 * 10**8 bytes that read as fields no reader knows (empty
+    artifacts, mapped), then integer-to-binary's as a frame of 1.2 * 10**9 zeros (refused);
+    a solution to map; and top-level blobs of 2 * 10**8 bytes of unknown fields for the
+    readers of records, models, environments, expressions and collections."""
+
+    def __init__(self):
+        fields = scaled(150_000_000)
+        self.record = rb.record(
+            rb.transform("zeros", id=I2B, data=zero_blob(scaled(1_200_000_000), version=0)),
+            rb.transform("sense", id=CHANGE_SENSE, data=run_blob(fields, FIELDS, version=0)),
+            rb.transform("fields", id=I2B, data=run_blob(fields, FIELDS, version=0)))
+        self.fields_artifact = self.record.entries[2].artifact
+        self.env = _ov.PyEnvironment()
+        _ov.PyVariable("x", V.Binary, env=self.env)
+        self.s = _ov.PySolution.from_arrays(np.zeros((1, 1)), None, self.env, None, None, None,
+                                            None, None, None)
+        top = scaled(200_000_000)
+        self.record_blob = run_blob(top, FIELDS, version=0)
+        self.model_blob = run_blob(top, MODEL_FIELDS, version=0)
+        self.blob = run_blob(top, FIELDS)
+
+    def state(self):
+        return (self.record.encode(False), self.s.encode(False), self.record_blob,
+                self.model_blob, self.blob, self.env.num_variables)
+
+
+@pytest.fixture(scope="module")
+def bombs():
+    return Bombs()
+
+
+# ---- records ----
+
+
+def adapter_data(size):
+    """A Python-defined pass's stored artifact of `size` bytes, of classes that no module holds."""
+
+    def field(data):
+        return len(data).to_bytes(4, "big") + data
+
+    pass_envelope = b"PTB1\x01" + field(b"no_such_module") + field(b"Pass")
+    return (b"PTA1\x01" + field(b"no_such_module") + field(b"Artifact") +
+            field(bytes(range(256)) * (size // 256)) + field(pass_envelope))
+
+
+class LargeArtifact:
+    """A record whose pipeline holds a Python-defined pass's artifact of 4 * 10**8 bytes, its
+    message, the pipeline's entry, the artifact, and a solution to map. Copies of the artifact
+    take a few tenths of a second: longer runs would take gigabytes more."""
+
+    def __init__(self):
+        data = adapter_data(scaled(400_000_000))
+        inner = rb.transform("adapter", id=ADAPTER, tag=ADAPTER_TAG, data=data)
+        self.message = rb.message([rb.analysis("first"), rb.pipeline("pipe", [inner])])
+        del data, inner
+        self.record = _ov.PyTransformationRecord.decode(self.message)
+        self.pipeline = self.record.entries[1]
+        self.artifact = self.pipeline.record.entries[0].artifact
+        env = _ov.PyEnvironment()
+        _ov.PyVariable("x", V.Binary, env=env)
+        self.s = _ov.PySolution.from_arrays(np.zeros((1, 1)), None, env, None, None, None, None,
+                                            None, None)
+
+    def state(self):
+        # Records and entries offer no call that changes them: their texts stand for them, as
+        # reading them whole would take longer than the runs.
+        return len(self.message), str(self.pipeline), self.artifact.type_tag, self.s.encode(False)
+
+
+@pytest.fixture(scope="module")
+def large_artifact():
+    return LargeArtifact()
+
+
+class ManyEntries:
+    """A record of 4 * 10**6 entries, analyses and transforms with small artifacts by turns, and
+    its message."""
+
+    def __init__(self):
+        pair = rb.message([rb.analysis("analysis"),
+                           rb.transform("ge-to-le", id="orvela::ge-to-le-constraints")])
+        self.message = pair * scaled(2_000_000)
+        self.record = _ov.PyTransformationRecord.decode(self.message)
+        env = _ov.PyEnvironment()
+        _ov.PyVariable("x", V.Binary, env=env)
+        self.s = _ov.PySolution.from_arrays(np.zeros((1, 1)), None, env, None, None, None, None,
+                                            None, None)
+
+    def state(self):
+        # Records offer no call that changes them; reading this one whole takes a second.
+        return len(self.message), self.s.encode(False)
+
+
+@pytest.fixture(scope="module")
+def many_entries():
+    return ManyEntries()
+
+
+def missing(record):
+    with pytest.raises(_ov.PyTransformError):
+        record.find("missing", False)
+
+
+# ---- passes and analyses ----
+
+
+def model_state(m):
+    return m.encode(False)
+
+
+class QuadraticObjective:
+    """A spin model whose size lies in its objective, the product of two sums of 2000 spins
+    (4 * 10**6 quadratic terms), with one constraint, and a pass context."""
+
+    def __init__(self):
+        n = int(2000 * SCALE ** (1 / 2))
+        self.m = _ov.PyModel("q", _ov.PySense.Min, _ov.PyEnvironment())
+        xs = self.m.add_variables("x", 2 * n, V.Spin)
+        a = _ov.quicksum((i % 7 + 1) * xs[i] for i in range(n))
+        b = _ov.quicksum((i % 5 + 1) * xs[n + i] for i in range(n))
+        self.m.set_objective(a * b)
+        self.m.add_constraint(xs[0] + xs[1] <= 1, "c")
+        self.ctx = _ov.PyPassContext()
+
+
+class LongRows:
+    """An integer model whose size lies in 20 rows of 10**5 terms each, of every comparison, with
+    a small objective, and a pass context."""
+
+    def __init__(self):
+        n, rows = scaled(100_000), 20
+        self.m = _ov.PyModel("r", _ov.PySense.Min, _ov.PyEnvironment())
+        xs = self.m.add_variables("x", n, V.Integer, 0, 10)
+        self.m.set_objective(xs[0] + xs[1])
+        comparisons = [lambda e: e >= 3, lambda e: e <= 5 * n, lambda e: e == 2 * n]
+        for r in range(rows):
+            row = _ov.quicksum(((i + r) % 7 + 1) * x for i, x in enumerate(xs))
+            self.m.add_constraint(comparisons[r % 3](row), f"r{r}")
+        self.ctx = _ov.PyPassContext()
+
+
+class HigherOrder:
+    """A binary model whose size lies in higher-order terms: an objective of 160^3 (4 * 10**6)
+    cubic terms and a row of 60^3 more, and a pass context."""
+
+    def __init__(self):
+        n, k = int(160 * SCALE ** (1 / 3)), int(60 * SCALE ** (1 / 3))
+        self.m = _ov.PyModel("h", _ov.PySense.Min, _ov.PyEnvironment())
+        xs = self.m.add_variables("x", 3 * n, V.Binary)
+        sums = [_ov.quicksum(xs[j * n + i] for i in range(n)) for j in range(3)]
+        self.m.set_objective(sums[0] * sums[1] * sums[2])
+        row = [_ov.quicksum(xs[j * n + i] for i in range(k)) for j in range(3)]
+        self.m.add_constraint(row[0] * row[1] * row[2] <= 5, "c")
+        self.ctx = _ov.PyPassContext()
+        self.data = self.m.encode()
+
+
+@pytest.fixture(scope="module")
+def quadratic_objective():
+    return QuadraticObjective()
+
+
+@pytest.fixture(scope="module")
+def long_rows():
+    return LongRows()
+
+
+@pytest.fixture(scope="module")
+def higher_order():
+    return HigherOrder()
+
+
+# ---- translators ----
+
+
+class WideText:
+    """A model of 6 * 10**5 integers in a few wide rows: an objective over all of them with 10**5
+    quadratic terms, and two rows over all of them; its LP and MPS texts."""
+
+    def __init__(self):
+        n = scaled(600_000)
+        self.m = _ov.PyModel("w", _ov.PySense.Min, _ov.PyEnvironment())
+        xs = self.m.add_variables("x", n, V.Integer, 0, 9)
+        q = scaled(100_000)
+        self.m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)) +
+                             _ov.quicksum(xs[i] * xs[i + 1] for i in range(q)))
+        self.m.add_constraint(_ov.quicksum((i % 3 + 1) * x for i, x in enumerate(xs)) <= n, "a")
+        self.m.add_constraint(_ov.quicksum(xs[::2]) >= 5, "b")
+        self.lp = _ov.PyLpTranslator.from_ov(self.m)
+        self.mps = _ov.PyMpsTranslator.from_ov(self.m)
+
+    def state(self):
+        return self.m.encode(False), self.lp, self.mps
+
+
+@pytest.fixture(scope="module")
+def wide_text():
+    return WideText()
+
+
+class Sparse:
+    """A binary model of 3 * 10**6 variables whose objective is a chain (each variable times the
+    next), and its BQM arrays."""
+
+    def __init__(self):
+        n = scaled(3_000_000)
+        self.m = _ov.PyModel("s", _ov.PySense.Min, _ov.PyEnvironment())
+        xs = self.m.add_variables("x", n, V.Binary)
+        self.m.set_objective(_ov.quicksum((i % 5 + 1) * x for i, x in enumerate(xs)) +
+                             _ov.quicksum(xs[i] * xs[i + 1] for i in range(n - 1)))
+        off, lin, quad, rows, cols, vtype, names = _ov.PyBqmTranslator.from_ov(self.m)
+        self.bqm = (names, vtype, off, np.array(lin), np.arange(len(lin), dtype=np.uint64),
+                    np.array(quad), np.array(rows, dtype=np.uint64),
+                    np.array(cols, dtype=np.uint64), "b")
+        self.x = xs[n // 2]
+
+    def state(self):
+        # The model is only read: its size and a few coefficients stand for it.
+        o = self.m.objective
+        return (self.m.num_variables, o.get_linear(self.x), o.num_variables,
+                [a.tobytes() if isinstance(a, np.ndarray) else a for a in self.bqm])
+
+
+@pytest.fixture(scope="module")
+def sparse():
+    return Sparse()
+
+
+def row(name, fixture, call, state, prepare=None):
+    return pytest.param(fixture, call, state, prepare, id=name)
+
+
+def model_bytes_state(f):
+    return model_state(f.m), f.data
+
+
+def pass_row(name, fixture, make):
+    return row(f"{name} ({fixture})", fixture, lambda f: make().forward(f.m, f.ctx),
+               lambda f: model_state(f.m))
+
+
+def analysis_row(name, fixture, make):
+    return row(f"{name} ({fixture})", fixture, lambda f: make().run(f.m, f.ctx),
+               lambda f: model_state(f.m))
+
+
+ROWS = [
+    # zstd bombs in the artifacts of a record, and at the top of the readers.
+    row("PyTransformationRecord.backward (artifacts of zstd bombs)", "bombs",
+        failing(lambda b: b.record.backward(b.s)), Bombs.state),
+    row("PyErasedArtifact.restore (a bomb of fields)", "bombs",
+        lambda b: b.fields_artifact.restore(), Bombs.state),
+    row("PyTransformationRecord.decode (a bomb of fields)", "bombs",
+        lambda b: _ov.PyTransformationRecord.decode(b.record_blob), Bombs.state),
+    row("PyEnvironment.decode (a bomb of fields)", "bombs",
+        failing(lambda b: _ov.PyEnvironment.decode(b.blob)), Bombs.state),
+    row("PyModel.decode (a bomb of fields)", "bombs",
+        failing(lambda b: _ov.PyModel.decode(b.model_blob)), Bombs.state),
+    row("PyExpression.decode (a bomb of fields)", "bombs",
+        lambda b: _ov.PyExpression.decode(b.blob, b.env), Bombs.state),
+    row("PyConstraintCollection.decode (a bomb of fields)", "bombs",
+        lambda b: _ov.PyConstraintCollection.decode(b.blob, b.env), Bombs.state),
+    # A record of one large artifact, nested in a pipeline.
+    row("PyTransformationRecord.decode (large artifact)", "large_artifact",
+        lambda r: _ov.PyTransformationRecord.decode(r.message), LargeArtifact.state),
+    row("PyTransformationRecord.encode (large artifact)", "large_artifact",
+        lambda r: r.record.encode(False), LargeArtifact.state),
+    row("PyTransformationRecord.entries (large artifact)", "large_artifact",
+        lambda r: r.record.entries, LargeArtifact.state),
+    row("PyTransformationRecord.find (large artifact)", "large_artifact",
+        lambda r: r.record.find("pipe", True), LargeArtifact.state),
+    row("PyPassEntry.Pipeline.record (large artifact)", "large_artifact",
+        lambda r: r.pipeline.record, LargeArtifact.state),
+    row("PyErasedArtifact.restore (large artifact)", "large_artifact",
+        failing(lambda r: r.artifact.restore()), LargeArtifact.state),
+    row("PyTransformationRecord.backward (large artifact)", "large_artifact",
+        failing(lambda r: r.record.backward(r.s)), LargeArtifact.state),
+    # A record of millions of entries.
+    row("PyTransformationRecord.decode (many entries)", "many_entries",
+        lambda r: _ov.PyTransformationRecord.decode(r.message), ManyEntries.state),
+    row("PyTransformationRecord.encode (many entries)", "many_entries",
+        lambda r: r.record.encode(False), ManyEntries.state),
+    row("PyTransformationRecord.entries (many entries)", "many_entries",
+        lambda r: r.record.entries, ManyEntries.state),
+    row("PyTransformationRecord.find (many entries)", "many_entries",
+        lambda r: missing(r.record), ManyEntries.state),
+    row("PyTransformationRecord.backward (many entries)", "many_entries",
+        lambda r: r.record.backward(r.s), ManyEntries.state),
+    # Expressions inside models: the model's byte form where its size lies in higher-order
+    # terms (a quadratic objective of 4 * 10**6 terms is written or read in a tenth of a second).
+    row("PyModel.encode (higher_order)", "higher_order", lambda f: f.m.encode(),
+        model_bytes_state),
+    row("PyModel.decode (higher_order)", "higher_order", lambda f: _ov.PyModel.decode(f.data),
+        model_bytes_state),
+    # Passes and analyses over models whose size lies elsewhere than the table's.
+    pass_row("PyBinarySpinPass.forward", "quadratic_objective",
+             lambda: _ov.PyBinarySpinPass(V.Binary, None)),
+    pass_row("PyIntegerToBinaryPass.forward", "long_rows", _ov.PyIntegerToBinaryPass),
+    pass_row("PyBinarySpinPass.forward", "higher_order",
+             lambda: _ov.PyBinarySpinPass(V.Binary, None)),
+    analysis_row("PySpecsAnalysis.run", "higher_order", _ov.PySpecsAnalysis),
+    analysis_row("PyMaxBiasAnalysis.run", "higher_order", _ov.PyMaxBiasAnalysis),
+    # Translators over wide texts and sparse models.
+    row("PyLpTranslator.from_ov (wide)", "wide_text", lambda t: _ov.PyLpTranslator.from_ov(t.m),
+        WideText.state),
+    row("PyLpTranslator.to_ov (wide)", "wide_text", lambda t: _ov.PyLpTranslator.to_ov(t.lp),
+        WideText.state),
+    row("PyMpsTranslator.from_ov (wide)", "wide_text",
+        lambda t: _ov.PyMpsTranslator.from_ov(t.m), WideText.state),
+    row("PyMpsTranslator.to_ov (wide)", "wide_text", lambda t: _ov.PyMpsTranslator.to_ov(t.mps),
+        WideText.state),
+    row("PyBqmTranslator.from_ov (sparse)", "sparse",
+        lambda f: _ov.PyBqmTranslator.from_ov(f.m), Sparse.state),
+    row("PyBqmTranslator.to_ov (sparse)", "sparse", lambda f: _ov.PyBqmTranslator.to_ov(*f.bqm),
+        Sparse.state),
+    row("PyQuboTranslator.from_ov (sparse)", "sparse",
+        failing(lambda f: _ov.PyQuboTranslator.from_ov(f.m)), Sparse.state),
+]
+
+
+@pytest.mark.parametrize("fixture, call, state, prepare", ROWS)
+def test_ctrl_c_stops_a_call_at_each_shape(request, sender, fixture, call, state, prepare):
+    value = request.getfixturevalue(fixture)
+    check_stops(sender, lambda: call(value), lambda: state(value),
+                None if prepare is None else lambda: prepare(value))
