@@ -59,19 +59,24 @@ class Sender:
         """Seconds from the kill to the KeyboardInterrupt out of fn(), which the SIGINT reaches
         `delay` seconds after its start; None when fn returned first."""
         caught = None
+        returned = False
         previous = signal.signal(signal.SIGINT, signal.default_int_handler)
         try:
             os.write(self.process.stdin.fileno(), f"{delay!r}\n".encode())
+            # A signal sent just as fn returned is ignored from here on: blocked on this thread,
+            # and dropped where another thread of the process (a BLAS worker) takes it.
             try:
                 fn()
+                returned = True
                 signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
+                signal.signal(signal.SIGINT, signal.SIG_IGN)
             except KeyboardInterrupt:
-                caught = time.monotonic()
+                if not returned:
+                    caught = time.monotonic()
                 signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
-            # A signal sent just as fn returned stays blocked here and is dropped below.
+                signal.signal(signal.SIGINT, signal.SIG_IGN)
             os.write(self.process.stdin.fileno(), b"done\n")
             answer = self._line()
-            signal.signal(signal.SIGINT, signal.SIG_IGN)
             signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGINT])
         finally:
             signal.signal(signal.SIGINT, previous)

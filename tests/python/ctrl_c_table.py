@@ -34,9 +34,11 @@ def sender():
 
 def check_stops(sender, call, state, prepare=None):
     """Signals `call()` at every point of `FRACTIONS`. `state()` reads the inputs (compared before
-    and after each stopped call; a stopped call leaves them as they were, a finished one may not); `prepare()` runs before each run, outside the measured time (a
-    call that changes its receiver gets a fresh one). The collector stays out of the runs: a
-    full collection over millions of fixture objects is a pause of its own, not the call's."""
+    and after each stopped call; a stopped call leaves them as they were, a finished one may not);
+    `prepare()` runs before each run, outside the measured time: a call that changes its receiver
+    gets a fresh one, so that what a finished run leaves is known. The collector stays out of the
+    runs: a full collection over millions of fixture objects is a pause of its own, not the
+    call's."""
     gc.disable()
     try:
         if prepare is not None:
@@ -44,6 +46,7 @@ def check_stops(sender, call, state, prepare=None):
         start = time.perf_counter()
         result = call()
         whole = time.perf_counter() - start
+        finished = state() if prepare is not None else None
         start = time.perf_counter()
         del result
         bound = max(BOUND, 2 * (time.perf_counter() - start))
@@ -60,7 +63,15 @@ def check_stops(sender, call, state, prepare=None):
                 if latency is None:
                     before = None  # the call ended first, and may have changed its receiver
                     break
-                assert state() == before, f"a stop at {fraction:.0%} changed the inputs"
+                after = state()
+                if after != before:
+                    # A signal that comes once the call has made its change (while its result is
+                    # made, say) is raised after it returns: the call ended first. Any other
+                    # change is a stop that left its inputs changed.
+                    assert prepare is not None and after == finished, (
+                        f"a stop at {fraction:.0%} changed the inputs")
+                    before = None
+                    break
                 if latency <= bound:
                     hits += 1
                     break

@@ -4,10 +4,9 @@ stops it with KeyboardInterrupt itself soon after, and leaves the inputs as they
 is `ctrl_c_table.check_stops`). One table, grouped by area; the tables of input shapes beside it
 run the same calls on other shapes of their inputs.
 
-The inputs are read before and after each stopped run, so a call that changes its receiver
-(add_constraints, +=, quicksum into `start`) must leave it as the last finished run left it."""
+A call that changes its receiver (add_constraints, +=, quicksum into `start`) gets a fresh one
+before each run."""
 
-import itertools
 import operator
 import os
 import sys
@@ -120,7 +119,10 @@ class Higher:
         self.sample = {x.name: 1.0 for x in self.xs}
         self.model = _ov.PyModel("m", _ov.PySense.Min, self.env)
         self.collection = _ov.PyConstraintCollection()
-        self.names = itertools.count()
+
+    def fresh_receivers(self):
+        self.model = _ov.PyModel("m", _ov.PySense.Min, self.env)
+        self.collection = _ov.PyConstraintCollection()
 
 
 @pytest.fixture(scope="module")
@@ -136,7 +138,7 @@ def higher_state(f):
 
 def add_constraint_copy(target):
     def call(f):
-        getattr(f, target).add_constraint(f.c, f"c{next(f.names)}")
+        getattr(f, target).add_constraint(f.c, "c")
 
     return call
 
@@ -212,8 +214,12 @@ class Large:
         solution = _ov.PySolution.from_arrays(ones, None, self.m.environment, None, None, None,
                                               None, None, None)
         self.sample = solution[0].sample
+        self.target = _ov.PyModel("t", _ov.PySense.Min, self.m.environment)
         self.collection = _ov.PyConstraintCollection()
-        self.names = itertools.count()
+
+    def fresh_receivers(self):
+        self.target = _ov.PyModel("t", _ov.PySense.Min, self.m.environment)
+        self.collection = _ov.PyConstraintCollection()
 
 
 @pytest.fixture(scope="module")
@@ -223,13 +229,13 @@ def large():
 
 def large_state(f):
     m = f.m
-    return (m.num_variables, m.num_constraints, len(f.collection), f.x.name,
-            str(m.objective.get_linear(m.get_variable("x7"))), m.sense)
+    return (m.num_variables, m.num_constraints, f.target.num_constraints, len(f.collection),
+            f.x.name, str(m.objective.get_linear(m.get_variable("x7"))), m.sense)
 
 
 def add_constraint_batch(target):
     def call(f):
-        getattr(f, target).add_constraints(f.cs, f"b{next(f.names)}")
+        getattr(f, target).add_constraints(f.cs, "b")
 
     return call
 
@@ -664,8 +670,8 @@ ROWS = [
     row("PyExpression * PyExpression (quartic terms)", "square_factors", lambda f: f.ab * f.ab),
     row("PyExpression + PyExpression", "sums", lambda f: f.ab + f.ab),
     row("PyExpression - PyExpression", "sums", lambda f: f.ab - f.ab),
-    row("PyExpression += PyExpression", "sums", add_in_place),
-    row("PyExpression -= PyExpression", "sums", subtract_in_place),
+    row("PyExpression += PyExpression", "sums", add_in_place, prepare=fresh_target),
+    row("PyExpression -= PyExpression", "sums", subtract_in_place, prepare=fresh_target),
     row("-PyExpression", "higher", lambda f: -f.h),
     row("PyExpression * number", "higher", lambda f: f.h * 2.0),
     row("PyExpression + number", "higher", lambda f: f.h + 1.0),
@@ -688,11 +694,14 @@ ROWS = [
     row("PyExpression.encode", "higher", lambda f: f.h.encode()),
     row("PyExpression.decode", "higher", lambda f: _ov.PyExpression.decode(f.data, f.env)),
     row("PyModel.set_objective", "higher", lambda f: f.model.set_objective(f.h)),
-    row("PyModel.add_constraint", "higher", add_constraint_copy("model")),
-    row("PyConstraintCollection.add_constraint", "higher", add_constraint_copy("collection")),
+    row("PyModel.add_constraint", "higher", add_constraint_copy("model"),
+        prepare=Higher.fresh_receivers),
+    row("PyConstraintCollection.add_constraint", "higher", add_constraint_copy("collection"),
+        prepare=Higher.fresh_receivers),
     row("quicksum (one-term temporaries)", "terms", lambda t: _ov.quicksum(t[1])),
     row("quicksum (quadratic expressions)", "sums", lambda f: _ov.quicksum([f.ab] * 3)),
-    row("quicksum (into start)", "sums", lambda f: _ov.quicksum([f.ab] * 3, start=f.target)),
+    row("quicksum (into start)", "sums", lambda f: _ov.quicksum([f.ab] * 3, start=f.target),
+        prepare=fresh_target),
     row("PyExpression.evaluate", "evaluation", lambda p: p[0].evaluate(p[1])),
     # Environments.
     row("PyEnvironment.variables", "environment", lambda t: t[0].variables()),
@@ -707,8 +716,10 @@ ROWS = [
     row("PyConstraintCollection.equal_contents", "model",
         lambda p: p[0].constraints.equal_contents(p[1].constraints)),
     row("PyExpression.linear_items", "model", lambda p: p[0].objective.linear_items()),
-    row("PyModel.add_constraints", "large", add_constraint_batch("m")),
-    row("PyConstraintCollection.add_constraints", "large", add_constraint_batch("collection")),
+    row("PyModel.add_constraints", "large", add_constraint_batch("target"),
+        prepare=Large.fresh_receivers),
+    row("PyConstraintCollection.add_constraints", "large", add_constraint_batch("collection"),
+        prepare=Large.fresh_receivers),
     row("PyConstraintCollection.add_constraints (collection)", "large",
         lambda f: _ov.PyConstraintCollection().add_constraints(f.m.constraints, "p")),
     row("PyConstraintCollection.items", "large", lambda f: f.m.constraints.items()),
