@@ -31,6 +31,7 @@ Status make_columns(Solution& solution, const EnvHandle& env, const SampleDict& 
     OV_TRY(poll.step());
     named.insert(entry.name);
   }
+  solution.samples.reserve(first.size());
   const auto e = env.read();
   for (const auto& [idx, variable] : e->variable_map()) {
     OV_TRY(poll.step());

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "base/interrupt.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
@@ -24,25 +25,33 @@ struct Anomaly {
 
 // The variable list: the environment's variables by name in its order, else the first
 // sample's keys.
-std::vector<std::string> variable_list(const std::optional<EnvHandle>& env,
-                                       const SampleDict& first) {
+Result<std::vector<std::string>> variable_list(const std::optional<EnvHandle>& env,
+                                               const SampleDict& first, InterruptPoll& poll) {
   std::vector<std::string> names;
   if (env) {
     const auto e = env->read();
     names.reserve(e->size());
-    for (const auto& [idx, variable] : e->variable_map()) names.push_back(variable.name);
+    for (const auto& [idx, variable] : e->variable_map()) {
+      OV_TRY(poll.step());
+      names.push_back(variable.name);
+    }
   } else {
     names.reserve(first.size());
-    for (const SampleDict::Entry& entry : first.entries()) names.push_back(entry.name);
+    for (const SampleDict::Entry& entry : first.entries()) {
+      OV_TRY(poll.step());
+      names.push_back(entry.name);
+    }
   }
   return names;
 }
 
 Result<std::unordered_map<std::string, Vtype>> env_types(const EnvHandle& env,
-                                                         const ValueLists& lists) {
+                                                         const ValueLists& lists,
+                                                         InterruptPoll& poll) {
   std::unordered_map<std::string, Vtype> types;
   const auto e = env.read();
   for (const auto& [name, values] : lists) {
+    OV_TRY(poll.step());
     const uint32_t idx = OV_TRY(e->index_of(name));
     types.emplace(name, OV_TRY(e->variable(idx))->vtype);
   }
@@ -87,20 +96,25 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
   if (parts.obj_values && parts.obj_values->size() != n)
     return length_fault("obj_values", "obj_values");
 
-  const std::vector<std::string> names = variable_list(parts.env, samples.front());
+  // One poll for the call: a sample of millions of entries is millions of short steps.
+  InterruptPoll poll;
+  const std::vector<std::string> names = OV_TRY(variable_list(parts.env, samples.front(), poll));
   ValueLists lists;
   lists.reserve(names.size());
-  for (const std::string& name : names) lists.try_emplace(name).first.value().reserve(n);
+  for (const std::string& name : names) {
+    OV_TRY(poll.step());
+    lists.try_emplace(name).first.value().reserve(n);
+  }
 
   std::optional<Anomaly> twice;
-  InterruptPoll poll;
   for (size_t i = 0; i < n; ++i) {
-    if (auto go_on = poll.step(1 + samples[i].size()); !go_on) {
-      return std::unexpected(go_on.error());
-    }
+    // A sample of many entries asks the hook as it goes; a small one counts as its size.
+    const bool large = samples[i].size() >= kInterruptPollInterval;
+    OV_TRY(poll.step(large ? 1 : 1 + samples[i].size()));
     if (samples[i].size() != width)
       return value_fault("samples", "samples have different lengths.");
     for (const SampleDict::Entry& entry : samples[i].entries()) {
+      if (large) OV_TRY(poll.step());
       auto list = lists.find(entry.name);
       if (list == lists.end()) return std::unexpected(Error::variable_not_existing(entry.name));
       if (list->second.size() > i && !twice) twice = Anomaly{i, entry.name};
@@ -111,15 +125,20 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
   std::unordered_map<std::string, Vtype> types;
   if (parts.vtypes) {
     const size_t paired = std::min(names.size(), parts.vtypes->size());
-    for (size_t k = 0; k < paired; ++k) types.insert_or_assign(names[k], (*parts.vtypes)[k]);
+    for (size_t k = 0; k < paired; ++k) {
+      OV_TRY(poll.step());
+      types.insert_or_assign(names[k], (*parts.vtypes)[k]);
+    }
   } else if (!parts.env) {
     return std::unexpected<BuildError>(NoEnvironmentFault{});
   } else {
-    types = OV_TRY(env_types(*parts.env, lists));
+    types = OV_TRY(env_types(*parts.env, lists, poll));
   }
 
   std::optional<Anomaly> missing;
+  solution.samples.reserve(lists.size());
   for (const auto& [name, values] : lists) {
+    OV_TRY(poll.step(1 + values.size() / 64));
     if (values.empty()) continue;  // named by no sample: no column
     if (values.size() != n && !missing) missing = Anomaly{0, name};
     auto type = types.find(name);
@@ -130,7 +149,11 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
     OV_TRY(add_typed_column(solution, name, type->second, values, parts.tol));
   }
 
-  solution.counts = parts.counts ? std::move(*parts.counts) : std::vector<uint64_t>(n, 1);
+  if (parts.counts) {
+    solution.counts = std::move(*parts.counts);
+  } else {
+    OV_TRY(polled_assign(solution.counts, n, uint64_t{1}, poll));
+  }
   solution.raw_energies = std::move(parts.raw_energies);
   solution.obj_values = std::move(parts.obj_values);
   solution.feasible = std::move(parts.feasible);
@@ -138,11 +161,13 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
   if (parts.constraints) {
     if (parts.constraints->size() != n) return length_fault("constraints", "constraints");
     for (const auto& row : *parts.constraints) {
+      OV_TRY(poll.step(1 + row.size()));
       for (const auto& [name, flag] : row) solution.constraints[name].push_back(flag);
     }
   }
   if (parts.variables_bounds) {
     for (size_t k = 0; k < parts.variables_bounds->size(); ++k) {
+      OV_TRY(poll.step());
       auto& [name, flags] = (*parts.variables_bounds)[k];
       if (flags.size() != n)
         return value_fault("variables_bounds", "variables_bounds at index '" + std::to_string(k) +
@@ -161,6 +186,7 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
     return length_fault("feasible", "feasible");
   if (parts.constraints) {
     for (const auto& row : *parts.constraints) {
+      OV_TRY(poll.step(1 + row.size()));
       for (const auto& [name, flag] : row) {
         if (solution.constraints.at(name).size() != n)
           return value_fault("constraints",

@@ -2,6 +2,7 @@
 #include "core/solution/merge.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "base/interrupt.hpp"
@@ -10,15 +11,28 @@ namespace ov {
 
 namespace {
 
+// Appends a list a piece at a time, with a step of `poll` before each.
 template <class T>
-void append_optional(std::optional<std::vector<T>>& into,
-                     const std::optional<std::vector<T>>& from) {
-  if (!into) return;
+Status append_list(std::vector<T>& into, const std::vector<T>& from, InterruptPoll& poll) {
+  constexpr size_t kPiece = size_t{1} << 16;
+  into.reserve(into.size() + from.size());
+  for (size_t lo = 0; lo < from.size(); lo += kPiece) {
+    const size_t hi = std::min(from.size(), lo + kPiece);
+    OV_TRY(poll.step(1 + (hi - lo) / 64));
+    into.insert(into.end(), from.begin() + lo, from.begin() + hi);
+  }
+  return {};
+}
+
+template <class T>
+Status append_optional(std::optional<std::vector<T>>& into,
+                       const std::optional<std::vector<T>>& from, InterruptPoll& poll) {
+  if (!into) return {};
   if (!from) {
     into.reset();
-    return;
+    return {};
   }
-  into->insert(into->end(), from->begin(), from->end());
+  return append_list(*into, *from, poll);
 }
 
 Status append_flags(FlagMap& into, const FlagMap& from, InterruptPoll& poll) {
@@ -31,8 +45,12 @@ Status append_flags(FlagMap& into, const FlagMap& from, InterruptPoll& poll) {
 }
 
 // Lists shorter than the joined samples come from names that some inputs lack.
-void drop_short(FlagMap& flags, size_t n) {
-  std::erase_if(flags, [n](const auto& entry) { return entry.second.size() != n; });
+Status drop_short(FlagMap& flags, size_t n, InterruptPoll& poll) {
+  for (auto it = flags.begin(); it != flags.end();) {
+    OV_TRY(poll.step());
+    it = it->second.size() != n ? flags.erase(it) : std::next(it);
+  }
+  return {};
 }
 
 // Whether `next` has the columns of `first` by name, in any order: the names of a solution are
@@ -77,10 +95,10 @@ Result<Solution> merge_solutions(std::vector<Solution> inputs,
     }
     OV_TRY(append_flags(result.constraints, next.constraints, poll));
     OV_TRY(append_flags(result.variable_bounds, next.variable_bounds, poll));
-    result.counts.insert(result.counts.end(), next.counts.begin(), next.counts.end());
-    append_optional(result.raw_energies, next.raw_energies);
-    append_optional(result.obj_values, next.obj_values);
-    append_optional(result.feasible, next.feasible);
+    OV_TRY(append_list(result.counts, next.counts, poll));
+    OV_TRY(append_optional(result.raw_energies, next.raw_energies, poll));
+    OV_TRY(append_optional(result.obj_values, next.obj_values, poll));
+    OV_TRY(append_optional(result.feasible, next.feasible, poll));
     if (result.timing && next.timing) {
       result.timing->append(*next.timing);
     } else {
@@ -90,8 +108,8 @@ Result<Solution> merge_solutions(std::vector<Solution> inputs,
     inputs[k] = Solution{};
   }
   const size_t n = result.num_samples();
-  drop_short(result.constraints, n);
-  drop_short(result.variable_bounds, n);
+  OV_TRY(drop_short(result.constraints, n, poll));
+  OV_TRY(drop_short(result.variable_bounds, n, poll));
   OV_TRY(result.aggregate(poll));
   if (!model) return result;
   const auto m = model->read();

@@ -79,6 +79,8 @@ struct Solution {
 
   /// The column names in column order.
   std::vector<std::string> variable_names() const;
+  /// `variable_names`, stepping `poll` per name; `Interrupted` when it asks to stop.
+  [[nodiscard]] Result<std::vector<std::string>> variable_names(InterruptPoll& poll) const;
 
   /// Checked column adds: every value through `SampleColumn::push_checked` of the kind, then the
   /// column is stored under `name`. On the first failure nothing is stored. Lengths are not

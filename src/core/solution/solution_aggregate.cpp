@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "base/interrupt.hpp"
+#include "core/solution/flag_map_copy.hpp"
 #include "core/solution/row_mask.hpp"
 #include "core/solution/solution.hpp"
+#include "core/utils/polled_copy.hpp"
 
 namespace ov {
 
@@ -182,18 +184,16 @@ void Solution::aggregate() {
 }
 
 Result<Solution> Solution::clone(InterruptPoll& poll) const {
-  // The maps of flags are copied whole, which keeps their order of iteration; the other lists
-  // one at a time.
+  // A list at a time; the maps of flags keep their order of iteration.
   Solution out;
   out.samples = OV_TRY(SampleMap::copy_of(
       samples, [&](const SampleColumn& column) { return poll.step(list_weight(column.size())); }));
-  OV_TRY(poll.step(list_weight(counts.size())));
-  out.counts = counts;
-  out.raw_energies = raw_energies;
-  out.obj_values = obj_values;
-  out.feasible = feasible;
-  out.constraints = constraints;
-  out.variable_bounds = variable_bounds;
+  out.counts = OV_TRY(polled_copy(counts, poll));
+  if (raw_energies) out.raw_energies = OV_TRY(polled_copy(*raw_energies, poll));
+  if (obj_values) out.obj_values = OV_TRY(polled_copy(*obj_values, poll));
+  if (feasible) out.feasible = OV_TRY(polled_copy(*feasible, poll));
+  out.constraints = OV_TRY(copy_flag_map(constraints, poll));
+  out.variable_bounds = OV_TRY(copy_flag_map(variable_bounds, poll));
   out.timing = timing;
   out.sense = sense;
   return out;
@@ -227,17 +227,10 @@ Result<Solution> Solution::aggregated(InterruptPoll& poll) const {
   if (raw_energies) out.raw_energies = OV_TRY(kept(*raw_energies));
   if (obj_values) out.obj_values = OV_TRY(kept(*obj_values));
   if (feasible) out.feasible = OV_TRY(kept(*feasible));
-  // Copies of the maps keep their order of iteration; their lists are then cut in place.
-  out.constraints = constraints;
-  out.variable_bounds = variable_bounds;
-  for (auto& [name, flags] : out.constraints) {
-    OV_TRY(poll.step(list_weight(flags.size())));
-    keep_rows(flags, mask);
-  }
-  for (auto& [name, flags] : out.variable_bounds) {
-    OV_TRY(poll.step(list_weight(flags.size())));
-    keep_rows(flags, mask);
-  }
+  // The maps keep their order of iteration.
+  const auto kept_flags = [&](const FlagList& flags) { return select_rows(flags, mask); };
+  out.constraints = OV_TRY(copy_flag_map(constraints, poll, kept_flags));
+  out.variable_bounds = OV_TRY(copy_flag_map(variable_bounds, poll, kept_flags));
   out.timing = timing;
   out.sense = sense;
   return out;

@@ -63,8 +63,9 @@ ResultCursor get_results(const SolutionHandle& self) { return ResultCursor{self}
 
 SamplesCursor get_samples(const SolutionHandle& self) { return SamplesCursor{self}; }
 
-PolledList<std::string> get_variable_names(const SolutionHandle& self) {
-  return {self.read()->variable_names()};
+Result<PolledList<std::string>> get_variable_names(const SolutionHandle& self) {
+  InterruptPoll poll;
+  return PolledList<std::string>{OV_TRY(self.read()->variable_names(poll))};
 }
 
 PyResult<PyRef> get_best_sample_idx(const SolutionHandle&) {

@@ -135,7 +135,7 @@ std::optional<Timing> get_runtime(const SolutionHandle& self);
 Sense get_sense(const SolutionHandle& self);
 ResultCursor get_results(const SolutionHandle& self);
 SamplesCursor get_samples(const SolutionHandle& self);
-PolledList<std::string> get_variable_names(const SolutionHandle& self);
+Result<PolledList<std::string>> get_variable_names(const SolutionHandle& self);
 PyResult<PyRef> get_best_sample_idx(const SolutionHandle& self);
 PyResult<void> set_obj_values(ConvertFirst<SolutionHandle&> self, ResultListArg values);
 PyResult<void> set_raw_energies(ConvertFirst<SolutionHandle&> self, ResultListArg values);

@@ -128,6 +128,7 @@ Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
   std::vector<FlagList*> lists;
   lists.reserve(columns);
   for (uint64_t j = 0; j < columns; ++j) {
+    OV_TRY(poll.step());
     std::string name =
         stored_names.empty() ? "c" + std::to_string(j) : std::string(stored_names[j]);
     lists.push_back(&out[std::move(name)]);

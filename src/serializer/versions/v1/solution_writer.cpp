@@ -119,7 +119,7 @@ Result<SolutionFields> solution_fields(const Solution& s, InterruptPoll& poll) {
   SolutionFields m;
   const size_t n = matrix_rows(s);
   m.num_samples = n;
-  m.variable_names = s.variable_names();
+  m.variable_names = OV_TRY(s.variable_names(poll));
   m.sense = sense_text(s.sense);
   if (s.timing) m.timing = write_nested_versioned(encode_timing_v1(*s.timing));
   m.counts = s.counts;
