@@ -1,17 +1,19 @@
 // The general solution constructor.
 #include "core/solution/from_parts.hpp"
 
+#include <span>
 #include <string>
-#include <unordered_map>
 
 #include "base/interrupt.hpp"
+#include "core/utils/polled_copy.hpp"
 #include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
 namespace {
 
-using ValueLists = OrderedStringMap<std::vector<double>>;
+// A name to the place of its list of values.
+using NameSlots = SmallOrderedStringMap<uint32_t>;
 
 struct Anomaly {
   size_t sample;
@@ -45,21 +47,8 @@ Result<std::vector<std::string>> variable_list(const std::optional<EnvHandle>& e
   return names;
 }
 
-Result<std::unordered_map<std::string, Vtype>> env_types(const EnvHandle& env,
-                                                         const ValueLists& lists,
-                                                         InterruptPoll& poll) {
-  std::unordered_map<std::string, Vtype> types;
-  const auto e = env.read();
-  for (const auto& [name, values] : lists) {
-    OV_TRY(poll.step());
-    const uint32_t idx = OV_TRY(e->index_of(name));
-    types.emplace(name, OV_TRY(e->variable(idx))->vtype);
-  }
-  return types;
-}
-
 Status add_typed_column(Solution& solution, const std::string& name, Vtype vtype,
-                        const std::vector<double>& values, std::optional<double> tol) {
+                        std::span<const double> values, std::optional<double> tol) {
   switch (vtype) {
     case Vtype::Binary:
       return solution.add_binary_column(name, values, tol);
@@ -99,12 +88,17 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
   // One poll for the call: a sample of millions of entries is millions of short steps.
   InterruptPoll poll;
   const std::vector<std::string> names = OV_TRY(variable_list(parts.env, samples.front(), poll));
-  ValueLists lists;
-  lists.reserve(names.size());
+  // Each name's list of values: its place in the list order, then the values of every list in
+  // one array, grouped by list in the order given. No allocation per name: a sample of
+  // millions of names is read, and its lists freed, without millions of small blocks.
+  NameSlots slots;
+  slots.reserve(names.size());
   for (const std::string& name : names) {
     OV_TRY(poll.step());
-    lists.try_emplace(name).first.value().reserve(n);
+    slots.try_emplace(name, static_cast<uint32_t>(slots.size()));
   }
+  std::vector<size_t> lengths(slots.size(), 0);
+  std::vector<uint32_t> entry_slots;
 
   std::optional<Anomaly> twice;
   for (size_t i = 0; i < n; ++i) {
@@ -113,40 +107,69 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
     OV_TRY(poll.step(large ? 1 : 1 + samples[i].size()));
     if (samples[i].size() != width)
       return value_fault("samples", "samples have different lengths.");
+    if (i == 0) entry_slots.reserve(n * width);
     for (const SampleDict::Entry& entry : samples[i].entries()) {
       if (large) OV_TRY(poll.step());
-      auto list = lists.find(entry.name);
-      if (list == lists.end()) return std::unexpected(Error::variable_not_existing(entry.name));
-      if (list->second.size() > i && !twice) twice = Anomaly{i, entry.name};
-      list.value().push_back(entry.value);
+      const auto slot = slots.find(entry.name);
+      if (slot == slots.end()) return std::unexpected(Error::variable_not_existing(entry.name));
+      size_t& length = lengths[slot->second];
+      if (length > i && !twice) twice = Anomaly{i, entry.name};
+      ++length;
+      entry_slots.push_back(slot->second);
+    }
+  }
+  // Where each list starts, then the values in place.
+  std::vector<size_t> starts(slots.size() + 1, 0);
+  for (size_t k = 0; k < slots.size(); ++k) {
+    OV_TRY(poll.step());
+    starts[k + 1] = starts[k] + lengths[k];
+  }
+  std::vector<double> values(entry_slots.size());
+  {
+    std::vector<size_t> next(starts.begin(), starts.end() - 1);
+    size_t at = 0;
+    for (const SampleDict& sample : samples) {
+      OV_TRY(poll.step(1 + sample.size() / 64));
+      for (const SampleDict::Entry& entry : sample.entries())
+        values[next[entry_slots[at++]]++] = entry.value;
     }
   }
 
-  std::unordered_map<std::string, Vtype> types;
+  // The samples are read: freed here, between polls, rather than all at once on return.
+  OV_TRY(polled_release(parts.samples, poll));
+
+  // Each list's type: from `vtypes` paired with the variable list (a name listed again takes
+  // the later type), else from the environment.
+  std::vector<std::optional<Vtype>> types(slots.size());
   if (parts.vtypes) {
     const size_t paired = std::min(names.size(), parts.vtypes->size());
     for (size_t k = 0; k < paired; ++k) {
       OV_TRY(poll.step());
-      types.insert_or_assign(names[k], (*parts.vtypes)[k]);
+      types[slots.find(names[k])->second] = (*parts.vtypes)[k];
     }
   } else if (!parts.env) {
     return std::unexpected<BuildError>(NoEnvironmentFault{});
   } else {
-    types = OV_TRY(env_types(*parts.env, lists, poll));
+    const auto e = parts.env->read();
+    for (const auto& [name, slot] : slots) {
+      OV_TRY(poll.step());
+      const uint32_t idx = OV_TRY(e->index_of(name));
+      types[slot] = OV_TRY(e->variable(idx))->vtype;
+    }
   }
 
   std::optional<Anomaly> missing;
-  solution.samples.reserve(lists.size());
-  for (const auto& [name, values] : lists) {
-    OV_TRY(poll.step(1 + values.size() / 64));
-    if (values.empty()) continue;  // named by no sample: no column
-    if (values.size() != n && !missing) missing = Anomaly{0, name};
-    auto type = types.find(name);
-    if (type == types.end()) {
-      // Beyond the given types (an environment with more variables than a sample's width).
-      type = types.emplace(name, OV_TRY(Environment::vtype_of(*parts.env, name))).first;
-    }
-    OV_TRY(add_typed_column(solution, name, type->second, values, parts.tol));
+  solution.samples.reserve(slots.size());
+  for (const auto& [name, slot] : slots) {
+    const size_t length = lengths[slot];
+    OV_TRY(poll.step(1 + length / 64));
+    if (length == 0) continue;  // named by no sample: no column
+    if (length != n && !missing) missing = Anomaly{0, name};
+    // Beyond the given types (an environment with more variables than a sample's width).
+    if (!types[slot]) types[slot] = OV_TRY(Environment::vtype_of(*parts.env, name));
+    OV_TRY(add_typed_column(solution, name, *types[slot],
+                            std::span<const double>(values).subspan(starts[slot], length),
+                            parts.tol));
   }
 
   if (parts.counts) {

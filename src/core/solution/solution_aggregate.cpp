@@ -11,6 +11,7 @@
 #include "core/solution/row_mask.hpp"
 #include "core/solution/solution.hpp"
 #include "core/utils/polled_copy.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
@@ -32,9 +33,11 @@ struct Rows {
 constexpr size_t kPiece = size_t{1} << 16;
 
 // Row hashes computed column by column, so that the columns are read in their memory order.
-template <class Step>
-Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, const Step& step) {
-  std::vector<uint64_t> hashes(n, 0x9e3779b97f4a7c15ull);
+// Fresh room of hundreds of megabytes takes a while to touch: the lists are filled between polls.
+Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, InterruptPoll& poll) {
+  const auto step = [&](uint64_t weight) { return poll.step(weight); };
+  std::vector<uint64_t> hashes;
+  OV_TRY(polled_assign(hashes, n, uint64_t{0x9e3779b97f4a7c15ull}, poll));
   for (const auto& col : rows.columns) {
     for (size_t lo = 0; lo < n; lo += kPiece) {
       const size_t hi = std::min(n, lo + kPiece);
@@ -55,10 +58,12 @@ Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, const Step&
 class FirstRows {
  public:
   FirstRows(const Rows& rows, const std::vector<uint64_t>& hashes)
-      : rows_(rows),
-        hashes_(hashes),
-        shift_(64 - std::bit_width(2 * hashes.size() | 1)),
-        slots_(size_t{1} << (64 - shift_), Slot{0, kEmpty}) {}
+      : rows_(rows), hashes_(hashes), shift_(64 - std::bit_width(2 * hashes.size() | 1)) {}
+
+  /// The empty slots, made a piece at a time between steps of `poll`; before any `first_of`.
+  [[nodiscard]] Status make_room(InterruptPoll& poll) {
+    return polled_assign(slots_, size_t{1} << (64 - shift_), Slot{0, kEmpty}, poll);
+  }
 
   /// The first row seen with the samples of `row`; `row` itself, now recorded, when none was.
   size_t first_of(size_t row) {
@@ -105,20 +110,23 @@ struct Duplicates {
 
 // None when no two samples are the same. `poll` is stepped when given: the plain merge passes
 // none.
-Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPoll* poll) {
-  const auto step = [&](uint64_t weight) -> Status {
-    if (poll == nullptr) return {};
-    return poll->step(weight);
-  };
+Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPoll* given) {
+  InterruptPoll never = InterruptPoll::never();
+  InterruptPoll& poll = given != nullptr ? *given : never;
+  const auto step = [&](uint64_t weight) { return poll.step(weight); };
   const size_t n = s.num_samples();
   if (n == 0) return std::nullopt;
 
   Rows rows;
   rows.columns.reserve(s.samples.size());
-  for (const auto& entry : s.samples) rows.columns.push_back(entry.second.values());
+  for (const auto& entry : s.samples) {
+    OV_TRY(poll.step());
+    rows.columns.push_back(entry.second.values());
+  }
 
-  const std::vector<uint64_t> hashes = OV_TRY(row_hashes(rows, n, step));
+  const std::vector<uint64_t> hashes = OV_TRY(row_hashes(rows, n, poll));
   FirstRows firsts(rows, hashes);
+  OV_TRY(firsts.make_room(poll));
   std::optional<Duplicates> found;
   // A step per piece of rows: the poll's own cost stays out of the per-row work.
   constexpr size_t kRows = 1024;
@@ -128,7 +136,10 @@ Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPo
     for (size_t row = lo; row < hi; ++row) {
       const size_t first = firsts.first_of(row);
       if (first == row) continue;
-      if (!found) found.emplace(Duplicates{std::vector<uint8_t>(n, 1), s.counts, n});
+      if (!found) {
+        found.emplace(Duplicates{{}, OV_TRY(polled_copy(s.counts, poll)), n});
+        OV_TRY(polled_assign(found->keep, n, uint8_t{1}, poll));
+      }
       found->keep[row] = 0;
       --found->kept;
       // Counts saturate rather than wrap: a merged count never reads smaller than its parts.

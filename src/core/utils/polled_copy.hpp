@@ -1,4 +1,4 @@
-// Lists of millions of items copied between polls.
+// Lists of millions of items copied, and freed, between polls.
 #pragma once
 
 #include <algorithm>
@@ -29,6 +29,19 @@ template <class T>
 template <class T>
 [[nodiscard]] Result<std::vector<T>> polled_copy(const std::vector<T>& items, InterruptPoll& poll) {
   return polled_copy(std::span<const T>(items), poll);
+}
+
+/// Empties `items` from the back, with a step of `poll` per item: millions of items that own
+/// blocks of their own take a while to free. `Interrupted` when it asks to stop, the items left
+/// then being the first ones.
+template <class T>
+[[nodiscard]] Status polled_release(std::vector<T>& items, InterruptPoll& poll) {
+  while (!items.empty()) {
+    OV_TRY(poll.step());
+    items.pop_back();
+  }
+  std::vector<T>().swap(items);
+  return {};
 }
 
 }  // namespace ov

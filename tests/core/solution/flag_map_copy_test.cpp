@@ -23,7 +23,8 @@ std::vector<FlagMap> sources() {
   std::vector<FlagMap> maps;
   for (const size_t n : {1u, 2u, 13u, 100u, 5000u}) {
     FlagMap grown;
-    for (size_t k = 0; k < n; ++k) grown["c" + std::to_string(k * 7919 % n)] = {1, 0, uint8_t(k % 2)};
+    for (size_t k = 0; k < n; ++k)
+      grown["c" + std::to_string(k * 7919 % n)] = {1, 0, uint8_t(k % 2)};
     maps.push_back(grown);
     FlagMap reserved;
     reserved.reserve(3 * n);
@@ -41,9 +42,9 @@ TEST(FlagMapCopyTest, CopiesKeepTheSourcesOrder) {
     InterruptPoll poll;
     const FlagMap copy = copy_flag_map(map, poll).value();
     EXPECT_EQ(listed(copy), listed(map)) << map.size() << " entries";
-    const FlagMap firsts =
-        copy_flag_map(map, poll, [](const FlagList& flags) { return FlagList{flags.front()}; })
-            .value();
+    const FlagMap firsts = copy_flag_map(map, poll, [](const FlagList& flags) {
+                             return FlagList{flags.front()};
+                           }).value();
     ASSERT_EQ(firsts.size(), map.size());
     auto it = firsts.begin();
     for (const auto& [name, flags] : map) {
