@@ -76,6 +76,9 @@ struct Solution {
   /// The first column, `counts` or present list, in that order, whose length is not the number
   /// of samples; none when all agree or there is no column.
   std::optional<LengthMismatch> first_length_mismatch() const;
+  /// The same, stepping `poll` per list; `Interrupted` when it asks to stop.
+  [[nodiscard]] Result<std::optional<LengthMismatch>> first_length_mismatch(
+      InterruptPoll& poll) const;
 
   /// The column names in column order.
   std::vector<std::string> variable_names() const;

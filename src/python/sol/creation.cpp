@@ -148,15 +148,9 @@ PyResult<Solution> from_random(uint64_t n_samples, Optional<uint64_t> seed, Opti
 }
 
 Result<Solution> from_many(ListOf<SolutionHandle> solutions, Model model, Optional<double> tol) {
-  // Each input copied under its own read lock, one at a time: one solution may come twice.
-  std::vector<Solution> inputs;
-  inputs.reserve(solutions.items.size());
-  InterruptPoll poll;
-  for (const SolutionHandle& handle : solutions.items)
-    inputs.push_back(OV_TRY(handle.read()->clone(poll)));
   std::optional<ModelHandle> snapshot;
   if (model) snapshot = std::move(model->model);
-  return merge_solutions(std::move(inputs), snapshot, tol);
+  return merge_shared_solutions(solutions.items, snapshot, tol);
 }
 
 }  // namespace solution_members

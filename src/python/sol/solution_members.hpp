@@ -106,7 +106,7 @@ Result<double> temperature_weighted(const SolutionHandle& self, double beta,
 Result<double> cvar(const SolutionHandle& self, double alpha, ValueSource value_toggle);
 Result<double> feasibility_ratio(const SolutionHandle& self);
 Result<std::string> highest_constraint_violation(const SolutionHandle& self);
-std::optional<std::vector<ResultRef>> best(const SolutionHandle& self);
+Result<std::optional<std::vector<ResultRef>>> best(const SolutionHandle& self);
 
 // editing.cpp
 Result<Solution> aggregate(const SolutionHandle& self);
