@@ -157,35 +157,31 @@ uint64_t list_weight(size_t entries) noexcept { return 1 + entries / 64; }
 }  // namespace
 
 Status Solution::aggregate(InterruptPoll& poll) {
-  const std::optional<Duplicates> found = OV_TRY(find_duplicates(*this, &poll));
+  std::optional<Duplicates> found = OV_TRY(find_duplicates(*this, &poll));
   if (!found) return {};
   const std::span<const uint8_t> mask(found->keep);
-  for (auto it = samples.begin(); it != samples.end(); ++it) {
-    OV_TRY(poll.step(list_weight(it.value().values_.size())));
-    keep_rows(it.value().values_, mask);
-  }
-  counts = found->counts;
-  keep_rows(counts, mask);
-  if (raw_energies) keep_rows(*raw_energies, mask);
-  if (obj_values) keep_rows(*obj_values, mask);
-  if (feasible) keep_rows(*feasible, mask);
-  for (auto& [name, flags] : constraints) {
-    OV_TRY(poll.step(list_weight(flags.size())));
-    keep_rows(flags, mask);
-  }
-  for (auto& [name, flags] : variable_bounds) {
-    OV_TRY(poll.step(list_weight(flags.size())));
-    keep_rows(flags, mask);
-  }
+  const auto keep = [&]<class T>(std::vector<T>& list) -> Status {
+    OV_TRY(poll.step(list_weight(list.size())));
+    keep_rows(list, mask);
+    return {};
+  };
+  for (auto it = samples.begin(); it != samples.end(); ++it) OV_TRY(keep(it.value().values_));
+  counts = std::move(found->counts);
+  OV_TRY(keep(counts));
+  if (raw_energies) OV_TRY(keep(*raw_energies));
+  if (obj_values) OV_TRY(keep(*obj_values));
+  if (feasible) OV_TRY(keep(*feasible));
+  for (auto& [name, flags] : constraints) OV_TRY(keep(flags));
+  for (auto& [name, flags] : variable_bounds) OV_TRY(keep(flags));
   return {};
 }
 
 void Solution::aggregate() {
-  const std::optional<Duplicates> found = find_duplicates(*this, nullptr).value();
+  std::optional<Duplicates> found = find_duplicates(*this, nullptr).value();
   if (!found) return;
   const std::span<const uint8_t> mask(found->keep);
   for (auto it = samples.begin(); it != samples.end(); ++it) keep_rows(it.value().values_, mask);
-  counts = found->counts;
+  counts = std::move(found->counts);
   keep_rows(counts, mask);
   if (raw_energies) keep_rows(*raw_energies, mask);
   if (obj_values) keep_rows(*obj_values, mask);
@@ -216,15 +212,20 @@ Result<Solution> Solution::aggregated(InterruptPoll& poll) const {
   // Only the rows that stay are copied, a list at a time with a step before each.
   const std::span<const uint8_t> mask(found->keep);
   const auto kept = [&]<class T>(const std::vector<T>& list) -> Result<std::vector<T>> {
-    OV_TRY(poll.step(list_weight(list.size())));
     // Written through a pointer into room made first: a check of the room per entry would
     // cost as much as the copy.
     const size_t n = std::min(list.size(), mask.size());
     std::vector<T> rows(std::min(n, found->kept));
     T* out = rows.data();
-    for (size_t i = 0; i < n; ++i) {
-      if (mask[i]) *out++ = list[i];
-    }
+    size_t lo = 0;
+    do {
+      const size_t hi = std::min(n, lo + kPiece);
+      OV_TRY(poll.step(list_weight(hi - lo)));
+      for (size_t i = lo; i < hi; ++i) {
+        if (mask[i]) *out++ = list[i];
+      }
+      lo = hi;
+    } while (lo < n);
     rows.resize(static_cast<size_t>(out - rows.data()));
     return rows;
   };
