@@ -53,11 +53,11 @@ class Evaluated:
 
 
 class Tall:
-    """4 * 10**6 distinct samples of three integers, in a column-major array, with a model of
+    """8 * 10**6 distinct samples of three integers, in a column-major array, with a model of
     two constraints; the solution evaluated against it, a copy, and its byte form."""
 
     def __init__(self, scale):
-        samples = int(4_000_000 * scale)
+        samples = int(8_000_000 * scale)
         self.m = _ov.PyModel("t", _ov.PySense.Min, _ov.PyEnvironment())
         zs = self.m.add_variables("z", 3, V.Integer, 0, 1_000_000)
         self.m.set_objective(zs[0] + 2 * zs[1] + 3 * zs[2])
@@ -74,8 +74,8 @@ class Tall:
 
 
 class OneDict:
-    """One dict of 10**6 binaries keyed by name, one of 5 * 10**5 integers keyed by variable,
-    and their environments."""
+    """One dict of 10**6 binaries keyed by name, one of 10**6 integers keyed by variable, and
+    their environments."""
 
     def __init__(self, scale):
         columns = int(1_000_000 * scale)
@@ -84,7 +84,7 @@ class OneDict:
         self.by_name = {f"w{i}": float(i % 2) for i in range(columns)}
         self.int_env = _ov.PyEnvironment()
         ys = _ov.PyModel("i", _ov.PySense.Min, self.int_env).add_variables(
-            "y", columns // 2, V.Integer, -5, 5)
+            "y", columns, V.Integer, -5, 5)
         self.by_variable = {y: float(i % 11 - 5) for i, y in enumerate(ys)}
 
     def state(self):
@@ -93,13 +93,13 @@ class OneDict:
 
 
 class ManyDicts:
-    """2.5 * 10**6 dicts of two binaries and their environment."""
+    """4 * 10**6 dicts of two binaries and their environment."""
 
     def __init__(self, scale):
         self.env = _ov.PyEnvironment()
         _ov.PyModel("p", _ov.PySense.Min, self.env).add_variables("p", 2, V.Binary)
         self.dicts = [{"p0": float(i % 2), "p1": float(i // 2 % 2)}
-                      for i in range(int(2_500_000 * scale))]
+                      for i in range(int(4_000_000 * scale))]
 
     def state(self):
         return len(self.dicts), self.dicts[-1]

@@ -2,6 +2,7 @@
 // order of iteration.
 #pragma once
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,8 +18,23 @@ namespace ov {
 /// takes a second to copy whole.
 template <class Rows>
 [[nodiscard]] Result<FlagMap> copy_flag_map(const FlagMap& map, InterruptPoll& poll, Rows&& rows) {
+  constexpr bool kWhole =
+      std::is_same_v<std::invoke_result_t<Rows&, const FlagList&>, const FlagList&>;
+  // A few short lists are copied whole, the copy keeping the order.
+  constexpr size_t kSmall = 64;
+  if (map.size() <= kSmall) {
+    size_t flags = 0;
+    for (const FlagMap::value_type& entry : map) flags += entry.second.size();
+    if (flags <= kSmall * kSmall) {
+      OV_TRY(poll.step(map.size() + flags / 64));
+      Result<FlagMap> out(std::in_place, map);
+      if constexpr (!kWhole) {
+        for (auto& [name, list] : *out) list = rows(list);
+      }
+      return out;
+    }
+  }
   FlagMap out;
-  if (map.empty()) return out;
   // With the source's buckets, entries stored last to first each go first in their bucket, and
   // a bucket met anew goes first of all: the order of the source comes out.
   out.max_load_factor(map.max_load_factor());
@@ -37,7 +53,9 @@ template <class Rows>
   // Buckets that came out otherwise would give another order: the copy made whole.
   if (out.bucket_count() != map.bucket_count()) [[unlikely]] {
     out = map;
-    for (auto& [name, flags] : out) flags = rows(flags);
+    if constexpr (!kWhole) {
+      for (auto& [name, flags] : out) flags = rows(flags);
+    }
   }
   return out;
 }

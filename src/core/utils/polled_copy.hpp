@@ -16,6 +16,10 @@ namespace ov {
 template <class T>
 [[nodiscard]] Result<std::vector<T>> polled_copy(std::span<const T> items, InterruptPoll& poll) {
   constexpr size_t kPiece = size_t{1} << 16;
+  if (items.size() <= kPiece) {
+    OV_TRY(poll.step(1 + items.size() / 64));
+    return std::vector<T>(items.begin(), items.end());
+  }
   std::vector<T> out;
   out.reserve(items.size());
   for (size_t lo = 0; lo < items.size(); lo += kPiece) {

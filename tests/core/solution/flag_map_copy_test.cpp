@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,8 +18,8 @@ std::vector<std::pair<std::string, FlagList>> listed(const FlagMap& map) {
   return {map.begin(), map.end()};
 }
 
-// Maps grown entry by entry (through several rehashes), reserved up front, and thinned by
-// removals.
+// Maps grown entry by entry (through several rehashes), reserved up front, thinned by removals,
+// and of few entries of long lists.
 std::vector<FlagMap> sources() {
   std::vector<FlagMap> maps;
   for (const size_t n : {1u, 2u, 13u, 100u, 5000u}) {
@@ -34,6 +35,10 @@ std::vector<FlagMap> sources() {
     for (size_t k = 0; k < n; k += 3) thinned.erase("c" + std::to_string(k));
     maps.push_back(thinned);
   }
+  // Few entries of long lists.
+  FlagMap long_lists;
+  for (const char* name : {"a", "b", "c"}) long_lists[name] = FlagList(3000, 1);
+  maps.push_back(long_lists);
   return maps;
 }
 
@@ -58,7 +63,9 @@ TEST(FlagMapCopyTest, CopiesKeepTheSourcesOrder) {
 }
 
 TEST(FlagMapCopyTest, StopsAtEveryPollLeavingTheSource) {
-  const FlagMap map = sources().back();
+  const std::vector<FlagMap> maps = sources();
+  const FlagMap& map = *std::max_element(
+      maps.begin(), maps.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
   const auto before = listed(map);
   const auto run = [&]() -> Result<size_t> {
     InterruptPoll poll;
