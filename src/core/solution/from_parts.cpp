@@ -99,6 +99,14 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
   }
   std::vector<size_t> lengths(slots.size(), 0);
   std::vector<uint32_t> entry_slots;
+  {
+    size_t entries = 0;
+    for (const SampleDict& sample : samples) {
+      OV_TRY(poll.step());
+      entries += sample.size();
+    }
+    entry_slots.reserve(entries);
+  }
 
   std::optional<Anomaly> twice;
   for (size_t i = 0; i < n; ++i) {
@@ -107,7 +115,6 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
     OV_TRY(poll.step(large ? 1 : 1 + samples[i].size()));
     if (samples[i].size() != width)
       return value_fault("samples", "samples have different lengths.");
-    if (i == 0) entry_slots.reserve(n * width);
     for (const SampleDict::Entry& entry : samples[i].entries()) {
       if (large) OV_TRY(poll.step());
       const auto slot = slots.find(entry.name);
