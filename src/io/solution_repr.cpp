@@ -51,9 +51,9 @@ Status append_repr(std::string& out, const Solution& solution) {
   const size_t n = solution.num_samples();
   out += "Solution(samples=[";
   for (size_t row = 0; row < n; ++row) {
-    OV_TRY(poll.step(1 + solution.samples.size()));
     if (row > 0) out += ", ";
-    out += solution.sample_texts(row);
+    OV_TRY(append_list(out, solution.samples, poll,
+                       [&](const auto& entry) { entry.second.get(row).fmt(out); }));
   }
   out += "], obj_values=";
   OV_TRY(append_optional_numbers(out, solution.obj_values, poll));
@@ -65,11 +65,12 @@ Status append_repr(std::string& out, const Solution& solution) {
   out += ", constraints=[";
   if (n > 0 && !solution.constraints.empty()) {
     for (size_t row = 0; row < n; ++row) {
-      OV_TRY(poll.step(1 + solution.constraints.size()));
+      OV_TRY(poll.step());
       if (row > 0) out += ", ";
       out.push_back('{');
       bool first = true;
       for (const auto& [name, flags] : solution.constraints) {
+        OV_TRY(poll.step());
         if (!first) out += ", ";
         first = false;
         out += name;

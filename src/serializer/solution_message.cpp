@@ -17,20 +17,24 @@ Result<Sense> parse_sense(std::string_view text) {
   return fail(Error::variant_not_found());
 }
 
-Status check_decoded_lengths(const Solution& s) {
-  const std::optional<LengthMismatch> wrong = s.first_length_mismatch();
+Status check_decoded_lengths(const Solution& s, InterruptPoll& poll) {
+  const std::optional<LengthMismatch> wrong = OV_TRY(s.first_length_mismatch(poll));
   if (wrong) return fail(length_mismatch(wrong->what, wrong->length, wrong->expected));
   return {};
 }
 
 Status derive_feasibility(Solution& s, uint64_t num_samples, InterruptPoll& poll) {
   if (s.constraints.empty() && s.variable_bounds.empty()) return {};
-  for (const auto& [name, flags] : s.constraints)
+  for (const auto& [name, flags] : s.constraints) {
+    OV_TRY(poll.step());
     if (flags.size() > num_samples) [[unlikely]]
       return fail(length_mismatch("constraint '" + name + "'", flags.size(), num_samples));
-  for (const auto& [name, flags] : s.variable_bounds)
+  }
+  for (const auto& [name, flags] : s.variable_bounds) {
+    OV_TRY(poll.step());
     if (flags.size() > num_samples) [[unlikely]]
       return fail(length_mismatch("bound '" + name + "'", flags.size(), num_samples));
+  }
   FlagList& feasible = s.feasible.emplace(num_samples, 1);
   auto clear = [&](const FlagMap& map) -> Status {
     for (const auto& [name, flags] : map) {

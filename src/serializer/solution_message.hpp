@@ -33,8 +33,9 @@ ReadResult<Solution> decode_solution(ByteView blob);
 
 /// Fails with `Decoding` when a decoded solution's columns, counts, objective values, raw
 /// energies, feasibility flags or constraint and bound lists differ in length from its number of
-/// samples. A solution without columns is not held to it.
-Status check_decoded_lengths(const Solution& solution);
+/// samples. A solution without columns is not held to it. `Interrupted` when `poll` asks to
+/// stop.
+Status check_decoded_lengths(const Solution& solution, InterruptPoll& poll);
 
 /// With constraint or bound flags: `feasible` for `num_samples` samples, false where any flag
 /// is false. Fails with `Decoding`, leaving the solution unchanged, on a flag list longer than

@@ -2,10 +2,13 @@
 #include "core/solution/from_arrays.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "base/interrupt.hpp"
 #include "core/model/tolerance.hpp"
+#include "core/utils/polled_fill.hpp"
+#include "core/utils/polled_sort.hpp"
 
 namespace ov {
 
@@ -47,11 +50,12 @@ struct Target {
 };
 
 // Column j of the data into its target, in row order; the first refused value is the error.
-Status fill_one(const ArrayView2D& data, size_t j, const Target& target) {
+// `poll` is the call's: a sample of millions of columns fills millions of one-value columns.
+Status fill_one(const ArrayView2D& data, size_t j, const Target& target, InterruptPoll& poll) {
   SampleColumn& column = *target.column;
   column.reserve(column.size() + data.rows);
   const ColumnKind kind = column.kind();
-  InterruptPoll poll;
+  OV_TRY(poll.step());
   for (size_t i = 0; i < data.rows; ++i) {
     OV_TRY(poll.step());
     double stored;
@@ -66,12 +70,16 @@ Status fill_one(const ArrayView2D& data, size_t j, const Target& target) {
 // scattered to their columns' ends. On a refused value the appends are undone and the columns
 // filled again one by one, which finds the error that column order reports first. Targets must
 // be distinct columns.
-Status fill_rows(const ArrayView2D& data, const std::vector<Target>& targets) {
+Status fill_rows(const ArrayView2D& data, const std::vector<Target>& targets, InterruptPoll& poll) {
   const size_t m = targets.size();
   std::vector<size_t> before(m);
   std::vector<double*> out(m);
   std::vector<ColumnKind> kinds(m);
   for (size_t j = 0; j < m; ++j) {
+    if (auto go_on = poll.step(); !go_on) {
+      for (size_t k = 0; k < j; ++k) targets[k].column->truncate(before[k]);
+      return go_on;
+    }
     before[j] = targets[j].column->size();
     kinds[j] = targets[j].column->kind();
     out[j] = targets[j].column->grow(data.rows);
@@ -79,7 +87,6 @@ Status fill_rows(const ArrayView2D& data, const std::vector<Target>& targets) {
   // Tiles of rows by columns: each tile's rows and columns span few pages, and a band of rows
   // stays cached while its tiles are walked, so every line of the array is loaded once.
   bool refused = false;
-  InterruptPoll poll;
   for (size_t i0 = 0; i0 < data.rows && !refused; i0 += kTileRows) {
     const size_t i1 = std::min(i0 + kTileRows, data.rows);
     if (auto go_on = poll.step((i1 - i0) * m); !go_on) {
@@ -100,29 +107,40 @@ Status fill_rows(const ArrayView2D& data, const std::vector<Target>& targets) {
   }
   if (!refused) return {};
   for (size_t j = 0; j < m; ++j) targets[j].column->truncate(before[j]);
-  for (size_t j = 0; j < m; ++j) OV_TRY(fill_one(data, j, targets[j]));
+  for (size_t j = 0; j < m; ++j) OV_TRY(fill_one(data, j, targets[j], poll));
   return {};
 }
 
-bool distinct(const std::vector<Target>& targets) {
+// Whether no column is the target of two data columns; a mark per column, stepping `poll`.
+Result<bool> distinct(const std::vector<Target>& targets, InterruptPoll& poll) {
   std::vector<const SampleColumn*> columns;
   columns.reserve(targets.size());
-  for (const Target& t : targets) columns.push_back(t.column);
-  std::sort(columns.begin(), columns.end());
+  for (const Target& t : targets) {
+    OV_TRY(poll.step());
+    columns.push_back(t.column);
+  }
+  OV_TRY(polled_stable_sort(columns, std::less<>(), poll));
   return std::adjacent_find(columns.begin(), columns.end()) == columns.end();
 }
 
 Result<std::vector<std::string>> names_of(const BuildContext& context,
-                                          const std::optional<std::vector<SampleKey>>& variables) {
+                                          const std::optional<std::vector<SampleKey>>& variables,
+                                          InterruptPoll& poll) {
   std::vector<std::string> names;
   if (variables) {
     names.reserve(variables->size());
-    for (const SampleKey& key : *variables) names.push_back(OV_TRY(key.name()));
+    for (const SampleKey& key : *variables) {
+      OV_TRY(poll.step());
+      names.push_back(OV_TRY(key.name()));
+    }
     return names;
   }
   const auto env = context.env.read();
   names.reserve(env->size());
-  for (const auto& [idx, variable] : env->variable_map()) names.push_back(variable.name);
+  for (const auto& [idx, variable] : env->variable_map()) {
+    OV_TRY(poll.step());
+    names.push_back(variable.name);
+  }
   return names;
 }
 
@@ -133,11 +151,14 @@ BuildResult<Solution> solution_from_arrays(const BuildContext& context, const Ar
                                            std::optional<std::vector<uint64_t>> counts,
                                            std::optional<std::vector<double>> energies) {
   Solution solution = start_solution(context);
-  const std::vector<std::string> names = OV_TRY(names_of(context, variables));
+  // One poll for the call: a sample of millions of columns is millions of short steps.
+  InterruptPoll poll;
+  const std::vector<std::string> names = OV_TRY(names_of(context, variables, poll));
   {
     const auto env = context.env.read();
     solution.samples.reserve(env->size());
     for (const auto& [idx, variable] : env->variable_map()) {
+      OV_TRY(poll.step());
       if (const std::optional<ColumnKind> kind = column_kind_of(variable.vtype))
         samples_insert_full(solution.samples, variable.name, SampleColumn(*kind));
     }
@@ -148,6 +169,7 @@ BuildResult<Solution> solution_from_arrays(const BuildContext& context, const Ar
   std::vector<Target> targets;
   targets.reserve(used);
   for (size_t j = 0; j < used; ++j) {
+    OV_TRY(poll.step());
     auto it = solution.samples.find(names[j]);
     if (it == solution.samples.end()) break;
     SampleColumn& column = it.value();
@@ -162,10 +184,11 @@ BuildResult<Solution> solution_from_arrays(const BuildContext& context, const Ar
 
   // Contiguous columns are read one by one; otherwise the rows are walked in memory order. A
   // name given twice (refused below) takes the simple path.
-  if (std::abs(data.row_stride) == static_cast<ptrdiff_t>(sizeof(double)) || !distinct(targets)) {
-    for (size_t j = 0; j < targets.size(); ++j) OV_TRY(fill_one(data, j, targets[j]));
+  if (std::abs(data.row_stride) == static_cast<ptrdiff_t>(sizeof(double)) ||
+      !OV_TRY(distinct(targets, poll))) {
+    for (size_t j = 0; j < targets.size(); ++j) OV_TRY(fill_one(data, j, targets[j], poll));
   } else {
-    OV_TRY(fill_rows(data, targets));
+    OV_TRY(fill_rows(data, targets, poll));
   }
   if (targets.size() < used)
     return std::unexpected(Error::sample_unexpected_variable(names[targets.size()]));
@@ -175,6 +198,7 @@ BuildResult<Solution> solution_from_arrays(const BuildContext& context, const Ar
     SampleMap kept;
     kept.reserve(solution.samples.size());
     for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
+      OV_TRY(poll.step());
       const size_t size = it->second.size();
       if (size == 0) continue;
       if (size != data.rows)
@@ -187,7 +211,11 @@ BuildResult<Solution> solution_from_arrays(const BuildContext& context, const Ar
     return value_fault("counts", "counts length does not match number of samples.");
   if (energies && energies->size() != data.rows)
     return value_fault("energies", "energies length does not match number of samples.");
-  solution.counts = counts ? std::move(*counts) : std::vector<uint64_t>(data.rows, 1);
+  if (counts) {
+    solution.counts = std::move(*counts);
+  } else {
+    OV_TRY(polled_assign(solution.counts, data.rows, uint64_t{1}, poll));
+  }
   solution.raw_energies = std::move(energies);
   return OV_TRY(finish_solution(std::move(solution), context));
 }

@@ -2,9 +2,10 @@
 #include "core/solution/from_dicts.hpp"
 
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "base/interrupt.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
@@ -22,19 +23,21 @@ namespace {
                                         std::to_string(is));
 }
 
-// The columns that the first dictionary names, in the environment's order.
+// The columns that the first dictionary names, in the environment's order. The names are
+// marked by index: a set of millions of names takes a while to free.
 Status make_columns(Solution& solution, const EnvHandle& env, const SampleDict& first,
                     InterruptPoll& poll) {
-  std::unordered_set<std::string_view> named;
-  named.reserve(first.size());
+  const auto e = env.read();
+  std::vector<uint8_t> named;
+  OV_TRY(polled_assign(named, e->next_idx(), uint8_t{0}, poll));
   for (const SampleDict::Entry& entry : first.entries()) {
     OV_TRY(poll.step());
-    named.insert(entry.name);
+    if (const Result<uint32_t> idx = e->index_of(entry.name)) named[*idx] = 1;
   }
-  const auto e = env.read();
+  solution.samples.reserve(first.size());
   for (const auto& [idx, variable] : e->variable_map()) {
     OV_TRY(poll.step());
-    if (!named.contains(variable.name)) continue;
+    if (named[idx] == 0) continue;
     const std::optional<ColumnKind> kind = column_kind_of(variable.vtype);
     if (!kind) {
       if (!variable.counterpart) return fail(Error::invalid_inversion(variable.name));
@@ -57,8 +60,10 @@ struct Twice {
 Status fill(Solution& solution, std::span<const SampleDict> data, std::optional<double> tol,
             bool compare_sizes, std::optional<Twice>& twice, InterruptPoll& poll) {
   const size_t width = data.front().size();
-  for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it)
+  for (auto it = solution.samples.begin(); it != solution.samples.end(); ++it) {
+    OV_TRY(poll.step());
     it.value().reserve(data.size());
+  }
   for (size_t i = 0; i < data.size(); ++i) {
     const SampleDict& dict = data[i];
     // A dict of many columns asks the hook as it goes; a small one counts as its size.
@@ -100,7 +105,11 @@ BuildResult<Solution> solution_from_dicts(const BuildContext& context,
     return value_fault("counts", "counts length does not match number of samples.");
   if (energies && energies->size() != n)
     return value_fault("energies", "energies length does not match number of samples.");
-  solution.counts = counts ? std::move(*counts) : std::vector<uint64_t>(n, 1);
+  if (counts) {
+    solution.counts = std::move(*counts);
+  } else {
+    OV_TRY(polled_assign(solution.counts, n, uint64_t{1}, poll));
+  }
   solution.raw_energies = std::move(energies);
   return OV_TRY(finish_solution(std::move(solution), context));
 }

@@ -8,6 +8,7 @@
 
 #include "base/interrupt.hpp"
 #include "core/solution/timer.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
@@ -92,7 +93,7 @@ BuildResult<Solution> solution_from_random(const BuildContext& context, uint64_t
   ChaCha12 rng(seed ? pcg32_key(*seed) : os_random_key());
 
   InterruptPoll poll;
-  for (const VarRef& ref : Environment::variables(context.env)) {
+  for (const VarRef& ref : OV_TRY(Environment::variables(context.env, poll))) {
     OV_TRY(poll.step(1 + n));
     Variable variable;
     {
@@ -120,7 +121,7 @@ BuildResult<Solution> solution_from_random(const BuildContext& context, uint64_t
     samples_insert_full(solution.samples, std::move(variable.name),
                         SampleColumn(*kind, std::move(values)));
   }
-  solution.counts.assign(n, 1);
+  OV_TRY(polled_assign(solution.counts, n, uint64_t{1}, poll));
   solution.timing = timer.stop();
   return OV_TRY(finish_solution(std::move(solution), context));
 }

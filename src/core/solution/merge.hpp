@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/model/model.hpp"
@@ -9,7 +10,7 @@
 
 namespace ov {
 
-/// `from_many`, on copies of the inputs taken by the caller under their read locks. None: the
+/// Solutions joined as `from_many` joins them, from inputs of the caller's own. None: the
 /// empty solution, neither merged nor evaluated. Else the first input grows by the others in
 /// order: each must have the first's sense (`UnsupportedOperation` "solutions with different
 /// sense cannot be merged.") and column names (`UnsupportedOperation` "solutions with different
@@ -23,5 +24,11 @@ namespace ov {
 [[nodiscard]] Result<Solution> merge_solutions(std::vector<Solution> inputs,
                                                const std::optional<ModelHandle>& model,
                                                std::optional<double> tol);
+/// The same on the solutions behind `inputs`: the first is copied, each other one read under its
+/// read lock while it is appended (one solution may come twice). Only the first is copied: a
+/// copy of each input, freed once appended, took as long again as the merge.
+[[nodiscard]] Result<Solution> merge_shared_solutions(std::span<const SolutionHandle> inputs,
+                                                      const std::optional<ModelHandle>& model,
+                                                      std::optional<double> tol);
 
 }  // namespace ov

@@ -1,6 +1,8 @@
 // Sample keys and the ordered sample map.
 #include "core/solution/sample_key.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <functional>
 
 namespace ov {
@@ -31,24 +33,38 @@ Status SampleDict::insert(SampleKey key, double value) {
       }
     }
   } else {
-    const size_t hash = std::hash<std::string_view>{}(name);
-    for (auto [it, end] = by_hash_.equal_range(hash); it != end; ++it) {
-      if (same(entries_[it->second])) {
-        entries_[it->second].value = value;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = std::hash<std::string_view>{}(name)&mask; slots_[i] != 0; i = (i + 1) & mask) {
+      Entry& entry = entries_[slots_[i] - 1];
+      if (same(entry)) {
+        entry.value = value;
         return {};
       }
     }
   }
   entries_.push_back({std::move(key), std::move(name), value});
   if (entries_.size() == kScanLimit) {
-    by_hash_.reserve(2 * kScanLimit);
-    for (uint32_t i = 0; i < kScanLimit; ++i)
-      by_hash_.emplace(std::hash<std::string_view>{}(entries_[i].name), i);
+    reindex(std::bit_ceil(std::max(4 * kScanLimit, 2 * entries_.capacity())));
   } else if (entries_.size() > kScanLimit) {
-    by_hash_.emplace(std::hash<std::string_view>{}(entries_.back().name),
-                     static_cast<uint32_t>(entries_.size() - 1));
+    if (2 * entries_.size() > slots_.size()) {
+      reindex(2 * slots_.size());
+    } else {
+      place(static_cast<uint32_t>(entries_.size() - 1));
+    }
   }
   return {};
+}
+
+void SampleDict::place(uint32_t position) noexcept {
+  const size_t mask = slots_.size() - 1;
+  size_t i = std::hash<std::string_view>{}(entries_[position].name) & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = position + 1;
+}
+
+void SampleDict::reindex(size_t size) {
+  slots_.assign(size, 0);
+  for (uint32_t k = 0; k < entries_.size(); ++k) place(k);
 }
 
 }  // namespace ov

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -61,8 +60,16 @@ class SampleDict {
   // Small samples are searched in place; beyond this many entries by the hash of the name.
   static constexpr size_t kScanLimit = 32;
 
+  /// Records the entry at `position` in `slots_`.
+  void place(uint32_t position) noexcept;
+  /// `slots_` of `size` slots (a power of two), every entry placed again.
+  void reindex(size_t size);
+
   std::vector<Entry> entries_;
-  std::unordered_multimap<size_t, uint32_t> by_hash_;
+  // From `kScanLimit` entries on: open-addressed slots (at most half full) holding an entry's
+  // position plus one, 0 when empty, probed linearly from the slot the name's hash picks. No
+  // allocation per entry: millions of samples of tens of entries are built and freed quickly.
+  std::vector<uint32_t> slots_;
 };
 
 }  // namespace ov

@@ -12,9 +12,10 @@ namespace ov {
 namespace {
 
 // The first column without an entry at `rows - 1`.
-Status check_columns(const Solution& solution, size_t rows) {
+Status check_columns(const Solution& solution, size_t rows, InterruptPoll& poll) {
   if (rows == 0) return {};
   for (const auto& [name, column] : solution.samples) {
+    OV_TRY(poll.step());
     if (column.size() < rows) [[unlikely]]
       return fail(row_beyond_list(column.size(), "column '" + name + "'", column.size()));
   }
@@ -25,13 +26,22 @@ Status check_columns(const Solution& solution, size_t rows) {
 
 Result<std::string> samples_text(const Solution& solution) {
   const size_t shown = std::min(solution.num_samples(), solution.counts.size());
-  OV_TRY(check_columns(solution, shown));
+  // Every value is a text: a step per value.
+  InterruptPoll poll;
+  OV_TRY(check_columns(solution, shown, poll));
   std::string out = "{\n";
   for (size_t row = 0; row < shown; ++row) {
+    OV_TRY(poll.step());
     if (row > 0) out += ",\n";
-    out += "  ";
-    out += solution.sample_texts(row);
-    out += ": ";
+    out += "  [";
+    bool first = true;
+    for (const auto& [name, column] : solution.samples) {
+      OV_TRY(poll.step());
+      if (!first) out += ", ";
+      first = false;
+      column.get(row).fmt(out);
+    }
+    out += "]: ";
     char digits[24];
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, solution.counts[row]);
     (void)ec;
@@ -43,16 +53,21 @@ Result<std::string> samples_text(const Solution& solution) {
 
 Result<std::vector<std::vector<SampleValue>>> sample_rows(const Solution& solution) {
   const size_t n = solution.num_samples();
-  OV_TRY(check_columns(solution, n));
   InterruptPoll poll;
+  OV_TRY(check_columns(solution, n, poll));
   std::vector<std::vector<SampleValue>> rows(n);
   for (std::vector<SampleValue>& row : rows) {
     OV_TRY(poll.step());
     row.reserve(solution.samples.size());
   }
+  // A column's values go to rows all over memory: a step per piece of them.
+  constexpr size_t kPiece = 1024;
   for (const auto& [name, column] : solution.samples) {
-    OV_TRY(poll.step(1 + n / 4));
-    for (size_t row = 0; row < n; ++row) rows[row].push_back(column.get(row));
+    for (size_t lo = 0; lo < n; lo += kPiece) {
+      const size_t hi = std::min(n, lo + kPiece);
+      OV_TRY(poll.step(1 + (hi - lo) / 4));
+      for (size_t row = lo; row < hi; ++row) rows[row].push_back(column.get(row));
+    }
   }
   return rows;
 }

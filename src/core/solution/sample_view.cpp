@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "base/interrupt.hpp"
+
 namespace ov {
 
 Error row_beyond_list(size_t row, std::string_view what, size_t length) {
@@ -20,7 +22,9 @@ Result<std::optional<FlagsAtRow>> flags_at(const FlagMap& map, size_t row) {
   if (map.empty()) return std::optional<FlagsAtRow>();
   FlagsAtRow out;
   out.reserve(map.size());
+  InterruptPoll poll;
   for (const auto& [name, flags] : map) {
+    OV_TRY(poll.step());
     if (row >= flags.size()) [[unlikely]]
       return fail(row_beyond_list(row, "'" + name + "' flags", flags.size()));
     out.emplace(name, flags[row] != 0);
@@ -51,7 +55,9 @@ Result<double> SampleView::value_of(std::string_view name) const {
 Result<std::vector<std::pair<std::string, SampleValue>>> SampleView::entries() const {
   std::vector<std::pair<std::string, SampleValue>> out;
   out.reserve(solution->samples.size());
+  InterruptPoll poll;
   for (const auto& [name, column] : solution->samples) {
+    OV_TRY(poll.step());
     if (row >= column.size()) [[unlikely]]
       return fail(row_beyond_list(row, "column '" + name + "'", column.size()));
     out.emplace_back(name, column.get(row));
@@ -60,11 +66,19 @@ Result<std::vector<std::pair<std::string, SampleValue>>> SampleView::entries() c
 }
 
 Result<std::string> SampleView::text() const {
+  InterruptPoll poll;
+  std::string out = "[";
+  bool first = true;
   for (const auto& [name, column] : solution->samples) {
+    OV_TRY(poll.step());
     if (row >= column.size()) [[unlikely]]
       return fail(row_beyond_list(row, "column '" + name + "'", column.size()));
+    if (!first) out += ", ";
+    first = false;
+    column.get(row).fmt(out);
   }
-  return solution->sample_texts(row);
+  out += ']';
+  return out;
 }
 
 Result<uint64_t> ResultView::count() const {

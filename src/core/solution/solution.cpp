@@ -35,6 +35,16 @@ std::vector<std::string> Solution::variable_names() const {
   return names;
 }
 
+Result<std::vector<std::string>> Solution::variable_names(InterruptPoll& poll) const {
+  std::vector<std::string> names;
+  names.reserve(samples.size());
+  for (const auto& entry : samples) {
+    OV_TRY(poll.step());
+    names.push_back(entry.first);
+  }
+  return names;
+}
+
 Status Solution::add_binary_column(std::string name, std::span<const double> values,
                                    std::optional<double> tol) {
   return add_checked(samples, ColumnKind::Binary, std::move(name), values, tol);

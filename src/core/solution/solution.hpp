@@ -76,9 +76,14 @@ struct Solution {
   /// The first column, `counts` or present list, in that order, whose length is not the number
   /// of samples; none when all agree or there is no column.
   std::optional<LengthMismatch> first_length_mismatch() const;
+  /// The same, stepping `poll` per list; `Interrupted` when it asks to stop.
+  [[nodiscard]] Result<std::optional<LengthMismatch>> first_length_mismatch(
+      InterruptPoll& poll) const;
 
   /// The column names in column order.
   std::vector<std::string> variable_names() const;
+  /// `variable_names`, stepping `poll` per name; `Interrupted` when it asks to stop.
+  [[nodiscard]] Result<std::vector<std::string>> variable_names(InterruptPoll& poll) const;
 
   /// Checked column adds: every value through `SampleColumn::push_checked` of the kind, then the
   /// column is stored under `name`. On the first failure nothing is stored. Lengths are not

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "base/interrupt.hpp"
+#include "core/solution/flag_map_copy.hpp"
 #include "core/solution/row_mask.hpp"
 #include "core/solution/solution.hpp"
+#include "core/utils/polled_copy.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
@@ -30,9 +33,11 @@ struct Rows {
 constexpr size_t kPiece = size_t{1} << 16;
 
 // Row hashes computed column by column, so that the columns are read in their memory order.
-template <class Step>
-Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, const Step& step) {
-  std::vector<uint64_t> hashes(n, 0x9e3779b97f4a7c15ull);
+// Fresh room of hundreds of megabytes takes a while to touch: the lists are filled between polls.
+Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, InterruptPoll& poll) {
+  const auto step = [&](uint64_t weight) { return poll.step(weight); };
+  std::vector<uint64_t> hashes;
+  OV_TRY(polled_assign(hashes, n, uint64_t{0x9e3779b97f4a7c15ull}, poll));
   for (const auto& col : rows.columns) {
     for (size_t lo = 0; lo < n; lo += kPiece) {
       const size_t hi = std::min(n, lo + kPiece);
@@ -53,10 +58,12 @@ Result<std::vector<uint64_t>> row_hashes(const Rows& rows, size_t n, const Step&
 class FirstRows {
  public:
   FirstRows(const Rows& rows, const std::vector<uint64_t>& hashes)
-      : rows_(rows),
-        hashes_(hashes),
-        shift_(64 - std::bit_width(2 * hashes.size() | 1)),
-        slots_(size_t{1} << (64 - shift_), Slot{0, kEmpty}) {}
+      : rows_(rows), hashes_(hashes), shift_(64 - std::bit_width(2 * hashes.size() | 1)) {}
+
+  /// The empty slots, made a piece at a time between steps of `poll`; before any `first_of`.
+  [[nodiscard]] Status make_room(InterruptPoll& poll) {
+    return polled_assign(slots_, size_t{1} << (64 - shift_), Slot{0, kEmpty}, poll);
+  }
 
   /// The first row seen with the samples of `row`; `row` itself, now recorded, when none was.
   size_t first_of(size_t row) {
@@ -103,20 +110,23 @@ struct Duplicates {
 
 // None when no two samples are the same. `poll` is stepped when given: the plain merge passes
 // none.
-Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPoll* poll) {
-  const auto step = [&](uint64_t weight) -> Status {
-    if (poll == nullptr) return {};
-    return poll->step(weight);
-  };
+Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPoll* given) {
+  InterruptPoll never = InterruptPoll::never();
+  InterruptPoll& poll = given != nullptr ? *given : never;
+  const auto step = [&](uint64_t weight) { return poll.step(weight); };
   const size_t n = s.num_samples();
   if (n == 0) return std::nullopt;
 
   Rows rows;
   rows.columns.reserve(s.samples.size());
-  for (const auto& entry : s.samples) rows.columns.push_back(entry.second.values());
+  for (const auto& entry : s.samples) {
+    OV_TRY(poll.step());
+    rows.columns.push_back(entry.second.values());
+  }
 
-  const std::vector<uint64_t> hashes = OV_TRY(row_hashes(rows, n, step));
+  const std::vector<uint64_t> hashes = OV_TRY(row_hashes(rows, n, poll));
   FirstRows firsts(rows, hashes);
+  OV_TRY(firsts.make_room(poll));
   std::optional<Duplicates> found;
   // A step per piece of rows: the poll's own cost stays out of the per-row work.
   constexpr size_t kRows = 1024;
@@ -126,7 +136,10 @@ Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPo
     for (size_t row = lo; row < hi; ++row) {
       const size_t first = firsts.first_of(row);
       if (first == row) continue;
-      if (!found) found.emplace(Duplicates{std::vector<uint8_t>(n, 1), s.counts, n});
+      if (!found) {
+        found.emplace(Duplicates{{}, OV_TRY(polled_copy(s.counts, poll)), n});
+        OV_TRY(polled_assign(found->keep, n, uint8_t{1}, poll));
+      }
       found->keep[row] = 0;
       --found->kept;
       // Counts saturate rather than wrap: a merged count never reads smaller than its parts.
@@ -144,35 +157,31 @@ uint64_t list_weight(size_t entries) noexcept { return 1 + entries / 64; }
 }  // namespace
 
 Status Solution::aggregate(InterruptPoll& poll) {
-  const std::optional<Duplicates> found = OV_TRY(find_duplicates(*this, &poll));
+  std::optional<Duplicates> found = OV_TRY(find_duplicates(*this, &poll));
   if (!found) return {};
   const std::span<const uint8_t> mask(found->keep);
-  for (auto it = samples.begin(); it != samples.end(); ++it) {
-    OV_TRY(poll.step(list_weight(it.value().values_.size())));
-    keep_rows(it.value().values_, mask);
-  }
-  counts = found->counts;
-  keep_rows(counts, mask);
-  if (raw_energies) keep_rows(*raw_energies, mask);
-  if (obj_values) keep_rows(*obj_values, mask);
-  if (feasible) keep_rows(*feasible, mask);
-  for (auto& [name, flags] : constraints) {
-    OV_TRY(poll.step(list_weight(flags.size())));
-    keep_rows(flags, mask);
-  }
-  for (auto& [name, flags] : variable_bounds) {
-    OV_TRY(poll.step(list_weight(flags.size())));
-    keep_rows(flags, mask);
-  }
+  const auto keep = [&]<class T>(std::vector<T>& list) -> Status {
+    OV_TRY(poll.step(list_weight(list.size())));
+    keep_rows(list, mask);
+    return {};
+  };
+  for (auto it = samples.begin(); it != samples.end(); ++it) OV_TRY(keep(it.value().values_));
+  counts = std::move(found->counts);
+  OV_TRY(keep(counts));
+  if (raw_energies) OV_TRY(keep(*raw_energies));
+  if (obj_values) OV_TRY(keep(*obj_values));
+  if (feasible) OV_TRY(keep(*feasible));
+  for (auto& [name, flags] : constraints) OV_TRY(keep(flags));
+  for (auto& [name, flags] : variable_bounds) OV_TRY(keep(flags));
   return {};
 }
 
 void Solution::aggregate() {
-  const std::optional<Duplicates> found = find_duplicates(*this, nullptr).value();
+  std::optional<Duplicates> found = find_duplicates(*this, nullptr).value();
   if (!found) return;
   const std::span<const uint8_t> mask(found->keep);
   for (auto it = samples.begin(); it != samples.end(); ++it) keep_rows(it.value().values_, mask);
-  counts = found->counts;
+  counts = std::move(found->counts);
   keep_rows(counts, mask);
   if (raw_energies) keep_rows(*raw_energies, mask);
   if (obj_values) keep_rows(*obj_values, mask);
@@ -182,18 +191,16 @@ void Solution::aggregate() {
 }
 
 Result<Solution> Solution::clone(InterruptPoll& poll) const {
-  // The maps of flags are copied whole, which keeps their order of iteration; the other lists
-  // one at a time.
+  // A list at a time; the maps of flags keep their order of iteration.
   Solution out;
   out.samples = OV_TRY(SampleMap::copy_of(
       samples, [&](const SampleColumn& column) { return poll.step(list_weight(column.size())); }));
-  OV_TRY(poll.step(list_weight(counts.size())));
-  out.counts = counts;
-  out.raw_energies = raw_energies;
-  out.obj_values = obj_values;
-  out.feasible = feasible;
-  out.constraints = constraints;
-  out.variable_bounds = variable_bounds;
+  out.counts = OV_TRY(polled_copy(counts, poll));
+  if (raw_energies) out.raw_energies = OV_TRY(polled_copy(*raw_energies, poll));
+  if (obj_values) out.obj_values = OV_TRY(polled_copy(*obj_values, poll));
+  if (feasible) out.feasible = OV_TRY(polled_copy(*feasible, poll));
+  out.constraints = OV_TRY(copy_flag_map(constraints, poll));
+  out.variable_bounds = OV_TRY(copy_flag_map(variable_bounds, poll));
   out.timing = timing;
   out.sense = sense;
   return out;
@@ -205,15 +212,20 @@ Result<Solution> Solution::aggregated(InterruptPoll& poll) const {
   // Only the rows that stay are copied, a list at a time with a step before each.
   const std::span<const uint8_t> mask(found->keep);
   const auto kept = [&]<class T>(const std::vector<T>& list) -> Result<std::vector<T>> {
-    OV_TRY(poll.step(list_weight(list.size())));
     // Written through a pointer into room made first: a check of the room per entry would
     // cost as much as the copy.
     const size_t n = std::min(list.size(), mask.size());
     std::vector<T> rows(std::min(n, found->kept));
     T* out = rows.data();
-    for (size_t i = 0; i < n; ++i) {
-      if (mask[i]) *out++ = list[i];
-    }
+    size_t lo = 0;
+    do {
+      const size_t hi = std::min(n, lo + kPiece);
+      OV_TRY(poll.step(list_weight(hi - lo)));
+      for (size_t i = lo; i < hi; ++i) {
+        if (mask[i]) *out++ = list[i];
+      }
+      lo = hi;
+    } while (lo < n);
     rows.resize(static_cast<size_t>(out - rows.data()));
     return rows;
   };
@@ -227,17 +239,10 @@ Result<Solution> Solution::aggregated(InterruptPoll& poll) const {
   if (raw_energies) out.raw_energies = OV_TRY(kept(*raw_energies));
   if (obj_values) out.obj_values = OV_TRY(kept(*obj_values));
   if (feasible) out.feasible = OV_TRY(kept(*feasible));
-  // Copies of the maps keep their order of iteration; their lists are then cut in place.
-  out.constraints = constraints;
-  out.variable_bounds = variable_bounds;
-  for (auto& [name, flags] : out.constraints) {
-    OV_TRY(poll.step(list_weight(flags.size())));
-    keep_rows(flags, mask);
-  }
-  for (auto& [name, flags] : out.variable_bounds) {
-    OV_TRY(poll.step(list_weight(flags.size())));
-    keep_rows(flags, mask);
-  }
+  // The maps keep their order of iteration.
+  const auto kept_flags = [&](const FlagList& flags) { return select_rows(flags, mask); };
+  out.constraints = OV_TRY(copy_flag_map(constraints, poll, kept_flags));
+  out.variable_bounds = OV_TRY(copy_flag_map(variable_bounds, poll, kept_flags));
   out.timing = timing;
   out.sense = sense;
   return out;

@@ -1,7 +1,10 @@
 // Adding columns and replacing per-sample lists in place.
 #include "core/solution/solution_edit.hpp"
 
+#include <algorithm>
 #include <utility>
+
+#include "base/interrupt.hpp"
 
 namespace ov {
 
@@ -19,7 +22,14 @@ BuildResult<void> add_column(Solution& solution, const ColumnTarget& target,
   if (!target.kind) return {};
   SampleColumn column(*target.kind);
   column.reserve(values.size());
-  for (const double v : values) OV_TRY(column.push_checked(v, std::nullopt));
+  // A column of millions of values is checked a piece at a time between polls.
+  InterruptPoll poll;
+  constexpr size_t kPiece = size_t{1} << 16;
+  for (size_t lo = 0; lo < values.size(); lo += kPiece) {
+    const size_t hi = std::min(values.size(), lo + kPiece);
+    OV_TRY(poll.step(1 + (hi - lo) / 64));
+    for (size_t k = lo; k < hi; ++k) OV_TRY(column.push_checked(values[k], std::nullopt));
+  }
   if (values.size() != solution.row_count())
     return value_fault("data", "data length does not match number of samples.");
   samples_insert_full(solution.samples, target.name, std::move(column));

@@ -9,6 +9,7 @@
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
+#include "core/utils/polled_copy.hpp"
 
 namespace ov {
 
@@ -90,13 +91,14 @@ Result<double> cvar(const Solution& solution, double alpha, ValueSource source) 
   if (n == 0) return std::nan("");
   const double scaled = std::ceil(alpha * static_cast<double>(n));
   const size_t k = std::clamp<size_t>(static_cast<size_t>(scaled), 1, n);
-  std::vector<double> lowest(values);
+  InterruptPoll poll;
+  std::vector<double> lowest = OV_TRY(polled_copy(values, poll));
   if (k < n) {
     std::nth_element(lowest.begin(), lowest.begin() + static_cast<ptrdiff_t>(k - 1), lowest.end(),
                      [](double a, double b) { return total_order_key(a) < total_order_key(b); });
   }
   double sum = -0.0;
-  for (size_t i = 0; i < k; ++i) sum += lowest[i];
+  OV_TRY(polled_samples(k, [&](size_t i) { sum += lowest[i]; }));
   return (1.0 / static_cast<double>(k)) * sum;
 }
 
@@ -130,34 +132,35 @@ Result<std::string> highest_constraint_violation(const Solution& solution) {
   return *worst;
 }
 
-std::optional<std::vector<size_t>> best_rows(const Solution& solution) {
-  if (!solution.obj_values || !solution.feasible) return std::nullopt;
+Result<std::optional<std::vector<size_t>>> best_rows(const Solution& solution) {
+  using Rows = std::optional<std::vector<size_t>>;
+  if (!solution.obj_values || !solution.feasible) return Rows();
   const std::vector<double>& values = *solution.obj_values;
   const FlagList& feasible = *solution.feasible;
   const size_t n = std::min(values.size(), feasible.size());
   const bool minimise = solution.sense == Sense::Min;
   std::optional<double> best;
-  for (size_t i = 0; i < n; ++i) {
-    if (!feasible[i]) continue;
+  OV_TRY(polled_samples(n, [&](size_t i) {
+    if (!feasible[i]) return;
     const int64_t key = total_order_key(values[i]);
     if (!best || (minimise ? key < total_order_key(*best) : key > total_order_key(*best)))
       best = values[i];
-  }
-  if (!best) return std::nullopt;
+  }));
+  if (!best) return Rows();
   const double b = *best;
   constexpr double kEps = 0x1p-52;
   std::vector<size_t> rows;
   // The relative test holds whenever one side is infinite; an infinite best, like a NaN one,
   // passes no row (its own gap is NaN), and an infinite value never matches a finite best.
-  if (!std::isfinite(b)) return rows;
-  for (size_t i = 0; i < n; ++i) {
-    if (!feasible[i]) continue;
+  if (!std::isfinite(b)) return Rows(std::move(rows));
+  OV_TRY(polled_samples(n, [&](size_t i) {
+    if (!feasible[i]) return;
     const double v = values[i];
-    if (!std::isfinite(v)) continue;
+    if (!std::isfinite(v)) return;
     const double gap = std::fabs(v - b);
     if (gap <= kEps || gap <= kEps * std::fmax(std::fabs(v), std::fabs(b))) rows.push_back(i);
-  }
-  return rows;
+  }));
+  return Rows(std::move(rows));
 }
 
 }  // namespace ov

@@ -36,7 +36,8 @@ namespace ov {
 /// The feasible rows whose objective value is within 2^-52 (absolute, or relative to the larger
 /// magnitude) of the best feasible one (least for Min, greatest for Max, IEEE total order), in
 /// row order; both values must be finite, so a NaN or infinite best gives no row. None without
-/// objective values or feasibility flags, or without a feasible row.
-[[nodiscard]] std::optional<std::vector<size_t>> best_rows(const Solution& solution);
+/// objective values or feasibility flags, or without a feasible row. `Interrupted` when the
+/// interrupt hook asks to stop.
+[[nodiscard]] Result<std::optional<std::vector<size_t>>> best_rows(const Solution& solution);
 
 }  // namespace ov

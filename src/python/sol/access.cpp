@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/solution/solution_edit.hpp"
+#include "core/utils/polled_copy.hpp"
 #include "python/sol/build_fault.hpp"
 #include "python/sol/solution_members.hpp"
 
@@ -26,7 +27,15 @@ namespace {
 
 template <std::optional<std::vector<double>> Solution::*Field>
 PyResult<PyRef> float_list(const SolutionHandle& self) {
-  std::optional<std::vector<double>> values = (*self.read()).*Field;
+  std::optional<std::vector<double>> values;
+  {
+    const auto solution = self.read();
+    const std::optional<std::vector<double>>& field = (*solution).*Field;
+    if (field) {
+      InterruptPoll poll;
+      values = OV_TRY(as_py_result(polled_copy(*field, poll)));
+    }
+  }
   if (!values) return none();
   return new_float64_vector(*values);
 }
@@ -36,8 +45,9 @@ PyResult<PyRef> float_list(const SolutionHandle& self) {
 PyResult<std::optional<std::vector<double>>> list_of(const ResultListArg& values) {
   if (!values.array) return std::optional<std::vector<double>>();
   if (!values.array->is_contiguous()) return py_fail(not_contiguous_error());
-  const std::span<const double> elements = values.array->elements<double>();
-  return std::optional<std::vector<double>>(std::in_place, elements.begin(), elements.end());
+  InterruptPoll poll;
+  return std::optional<std::vector<double>>(
+      OV_TRY(as_py_result(polled_copy(values.array->elements<double>(), poll))));
 }
 
 }  // namespace
@@ -51,7 +61,8 @@ PyResult<PyRef> get_raw_energies(const SolutionHandle& self) {
 }
 
 PyResult<PyRef> get_counts(const SolutionHandle& self) {
-  const std::vector<uint64_t> counts = self.read()->counts;
+  InterruptPoll poll;
+  const std::vector<uint64_t> counts = OV_TRY(as_py_result(polled_copy(self.read()->counts, poll)));
   return new_uint64_vector(counts);
 }
 
@@ -63,8 +74,9 @@ ResultCursor get_results(const SolutionHandle& self) { return ResultCursor{self}
 
 SamplesCursor get_samples(const SolutionHandle& self) { return SamplesCursor{self}; }
 
-PolledList<std::string> get_variable_names(const SolutionHandle& self) {
-  return {self.read()->variable_names()};
+Result<PolledList<std::string>> get_variable_names(const SolutionHandle& self) {
+  InterruptPoll poll;
+  return PolledList<std::string>{OV_TRY(self.read()->variable_names(poll))};
 }
 
 PyResult<PyRef> get_best_sample_idx(const SolutionHandle&) {

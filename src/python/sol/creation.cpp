@@ -9,6 +9,7 @@
 #include "core/solution/from_parts.hpp"
 #include "core/solution/from_random.hpp"
 #include "core/solution/merge.hpp"
+#include "core/utils/polled_copy.hpp"
 #include "python/sol/build_fault.hpp"
 #include "python/sol/solution_members.hpp"
 #include "python/utilities/extract_objects.hpp"
@@ -29,10 +30,13 @@ std::optional<std::vector<T>> items_of(Optional<ListOf<T>>& list) {
   return std::move(list->items);
 }
 
-FlagList flags_of(std::vector<bool>&& flags) {
+Result<FlagList> flags_of(const std::vector<bool>& flags, InterruptPoll& poll) {
   FlagList out;
   out.reserve(flags.size());
-  for (const bool flag : flags) out.push_back(flag ? 1 : 0);
+  for (const bool flag : flags) {
+    OV_TRY(poll.step());
+    out.push_back(flag ? 1 : 0);
+  }
   return out;
 }
 
@@ -54,22 +58,28 @@ PyResult<SolutionHandle> solution_new(
     Optional<ListOf<bool>> feasible, Optional<ListOf<DictOf<bool>>> constraints,
     Optional<DictOf<ListOf<bool>>> variables_bounds, Optional<Timing> timing, Optional<Sense> sense,
     Optional<EnvHandle> env, Optional<ListOf<Vtype>> vtypes, Optional<double> tol) {
+  // The lists are converted between polls: a list of millions of flags takes a while.
+  InterruptPoll poll;
   SolutionParts parts;
   parts.samples = std::move(samples);
   parts.counts = items_of(counts);
   parts.raw_energies = items_of(raw_energies);
   parts.obj_values = items_of(obj_values);
-  if (feasible) parts.feasible = flags_of(std::move(feasible->items));
+  if (feasible) parts.feasible = OV_TRY(as_py_result(flags_of(feasible->items, poll)));
   if (constraints) {
     auto& rows = parts.constraints.emplace();
     rows.reserve(constraints->items.size());
-    for (DictOf<bool>& row : constraints->items) rows.push_back(std::move(row.entries));
+    for (DictOf<bool>& row : constraints->items) {
+      OV_TRY(as_py_result(poll.step()));
+      rows.push_back(std::move(row.entries));
+    }
   }
   if (variables_bounds) {
     auto& lists = parts.variables_bounds.emplace();
     lists.reserve(variables_bounds->entries.size());
     for (auto& [name, flags] : variables_bounds->entries) {
-      lists.emplace_back(std::move(name), flags_of(std::move(flags.items)));
+      OV_TRY(as_py_result(poll.step()));
+      lists.emplace_back(std::move(name), OV_TRY(as_py_result(flags_of(flags.items, poll))));
     }
   }
   parts.timing = std::move(timing);
@@ -94,7 +104,12 @@ PyResult<Solution> from_dicts(std::vector<SampleDict> data, Optional<EnvHandle> 
                               Optional<Sense> sense, Optional<ListOf<double>> energies,
                               Optional<double> tol) {
   const BuildContext context = OV_TRY(context_of(env, model, sense, timing, tol));
-  return from_build(solution_from_dicts(context, data, items_of(counts), items_of(energies)));
+  Solution solution =
+      OV_TRY(from_build(solution_from_dicts(context, data, items_of(counts), items_of(energies))));
+  // Millions of dicts freed between polls rather than all at once on return.
+  InterruptPoll poll;
+  OV_TRY(as_py_result(polled_release(data, poll)));
+  return solution;
 }
 
 PyResult<Solution> from_arrays(SampleArrayArg data, Optional<ListOf<SampleKey>> variables,
@@ -133,15 +148,9 @@ PyResult<Solution> from_random(uint64_t n_samples, Optional<uint64_t> seed, Opti
 }
 
 Result<Solution> from_many(ListOf<SolutionHandle> solutions, Model model, Optional<double> tol) {
-  // Each input copied under its own read lock, one at a time: one solution may come twice.
-  std::vector<Solution> inputs;
-  inputs.reserve(solutions.items.size());
-  InterruptPoll poll;
-  for (const SolutionHandle& handle : solutions.items)
-    inputs.push_back(OV_TRY(handle.read()->clone(poll)));
   std::optional<ModelHandle> snapshot;
   if (model) snapshot = std::move(model->model);
-  return merge_solutions(std::move(inputs), snapshot, tol);
+  return merge_shared_solutions(solutions.items, snapshot, tol);
 }
 
 }  // namespace solution_members

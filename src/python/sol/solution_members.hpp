@@ -106,7 +106,7 @@ Result<double> temperature_weighted(const SolutionHandle& self, double beta,
 Result<double> cvar(const SolutionHandle& self, double alpha, ValueSource value_toggle);
 Result<double> feasibility_ratio(const SolutionHandle& self);
 Result<std::string> highest_constraint_violation(const SolutionHandle& self);
-std::optional<std::vector<ResultRef>> best(const SolutionHandle& self);
+Result<std::optional<std::vector<ResultRef>>> best(const SolutionHandle& self);
 
 // editing.cpp
 Result<Solution> aggregate(const SolutionHandle& self);
@@ -135,7 +135,7 @@ std::optional<Timing> get_runtime(const SolutionHandle& self);
 Sense get_sense(const SolutionHandle& self);
 ResultCursor get_results(const SolutionHandle& self);
 SamplesCursor get_samples(const SolutionHandle& self);
-PolledList<std::string> get_variable_names(const SolutionHandle& self);
+Result<PolledList<std::string>> get_variable_names(const SolutionHandle& self);
 PyResult<PyRef> get_best_sample_idx(const SolutionHandle& self);
 PyResult<void> set_obj_values(ConvertFirst<SolutionHandle&> self, ResultListArg values);
 PyResult<void> set_raw_energies(ConvertFirst<SolutionHandle&> self, ResultListArg values);

@@ -59,7 +59,9 @@ PyResult<PyRef> flags_dict(std::optional<FlagsAtRow> flags) {
   if (!flags) return none();
   PyRef dict = PyRef::steal(PyDict_New());
   if (!dict) return py_fail_fetched();
+  InterruptPoll poll;
   for (const auto& [name, flag] : *flags) {
+    OV_TRY(as_py_result(poll.step()));
     PyRef key = OV_TRY(ToPy<std::string_view>::convert(name));
     if (PyDict_SetItem(dict.get(), key.get(), flag ? Py_True : Py_False) < 0) {
       return py_fail_fetched();

@@ -27,13 +27,17 @@ Result<std::string> highest_constraint_violation(const SolutionHandle& self) {
 }
 
 // The rows under the lock; the views (on the same solution) made after it is released.
-std::optional<std::vector<ResultRef>> best(const SolutionHandle& self) {
-  const std::optional<std::vector<size_t>> rows = best_rows(*self.read());
-  if (!rows) return std::nullopt;
+Result<std::optional<std::vector<ResultRef>>> best(const SolutionHandle& self) {
+  const std::optional<std::vector<size_t>> rows = OV_TRY(best_rows(*self.read()));
+  if (!rows) return std::optional<std::vector<ResultRef>>();
   std::vector<ResultRef> views;
   views.reserve(rows->size());
-  for (const size_t row : *rows) views.push_back(ResultRef{self, row});
-  return views;
+  InterruptPoll poll;
+  for (const size_t row : *rows) {
+    OV_TRY(poll.step());
+    views.push_back(ResultRef{self, row});
+  }
+  return std::optional<std::vector<ResultRef>>(std::move(views));
 }
 
 }  // namespace ov::py::solution_members

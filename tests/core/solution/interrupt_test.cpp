@@ -77,6 +77,12 @@ std::vector<Operation> operations(const Solution& s) {
          inputs.push_back(s.clone());
          return then(merge_solutions(std::move(inputs), std::nullopt, std::nullopt), fields);
        }},
+      {"merge shared",
+       [&] {
+         const SolutionHandle handle = SolutionHandle::make(s.clone());
+         const SolutionHandle inputs[] = {handle, handle};
+         return then(merge_shared_solutions(inputs, std::nullopt, std::nullopt), fields);
+       }},
       {"snapshot",
        [&]() -> Result<std::string> {
          const SolutionHandle handle = SolutionHandle::make(s.clone());

@@ -99,21 +99,21 @@ TEST(StatisticsTest, HighestViolationCountsRowsAndBreaksTiesByName) {
 TEST(StatisticsTest, BestRows) {
   Solution s = with_values({2.0, 1.0, 1.0 + 0x1p-52, 1.0, 0.5}, {1, 1, 1, 1, 1});
   s.feasible = FlagList{1, 1, 1, 1, 0};
-  EXPECT_EQ(best_rows(s), (std::vector<size_t>{1, 2, 3}));
+  EXPECT_EQ(best_rows(s).value(), (std::vector<size_t>{1, 2, 3}));
   s.sense = Sense::Max;
-  EXPECT_EQ(best_rows(s), (std::vector<size_t>{0}));
+  EXPECT_EQ(best_rows(s).value(), (std::vector<size_t>{0}));
   s.feasible = FlagList{0, 0, 0, 0, 0};
-  EXPECT_FALSE(best_rows(s).has_value());
+  EXPECT_FALSE(best_rows(s).value().has_value());
   s.feasible.reset();
-  EXPECT_FALSE(best_rows(s).has_value());
+  EXPECT_FALSE(best_rows(s).value().has_value());
   // A NaN or infinite best passes no row, not even its own.
   Solution odd = with_values({kNaN, 1.0}, {1, 1});
   odd.feasible = FlagList{1, 1};
   odd.sense = Sense::Max;
-  EXPECT_EQ(best_rows(odd), std::vector<size_t>{});
+  EXPECT_EQ(best_rows(odd).value(), std::vector<size_t>{});
   odd.obj_values = std::vector<double>{-kInf, -kInf};
   odd.sense = Sense::Min;
-  EXPECT_EQ(best_rows(odd), std::vector<size_t>{});
+  EXPECT_EQ(best_rows(odd).value(), std::vector<size_t>{});
 }
 
 // A row is best only with the best value itself: an infinite value never matches a finite best
@@ -138,7 +138,7 @@ TEST_P(BestRowsTest, OnlyTheBestValue) {
   Solution s = with_values(c.values, std::vector<uint64_t>(c.values.size(), 1));
   s.feasible = c.feasible;
   s.sense = c.sense;
-  EXPECT_EQ(best_rows(s), c.rows);
+  EXPECT_EQ(best_rows(s).value(), c.rows);
 }
 
 constexpr double kMax = std::numeric_limits<double>::max();

@@ -262,7 +262,7 @@ Result<Solution> decode_solution_v0(ByteView bytes, InterruptPoll& poll) {
   if (!OV_TRY(read_flag_entries(m.variable_bounds, m.variable_names, s.variable_bounds, poll)))
     s.variable_bounds.clear();
 
-  OV_TRY(check_decoded_lengths(s));
+  OV_TRY(check_decoded_lengths(s, poll));
   OV_TRY(derive_feasibility(s, s.num_samples(), poll));
 
   if (m.timing) {

@@ -128,13 +128,21 @@ Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
   std::vector<FlagList*> lists;
   lists.reserve(columns);
   for (uint64_t j = 0; j < columns; ++j) {
+    OV_TRY(poll.step());
     std::string name =
         stored_names.empty() ? "c" + std::to_string(j) : std::string(stored_names[j]);
     lists.push_back(&out[std::move(name)]);
   }
-  // Pieces of rows weighted by their cells: a row of many columns is a piece of its own.
-  const uint64_t rows_per_piece =
-      std::max<uint64_t>(1, kValuePiece / std::max<uint64_t>(1, columns));
+  // Pieces of rows weighted by their cells; a row of many columns is read in pieces of its own.
+  if (columns >= kValuePiece) {
+    for (uint64_t row = 0; row < rows; ++row) {
+      OV_TRY(in_value_pieces(columns, poll, [&](uint64_t lo, uint64_t hi) {
+        for (uint64_t j = lo; j < hi; ++j) lists[j]->push_back(bit_at(bits, row * n + j));
+      }));
+    }
+    return {};
+  }
+  const uint64_t rows_per_piece = kValuePiece / std::max<uint64_t>(1, columns);
   for (uint64_t lo = 0; lo < rows; lo += rows_per_piece) {
     const uint64_t hi = std::min(rows, lo + rows_per_piece);
     OV_TRY(poll.step(1 + (hi - lo) * columns / 64));
@@ -211,13 +219,19 @@ Result<Solution> decode_solution_v1(ByteView bytes, InterruptPoll& poll) {
   OV_TRY(read_matrix(m.variable_bounds, n, m.n_variable_bounds,
                      m.variable_bound_names.empty() ? m.variable_names : m.variable_bound_names,
                      s.variable_bounds, poll));
-  OV_TRY(check_decoded_lengths(s));
+  OV_TRY(check_decoded_lengths(s, poll));
   // With columns the check above ties every list to num_samples; without, the stored number
   // only sizes the flags when the matrices hold at least that many rows.
   if (s.samples.empty() && !(s.constraints.empty() && s.variable_bounds.empty())) {
     size_t longest = 0;
-    for (const auto& [name, flags] : s.constraints) longest = std::max(longest, flags.size());
-    for (const auto& [name, flags] : s.variable_bounds) longest = std::max(longest, flags.size());
+    for (const auto& [name, flags] : s.constraints) {
+      OV_TRY(poll.step());
+      longest = std::max(longest, flags.size());
+    }
+    for (const auto& [name, flags] : s.variable_bounds) {
+      OV_TRY(poll.step());
+      longest = std::max(longest, flags.size());
+    }
     if (n > longest)
       return fail(
           Error::decoding("num_samples " + std::to_string(n) + " exceeds the stored flag rows"));

@@ -93,7 +93,11 @@ struct SolutionFields {
 template <class Out>
 void emit(const SolutionFields& m, Out& out) {
   out.varint(1, m.num_samples);
-  for (const auto& name : m.variable_names) out.string_present(2, name);
+  // Millions of names: a step of the poll per name.
+  for (const auto& name : m.variable_names) {
+    out.step();
+    out.string_present(2, name);
+  }
   out.string(3, m.sense);
   if (m.timing) out.bytes_present(4, *m.timing);
   out.bytes(5, m.sample_types);
@@ -110,8 +114,14 @@ void emit(const SolutionFields& m, Out& out) {
   out.varint(18, m.constraint_names.size());
   out.bytes(19, m.variable_bounds.bytes());
   out.varint(20, m.variable_bound_names.size());
-  for (const auto& name : m.constraint_names) out.string_present(21, name);
-  for (const auto& name : m.variable_bound_names) out.string_present(22, name);
+  for (const auto& name : m.constraint_names) {
+    out.step();
+    out.string_present(21, name);
+  }
+  for (const auto& name : m.variable_bound_names) {
+    out.step();
+    out.string_present(22, name);
+  }
 }
 
 // The fields of the message; `Interrupted` when the poll asks to stop.
@@ -119,7 +129,7 @@ Result<SolutionFields> solution_fields(const Solution& s, InterruptPoll& poll) {
   SolutionFields m;
   const size_t n = matrix_rows(s);
   m.num_samples = n;
-  m.variable_names = s.variable_names();
+  m.variable_names = OV_TRY(s.variable_names(poll));
   m.sense = sense_text(s.sense);
   if (s.timing) m.timing = write_nested_versioned(encode_timing_v1(*s.timing));
   m.counts = s.counts;

@@ -1,0 +1,31 @@
+"""Ctrl-C during the solution calls at shapes of their input that the long-call table does not
+use (the rows and shapes are in bench/python/solution_shapes.py, which the benchmark
+shapes_sol_interrupt.py runs too): a real SIGINT at ten points of each call stops it soon after
+and leaves its inputs as they were (`ctrl_c_table.check_stops`). A shape is built once, times
+`SCALE`, when its first row runs; the rows come grouped by shape, and only one shape is kept at
+a time (the largest take a gigabyte or more)."""
+
+import pytest
+
+from ctrl_c_table import SCALE, check_stops, sender  # noqa: F401
+from solution_shapes import ROWS, SHAPES
+
+
+@pytest.fixture(scope="module")
+def shapes():
+    built = {}
+
+    def get(name):
+        if name not in built:
+            built.clear()
+            built[name] = SHAPES[name](SCALE)
+        return built[name]
+
+    yield get
+    built.clear()
+
+
+@pytest.mark.parametrize("row", ROWS, ids=[f"{r.name} [{r.shape}]" for r in ROWS])
+def test_ctrl_c_stops_a_solution_call_soon_at_every_shape(shapes, sender, row):
+    value = shapes(row.shape)
+    check_stops(sender, lambda: row.call(value), value.state)
