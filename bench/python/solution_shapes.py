@@ -1,7 +1,8 @@
 """The solution calls of the Ctrl-C shape table and benchmark, and the shapes of their inputs
 that the long-call table does not use: one sample of millions of columns, millions of samples of
 few columns, solutions carrying a result list per constraint and per bound, one huge dict of
-samples keyed by str or by variable, and millions of dicts of two entries. A shape is built at a
+samples keyed by str or by variable, millions of dicts of two entries and thousands of dicts of
+thousands. A shape is built at a
 scale of its size; at 1 a call runs for one to three seconds. `state()` reads what the calls
 take as input."""
 
@@ -105,8 +106,24 @@ class ManyDicts:
         return len(self.dicts), self.dicts[-1]
 
 
+class WideDicts:
+    """3000 dicts of 3000 binaries each and their environment: each dict alone is read with no
+    poll of its own, the list's poll weighs its entries."""
+
+    def __init__(self, scale):
+        columns = 3000
+        self.env = _ov.PyEnvironment()
+        _ov.PyModel("q", _ov.PySense.Min, self.env).add_variables("q", columns, V.Binary)
+        names = [f"q{i}" for i in range(columns)]
+        self.dicts = [{name: float((i + k) % 2) for k, name in enumerate(names)}
+                      for i in range(int(3000 * scale))]
+
+    def state(self):
+        return len(self.dicts), self.dicts[-1]["q7"]
+
+
 SHAPES = {"one_sample": OneSample, "evaluated": Evaluated, "tall": Tall, "one_dict": OneDict,
-          "many_dicts": ManyDicts}
+          "many_dicts": ManyDicts, "wide_dicts": WideDicts}
 
 
 ROWS = [
@@ -149,5 +166,10 @@ ROWS = [
     Row("PySolution(...)", "many_dicts",
         lambda f: _ov.PySolution(f.dicts, *(None,) * 8, f.env, None, None)),
     Row("PySolution.from_dicts", "many_dicts",
+        lambda f: _ov.PySolution.from_dicts(f.dicts, f.env, *(None,) * 6)),
+    # Thousands of dicts of thousands of entries.
+    Row("PySolution(...)", "wide_dicts",
+        lambda f: _ov.PySolution(f.dicts, *(None,) * 8, f.env, None, None)),
+    Row("PySolution.from_dicts", "wide_dicts",
         lambda f: _ov.PySolution.from_dicts(f.dicts, f.env, *(None,) * 6)),
 ]

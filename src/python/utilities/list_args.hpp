@@ -5,6 +5,7 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,10 +22,20 @@ namespace ov::py {
 /// "Sequence".
 PyResult<void> check_list_argument(PyObject* object);
 
+/// The work of reading one item of a list argument: a dict, list or tuple item (a sample, a row)
+/// weighs its entries too, so that a list of a few thousand large items is polled as often as
+/// one of millions of small ones.
+inline uint64_t list_item_weight(PyObject* item) noexcept {
+  if (PyDict_CheckExact(item)) return 1 + static_cast<uint64_t>(PyDict_GET_SIZE(item));
+  if (PyList_CheckExact(item) || PyTuple_CheckExact(item))
+    return 1 + static_cast<uint64_t>(Py_SIZE(item));
+  return 1;
+}
+
 /// The items of `object` (which passed `check_list_argument`) through `read(item)`, in
 /// iteration order; the first failure ends it, and so does Ctrl-C (asked every few thousand
-/// items). A list is indexed while it is read, so a conversion that shrinks it ends the walk
-/// instead of reading past its end.
+/// items or item entries). A list is indexed while it is read, so a conversion that shrinks it
+/// ends the walk instead of reading past its end.
 template <class T, class Read>
 PyResult<std::vector<T>> read_list_items(PyObject* object, Read&& read) {
   std::vector<T> items;
@@ -33,8 +44,8 @@ PyResult<std::vector<T>> read_list_items(PyObject* object, Read&& read) {
     const bool list = PyList_CheckExact(object);
     items.reserve(static_cast<size_t>(Py_SIZE(object)));
     for (Py_ssize_t i = 0; i < Py_SIZE(object); ++i) {
-      OV_TRY(as_py_result(poll.step()));
       PyRef item = PyRef::borrow(list ? PyList_GET_ITEM(object, i) : PyTuple_GET_ITEM(object, i));
+      OV_TRY(as_py_result(poll.step(list_item_weight(item.get()))));
       auto value = read(item.get());
       if (!value) return py_fail(std::move(value).error());
       items.push_back(std::move(*value));
@@ -53,7 +64,7 @@ PyResult<std::vector<T>> read_list_items(PyObject* object, Read&& read) {
   if (!iterator) return py_fail_fetched();
   while (PyObject* raw = PyIter_Next(iterator.get())) {
     PyRef item = PyRef::steal(raw);
-    OV_TRY(as_py_result(poll.step()));
+    OV_TRY(as_py_result(poll.step(list_item_weight(item.get()))));
     auto value = read(item.get());
     if (!value) return py_fail(std::move(value).error());
     items.push_back(std::move(*value));
