@@ -78,13 +78,19 @@ class BlockEvaluator {
  public:
   static constexpr size_t kLanes = 16;
 
-  /// Parses the higher-order keys once; `expr` must outlive the evaluator and stay unchanged.
-  explicit BlockEvaluator(const Expression& expr);
+  /// Parses the higher-order keys once, a step of `poll` per key; `expr` must outlive the
+  /// evaluator and stay unchanged. `Interrupted` when the poll asks to stop.
+  [[nodiscard]] static Result<BlockEvaluator> make(const Expression& expr, InterruptPoll& poll);
 
   /// out[lane] = `evaluate` of lane's sample; `block` holds at least kLanes * (max index + 1).
-  void evaluate(const double* block, double* out) const;
+  /// Steps `poll` by `weight` per term (every few thousand linear and quadratic terms, per
+  /// higher-order one): a block of an expression of millions of terms takes a while.
+  /// `Interrupted` when it asks to stop.
+  [[nodiscard]] Status evaluate(const double* block, double* out, InterruptPoll& poll,
+                                uint64_t weight) const;
 
  private:
+  explicit BlockEvaluator(const Expression& expr) : expr_(&expr) {}
   struct Monomial {
     double bias;
     size_t begin;  // into factors_

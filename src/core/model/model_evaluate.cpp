@@ -130,14 +130,14 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
   // Evaluators for the objective and every left side; flags per constraint.
   const bool blocks = n >= L;
   std::optional<BlockEvaluator> objective_eval;
-  if (blocks) objective_eval.emplace(objective);
+  if (blocks) objective_eval = OV_TRY(BlockEvaluator::make(objective, poll));
   std::vector<BlockEvaluator> lhs_evals;
   std::vector<const Constraint*> cons;
   std::vector<FlagList*> cons_flags;
   lhs_evals.reserve(constraints.size());
   for (const auto& [key, c] : constraints.data) {
     OV_TRY(poll.step(kEntryWork + (blocks ? c.lhs.stored_terms() : 0)));
-    if (blocks) lhs_evals.emplace_back(c.lhs);
+    if (blocks) lhs_evals.push_back(OV_TRY(BlockEvaluator::make(c.lhs, poll)));
     cons.push_back(&c);
     FlagList& flags = out.constraints[key];
     flags.reserve(n);
@@ -160,25 +160,25 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
         if (p.twin && *p.twin < next_idx) dense[*p.twin] = 0.0;
       }
     };
+    // A single sample of a large model is walked between polls, its expressions too.
+    const auto stop = [&](Error error) {
+      clear();
+      return fail(std::move(error));
+    };
     for (size_t k = 0; k < n; ++k) {
-      if (Status go = poll.step(1 + objective.stored_terms()); !go) {
-        clear();
-        return fail(std::move(go).error());
-      }
+      if (Status go = poll.step(1 + placements.size()); !go) return stop(std::move(go).error());
       for (const Placement& p : placements) dense[p.idx] = p.column->values()[k];
       for (const Placement& p : placements) {
         if (p.twin && *p.twin < next_idx) dense[*p.twin] = 1.0 - dense[p.idx];
       }
       const std::span<const double> sample(dense.data(), next_idx);
-      obj_values[k] = ov::evaluate(objective, sample);
+      Result<double> value = ov::evaluate(objective, sample, poll);
+      if (!value) return stop(std::move(value).error());
+      obj_values[k] = *value;
       for (size_t c = 0; c < cons.size(); ++c) {
-        // A single sample of a large model is one step no longer.
-        if (Status go = poll.step(cons[c]->lhs.stored_terms()); !go) {
-          clear();
-          return fail(std::move(go).error());
-        }
-        const bool holds = holds_with_tolerance(cons[c]->comparator, tol,
-                                                ov::evaluate(cons[c]->lhs, sample), cons[c]->rhs);
+        Result<double> lhs_value = ov::evaluate(cons[c]->lhs, sample, poll);
+        if (!lhs_value) return stop(std::move(lhs_value).error());
+        const bool holds = holds_with_tolerance(cons[c]->comparator, tol, *lhs_value, cons[c]->rhs);
         cons_flags[c]->push_back(holds);
         feasible[k] &= holds;
       }
@@ -203,10 +203,10 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
         double* dst = block.data() + static_cast<size_t>(*p.twin) * L;
         for (size_t s = 0; s < lanes; ++s) dst[s] = 1.0 - src[s];
       }
-      objective_eval->evaluate(block.data(), lhs);
+      OV_TRY(objective_eval->evaluate(block.data(), lhs, poll, L));
       std::copy_n(lhs, lanes, obj_values.begin() + static_cast<ptrdiff_t>(k0));
       for (size_t c = 0; c < cons.size(); ++c) {
-        lhs_evals[c].evaluate(block.data(), lhs);
+        OV_TRY(lhs_evals[c].evaluate(block.data(), lhs, poll, L));
         for (size_t s = 0; s < lanes; ++s) {
           const bool holds = holds_with_tolerance(cons[c]->comparator, tol, lhs[s], cons[c]->rhs);
           cons_flags[c]->push_back(holds);
