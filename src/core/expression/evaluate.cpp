@@ -169,6 +169,8 @@ Result<double> evaluate_values(const Expression& expr, std::span<const NamedValu
 
 Result<BlockEvaluator> BlockEvaluator::make(const Expression& expr, InterruptPoll& poll) {
   BlockEvaluator out(expr);
+  // A short expression is walked whole: its callers step their poll per block.
+  out.polled_ = expr.stored_terms() >= kPiece;
   if (!expr.higher_order) return out;
   std::vector<uint32_t> indices;
   for (const auto& [key, bias] : expr.higher_order->entries) {
@@ -194,19 +196,23 @@ static_assert(L % 4 == 0);
 #define OV_LANES4_AT(p) (Lanes4{(p)[0], (p)[1], (p)[2], (p)[3]})
 
 // Each lane's adds happen in the order of `evaluate`; lanes only run side by side. The sums
-// stay in registers, so each term costs a few vector operations. `poll` is stepped by `weight`
-// every `kPiece` terms and rows: false when it asks to stop, the error then in `stop`.
-[[gnu::target_clones("avx2", "default")]] bool block_kernel(const Expression& expr,
-                                                            const double* block, double* out,
-                                                            InterruptPoll& poll, uint64_t weight,
-                                                            Status& stop) {
+// stay in registers, so each term costs a few vector operations. `kPolled`: `poll` is stepped by
+// `weight` every `kPiece` terms and rows, false when it asks to stop (the error then in `stop`).
+template <bool kPolled>
+[[gnu::always_inline]] inline bool block_body(const Expression& expr, const double* block,
+                                              double* out, InterruptPoll* poll, uint64_t weight,
+                                              Status* stop) {
   size_t left = kPiece;
   const auto stopped = [&] {
-    if (--left != 0) [[likely]]
+    if constexpr (!kPolled) {
       return false;
-    left = kPiece;
-    stop = poll.step(weight);
-    return !stop;
+    } else {
+      if (--left != 0) [[likely]]
+        return false;
+      left = kPiece;
+      *stop = poll->step(weight);
+      return !*stop;
+    }
   };
   Lanes4 acc[kVectors];
   for (size_t r = 0; r < kVectors; ++r) acc[r] = Lanes4{} + expr.offset;
@@ -221,15 +227,15 @@ static_assert(L % 4 == 0);
     for (const TwoVarTerm& row : expr.quadratic->adj) {
       if (stopped()) return false;
       const double* vr = block + static_cast<size_t>(row.idx) * L;
-      Lanes4 row_values[kVectors];
-      for (size_t r = 0; r < kVectors; ++r) row_values[r] = OV_LANES4_AT(vr + 4 * r);
+      Lanes4 left_values[kVectors];
+      for (size_t r = 0; r < kVectors; ++r) left_values[r] = OV_LANES4_AT(vr + 4 * r);
       for (const OneVarTerm& t : row.neighborhood) {
         if (stopped()) return false;
         const double bias = t.bias;
         if (bias == 0.0) continue;
         const double* vc = block + static_cast<size_t>(t.idx) * L;
         for (size_t r = 0; r < kVectors; ++r)
-          acc[r] = acc[r] + bias * (row_values[r] * OV_LANES4_AT(vc + 4 * r));
+          acc[r] = acc[r] + bias * (left_values[r] * OV_LANES4_AT(vc + 4 * r));
       }
     }
   }
@@ -239,15 +245,43 @@ static_assert(L % 4 == 0);
   return true;
 }
 
+// The walk of an expression too short to be worth a poll, and of a long one between polls.
+[[gnu::target_clones("avx2", "default")]] void block_kernel(const Expression& expr,
+                                                            const double* block, double* out) {
+  (void)block_body<false>(expr, block, out, nullptr, 0, nullptr);
+}
+
+[[gnu::target_clones("avx2", "default")]] bool block_kernel_polled(const Expression& expr,
+                                                                   const double* block, double* out,
+                                                                   InterruptPoll& poll,
+                                                                   uint64_t weight, Status& stop) {
+  return block_body<true>(expr, block, out, &poll, weight, &stop);
+}
+
 #undef OV_LANES4_AT
 
 }  // namespace
 
-Status BlockEvaluator::evaluate(const double* block, double* out, InterruptPoll& poll,
-                                uint64_t weight) const {
+void BlockEvaluator::evaluate_whole(const double* block, double* out) const {
+  double acc[L];
+  block_kernel(*expr_, block, acc);
+  for (const Monomial& m : higher_) {
+    double p[L];
+    for (size_t s = 0; s < L; ++s) p[s] = m.bias;
+    for (size_t f = m.begin; f < m.end; ++f) {
+      const double* v = block + static_cast<size_t>(factors_[f]) * L;
+      for (size_t s = 0; s < L; ++s) p[s] = p[s] * v[s];
+    }
+    for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + p[s];
+  }
+  for (size_t s = 0; s < L; ++s) out[s] = acc[s];
+}
+
+Status BlockEvaluator::evaluate_polled(const double* block, double* out, InterruptPoll& poll,
+                                       uint64_t weight) const {
   double acc[L];
   Status stop;
-  if (!block_kernel(*expr_, block, acc, poll, kPiece * weight, stop)) return stop;
+  if (!block_kernel_polled(*expr_, block, acc, poll, kPiece * weight, stop)) return stop;
   for (const Monomial& m : higher_) {
     OV_TRY(poll.step(weight));
     double p[L];
