@@ -150,7 +150,10 @@ Result<uint64_t> content_hash(const Model& m) {
 
   std::vector<std::pair<std::string_view, const Constraint*>> cons;
   cons.reserve(m.constraints.size());
-  for (const auto& [key, c] : m.constraints.data) cons.emplace_back(key, &c);
+  for (const auto& [key, c] : m.constraints.data) {
+    OV_TRY(poll.step());
+    cons.emplace_back(key, &c);
+  }
   // string_view compares bytes as unsigned chars, a prefix first; keys are distinct.
   OV_TRY(polled_stable_sort(
       cons, [](const auto& a, const auto& b) { return a.first < b.first; }, poll));
@@ -167,7 +170,10 @@ Result<uint64_t> content_hash(const Model& m) {
   const auto env = m.environment.read();
   std::vector<std::pair<uint32_t, const Variable*>> vars;
   vars.reserve(env->size());
-  for (const auto& [idx, var] : env->variable_map()) vars.emplace_back(idx, &var);
+  for (const auto& [idx, var] : env->variable_map()) {
+    OV_TRY(poll.step());
+    vars.emplace_back(idx, &var);
+  }
   OV_TRY(polled_stable_sort(
       vars, [](const auto& a, const auto& b) { return a.first < b.first; }, poll));
   h.write(vars.size());

@@ -195,4 +195,9 @@ bool operator==(const Environment& a, const Environment& b) {
   return a.id_ == b.id_ && a.next_idx_ == b.next_idx_ && a.variables_ == b.variables_;
 }
 
+Result<bool> Environment::equal(const Environment& a, const Environment& b, InterruptPoll& poll) {
+  if (a.id_ != b.id_ || a.next_idx_ != b.next_idx_) return false;
+  return VariableTable::equal(a.variables_, b.variables_, poll);
+}
+
 }  // namespace ov

@@ -156,6 +156,9 @@ class Environment {
 
   /// Value equality: identifier, variables in order, names and `next_idx`.
   friend bool operator==(const Environment& a, const Environment& b);
+  /// `a == b` stepping `poll` per variable compared; `Interrupted` when it asks to stop.
+  [[nodiscard]] static Result<bool> equal(const Environment& a, const Environment& b,
+                                          InterruptPoll& poll);
 
  private:
   // The length of the registered index prefix, readable without the lock; copies carry it.

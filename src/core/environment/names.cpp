@@ -184,6 +184,12 @@ Result<std::vector<uint32_t>> Environment::add_variables(const EnvHandle& env,
   // The count comes from the caller: reserve no more than a bounded amount up front.
   added.reserve(static_cast<size_t>(std::min<uint64_t>(count, uint64_t{1} << 20)));
   auto guard = env.write();
+  InterruptPoll poll;
+  // Room in the name index first, between polls: growing it on the way would rehash every name
+  // already there with no poll (a bounded amount, as above).
+  OV_TRY(guard->variables_.reserve(
+      guard->variables_.size() + static_cast<size_t>(std::min<uint64_t>(count, uint64_t{1} << 24)),
+      poll));
   const uint32_t next_before = guard->next_idx_;
   // The batch's variables hold the indices from `next_before` on (a fallback name takes the
   // next index too), so they go newest first, each the last record: nothing allocates.
@@ -193,7 +199,6 @@ Result<std::vector<uint32_t>> Environment::add_variables(const EnvHandle& env,
   };
   std::vector<uint64_t> index(shape.size(), 0);
   std::string name;
-  InterruptPoll poll;
   // A failed allocation takes the batch back too, so the memory it held is free again.
   try {
     for (uint64_t n = 0; n < count; ++n) {

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/utils/polled_copy.hpp"
+#include "core/utils/polled_fill.hpp"
+
 namespace ov {
 namespace {
 
@@ -43,14 +46,22 @@ std::optional<uint32_t> VariableTable::index_of(std::string_view name) const noe
 }
 
 void VariableTable::grow_names(size_t count) {
+  InterruptPoll never = InterruptPoll::never();
+  (void)grow_names(count, never);
+}
+
+Status VariableTable::grow_names(size_t count, InterruptPoll& poll) {
   // At most three quarters full keeps linear probes short.
   size_t capacity = slots_.empty() ? 16 : slots_.size();
   while (count * 4 > capacity * 3) capacity *= 2;
-  if (capacity == slots_.size()) return;
-  std::vector<uint32_t> fresh(capacity, 0);
-  std::vector<uint8_t> fresh_tags(capacity, 0);
+  if (capacity == slots_.size()) return {};
+  std::vector<uint32_t> fresh;
+  std::vector<uint8_t> fresh_tags;
+  OV_TRY(polled_assign(fresh, capacity, uint32_t{0}, poll));
+  OV_TRY(polled_assign(fresh_tags, capacity, uint8_t{0}, poll));
   const size_t mask = capacity - 1;
   for (size_t pos = 0; pos < size_; ++pos) {
+    OV_TRY(poll.step());
     const size_t hash = name_hash(at(pos).name);
     size_t slot = hash & mask;
     while (fresh_tags[slot] != 0) slot = (slot + 1) & mask;
@@ -59,11 +70,18 @@ void VariableTable::grow_names(size_t count) {
   }
   slots_ = std::move(fresh);
   tags_ = std::move(fresh_tags);
+  return {};
 }
 
 void VariableTable::reserve(size_t count) {
-  grow_names(count);
+  InterruptPoll never = InterruptPoll::never();
+  (void)reserve(count, never);
+}
+
+Status VariableTable::reserve(size_t count, InterruptPoll& poll) {
+  OV_TRY(grow_names(count, poll));
   if (blocks_.empty() && count > 0) blocks_.emplace_back().reserve(std::min(count, kBlock));
+  return {};
 }
 
 void VariableTable::grow_blocks() {
@@ -258,8 +276,15 @@ size_t VariableTable::memory_bytes() const noexcept {
 }
 
 bool operator==(const VariableTable& a, const VariableTable& b) {
+  InterruptPoll never = InterruptPoll::never();
+  return *VariableTable::equal(a, b, never);
+}
+
+Result<bool> VariableTable::equal(const VariableTable& a, const VariableTable& b,
+                                  InterruptPoll& poll) {
   if (a.size_ != b.size_) return false;
   for (size_t pos = 0; pos < a.size_; ++pos) {
+    OV_TRY(poll.step());
     if (a.index_at(pos) != b.index_at(pos) || !(a.at(pos) == b.at(pos))) return false;
   }
   return true;
@@ -273,10 +298,10 @@ Result<VariableTable> VariableTable::copy_of(const VariableTable& other, Interru
     out.blocks_.push_back(block);
   }
   out.size_ = other.size_;
-  out.indices_ = other.indices_;
-  out.positions_ = other.positions_;
-  out.slots_ = other.slots_;
-  out.tags_ = other.tags_;
+  out.indices_ = OV_TRY(polled_copy(other.indices_, poll));
+  out.positions_ = OV_TRY(polled_copy(other.positions_, poll));
+  out.slots_ = OV_TRY(polled_copy(other.slots_, poll));
+  out.tags_ = OV_TRY(polled_copy(other.tags_, poll));
   return out;
 }
 

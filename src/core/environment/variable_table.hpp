@@ -121,6 +121,9 @@ class VariableTable {
   /// Room for `count` variables in all, so that adding them does not fail halfway for lack of
   /// memory in the name table.
   void reserve(size_t count);
+  /// `reserve` stepping `poll` per name moved into a larger name index (millions of names take
+  /// a while to rehash); `Interrupted` when it asks to stop, the table as it was.
+  [[nodiscard]] Status reserve(size_t count, InterruptPoll& poll);
 
   /// Bytes held by the table (records, block list, index lists and name slots).
   size_t memory_bytes() const noexcept;
@@ -131,6 +134,9 @@ class VariableTable {
                                                      InterruptPoll& poll);
 
   friend bool operator==(const VariableTable& a, const VariableTable& b);
+  /// `a == b` stepping `poll` per record compared; `Interrupted` when it asks to stop.
+  [[nodiscard]] static Result<bool> equal(const VariableTable& a, const VariableTable& b,
+                                          InterruptPoll& poll);
 
  private:
   static constexpr size_t kBlockShift = 10;
@@ -155,6 +161,7 @@ class VariableTable {
   /// The slot holding `name`, or the first free slot on its probe path.
   size_t probe(std::string_view name, size_t hash) const noexcept;
   void grow_names(size_t count);
+  [[nodiscard]] Status grow_names(size_t count, InterruptPoll& poll);
   void unlink_name(size_t slot) noexcept;
 
   // Every block but the last holds exactly kBlock records; the first grows like a vector until

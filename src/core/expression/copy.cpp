@@ -1,6 +1,7 @@
 // Copies of expressions and their stores that answer Ctrl-C.
 #include "core/expression/expression.hpp"
 #include "core/expression/store_copy.hpp"
+#include "core/utils/polled_copy.hpp"
 
 namespace ov {
 
@@ -43,8 +44,8 @@ Result<Quadratic> copy_store(const Quadratic& store, InterruptPoll& poll) {
   }
   Quadratic out;
   for (const TwoVarTerm& row : store.adj) {
-    OV_TRY(poll.step(1 + row.neighborhood.size() / kLinearPerStep));
-    out.adj.push_back(row);
+    // One row may hold millions of entries: `polled_copy` copies it in pieces.
+    out.adj.push_back(TwoVarTerm{row.idx, {OV_TRY(polled_copy(row.neighborhood.terms, poll))}});
   }
   return out;
 }

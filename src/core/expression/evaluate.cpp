@@ -1,31 +1,46 @@
 // Expression evaluation: the dense form, the named forms and the interleaved block form.
 #include "core/expression/evaluate.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "core/expression/iterators.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
 namespace {
 
-// `evaluate` calling `step(weight)` (a `Status`) once for the linear terms and per quadratic row
-// and higher-order term; its failure ends the walk.
+// Linear terms and quadratic entries walked between two steps of an evaluation.
+constexpr size_t kPiece = 4096;
+
+// `evaluate` calling `step(weight)` (a `Status`) per piece of linear terms, per quadratic row
+// and piece of it, and per higher-order term; its failure ends the walk.
 template <class Step>
 Result<double> evaluate_stepped(const Expression& expr, std::span<const double> v, Step&& step) {
   double acc = expr.offset;
-  OV_TRY(step(1 + expr.linear.biases.size()));
+  OV_TRY(step(1));
+  size_t left = kPiece;
   for (const OneVarTerm& t : expr.linear.biases) {
+    if (--left == 0) {
+      left = kPiece;
+      OV_TRY(step(kPiece));
+    }
     if (t.bias != 0.0) acc = acc + t.bias * v[t.idx];
   }
   if (expr.quadratic) {
     for (const TwoVarTerm& row : expr.quadratic->adj) {
-      OV_TRY(step(1 + row.neighborhood.size()));
+      const std::vector<OneVarTerm>& entries = row.neighborhood.terms;
       const double vr = v[row.idx];
-      for (const OneVarTerm& t : row.neighborhood) {
-        if (t.bias != 0.0) acc = acc + t.bias * (vr * v[t.idx]);
+      for (size_t lo = 0; lo < entries.size() || lo == 0; lo += kPiece) {
+        const size_t hi = std::min(entries.size(), lo + kPiece);
+        OV_TRY(step(1 + hi - lo));
+        for (size_t k = lo; k < hi; ++k) {
+          const OneVarTerm& t = entries[k];
+          if (t.bias != 0.0) acc = acc + t.bias * (vr * v[t.idx]);
+        }
       }
     }
   }
@@ -96,7 +111,8 @@ Result<double> evaluate_by_name(const Expression& expr, Lookup&& lookup) {
   InterruptPoll poll;
   uint32_t next_idx = 0;
   const std::vector<NamedSlot> slots = OV_TRY(named_slots(expr, next_idx, poll));
-  std::vector<double> dense(next_idx, 0.0);
+  std::vector<double> dense;
+  OV_TRY(polled_assign(dense, next_idx, 0.0, poll));
   for (const NamedSlot& slot : slots) {
     OV_TRY(poll.step());
     const double value = OV_TRY(lookup(slot.name));
@@ -124,7 +140,7 @@ Result<double> evaluate_values(const Expression& expr, std::span<const NamedValu
   std::vector<double> dense;
   {
     const auto env = expr.environment.read();
-    dense.assign(env->next_idx(), std::numeric_limits<double>::quiet_NaN());
+    OV_TRY(polled_assign(dense, env->next_idx(), std::numeric_limits<double>::quiet_NaN(), poll));
     const Environment::VariableMap& variables = env->variable_map();
     for (const NamedValue& named : values) {
       OV_TRY(poll.step());
@@ -144,20 +160,28 @@ Result<double> evaluate_values(const Expression& expr, std::span<const NamedValu
   if (!std::isnan(value)) return value;
   OrderedStringMap<double> by_name;
   by_name.reserve(values.size());
-  for (const NamedValue& named : values) by_name[std::string(named.name)] = named.value;
+  for (const NamedValue& named : values) {
+    OV_TRY(poll.step());
+    by_name[std::string(named.name)] = named.value;
+  }
   return evaluate_named(expr, by_name);
 }
 
-BlockEvaluator::BlockEvaluator(const Expression& expr) : expr_(&expr) {
-  if (!expr.higher_order) return;
+Result<BlockEvaluator> BlockEvaluator::make(const Expression& expr, InterruptPoll& poll) {
+  BlockEvaluator out(expr);
+  // A short expression is walked whole: its callers step their poll per block.
+  out.polled_ = expr.stored_terms() >= kPiece;
+  if (!expr.higher_order) return out;
   std::vector<uint32_t> indices;
   for (const auto& [key, bias] : expr.higher_order->entries) {
+    OV_TRY(poll.step());
     if (bias == 0.0) continue;
     HigherOrderKey::parse_into(key, indices);
-    const size_t begin = factors_.size();
-    factors_.insert(factors_.end(), indices.begin(), indices.end());
-    higher_.push_back({bias, begin, factors_.size()});
+    const size_t begin = out.factors_.size();
+    out.factors_.insert(out.factors_.end(), indices.begin(), indices.end());
+    out.higher_.push_back({bias, begin, out.factors_.size()});
   }
+  return out;
 }
 
 namespace {
@@ -172,12 +196,28 @@ static_assert(L % 4 == 0);
 #define OV_LANES4_AT(p) (Lanes4{(p)[0], (p)[1], (p)[2], (p)[3]})
 
 // Each lane's adds happen in the order of `evaluate`; lanes only run side by side. The sums
-// stay in registers, so each term costs a few vector operations.
-[[gnu::target_clones("avx2", "default")]] void block_kernel(const Expression& expr,
-                                                            const double* block, double* out) {
+// stay in registers, so each term costs a few vector operations. `kPolled`: `poll` is stepped by
+// `weight` every `kPiece` terms and rows, false when it asks to stop (the error then in `stop`).
+template <bool kPolled>
+[[gnu::always_inline]] inline bool block_body(const Expression& expr, const double* block,
+                                              double* out, InterruptPoll* poll, uint64_t weight,
+                                              Status* stop) {
+  size_t left = kPiece;
+  const auto stopped = [&] {
+    if constexpr (!kPolled) {
+      return false;
+    } else {
+      if (--left != 0) [[likely]]
+        return false;
+      left = kPiece;
+      *stop = poll->step(weight);
+      return !*stop;
+    }
+  };
   Lanes4 acc[kVectors];
   for (size_t r = 0; r < kVectors; ++r) acc[r] = Lanes4{} + expr.offset;
   for (const OneVarTerm& t : expr.linear.biases) {
+    if (stopped()) return false;
     const double bias = t.bias;
     if (bias == 0.0) continue;
     const double* v = block + static_cast<size_t>(t.idx) * L;
@@ -185,28 +225,44 @@ static_assert(L % 4 == 0);
   }
   if (expr.quadratic) {
     for (const TwoVarTerm& row : expr.quadratic->adj) {
+      if (stopped()) return false;
       const double* vr = block + static_cast<size_t>(row.idx) * L;
-      Lanes4 left[kVectors];
-      for (size_t r = 0; r < kVectors; ++r) left[r] = OV_LANES4_AT(vr + 4 * r);
+      Lanes4 left_values[kVectors];
+      for (size_t r = 0; r < kVectors; ++r) left_values[r] = OV_LANES4_AT(vr + 4 * r);
       for (const OneVarTerm& t : row.neighborhood) {
+        if (stopped()) return false;
         const double bias = t.bias;
         if (bias == 0.0) continue;
         const double* vc = block + static_cast<size_t>(t.idx) * L;
         for (size_t r = 0; r < kVectors; ++r)
-          acc[r] = acc[r] + bias * (left[r] * OV_LANES4_AT(vc + 4 * r));
+          acc[r] = acc[r] + bias * (left_values[r] * OV_LANES4_AT(vc + 4 * r));
       }
     }
   }
   for (size_t r = 0; r < kVectors; ++r) {
     for (size_t s = 0; s < 4; ++s) out[4 * r + s] = acc[r][s];
   }
+  return true;
+}
+
+// The walk of an expression too short to be worth a poll, and of a long one between polls.
+[[gnu::target_clones("avx2", "default")]] void block_kernel(const Expression& expr,
+                                                            const double* block, double* out) {
+  (void)block_body<false>(expr, block, out, nullptr, 0, nullptr);
+}
+
+[[gnu::target_clones("avx2", "default")]] bool block_kernel_polled(const Expression& expr,
+                                                                   const double* block, double* out,
+                                                                   InterruptPoll& poll,
+                                                                   uint64_t weight, Status& stop) {
+  return block_body<true>(expr, block, out, &poll, weight, &stop);
 }
 
 #undef OV_LANES4_AT
 
 }  // namespace
 
-void BlockEvaluator::evaluate(const double* block, double* out) const {
+void BlockEvaluator::evaluate_whole(const double* block, double* out) const {
   double acc[L];
   block_kernel(*expr_, block, acc);
   for (const Monomial& m : higher_) {
@@ -219,6 +275,25 @@ void BlockEvaluator::evaluate(const double* block, double* out) const {
     for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + p[s];
   }
   for (size_t s = 0; s < L; ++s) out[s] = acc[s];
+}
+
+Status BlockEvaluator::evaluate_polled(const double* block, double* out, InterruptPoll& poll,
+                                       uint64_t weight) const {
+  double acc[L];
+  Status stop;
+  if (!block_kernel_polled(*expr_, block, acc, poll, kPiece * weight, stop)) return stop;
+  for (const Monomial& m : higher_) {
+    OV_TRY(poll.step(weight));
+    double p[L];
+    for (size_t s = 0; s < L; ++s) p[s] = m.bias;
+    for (size_t f = m.begin; f < m.end; ++f) {
+      const double* v = block + static_cast<size_t>(factors_[f]) * L;
+      for (size_t s = 0; s < L; ++s) p[s] = p[s] * v[s];
+    }
+    for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + p[s];
+  }
+  for (size_t s = 0; s < L; ++s) out[s] = acc[s];
+  return {};
 }
 
 }  // namespace ov

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/expression/expression.hpp"
 #include "core/solution/sample_view.hpp"
 #include "core/utils/ordered_map.hpp"
@@ -78,19 +79,36 @@ class BlockEvaluator {
  public:
   static constexpr size_t kLanes = 16;
 
-  /// Parses the higher-order keys once; `expr` must outlive the evaluator and stay unchanged.
-  explicit BlockEvaluator(const Expression& expr);
+  /// Parses the higher-order keys once, a step of `poll` per key; `expr` must outlive the
+  /// evaluator and stay unchanged. `Interrupted` when the poll asks to stop.
+  [[nodiscard]] static Result<BlockEvaluator> make(const Expression& expr, InterruptPoll& poll);
 
   /// out[lane] = `evaluate` of lane's sample; `block` holds at least kLanes * (max index + 1).
-  void evaluate(const double* block, double* out) const;
+  /// Steps `poll` by `weight` per term of an expression of thousands of them (every few thousand
+  /// linear and quadratic terms, per higher-order one): a block of millions of terms takes a
+  /// while. `Interrupted` when it asks to stop.
+  [[nodiscard]] Status evaluate(const double* block, double* out, InterruptPoll& poll,
+                                uint64_t weight) const {
+    if (!polled_) [[likely]] {
+      evaluate_whole(block, out);
+      return {};
+    }
+    return evaluate_polled(block, out, poll, weight);
+  }
 
  private:
+  explicit BlockEvaluator(const Expression& expr) : expr_(&expr) {}
+  /// `evaluate` of an expression too short to be worth a poll.
+  void evaluate_whole(const double* block, double* out) const;
+  [[nodiscard]] Status evaluate_polled(const double* block, double* out, InterruptPoll& poll,
+                                       uint64_t weight) const;
   struct Monomial {
     double bias;
     size_t begin;  // into factors_
     size_t end;
   };
   const Expression* expr_;
+  bool polled_ = false;
   std::vector<Monomial> higher_;
   std::vector<uint32_t> factors_;
 };

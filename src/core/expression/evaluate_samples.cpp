@@ -7,6 +7,7 @@
 
 #include "core/expression/evaluate.hpp"
 #include "core/solution/sample_view.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
@@ -30,9 +31,10 @@ Result<std::vector<double>> evaluate_samples(const Expression& expr, const Solut
   }
 
   constexpr size_t L = BlockEvaluator::kLanes;
-  const BlockEvaluator evaluator(expr);
+  const BlockEvaluator evaluator = OV_TRY(BlockEvaluator::make(expr, poll));
   // Values interleaved by variable; indices the plan does not name stay 0.0 and are never read.
-  std::vector<double> block(static_cast<size_t>(next_idx) * L, 0.0);
+  std::vector<double> block;
+  OV_TRY(polled_assign(block, static_cast<size_t>(next_idx) * L, 0.0, poll));
   double values[L];
   // Terms walked per block, each column copied as one: the unit of work between polls.
   const uint64_t work = 1 + plan.size() + expr.stored_terms();
@@ -48,7 +50,7 @@ Result<std::vector<double>> evaluate_samples(const Expression& expr, const Solut
         for (size_t s = 0; s < lanes; ++s) dst[s] = source[k0 + s];
       }
     }
-    evaluator.evaluate(block.data(), values);
+    OV_TRY(evaluator.evaluate(block.data(), values, poll, 1));
     std::copy_n(values, lanes, out.begin() + static_cast<ptrdiff_t>(k0));
   }
   return out;

@@ -22,20 +22,23 @@ Uuid Expression::environment_id() const { return Environment::id_of(environment)
 
 namespace {
 
-// `step()` runs once per factor of every term.
-template <class Step>
-Result<size_t> count_variables(const Expression& e, Step&& step) {
+// `poll` is stepped once per factor of every term, per stored zero and per distinct variable.
+Result<size_t> count_variables(const Expression& e, InterruptPoll& poll) {
   std::vector<uint32_t> indices;
   IndexMarks seen;
-  OV_TRY(for_each_term_variable(e, [&](uint32_t idx) -> Status {
-    OV_TRY(step());
-    if (seen.insert(idx)) indices.push_back(idx);
-    return {};
-  }));
+  OV_TRY(for_each_term_variable(
+      e,
+      [&](uint32_t idx) -> Status {
+        OV_TRY(poll.step());
+        if (seen.insert(idx)) indices.push_back(idx);
+        return {};
+      },
+      poll));
   if (indices.empty()) return 0;
   auto guard = e.environment.read();
   size_t count = 0;
   for (const uint32_t idx : indices) {
+    OV_TRY(poll.step());
     if (OV_TRY(guard->variable(idx))->vtype != Vtype::InvertedBinary) ++count;
   }
   return count;
@@ -45,7 +48,7 @@ Result<size_t> count_variables(const Expression& e, Step&& step) {
 
 Result<size_t> Expression::num_variables() const {
   InterruptPoll poll;
-  return count_variables(*this, [&] { return poll.step(); });
+  return count_variables(*this, poll);
 }
 
 Result<size_t> Expression::degree() const {
@@ -60,14 +63,18 @@ Result<size_t> Expression::degree() const {
     }
     if (best != 0) return best;
   }
+  // Stored zeros (sums that cancelled) may fill the stores: a step per row and term.
   if (quadratic) {
     for (const auto& row : quadratic->adj) {
+      OV_TRY(poll.step());
       for (const auto& t : row.neighborhood) {
+        OV_TRY(poll.step());
         if (t.bias != 0.0) return 2;
       }
     }
   }
   for (const auto& t : linear.biases) {
+    OV_TRY(poll.step());
     if (t.bias != 0.0) return 1;
   }
   return 0;
@@ -123,6 +130,7 @@ Result<bool> Expression::contents_within(const Expression& b, InterruptPoll& pol
     }
     if (term->coefficient != other) return false;
   }
+  OV_TRY(terms.status());
   return true;
 }
 
@@ -183,7 +191,8 @@ void write_neighborhood(DebugWriter& w, const Terms& n) {
 void Expression::fmt_debug(DebugWriter& w) const {
   const std::string envidx = uuid_decimal_text(environment_id());
   // A diagnostic text never stops for the interrupt hook.
-  auto counted = count_variables(*this, [] { return Status(); });
+  InterruptPoll never = InterruptPoll::never();
+  auto counted = count_variables(*this, never);
   if (!counted) panic(counted.error().display());
   const size_t num_vars = *counted;
   w.record("Expression", [&] {

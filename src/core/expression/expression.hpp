@@ -96,8 +96,14 @@ struct Expression {
                                   OnFailure on_failure);
   /// this *= factor; a zero factor empties the stores but keeps their presence.
   void scale(double factor);
+  /// `scale` stepping `poll` (millions of terms take a second to walk). `Interrupted` when it
+  /// asks to stop, with the terms as they were (`Restore`) or partly scaled (`Drop`).
+  [[nodiscard]] Status scale(double factor, InterruptPoll& poll, OnFailure on_failure);
   /// The negated expression; linear and quadratic stored zeros are dropped.
   [[nodiscard]] Expression neg() &&;
+  /// `neg` stepping `poll`; `Interrupted` when it asks to stop, for an expression the caller
+  /// drops then.
+  [[nodiscard]] Result<Expression> neg(InterruptPoll& poll) &&;
   /// this - right as a new expression.
   [[nodiscard]] Result<Expression> sub(const Expression& right) const;
   /// this + 1.0 * v as a new expression.

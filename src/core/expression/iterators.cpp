@@ -81,7 +81,9 @@ HigherOrderTermIter::HigherOrderTermIter(const Expression& expr) : expr_(&expr) 
 }
 
 std::optional<ExprTerm> HigherOrderTermIter::next() {
-  while (it_ != end_ && it_->second == 0.0) ++it_;
+  for (; it_ != end_ && it_->second == 0.0; ++it_) {
+    if (!zeros_.skip()) return std::nullopt;
+  }
   if (it_ == end_) return std::nullopt;
   ExprTerm term{{}, it_->second};
   const auto indices = HigherOrderKey::parse(it_->first);
@@ -101,6 +103,7 @@ std::optional<ExprTerm> ExprTerms::next() {
     while (lin_ != LinearTerms::const_iterator{}) {
       const OneVarTerm& t = *lin_++;
       if (t.bias != 0.0) return ExprTerm{{VarRef(e.environment, t.idx)}, t.bias};
+      if (!zeros_.skip()) return std::nullopt;
     }
     stage_ = 1;
     if (e.quadratic) row_ = e.quadratic->adj.begin();
@@ -113,12 +116,15 @@ std::optional<ExprTerm> ExprTerms::next() {
         if (t.bias != 0.0) {
           return ExprTerm{{VarRef(e.environment, row_->idx), VarRef(e.environment, t.idx)}, t.bias};
         }
+        if (!zeros_.skip()) return std::nullopt;
       }
+      if (!zeros_.skip()) return std::nullopt;  // rows may be left without entries
     }
     stage_ = 2;
   }
   if (stage_ == 2) {
     if (auto term = higher_.next()) return term;
+    if (!higher_.status()) return std::nullopt;
     stage_ = 3;
   }
   if (stage_ == 3) {
@@ -136,7 +142,9 @@ std::optional<QuadraticTermIter::Item> QuadraticTermIter::next() {
       const OneVarTerm& t = row[entry_++];
       if (t.bias != 0.0)
         return Item{VarRef(e.environment, row_->idx), VarRef(e.environment, t.idx), t.bias};
+      if (!zeros_.skip()) return std::nullopt;
     }
+    if (!zeros_.skip()) return std::nullopt;  // rows may be left without entries
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/expression/expression.hpp"
@@ -13,6 +14,23 @@ namespace ov {
 
 // Every walk reads the expression in place (it must not change meanwhile), skips coefficients
 // equal to 0.0 (a NaN is not zero) and takes no expression lock: the caller holds it.
+
+// A poll of a walk's own, stepped per stored zero it skips: a store of millions of cancelled
+// terms is otherwise crossed between two items with no poll. A walk whose end was a stop tells it
+// by its `status()`.
+class ZeroSkips {
+ public:
+  /// One zero skipped; false once the poll asks to stop.
+  bool skip() {
+    if (status_) status_ = poll_.step();
+    return status_.has_value();
+  }
+  const Status& status() const noexcept { return status_; }
+
+ private:
+  InterruptPoll poll_;
+  Status status_;
+};
 
 // One term: its variables (sharing the expression's environment handle) and its coefficient.
 struct ExprTerm {
@@ -58,9 +76,10 @@ class ExprVariables {
 /// Calls `visit(idx)` for every variable of every nonzero term, repeats included, in the order
 /// of `ExprVariables`: linear terms by index, quadratic entries row by row (the row's variable,
 /// then the entry's), then higher-order keys in map order. `visit` returns nothing or a
-/// `Status` that stops the walk.
+/// `Status` that stops the walk. Stored zeros are stepped over with `zeros` (`Interrupted` when
+/// it asks to stop); `visit` steps the caller's poll.
 template <class Visit>
-Status for_each_term_variable(const Expression& expr, Visit&& visit) {
+Status for_each_term_variable(const Expression& expr, Visit&& visit, InterruptPoll& zeros) {
   const auto step = [&](uint32_t idx) -> Status {
     if constexpr (std::is_void_v<decltype(visit(idx))>) {
       visit(idx);
@@ -70,12 +89,20 @@ Status for_each_term_variable(const Expression& expr, Visit&& visit) {
     }
   };
   for (const OneVarTerm& t : expr.linear.biases) {
-    if (t.bias != 0.0) OV_TRY(step(t.idx));
+    if (t.bias == 0.0) [[unlikely]] {
+      OV_TRY(zeros.step());
+      continue;
+    }
+    OV_TRY(step(t.idx));
   }
   if (expr.quadratic) {
     for (const TwoVarTerm& row : expr.quadratic->adj) {
+      OV_TRY(zeros.step());  // rows may be left without entries
       for (const OneVarTerm& t : row.neighborhood) {
-        if (t.bias == 0.0) continue;
+        if (t.bias == 0.0) [[unlikely]] {
+          OV_TRY(zeros.step());
+          continue;
+        }
         OV_TRY(step(row.idx));
         OV_TRY(step(t.idx));
       }
@@ -84,7 +111,10 @@ Status for_each_term_variable(const Expression& expr, Visit&& visit) {
   if (expr.higher_order) {
     std::vector<uint32_t> indices;
     for (const auto& [key, c] : expr.higher_order->entries) {
-      if (c == 0.0) continue;
+      if (c == 0.0) [[unlikely]] {
+        OV_TRY(zeros.step());
+        continue;
+      }
       HigherOrderKey::parse_into(key, indices);
       for (const uint32_t idx : indices) OV_TRY(step(idx));
     }
@@ -92,20 +122,32 @@ Status for_each_term_variable(const Expression& expr, Visit&& visit) {
   return {};
 }
 
+/// `for_each_term_variable` stepping a poll of its own over stored zeros.
+template <class Visit>
+Status for_each_term_variable(const Expression& expr, Visit&& visit) {
+  InterruptPoll zeros;
+  return for_each_term_variable(expr, std::forward<Visit>(visit), zeros);
+}
+
 /// Calls `visit(idx)` for each variable of `expr` not yet in `seen`, in the order of
 /// `ExprVariables` (and marks it): the same walk in plain loops, for callers that visit every
-/// variable. `visit` returns nothing or a `Status` that stops the walk.
+/// variable. `visit` returns nothing or a `Status` that stops the walk; only `visit` stops it
+/// (stored zeros are stepped over without a poll).
 template <class Visit>
 Status for_each_new_variable(const Expression& expr, IndexMarks& seen, Visit&& visit) {
-  return for_each_term_variable(expr, [&](uint32_t idx) -> Status {
-    if (!seen.insert(idx)) return {};
-    if constexpr (std::is_void_v<decltype(visit(idx))>) {
-      visit(idx);
-      return {};
-    } else {
-      return visit(idx);
-    }
-  });
+  InterruptPoll never = InterruptPoll::never();
+  return for_each_term_variable(
+      expr,
+      [&](uint32_t idx) -> Status {
+        if (!seen.insert(idx)) return {};
+        if constexpr (std::is_void_v<decltype(visit(idx))>) {
+          visit(idx);
+          return {};
+        } else {
+          return visit(idx);
+        }
+      },
+      never);
 }
 
 // Nonzero higher-order entries in map order, each key parsed into handles in key order.
@@ -114,11 +156,14 @@ class HigherOrderTermIter {
   explicit HigherOrderTermIter(const Expression& expr);
   HigherOrderTermIter(const Expression&&) = delete;  // would outlive the expression
   std::optional<ExprTerm> next();
+  /// `Interrupted` when the walk ended on a stop.
+  const Status& status() const noexcept { return zeros_.status(); }
 
  private:
   const Expression* expr_;
   HigherOrder::Map::const_iterator it_{};  // both stay value-initialized (equal) without a store
   HigherOrder::Map::const_iterator end_{};
+  ZeroSkips zeros_;
 };
 
 // Nonzero terms: linear by index, quadratic row by row, higher-order in map order, and last the
@@ -128,6 +173,10 @@ class ExprTerms {
   explicit ExprTerms(const Expression& expr) : expr_(&expr), higher_(expr) {}
   ExprTerms(const Expression&&) = delete;  // would outlive the expression
   std::optional<ExprTerm> next();
+  /// `Interrupted` when the walk ended on a stop.
+  const Status& status() const noexcept {
+    return zeros_.status() ? higher_.status() : zeros_.status();
+  }
 
  private:
   const Expression* expr_;
@@ -137,6 +186,7 @@ class ExprTerms {
   QuadraticRows::const_iterator row_{};  // set on entering the quadratic stage
   size_t entry_ = 0;
   HigherOrderTermIter higher_;
+  ZeroSkips zeros_;
 };
 
 // Nonzero quadratic entries row by row; `first` is the row (smaller) index.
@@ -152,11 +202,14 @@ class QuadraticTermIter {
         row_(expr.quadratic ? expr.quadratic->adj.begin() : QuadraticRows::const_iterator{}) {}
   QuadraticTermIter(const Expression&&) = delete;  // would outlive the expression
   std::optional<Item> next();
+  /// `Interrupted` when the walk ended on a stop.
+  const Status& status() const noexcept { return zeros_.status(); }
 
  private:
   const Expression* expr_;
   QuadraticRows::const_iterator row_;
   size_t entry_ = 0;
+  ZeroSkips zeros_;
 };
 
 // Distinct types of the variables, InvertedBinary never yielded.

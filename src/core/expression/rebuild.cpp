@@ -63,8 +63,10 @@ Result<std::vector<Expression>> move_to_new_environment(std::vector<Expression> 
       if (!first_equal) first_equal = OV_TRY(equal_to_itself(first, poll));
       equal = *first_equal;
     } else {
-      equal = with_read_read(first, expr.environment,
-                             [](const Environment& a, const Environment& b) { return a == b; });
+      equal = OV_TRY(
+          with_read_read(first, expr.environment, [&](const Environment& a, const Environment& b) {
+            return Environment::equal(a, b, poll);
+          }));
     }
     if (!equal) return fail(Error::different_environments());
     expr.environment = fresh;

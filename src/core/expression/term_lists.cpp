@@ -20,6 +20,7 @@ Result<std::vector<Item>> drain(Walk walk, size_t room) {
     OV_TRY(poll.step());
     out.push_back(std::move(*item));
   }
+  OV_TRY(walk.status());
   return out;
 }
 

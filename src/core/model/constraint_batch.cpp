@@ -58,8 +58,11 @@ Status check_entering(const EnvHandle* model_env, const Constraint& constraint) 
 
 Result<std::vector<std::string>> add_batch(ConstraintCollection& target, const EnvHandle* model_env,
                                            ConstraintBatch batch) {
-  for (const auto& item : batch.items) OV_TRY(check_entering(model_env, item.first));
   InterruptPoll poll;
+  for (const auto& item : batch.items) {
+    OV_TRY(poll.step());
+    OV_TRY(check_entering(model_env, item.first));
+  }
   std::vector<std::string> names;
   names.reserve(batch.items.size());
   target.data.reserve(target.size() + batch.items.size());

@@ -14,13 +14,14 @@ struct Sides {
   double rhs;
 };
 
+// The operands are the caller's own copies: a stop drops them.
 Result<Sides> sides_of(ComparisonOperand& left, ComparisonOperand& right) {
+  InterruptPoll poll;
   if (auto* a = std::get_if<Expression>(&left)) {
     Expression lhs = std::move(*a);
     if (auto* b = std::get_if<Expression>(&right)) {
       // The left side is new: a stop drops it, so nothing is logged to be undone.
-      InterruptPoll poll;
-      OV_TRY(lhs.add_assign(std::move(*b).neg(), poll, Expression::OnFailure::Drop));
+      OV_TRY(lhs.add_assign(OV_TRY(std::move(*b).neg(poll)), poll, Expression::OnFailure::Drop));
       return Sides{std::move(lhs), 0.0};
     }
     if (const auto* v = std::get_if<VarRef>(&right)) {
@@ -33,7 +34,7 @@ Result<Sides> sides_of(ComparisonOperand& left, ComparisonOperand& right) {
   }
   if (const auto* v = std::get_if<VarRef>(&left)) {
     if (auto* b = std::get_if<Expression>(&right)) {
-      Expression lhs = std::move(*b).neg();
+      Expression lhs = OV_TRY(std::move(*b).neg(poll));
       OV_TRY(check_same_environment(lhs.environment, v->env()));
       OV_TRY(v->check_exists());
       lhs.linear.add_term(v->idx(), 1.0);
@@ -46,7 +47,7 @@ Result<Sides> sides_of(ComparisonOperand& left, ComparisonOperand& right) {
     return Sides{std::move(lhs), std::get<double>(right)};
   }
   const double n = std::get<double>(left);
-  if (auto* b = std::get_if<Expression>(&right)) return Sides{std::move(*b).neg(), -n};
+  if (auto* b = std::get_if<Expression>(&right)) return Sides{OV_TRY(std::move(*b).neg(poll)), -n};
   if (const auto* w = std::get_if<VarRef>(&right)) return Sides{OV_TRY(w->neg()), -n};
   panic("a constraint from two numbers");
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -95,11 +96,16 @@ decltype(auto) read_both(const ExprSource& a, const ExprSource& b, Fn&& fn) {
 
 /// `fn(target_source&, operand_source)` with the target write-locked and the operand read-locked.
 /// When both are one core object the operand is copied under its read lock first, so no lock
-/// is taken twice; otherwise the locks are taken in address order.
+/// is taken twice (a stopped copy returns `Interrupted` as `fn`'s result type); otherwise the
+/// locks are taken in address order.
 template <class Fn>
 decltype(auto) write_with_read(const ExprSource& target, const ExprSource& operand, Fn&& fn) {
   if (target.same(operand)) {
-    Expression copy = operand.to_expression();
+    using R = std::invoke_result_t<Fn&, Expression&, const Expression&>;
+    InterruptPoll poll;
+    Result<Expression> copied = operand.to_expression(poll);
+    if (!copied) return R(fail(std::move(copied).error()));
+    Expression copy = std::move(*copied);
     return target.write(
         [&](Expression& t) -> decltype(auto) { return fn(t, std::as_const(copy)); });
   }

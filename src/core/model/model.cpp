@@ -2,6 +2,7 @@
 #include "core/model/model.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "core/model/variable_walk.hpp"
 
@@ -108,18 +109,21 @@ Result<ModelSpecs> Model::specs(InvertedTypes inverted) const {
 
 namespace {
 
-// Whether a term of `e` with a nonzero coefficient holds the variable `idx`.
-bool uses(const Expression& e, uint32_t idx) {
+// Whether a term of `e` with a nonzero coefficient holds the variable `idx`, stepping `poll`
+// per row and term read.
+Result<bool> uses(const Expression& e, uint32_t idx, InterruptPoll& poll) {
   if (e.linear.get(idx) != 0.0) return true;
   if (e.quadratic) {
     // A row holds its entries at indices not below its own.
     for (const TwoVarTerm& row : e.quadratic->adj) {
+      OV_TRY(poll.step());
       if (row.idx > idx) continue;
       if (row.idx < idx) {
         if (row.neighborhood.get(idx) != 0.0) return true;
         continue;
       }
       for (const OneVarTerm& t : row.neighborhood) {
+        OV_TRY(poll.step());
         if (t.bias != 0.0) return true;
       }
     }
@@ -127,10 +131,23 @@ bool uses(const Expression& e, uint32_t idx) {
   if (e.higher_order) {
     std::vector<uint32_t> indices;
     for (const auto& [key, c] : e.higher_order->entries) {
+      OV_TRY(poll.step());
       if (c == 0.0) continue;
       HigherOrderKey::parse_into(key, indices);
       if (std::find(indices.begin(), indices.end(), idx) != indices.end()) return true;
     }
+  }
+  return false;
+}
+
+// Whether any of the expressions uses `idx`.
+Result<bool> any_uses(std::initializer_list<const Expression*> some,
+                      const std::vector<Expression>& more, uint32_t idx, InterruptPoll& poll) {
+  for (const Expression* e : some) {
+    if (OV_TRY(uses(*e, idx, poll))) return true;
+  }
+  for (const Expression& e : more) {
+    if (OV_TRY(uses(e, idx, poll))) return true;
   }
   return false;
 }
@@ -159,22 +176,24 @@ Status Model::substitute(const VarRef& target, const Expression& replacement) {
     }
   }
 
+  // The variables that leave, decided before anything is stored (the walks over the new sides
+  // take as long as the substitution): the target, unless the replacement uses it, and its
+  // twin with it unless the new model or the replacement still uses the twin, as it could no
+  // longer be read.
+  const bool keeps_target = OV_TRY(uses(replacement, target.idx(), poll));
+  const bool keeps_twin = !keeps_target && twin &&
+                          OV_TRY(any_uses({&replacement, &new_objective}, new_sides, *twin, poll));
+
   objective = std::move(new_objective);
   size_t i = 0;
   for (auto it = constraints.data.begin(); it != constraints.data.end(); ++it, ++i) {
     it.value().lhs = std::move(new_sides[i]);
   }
 
-  if (uses(replacement, target.idx())) return {};
+  if (keeps_target || keeps_twin) return {};
   if (!twin) {
     environment.write()->remove_variable(target.idx());
     return {};
-  }
-  // The target stays while the model or the replacement still uses its twin; an unused twin
-  // leaves with it, as it could no longer be read.
-  if (uses(replacement, *twin) || uses(objective, *twin)) return {};
-  for (const auto& [key, c] : constraints.data) {
-    if (uses(c.lhs, *twin)) return {};
   }
   const uint32_t both[] = {*twin, target.idx()};
   environment.write()->remove_variables(both);

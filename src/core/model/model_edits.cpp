@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "base/interrupt.hpp"
 #include "core/model/constraint_batch.hpp"
 
 namespace ov {
@@ -30,7 +31,9 @@ Status add_model_constraint(const ModelHandle& model, Constraint constraint,
 
 Status replace_constraints(const ModelHandle& model, ConstraintCollection constraints) {
   auto guard = model.write();
+  InterruptPoll poll;
   for (const auto& [key, constraint] : constraints.data) {
+    OV_TRY(poll.step());
     OV_TRY(check_entering(&guard->environment, constraint));
   }
   guard->constraints = std::move(constraints);

@@ -5,6 +5,8 @@
 // would otherwise stand in silently), a column naming no variable (`VariableNotExisting`), an
 // invalid tolerance when there is at least one sample (`InvalidTolerance`).
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "base/interrupt.hpp"
 #include "core/expression/evaluate.hpp"
@@ -12,6 +14,7 @@
 #include "core/model/model.hpp"
 #include "core/model/tolerance.hpp"
 #include "core/model/variable_walk.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
@@ -62,6 +65,81 @@ std::vector<double>& dense_scratch(size_t size) {
   thread_local std::vector<double> dense;
   if (dense.size() < size) dense.resize(size, 0.0);
   return dense;
+}
+
+// Fewer samples than lanes: one sample at a time through the reference order (the block form
+// gives the same bits), on the reused dense sample, zeroed again on every way out. A single
+// sample of a large model is walked between polls, its expressions too.
+[[gnu::noinline]] Status evaluate_one_by_one(
+    const Expression& objective, std::span<const Placement> placements, uint32_t next_idx,
+    std::span<const Constraint* const> cons, std::span<FlagList* const> cons_flags, double tol,
+    std::vector<double>& obj_values, FlagList& feasible, InterruptPoll& poll) {
+  std::vector<double>& dense = dense_scratch(next_idx);
+  const Status done = [&]() -> Status {
+    for (size_t k = 0; k < obj_values.size(); ++k) {
+      OV_TRY(poll.step(1 + placements.size()));
+      for (const Placement& p : placements) dense[p.idx] = p.column->values()[k];
+      for (const Placement& p : placements) {
+        if (p.twin && *p.twin < next_idx) dense[*p.twin] = 1.0 - dense[p.idx];
+      }
+      const std::span<const double> sample(dense.data(), next_idx);
+      obj_values[k] = OV_TRY(ov::evaluate(objective, sample, poll));
+      for (size_t c = 0; c < cons.size(); ++c) {
+        const double lhs = OV_TRY(ov::evaluate(cons[c]->lhs, sample, poll));
+        const bool holds = holds_with_tolerance(cons[c]->comparator, tol, lhs, cons[c]->rhs);
+        cons_flags[c]->push_back(holds);
+        feasible[k] &= holds;
+      }
+    }
+    return {};
+  }();
+  for (const Placement& p : placements) {
+    dense[p.idx] = 0.0;
+    if (p.twin && *p.twin < next_idx) dense[*p.twin] = 0.0;
+  }
+  return done;
+}
+
+// kLanes samples at a time, their values interleaved by variable; indices no column sets stay
+// 0.0. `work` is the terms of the model, each offset as one: the unit of work between polls.
+[[gnu::noinline]] Status evaluate_in_blocks(
+    const BlockEvaluator& objective_eval, std::span<const BlockEvaluator> lhs_evals,
+    std::span<const Placement> placements, uint32_t next_idx,
+    std::span<const Constraint* const> cons, std::span<FlagList* const> cons_flags, double tol,
+    size_t work, std::vector<double>& obj_values, FlagList& feasible, InterruptPoll& poll) {
+  const size_t n = obj_values.size();
+  std::vector<double> block;
+  OV_TRY(polled_assign(block, static_cast<size_t>(next_idx) * L, 0.0, poll));
+  double lhs[L];
+  // Held here, not read through the reference: every flag stored could alias it.
+  uint8_t* const all_hold = feasible.data();
+  for (size_t k0 = 0; k0 < n; k0 += L) {
+    OV_TRY(poll.step(work * L));
+    const size_t lanes = std::min(L, n - k0);
+    for (const Placement& p : placements) {
+      const std::span<const double> values = p.column->values();
+      double* dst = block.data() + static_cast<size_t>(p.idx) * L;
+      for (size_t s = 0; s < lanes; ++s) dst[s] = values[k0 + s];
+    }
+    // Twins after all columns, as in the one-sample order.
+    for (const Placement& p : placements) {
+      if (!p.twin || *p.twin >= next_idx) continue;
+      const double* src = block.data() + static_cast<size_t>(p.idx) * L;
+      double* dst = block.data() + static_cast<size_t>(*p.twin) * L;
+      for (size_t s = 0; s < lanes; ++s) dst[s] = 1.0 - src[s];
+    }
+    OV_TRY(objective_eval.evaluate(block.data(), lhs, poll, L));
+    std::copy_n(lhs, lanes, obj_values.begin() + static_cast<ptrdiff_t>(k0));
+    for (size_t c = 0; c < cons.size(); ++c) {
+      OV_TRY(lhs_evals[c].evaluate(block.data(), lhs, poll, L));
+      for (size_t s = 0; s < lanes; ++s) {
+        const bool holds = holds_with_tolerance(cons[c]->comparator, tol, lhs[s], cons[c]->rhs);
+        cons_flags[c]->push_back(holds);
+        all_hold[k0 + s] &= holds;
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -130,14 +208,14 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
   // Evaluators for the objective and every left side; flags per constraint.
   const bool blocks = n >= L;
   std::optional<BlockEvaluator> objective_eval;
-  if (blocks) objective_eval.emplace(objective);
+  if (blocks) objective_eval = OV_TRY(BlockEvaluator::make(objective, poll));
   std::vector<BlockEvaluator> lhs_evals;
   std::vector<const Constraint*> cons;
   std::vector<FlagList*> cons_flags;
   lhs_evals.reserve(constraints.size());
   for (const auto& [key, c] : constraints.data) {
     OV_TRY(poll.step(kEntryWork + (blocks ? c.lhs.stored_terms() : 0)));
-    if (blocks) lhs_evals.emplace_back(c.lhs);
+    if (blocks) lhs_evals.push_back(OV_TRY(BlockEvaluator::make(c.lhs, poll)));
     cons.push_back(&c);
     FlagList& flags = out.constraints[key];
     flags.reserve(n);
@@ -151,69 +229,11 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
   for (const auto& [key, c] : constraints.data) work += 1 + c.lhs.stored_terms();
 
   if (n < L) {
-    // Fewer samples than lanes: one sample at a time through the reference order (the block
-    // form gives the same bits), on a reused dense sample.
-    std::vector<double>& dense = dense_scratch(next_idx);
-    const auto clear = [&] {
-      for (const Placement& p : placements) {
-        dense[p.idx] = 0.0;
-        if (p.twin && *p.twin < next_idx) dense[*p.twin] = 0.0;
-      }
-    };
-    for (size_t k = 0; k < n; ++k) {
-      if (Status go = poll.step(1 + objective.stored_terms()); !go) {
-        clear();
-        return fail(std::move(go).error());
-      }
-      for (const Placement& p : placements) dense[p.idx] = p.column->values()[k];
-      for (const Placement& p : placements) {
-        if (p.twin && *p.twin < next_idx) dense[*p.twin] = 1.0 - dense[p.idx];
-      }
-      const std::span<const double> sample(dense.data(), next_idx);
-      obj_values[k] = ov::evaluate(objective, sample);
-      for (size_t c = 0; c < cons.size(); ++c) {
-        // A single sample of a large model is one step no longer.
-        if (Status go = poll.step(cons[c]->lhs.stored_terms()); !go) {
-          clear();
-          return fail(std::move(go).error());
-        }
-        const bool holds = holds_with_tolerance(cons[c]->comparator, tol,
-                                                ov::evaluate(cons[c]->lhs, sample), cons[c]->rhs);
-        cons_flags[c]->push_back(holds);
-        feasible[k] &= holds;
-      }
-    }
-    clear();
+    OV_TRY(evaluate_one_by_one(objective, placements, next_idx, cons, cons_flags, tol, obj_values,
+                               feasible, poll));
   } else {
-    // Values interleaved by variable, kLanes samples at a time; indices no column sets stay 0.0.
-    std::vector<double> block(static_cast<size_t>(next_idx) * L, 0.0);
-    double lhs[L];
-    for (size_t k0 = 0; k0 < n; k0 += L) {
-      OV_TRY(poll.step(work * L));
-      const size_t lanes = std::min(L, n - k0);
-      for (const Placement& p : placements) {
-        const std::span<const double> values = p.column->values();
-        double* dst = block.data() + static_cast<size_t>(p.idx) * L;
-        for (size_t s = 0; s < lanes; ++s) dst[s] = values[k0 + s];
-      }
-      // Twins after all columns, as in the one-sample order.
-      for (const Placement& p : placements) {
-        if (!p.twin || *p.twin >= next_idx) continue;
-        const double* src = block.data() + static_cast<size_t>(p.idx) * L;
-        double* dst = block.data() + static_cast<size_t>(*p.twin) * L;
-        for (size_t s = 0; s < lanes; ++s) dst[s] = 1.0 - src[s];
-      }
-      objective_eval->evaluate(block.data(), lhs);
-      std::copy_n(lhs, lanes, obj_values.begin() + static_cast<ptrdiff_t>(k0));
-      for (size_t c = 0; c < cons.size(); ++c) {
-        lhs_evals[c].evaluate(block.data(), lhs);
-        for (size_t s = 0; s < lanes; ++s) {
-          const bool holds = holds_with_tolerance(cons[c]->comparator, tol, lhs[s], cons[c]->rhs);
-          cons_flags[c]->push_back(holds);
-          feasible[k0 + s] &= holds;
-        }
-      }
-    }
+    OV_TRY(evaluate_in_blocks(*objective_eval, lhs_evals, placements, next_idx, cons, cons_flags,
+                              tol, work, obj_values, feasible, poll));
   }
   out.obj_values = std::move(obj_values);
   out.feasible = std::move(feasible);

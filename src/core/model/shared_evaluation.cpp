@@ -6,6 +6,7 @@
 #include "core/expression/iterators.hpp"
 #include "core/model/tolerance.hpp"
 #include "core/solution/sample_view.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
@@ -17,10 +18,13 @@ Result<Solution> evaluate_shared(const ModelHandle& model, const SolutionHandle&
   return m->evaluate(std::move(copy), tol);
 }
 
+// A solution may hold millions of columns and of constraint results: a step for each.
 Result<Solution> row_solution(const Solution& s, size_t row) {
+  InterruptPoll poll;
   Solution out;
   out.samples.reserve(s.samples.size());
   for (const auto& [name, column] : s.samples) {
+    OV_TRY(poll.step());
     if (row >= column.size())
       return fail(row_beyond_list(row, "column '" + name + "'", column.size()));
     out.samples.insert({name, SampleColumn(column.kind(), {column[row]})});
@@ -34,6 +38,7 @@ Result<Solution> row_solution(const Solution& s, size_t row) {
   if (const std::optional<bool> f = OV_TRY(view.feasible())) out.feasible = FlagList{*f};
   const auto one_row = [&](const FlagMap& from, FlagMap& into) -> Status {
     for (const auto& [name, flags] : from) {
+      OV_TRY(poll.step());
       if (row >= flags.size())
         return fail(row_beyond_list(row, "'" + name + "' flags", flags.size()));
       into.emplace(name, FlagList{flags[row]});
@@ -66,8 +71,8 @@ struct SampleByIndex {
   std::vector<uint8_t> known;
 
   Status read(const Environment& env, const SampleView& view, InterruptPoll& poll) {
-    values.assign(env.next_idx(), 0.0);
-    known.assign(env.next_idx(), 0);
+    OV_TRY(polled_assign(values, env.next_idx(), 0.0, poll));
+    OV_TRY(polled_assign(known, env.next_idx(), uint8_t{0}, poll));
     for (const auto& [idx, var] : env.variable_map()) {
       OV_TRY(poll.step());
       const std::string* name = &var.name;
@@ -86,10 +91,13 @@ struct SampleByIndex {
     return {};
   }
 
-  bool covers(const Expression& e) const {
+  Result<bool> covers(const Expression& e, InterruptPoll& poll) const {
     bool all = true;
-    (void)for_each_term_variable(
-        e, [&](uint32_t idx) { all = all && idx < known.size() && known[idx] != 0; });
+    OV_TRY(for_each_term_variable(e, [&](uint32_t idx) -> Status {
+      OV_TRY(poll.step());
+      all = all && idx < known.size() && known[idx] != 0;
+      return {};
+    }));
     return all;
   }
 };
@@ -107,12 +115,12 @@ Result<ConstraintCollection> violated_constraints_shared(const ModelHandle& mode
   OV_TRY(sample.read(*m->environment.read(), view, poll));
   ConstraintCollection violated;
   for (const auto& [key, constraint] : m->constraints.data) {
-    OV_TRY(poll.step(1 + constraint.lhs.stored_terms()));
-    const double lhs = sample.covers(constraint.lhs)
+    OV_TRY(poll.step());
+    const double lhs = OV_TRY(sample.covers(constraint.lhs, poll))
                            ? OV_TRY(evaluate(constraint.lhs, sample.values, poll))
                            : OV_TRY(evaluate_view(constraint.lhs, view));
     if (OV_TRY(compare_with_tolerance(constraint.comparator, tol, lhs, constraint.rhs))) continue;
-    OV_TRY(violated.add(constraint, key));
+    OV_TRY(violated.add(OV_TRY(constraint.clone(poll)), key));
   }
   return violated;
 }

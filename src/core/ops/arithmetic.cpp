@@ -210,13 +210,21 @@ Status Expression::add_assign(const Expression& other, InterruptPoll& poll, OnFa
         if (logged) log.higher(&*it, old, created);
       }
     }
+    // The linear merge leaves the store as it was when stopped.
+    Status linear_added;
     if (other.linear.biases.empty()) {
     } else if (other.linear.biases.chunk_count() == 1) {
       // One chunk is one contiguous run.
-      linear.add_sorted_terms(
-          std::span<const OneVarTerm>(&*other.linear.biases.begin(), other.linear.biases.size()));
+      linear_added = linear.add_sorted_terms(
+          std::span<const OneVarTerm>(&*other.linear.biases.begin(), other.linear.biases.size()),
+          poll);
     } else {
-      linear.add_sorted_terms(other.linear.biases.to_vector());
+      Result<std::vector<OneVarTerm>> terms = other.linear.biases.to_vector(poll);
+      linear_added = terms ? linear.add_sorted_terms(*terms, poll) : Status(fail(terms.error()));
+    }
+    if (!linear_added) {
+      take_back();
+      return linear_added;
     }
   } catch (...) {
     take_back();
@@ -261,6 +269,120 @@ void Expression::scale(double factor) {
   if (higher_order) higher_order->entries = HigherOrder::Map();
 }
 
+namespace {
+
+// Below this many stored terms a walk over every term runs whole, after one weighted step: it
+// takes well under a millisecond.
+constexpr size_t kWholeWalk = size_t{1} << 16;
+// Linear and quadratic entries walked between two polls at the weight of one: they lie side by
+// side, a nanosecond or two each; a higher-order term is a node of its own.
+constexpr uint64_t kFlatPerStep = 16;
+
+// Every stored coefficient in one order (linear terms, quadratic rows, higher-order map) given
+// to `visit(double&)` until it returns false, stepping `poll` as it goes.
+template <class Visit>
+Status for_each_coefficient(Expression& e, InterruptPoll& poll, Visit&& visit) {
+  uint64_t left = kFlatPerStep;
+  const auto flat = [&]() -> Status {
+    if (--left != 0) [[likely]]
+      return {};
+    left = kFlatPerStep;
+    return poll.step();
+  };
+  for (OneVarTerm& t : e.linear.biases) {
+    OV_TRY(flat());
+    if (!visit(t.bias)) return {};
+  }
+  if (e.quadratic) {
+    for (TwoVarTerm& row : e.quadratic->adj) {
+      for (OneVarTerm& t : row.neighborhood.terms) {
+        OV_TRY(flat());
+        if (!visit(t.bias)) return {};
+      }
+    }
+  }
+  if (e.higher_order) {
+    for (auto& [key, value] : e.higher_order->entries) {
+      OV_TRY(poll.step());
+      if (!visit(value)) return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Status Expression::scale(double factor, InterruptPoll& poll, OnFailure on_failure) {
+  const size_t terms = stored_terms();
+  if (factor == 0.0 || terms < kWholeWalk) {
+    // Emptying the stores is freeing them: it may not stop halfway.
+    OV_TRY(poll.step(1 + (factor == 0.0 ? 0 : terms / kFlatPerStep)));
+    scale(factor);
+    return {};
+  }
+  // The old coefficients in walk order, to be put back on a stop.
+  std::vector<double> old;
+  const bool logged = on_failure == OnFailure::Restore;
+  if (logged) old.reserve(terms);
+  Status walked = for_each_coefficient(*this, poll, [&](double& c) {
+    if (logged) old.push_back(c);
+    if (c != 0.0) c = factor * c;
+    return true;
+  });
+  if (!walked) {
+    if (logged) {
+      size_t k = 0;
+      InterruptPoll never = InterruptPoll::never();
+      (void)for_each_coefficient(*this, never, [&](double& c) {
+        if (k == old.size()) return false;
+        c = old[k++];
+        return true;
+      });
+    }
+    return walked;
+  }
+  offset = factor * offset;
+  return {};
+}
+
+Result<Expression> Expression::neg(InterruptPoll& poll) && {
+  const size_t terms = stored_terms();
+  if (terms < kWholeWalk) {
+    OV_TRY(poll.step(1 + terms / kFlatPerStep));
+    return std::move(*this).neg();
+  }
+  offset = -offset;
+  OV_TRY(linear.biases.retain(
+      [](OneVarTerm& t) noexcept {
+        t.bias = -t.bias;
+        return t.bias != 0.0;
+      },
+      poll));
+  if (quadratic) {
+    for (auto& row : quadratic->adj) {
+      auto& entries = row.neighborhood.terms;
+      // A row may hold millions of entries: a step per piece of it.
+      size_t n = 0;
+      for (size_t lo = 0; lo < entries.size(); lo += kInterruptPollInterval) {
+        const size_t hi = std::min(entries.size(), lo + kInterruptPollInterval);
+        OV_TRY(poll.step(1 + (hi - lo) / kFlatPerStep));
+        for (size_t k = lo; k < hi; ++k) {
+          const OneVarTerm t = entries[k];
+          if (t.bias != 0.0) entries[n++] = {-t.bias, t.idx};
+        }
+      }
+      entries.resize(n);
+    }
+  }
+  if (higher_order) {
+    for (auto& [key, value] : higher_order->entries) {
+      OV_TRY(poll.step());
+      value = -value;
+    }
+  }
+  return std::move(*this);
+}
+
 Expression Expression::neg() && {
   offset = -offset;
   linear.biases.retain([](OneVarTerm& t) noexcept {
@@ -287,7 +409,7 @@ Expression Expression::neg() && {
 Result<Expression> Expression::sub(const Expression& right) const {
   InterruptPoll poll;
   Expression result = OV_TRY(clone(poll));
-  OV_TRY(result.add_assign(OV_TRY(right.clone(poll)).neg(), poll, OnFailure::Drop));
+  OV_TRY(result.add_assign(OV_TRY(OV_TRY(right.clone(poll)).neg(poll)), poll, OnFailure::Drop));
   return result;
 }
 
@@ -310,7 +432,7 @@ Result<Expression> Expression::sub_var(const VarRef& v) const {
 
 Result<Expression> VarRef::sub_expr(const Expression& expr) const {
   InterruptPoll poll;
-  Expression result = OV_TRY(expr.clone(poll)).neg();
+  Expression result = OV_TRY(OV_TRY(expr.clone(poll)).neg(poll));
   OV_TRY(check_same_environment(expr.environment, env_));
   OV_TRY(check_exists());
   result.linear.add_term(idx_, 1.0);

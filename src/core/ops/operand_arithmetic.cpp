@@ -87,14 +87,14 @@ Result<Expression> source_mul(const ExprSource& source, const Operand& operand) 
   return source.read([&](const Expression& a) -> Result<Expression> {
     InterruptPoll poll;
     Expression copy = OV_TRY(a.clone(poll));
-    copy.scale(c);
+    OV_TRY(copy.scale(c, poll, Expression::OnFailure::Drop));
     return copy;
   });
 }
 
 Result<Expression> source_neg(const ExprSource& source) {
   InterruptPoll poll;
-  return OV_TRY(source.to_expression(poll)).neg();
+  return OV_TRY(source.to_expression(poll)).neg(poll);
 }
 
 Result<Expression> source_pow(const ExprSource& source, uint64_t n) {
@@ -133,7 +133,7 @@ Status add_into(const ExprSource& target, const Operand& operand, double sign) {
       if (single) return *single;
       // Negated out of the target's lock: a view of the target itself is read as it was.
       InterruptPoll poll;
-      Expression negated = OV_TRY(f->to_expression(poll)).neg();
+      Expression negated = OV_TRY(OV_TRY(f->to_expression(poll)).neg(poll));
       return target.write([&](Expression& t) { return t.add_assign(negated); });
     }
     return write_with_read(target, *f, [](Expression& t, const Expression& o) {
@@ -164,7 +164,8 @@ Status source_add_expression(const ExprSource& target, const Expression& operand
     if (std::optional<Status> single = add_single_term(t, operand, sign)) return *single;
     if (sign > 0.0) return t.add_assign(operand);
     InterruptPoll poll;
-    return t.add_assign(OV_TRY(operand.clone(poll)).neg(), poll, Expression::OnFailure::Restore);
+    return t.add_assign(OV_TRY(OV_TRY(operand.clone(poll)).neg(poll)), poll,
+                        Expression::OnFailure::Restore);
   });
 }
 
@@ -212,9 +213,9 @@ Status source_mul_assign(const ExprSource& target, const Operand& operand) {
     return target.write([&](Expression& t) { return t.mul_var(*v); });
   }
   const double c = *operand.num();
-  return target.write([&](Expression& t) -> Status {
-    t.scale(c);
-    return {};
+  return target.write([&](Expression& t) {
+    InterruptPoll poll;
+    return t.scale(c, poll, Expression::OnFailure::Restore);
   });
 }
 

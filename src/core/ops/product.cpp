@@ -106,7 +106,7 @@ bool same_value(const Expression& a, const Expression& b) {
 // with period 1 or 2 (idempotent and spin factors, overflowed coefficients) the remaining steps
 // are skipped: the result is the one the full loop would reach.
 template <class Step>
-Status repeat_steps(Expression& value, uint64_t count, Step&& step) {
+Status repeat_steps(Expression& value, uint64_t count, InterruptPoll& poll, Step&& step) {
   std::optional<Expression> before_last;
   std::optional<Expression> last;
   for (uint64_t done = 0; done < count; ++done) {
@@ -116,7 +116,7 @@ Status repeat_steps(Expression& value, uint64_t count, Step&& step) {
       return {};
     }
     before_last = std::move(last);
-    last = value;
+    last = OV_TRY(value.clone(poll));
     OV_TRY(step(value));
   }
   return {};
@@ -259,8 +259,8 @@ Result<Expression> Expression::times_var(const VarRef& v) const {
     if (offset != 0.0) result.linear.add_term(v.idx(), offset);
     InterruptPoll poll;
     for (const auto& t : linear.biases) {
-      if (t.bias == 0.0) continue;
       OV_TRY(poll.step());
+      if (t.bias == 0.0) continue;
       add_linear_product(result, fv, OV_TRY(factor_of(*env, t.idx)), t.bias);
     }
     if (!quadratic && !higher_order) return result;
@@ -271,8 +271,8 @@ Result<Expression> Expression::times_var(const VarRef& v) const {
     if (quadratic) {
       for (const auto& row : quadratic->adj) {
         for (const auto& t : row.neighborhood) {
-          if (t.bias == 0.0) continue;
           OV_TRY(poll.step());
+          if (t.bias == 0.0) continue;
           pair[0] = OV_TRY(factor_of(*env, row.idx));
           pair[1] = OV_TRY(factor_of(*env, t.idx));
           sink.add_product(single, pair, t.bias);
@@ -281,9 +281,9 @@ Result<Expression> Expression::times_var(const VarRef& v) const {
     }
     if (higher_order) {
       for (const auto& [key, c] : higher_order->entries) {
-        if (c == 0.0) continue;
         // Weighted by the key's length: one term of many factors is long work on its own.
         OV_TRY(poll.step(key.size() + 1));
+        if (c == 0.0) continue;
         OV_TRY(sink.add_key_product(*env, key, fv, c));
       }
     }
@@ -298,8 +298,9 @@ Status Expression::pow_assign(uint64_t n) {
   }
   if (n == 1) return {};
   // Built aside: an interrupted power leaves the expression as it was.
-  Expression value = clone();
-  OV_TRY(repeat_steps(value, n - 1, [&](Expression& v) { return v.mul_assign(*this); }));
+  InterruptPoll poll;
+  Expression value = OV_TRY(clone(poll));
+  OV_TRY(repeat_steps(value, n - 1, poll, [&](Expression& v) { return v.mul_assign(*this); }));
   *this = std::move(value);
   return {};
 }

@@ -1,9 +1,9 @@
 // Substitution of a variable, derivative by a variable, and separation by variables.
 #include <algorithm>
-#include <unordered_set>
 
 #include "base/interrupt.hpp"
 #include "core/expression/expression.hpp"
+#include "core/utils/index_marks.hpp"
 
 namespace ov {
 
@@ -17,23 +17,26 @@ Result<Expression> Expression::substitute(const VarRef& target,
   InterruptPoll poll;
 
   // The terms in the order of `ExprTerms`, read straight from the stores.
+  // A part is the replacement times a term, copied and added with `poll`: the replacement may
+  // be as large as the expression. The result is new, so nothing is restored on a stop.
+  constexpr auto kDrop = OnFailure::Drop;
   for (const auto& term : linear.biases) {
-    if (term.bias == 0.0) continue;
     OV_TRY(poll.step());
+    if (term.bias == 0.0) continue;
     if (term.idx != t) {
       result.linear.add_term(term.idx, term.bias);
       continue;
     }
-    Expression part = replacement.clone();
-    part.scale(term.bias);
-    OV_TRY(result.add_assign(part));
+    Expression part = OV_TRY(replacement.clone(poll));
+    OV_TRY(part.scale(term.bias, poll, kDrop));
+    OV_TRY(result.add_assign(part, poll, kDrop));
   }
   if (quadratic) {
     for (const auto& row : quadratic->adj) {
       for (const auto& entry : row.neighborhood) {
+        OV_TRY(poll.step());
         const double c = entry.bias;
         if (c == 0.0) continue;
-        OV_TRY(poll.step());
         const uint32_t i = row.idx;
         const uint32_t j = entry.idx;
         if (i != t && j != t) {
@@ -41,22 +44,22 @@ Result<Expression> Expression::substitute(const VarRef& target,
           result.quadratic->entry(i, j) += c;
           continue;
         }
-        Expression part = replacement.clone();
+        Expression part = OV_TRY(replacement.clone(poll));
         if (i == t && j == t) {
-          OV_TRY(part.mul_assign(replacement.clone()));
+          OV_TRY(part.mul_assign(replacement));
         } else {
           OV_TRY(part.mul_var(VarRef(environment, i == t ? j : i)));
         }
-        part.scale(c);
-        OV_TRY(result.add_assign(part));
+        OV_TRY(part.scale(c, poll, kDrop));
+        OV_TRY(result.add_assign(part, poll, kDrop));
       }
     }
   }
   if (higher_order) {
     std::vector<uint32_t> indices;
     for (const auto& [key, c] : higher_order->entries) {
-      if (c == 0.0) continue;
       OV_TRY(poll.step());
+      if (c == 0.0) continue;
       HigherOrderKey::parse_into(key, indices);
       if (std::find(indices.begin(), indices.end(), t) == indices.end()) {
         if (!result.higher_order) result.higher_order.emplace();
@@ -71,7 +74,7 @@ Result<Expression> Expression::substitute(const VarRef& target,
           OV_TRY(product.mul_var(VarRef(environment, idx)));
         }
       }
-      OV_TRY(result.add_assign(product));
+      OV_TRY(result.add_assign(product, poll, kDrop));
     }
   }
   if (offset != 0.0) result.offset += offset;
@@ -134,13 +137,20 @@ Result<Expression> Expression::derivative(uint32_t k) const {
 
 Result<std::pair<Expression, Expression>> Expression::separate(
     std::span<const VarRef> variables) const {
-  for (const VarRef& v : variables) OV_TRY(check_same_environment(environment, v.env()));
-  for (const VarRef& v : variables) OV_TRY(v.check_exists());
-  std::unordered_set<uint32_t> chosen;
-  for (const VarRef& v : variables) chosen.insert(v.idx());
+  // The chosen variables may be millions: a step each, in every pass over them.
+  InterruptPoll poll;
+  for (const VarRef& v : variables) {
+    OV_TRY(poll.step());
+    OV_TRY(check_same_environment(environment, v.env()));
+  }
+  IndexMarks chosen;
+  for (const VarRef& v : variables) {
+    OV_TRY(poll.step());
+    OV_TRY(v.check_exists());
+    chosen.insert(v.idx());
+  }
   const auto has = [&](uint32_t idx) { return chosen.contains(idx); };
 
-  InterruptPoll poll;
   Expression with(environment);
   Expression others(environment, offset);
   for (const auto& term : linear.biases) {

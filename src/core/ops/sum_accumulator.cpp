@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/expression/store_copy.hpp"
 #include "core/expression/variable_check.hpp"
 #include "core/utils/index_sort.hpp"
 
@@ -93,11 +94,17 @@ Status SumAccumulator::gather(const SumItem& item) {
     if (gathered) return {};
     return expr.read([&](const Expression& o) { return add_alone(o); });
   }
-  // The target itself is added as it stands after the items before it.
+  // The target itself is added as it stands after the items before it, copied first so that
+  // its lock is not taken twice; the copy may stop where the addition may.
   OV_TRY(flush());
   OV_TRY(writing());
-  return write_with_read(target_, target_,
-                         [&](Expression& t, const Expression& o) { return add_whole(t, o); });
+  InterruptPoll never = InterruptPoll::never();
+  Result<Expression> copy = target_.to_expression(own_ || !written_ ? poll_ : never);
+  if (!copy) {
+    note_stop();
+    return fail(std::move(copy).error());
+  }
+  return target_.write([&](Expression& t) { return add_whole(t, *copy); });
 }
 
 Status SumAccumulator::write_first() {
@@ -165,8 +172,14 @@ Result<bool> SumAccumulator::gather_terms(const Expression& o) {
   numbers_.push_back(o.offset);
   if (o.quadratic) {
     if (!has_quadratic_) {
-      // The first store arriving is copied whole, stored zeros and empty rows included.
-      first_quadratic_ = *o.quadratic;
+      // The first store arriving is copied whole, stored zeros and empty rows included, between
+      // polls (a store of millions of entries).
+      Result<Quadratic> copied = copy_store(*o.quadratic, poll_);
+      if (!copied) {
+        note_stop();
+        return fail(std::move(copied).error());
+      }
+      first_quadratic_ = std::move(*copied);
       has_quadratic_ = true;
     } else {
       for (const TwoVarTerm& row : o.quadratic->adj) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "base/error.hpp"
@@ -12,20 +13,25 @@
 namespace ov {
 
 /// A copy of `items`, a piece at a time with a step of `poll` before each: copying hundreds of
-/// megabytes at once is a pause no poll breaks. `Interrupted` when it asks to stop.
+/// megabytes at once is a pause no poll breaks. A flat item weighs a sixty-fourth of a step, any
+/// other (a string, a vector) a whole one. `Interrupted` when it asks to stop; a short list is
+/// copied whole after one step.
 template <class T>
 [[nodiscard]] Result<std::vector<T>> polled_copy(std::span<const T> items, InterruptPoll& poll) {
-  constexpr size_t kPiece = size_t{1} << 16;
+  constexpr bool kFlat = std::is_trivially_copyable_v<T>;
+  constexpr size_t kPiece = kFlat ? size_t{1} << 16 : size_t{1} << 10;
+  constexpr size_t kPerStep = kFlat ? 64 : 1;
   if (items.size() <= kPiece) {
-    OV_TRY(poll.step(1 + items.size() / 64));
+    OV_TRY(poll.step(1 + items.size() / kPerStep));
     return std::vector<T>(items.begin(), items.end());
   }
   std::vector<T> out;
   out.reserve(items.size());
   for (size_t lo = 0; lo < items.size(); lo += kPiece) {
     const size_t hi = std::min(items.size(), lo + kPiece);
-    OV_TRY(poll.step(1 + (hi - lo) / 64));
-    out.insert(out.end(), items.begin() + lo, items.begin() + hi);
+    OV_TRY(poll.step(1 + (hi - lo) / kPerStep));
+    out.insert(out.end(), items.begin() + static_cast<std::ptrdiff_t>(lo),
+               items.begin() + static_cast<std::ptrdiff_t>(hi));
   }
   return out;
 }

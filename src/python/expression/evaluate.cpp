@@ -5,6 +5,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "core/expression/evaluate.hpp"
 #include "python/expression/expression_bodies.hpp"
 #include "python/frame/extract.hpp"
@@ -61,13 +62,19 @@ Result<double> expression_body::evaluate_sample(const PyExprContent& source, Sam
     });
   }
   auto& entries = std::get<SampleArg::Entries>(sample.value);
-  // Variable keys become their names first: a removed one fails before anything is read.
+  // Variable keys become their names first: a removed one fails before anything is read. A
+  // dict may hold millions of entries: a step each.
+  InterruptPoll poll;
   for (auto& [key, number] : entries) {
+    OV_TRY(poll.step());
     if (const VarRef* var = std::get_if<VarRef>(&key)) key = OV_TRY(var->name());
   }
   std::vector<NamedValue> values;
   values.reserve(entries.size());
-  for (const auto& [key, number] : entries) values.push_back({std::get<std::string>(key), number});
+  for (const auto& [key, number] : entries) {
+    OV_TRY(poll.step());
+    values.push_back({std::get<std::string>(key), number});
+  }
   return source.read([&](const Expression& e) { return evaluate_values(e, values); });
 }
 

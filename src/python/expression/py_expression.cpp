@@ -50,8 +50,7 @@ Result<PolledList<Expression>> deep_clone_many(std::vector<PyExprContent> exprs)
   std::vector<Expression> copies;
   copies.reserve(exprs.size());
   for (const PyExprContent& content : exprs) {
-    copies.push_back(content.to_expression());
-    OV_TRY(poll.step(1 + copies.back().stored_terms()));
+    copies.push_back(OV_TRY(content.to_expression(poll)));
   }
   return PolledList<Expression>{OV_TRY(move_to_new_environment(std::move(copies), poll))};
 }

@@ -178,7 +178,8 @@ TEST_F(EvaluateTest, BlockMatchesDenseBitForBit) {
     if (t % 5 == 0) e.higher_order->entry(mono) += coef(rng);
   }
   std::next(e.linear.biases.begin(), 3)->bias = 0.0;
-  const BlockEvaluator block_eval(e);
+  InterruptPoll poll;
+  const BlockEvaluator block_eval = BlockEvaluator::make(e, poll).value();
   constexpr size_t L = BlockEvaluator::kLanes;
   std::vector<double> block(kVars * L);
   std::vector<std::vector<double>> dense(L, std::vector<double>(kVars));
@@ -188,7 +189,7 @@ TEST_F(EvaluateTest, BlockMatchesDenseBitForBit) {
     }
   }
   double out[L];
-  block_eval.evaluate(block.data(), out);
+  ASSERT_TRUE(block_eval.evaluate(block.data(), out, poll, 1));
   for (size_t s = 0; s < L; ++s) {
     EXPECT_EQ(std::bit_cast<uint64_t>(out[s]), std::bit_cast<uint64_t>(evaluate(e, dense[s])));
   }

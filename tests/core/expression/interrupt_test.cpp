@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "../../base/interrupt_scope.hpp"
 #include "../environment/fixture.hpp"
 #include "../large_inputs.hpp"
+#include "core/expression/evaluate.hpp"
+#include "core/expression/term/linear.hpp"
 #include "core/expression/term_lists.hpp"
 
 namespace ov {
@@ -179,6 +182,104 @@ TEST(ExpressionInterruptTest, ASumToBeDroppedStopsAndGivesTheSameSum) {
   });
   EXPECT_GT(polls, 0);
   EXPECT_TRUE(*done == contents(expected));
+}
+
+// Walks that change a store: in place, a stopped scaling puts every coefficient back; on a copy
+// (negation, scaling to be dropped) a stop only ends the walk. Once let through, each gives what
+// the unpolled walk gives.
+TEST(ExpressionInterruptTest, ScalingAndNegationStopAtEveryPoll) {
+  const EnvHandle env = Environment::create();
+  const std::vector<uint32_t> x = testing::add_variables(env, 5000, Vtype::Binary);
+  const Expression e = testing::large_expression(env, x, 400);
+  ASSERT_GT(e.stored_terms(), size_t{1} << 16);  // beyond the walks made whole
+  const std::string before = stores(e);
+  Expression scaled = e;
+  scaled.scale(-0.75);
+  const Expression negated = Expression(e).neg();
+
+  Expression target = e;
+  const auto [in_place, polls] = testing::stop_at_every_poll(
+      [&]() -> Result<std::string> {
+        InterruptPoll poll;
+        OV_TRY(target.scale(-0.75, poll, Expression::OnFailure::Restore));
+        return contents(target);
+      },
+      [&] { EXPECT_TRUE(stores(target) == before); });
+  EXPECT_GT(polls, 1);
+  EXPECT_TRUE(*in_place == contents(scaled));
+
+  const auto [copy, copy_polls] = testing::stop_at_every_poll([&]() -> Result<std::string> {
+    Expression c = e;
+    InterruptPoll poll;
+    OV_TRY(c.scale(-0.75, poll, Expression::OnFailure::Drop));
+    return contents(c);
+  });
+  EXPECT_GT(copy_polls, 1);
+  EXPECT_TRUE(*copy == contents(scaled));
+
+  const auto [neg, neg_polls] = testing::stop_at_every_poll([&]() -> Result<std::string> {
+    InterruptPoll poll;
+    return contents(OV_TRY(Expression(e).neg(poll)));
+  });
+  EXPECT_GT(neg_polls, 1);
+  EXPECT_TRUE(*neg == contents(negated));
+  EXPECT_TRUE(stores(e) == before);
+}
+
+// A large linear batch, merged among the stored terms or appended beyond them: a stop leaves
+// the store as it was, and a run let through gives what the unpolled merge gives, bit for bit.
+TEST(ExpressionInterruptTest, ALinearMergeStopsAtEveryPollAndLeavesTheStore) {
+  for (const uint32_t beyond : {0u, 1'000'000u}) {
+    SCOPED_TRACE(beyond);
+    Linear store;
+    for (uint32_t k = 0; k < 300'000; ++k) store.add_term(2 * k, 1.0 + k % 5);
+    // Repeats and zeros included.
+    std::vector<OneVarTerm> batch;
+    for (uint32_t k = 0; k < 600'000; ++k)
+      batch.push_back({k % 3 == 0 ? 0.0 : 0.5 + k % 7, beyond + k - k % 4 / 3});
+    const LinearTerms before = store.biases;
+    Linear expected = store;
+    expected.add_sorted_terms(batch);
+    const auto [done, polls] = testing::stop_at_every_poll(
+        [&]() -> Result<bool> {
+          InterruptPoll poll;
+          OV_TRY(store.add_sorted_terms(batch, poll));
+          return true;
+        },
+        [&] { EXPECT_TRUE(store.biases == before); });
+    EXPECT_GT(polls, 1);
+    EXPECT_TRUE(store.biases == expected.biases);
+  }
+}
+
+// The evaluations step between terms: one sample, and a block of samples (the parse of its keys
+// too), stop at every poll and, let through, give the bits they give without a hook.
+TEST(ExpressionInterruptTest, EvaluationsStopAtEveryPoll) {
+  const Large large;
+  const Expression& e = large.e;
+  constexpr size_t L = BlockEvaluator::kLanes;
+  std::vector<double> block(large.x.size() * L);
+  std::vector<double> first(large.x.size());
+  for (size_t k = 0; k < block.size(); ++k) block[k] = 0.25 * static_cast<double>(k % 9) - 1.0;
+  for (size_t i = 0; i < first.size(); ++i) first[i] = block[i * L];
+  const double expected = evaluate(e, first);
+
+  const auto [one, one_polls] = testing::stop_at_every_poll([&] {
+    InterruptPoll poll;
+    return evaluate(e, first, poll);
+  });
+  EXPECT_GT(one_polls, 0);
+  EXPECT_EQ(std::bit_cast<uint64_t>(*one), std::bit_cast<uint64_t>(expected));
+
+  const auto [lanes, block_polls] = testing::stop_at_every_poll([&]() -> Result<double> {
+    InterruptPoll poll;
+    const BlockEvaluator evaluator = OV_TRY(BlockEvaluator::make(e, poll));
+    double out[L];
+    OV_TRY(evaluator.evaluate(block.data(), out, poll, 1));
+    return out[0];
+  });
+  EXPECT_GT(block_polls, 1);
+  EXPECT_EQ(std::bit_cast<uint64_t>(*lanes), std::bit_cast<uint64_t>(expected));
 }
 
 TEST(ExpressionInterruptTest, ShortExpressionsNeverAsk) {

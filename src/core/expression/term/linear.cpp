@@ -71,24 +71,46 @@ void Linear::add_terms(std::span<const OneVarTerm> batch) {
 }
 
 void Linear::add_sorted_terms(std::span<const OneVarTerm> batch) {
-  if (batch.empty()) return;
+  InterruptPoll never = InterruptPoll::never();
+  (void)add_sorted_terms(batch, never);
+}
+
+Status Linear::add_sorted_terms(std::span<const OneVarTerm> batch, InterruptPoll& poll) {
+  if (batch.empty()) return {};
+  // Terms merged between two polls: one takes a few nanoseconds.
+  constexpr uint64_t kPerStep = 16;
+  uint64_t left = kPerStep;
+  const auto tick = [&]() -> Status {
+    if (--left != 0) [[likely]]
+      return {};
+    left = kPerStep;
+    return poll.step();
+  };
   if (biases.empty() || biases.back().idx < batch.front().idx) {
     // Every term beyond the stored ones: appends, with room made first so that they cannot
-    // fail halfway.
+    // fail halfway; a stop takes them back off the end.
     biases.reserve_appends(batch.size());
-    for (const auto& t : batch) add_term(t.idx, t.bias);
-    return;
+    const size_t before = biases.size();
+    for (const auto& t : batch) {
+      if (Status go_on = tick(); !go_on) {
+        biases.truncate(before);
+        return go_on;
+      }
+      add_term(t.idx, t.bias);
+    }
+    return {};
   }
   if (batch.size() < kMergeThreshold) {
     add_each(biases, batch);
-    return;
+    return {};
   }
   // One merge into fresh chunks filled to the brim; swapped in only when complete.
-  std::vector<OneVarTerm> old = biases.to_vector();
+  std::vector<OneVarTerm> old = OV_TRY(biases.to_vector(poll));
   size_t merged = 0;
   {
     size_t i = 0, j = 0;
     while (true) {
+      OV_TRY(tick());
       while (j < batch.size() && batch[j].bias == 0.0) ++j;
       if (i == old.size() && j == batch.size()) break;
       const uint32_t next = j == batch.size() ? old[i].idx
@@ -103,9 +125,13 @@ void Linear::add_sorted_terms(std::span<const OneVarTerm> batch) {
   out.reserve_appends(merged);
   size_t i = 0, j = 0;
   while (true) {
+    OV_TRY(tick());
     while (j < batch.size() && batch[j].bias == 0.0) ++j;
     if (j == batch.size()) {
-      for (; i < old.size(); ++i) out.push_back(old[i]);
+      for (; i < old.size(); ++i) {
+        OV_TRY(tick());
+        out.push_back(old[i]);
+      }
       break;
     }
     if (i < old.size() && old[i].idx < batch[j].idx) {
@@ -120,6 +146,7 @@ void Linear::add_sorted_terms(std::span<const OneVarTerm> batch) {
     out.push_back(acc);
   }
   biases = std::move(out);
+  return {};
 }
 
 void Linear::add_term_back(uint32_t idx, double bias) {

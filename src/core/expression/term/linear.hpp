@@ -3,6 +3,9 @@
 
 #include <span>
 
+#include "base/error.hpp"
+#include "base/interrupt.hpp"
+
 #include "core/expression/term/linear_terms.hpp"
 
 namespace ov {
@@ -25,6 +28,9 @@ struct Linear {
 
   /// `add_terms` for a batch already ascending by index (repeats allowed); no sort.
   void add_sorted_terms(std::span<const OneVarTerm> batch);
+  /// `add_sorted_terms` stepping `poll` (a large batch takes a while to merge); `Interrupted`
+  /// when it asks to stop, with the store as it was.
+  [[nodiscard]] Status add_sorted_terms(std::span<const OneVarTerm> batch, InterruptPoll& poll);
 
   /// Appends a term as given (stored zeros included) for readers of already ordered data; panics
   /// when `idx` is not above every stored index.

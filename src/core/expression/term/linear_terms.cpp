@@ -136,6 +136,20 @@ void LinearTerms::clear() noexcept {
   size_ = 0;
 }
 
+void LinearTerms::truncate(size_t count) noexcept {
+  while (size_ > count) {
+    const bool in_tail = tail_ && !tail_->chunks.empty();
+    Chunk& last = in_tail ? tail_->chunks.back() : head_;
+    const size_t drop = std::min(last.size(), size_ - count);
+    last.resize(last.size() - drop);
+    size_ -= drop;
+    if (last.empty() && in_tail) {
+      tail_->chunks.pop_back();
+      tail_->firsts.pop_back();
+    }
+  }
+}
+
 void LinearTerms::assign_sorted(std::vector<OneVarTerm> sorted) {
   if (sorted.size() <= kChunkTerms) {
     head_ = std::move(sorted);
@@ -153,6 +167,17 @@ std::vector<OneVarTerm> LinearTerms::to_vector() const {
   std::vector<OneVarTerm> out;
   out.reserve(size_);
   for (const OneVarTerm& t : *this) out.push_back(t);
+  return out;
+}
+
+Result<std::vector<OneVarTerm>> LinearTerms::to_vector(InterruptPoll& poll) const {
+  std::vector<OneVarTerm> out;
+  out.reserve(size_);
+  for (size_t k = 0; k < chunk_count(); ++k) {
+    const Chunk& c = chunk(k);
+    OV_TRY(poll.step(1 + c.size() / 64));
+    out.insert(out.end(), c.begin(), c.end());
+  }
   return out;
 }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/expression/term/chunked_iterator.hpp"
 #include "core/expression/term/neighborhood.hpp"
 
@@ -90,15 +92,23 @@ class LinearTerms {
   void reserve_appends(size_t count);
 
   void clear() noexcept;
+  /// Drops the terms after the first `count`, for undoing appends.
+  void truncate(size_t count) noexcept;
   /// Replaces the contents by terms strictly ascending by index, taking the vector's buffer when
   /// it fits one chunk.
   void assign_sorted(std::vector<OneVarTerm> sorted);
   /// The terms as one vector, in order.
   std::vector<OneVarTerm> to_vector() const;
+  /// `to_vector` stepping `poll` once per chunk; `Interrupted` when it asks to stop.
+  [[nodiscard]] Result<std::vector<OneVarTerm>> to_vector(InterruptPoll& poll) const;
   /// Keeps the terms for which `keep(term)` is true (it may change the bias), in order. Never
   /// allocates.
   template <class Keep>
   void retain(Keep&& keep) noexcept(noexcept(keep(std::declval<OneVarTerm&>())));
+  /// `retain` stepping `poll` once per chunk; `Interrupted` when it asks to stop, the chunks
+  /// before the stop filtered and the others as they were.
+  template <class Keep>
+  [[nodiscard]] Status retain(Keep&& keep, InterruptPoll& poll);
 
   friend bool operator==(const LinearTerms& a, const LinearTerms& b) noexcept;
 
@@ -148,6 +158,28 @@ void LinearTerms::retain(Keep&& keep) noexcept(noexcept(keep(std::declval<OneVar
   }
   size_ -= removed;
   if (removed != 0) drop_empty_chunks();
+}
+
+template <class Keep>
+Status LinearTerms::retain(Keep&& keep, InterruptPoll& poll) {
+  size_t removed = 0;
+  Status go_on;
+  const size_t chunks = chunk_count();
+  for (size_t k = 0; k < chunks; ++k) {
+    Chunk& c = chunk(k);
+    // A chunk's terms cost a few nanoseconds each: one unit per sixteen.
+    go_on = poll.step(1 + c.size() / 16);
+    if (!go_on) break;
+    size_t kept = 0;
+    for (OneVarTerm& t : c) {
+      if (keep(t)) c[kept++] = t;
+    }
+    removed += c.size() - kept;
+    c.resize(kept);
+  }
+  size_ -= removed;
+  if (removed != 0) drop_empty_chunks();
+  return go_on;
 }
 
 }  // namespace ov
