@@ -18,4 +18,10 @@ InterruptHook set_interrupt_hook(InterruptHook hook) noexcept {
   return detail::g_interrupt_hook.exchange(hook, std::memory_order_acq_rel);
 }
 
+bool InterruptPoll::stops_here(Status* stop) {
+  left_ = interval_;
+  *stop = check_interrupt();
+  return !*stop;
+}
+
 }  // namespace ov

@@ -58,7 +58,18 @@ class InterruptPoll {
     return check_interrupt();
   }
 
+  /// `step` for a loop that keeps its error apart: true when it stops, the error then in `*stop`.
+  [[nodiscard]] bool stops(uint64_t weight, Status* stop) {
+    if (left_ > weight) [[likely]] {
+      left_ -= weight;
+      return false;
+    }
+    return stops_here(stop);
+  }
+
  private:
+  [[gnu::noinline]] bool stops_here(Status* stop);
+
   uint64_t interval_;
   uint64_t left_;
 };

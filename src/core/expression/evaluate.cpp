@@ -210,8 +210,7 @@ template <bool kPolled>
       if (--left != 0) [[likely]]
         return false;
       left = kPiece;
-      *stop = poll->step(weight);
-      return !*stop;
+      return poll->stops(weight, stop);
     }
   };
   Lanes4 acc[kVectors];
