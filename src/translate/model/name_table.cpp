@@ -93,8 +93,13 @@ Status NameTable::grow() {
   // polls: grown by `push_back`, they would move whole.
   constexpr size_t kPiece = size_t{1} << 12;
   InterruptPoll poll;
+  const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
   std::vector<Slot> grown;
-  OV_TRY(polled_assign(grown, slots_.empty() ? 64 : slots_.size() * 2, Slot{0, 0, 0}, poll));
+  if (size <= kPiece) {
+    grown.assign(size, Slot{0, 0, 0});
+  } else {
+    OV_TRY(polled_assign(grown, size, Slot{0, 0, 0}, poll));
+  }
   OV_TRY(polled_reserve_more(names_, grown.size() / 2 - names_.size(), poll));
   OV_TRY(polled_reserve_more(hashes_, grown.size() / 2 - hashes_.size(), poll));
   const size_t mask = grown.size() - 1;

@@ -69,16 +69,26 @@ Result<Expression> TermBatch::take(EnvHandle env, InterruptPoll& poll) {
 Result<Expression> TermBatch::build(EnvHandle env, InterruptPoll& poll) {
   Expression out(std::move(env), offset_);
   const auto step = [&](uint64_t weight) { return poll.step(weight); };
+  const auto idx = [](const OneVarTerm& t) { return t.idx; };
+  const auto row = [](const Pair& p) { return p.row; };
+  const auto col = [](const Pair& p) { return p.col; };
+  // A batch within one poll's interval is sorted and stored whole, at a small call's cost.
+  const bool whole = linear_.size() + quadratic_.size() < kInterruptPollInterval;
   // Stable: the terms of one variable keep their order, so their sums round as added in turn.
   // A counting pass when the indices are dense, else runs sorted and merged between polls.
-  OV_TRY(stable_sort_by_index(
-      std::span<const OneVarTerm>(linear_), linear_, [](const OneVarTerm& t) { return t.idx; },
-      step));
-  OV_TRY(out.linear.add_sorted_terms(linear_, poll));
+  if (whole) {
+    stable_sort_by_index(std::span<const OneVarTerm>(linear_), linear_, idx);
+    out.linear.add_sorted_terms(linear_);
+  } else {
+    OV_TRY(stable_sort_by_index(std::span<const OneVarTerm>(linear_), linear_, idx, step));
+    OV_TRY(out.linear.add_sorted_terms(linear_, poll));
+  }
   if (quadratic_present_) {
-    OV_TRY(stable_sort_by_index_pair(
-        quadratic_, [](const Pair& p) { return p.row; }, [](const Pair& p) { return p.col; },
-        step));
+    if (whole) {
+      stable_sort_by_index_pair(quadratic_, row, col);
+    } else {
+      OV_TRY(stable_sort_by_index_pair(quadratic_, row, col, step));
+    }
     Quadratic& store = out.quadratic.emplace();
     size_t k = 0;
     while (k < quadratic_.size()) {

@@ -424,7 +424,7 @@ class SectionParser final : LpTextPlaces {
         return fail(unsupported_section(line, where_quoted(line)));
       if (*header == Section::SemiContinuous) semi_header_ = line;
       // A constraint still without its number stands on its own line, where it was complete.
-      OV_TRY(reserve_text(body_, 1, poll_));
+      OV_TRY(room(body_, 1));
       body_.push_back(awaiting_ == RightSide::Given ? ' ' : '\n');
       OV_TRY(take_pending());
       OV_TRY(close_section());
@@ -436,7 +436,7 @@ class SectionParser final : LpTextPlaces {
     if (empty_label_) return fail(unsupported_section(*empty_label_, where_quoted(*empty_label_)));
     // A constraint cut off before its comparator is rest too: reading on without it would give
     // another model than the text's.
-    OV_TRY(reserve_text(body_, 1, poll_));
+    OV_TRY(room(body_, 1));
     if (awaiting_ != RightSide::Given) body_.push_back('\n');
     OV_TRY(take_pending());
     if (!trim_text(body_).empty()) {
@@ -459,10 +459,22 @@ class SectionParser final : LpTextPlaces {
            !objective_label_seen_ && line.find(':') == line.size() - 1 && trim_text(body_).empty();
   }
 
+  // Room for `n` more bytes in `text` (`reserve_text`); a text of a megabyte or less may grow by
+  // itself.
+  Status room(std::string& text, size_t n) {
+    if (text.size() + n <= (size_t{1} << 20)) [[likely]]
+      return {};
+    return reserve_text(text, n, poll_);
+  }
+
   // Appends `text` to `to`: a line of hundreds of megabytes (one long row) is copied a megabyte
   // at a time, into room made a piece at a time, between polls.
   Status append_text(std::string& to, std::string_view text) {
     constexpr size_t kPiece = size_t{1} << 20;
+    if (to.size() + text.size() <= kPiece) [[likely]] {
+      to += text;
+      return {};
+    }
     OV_TRY(reserve_text(to, text.size(), poll_));
     for (size_t at = 0; at < text.size(); at += kPiece) {
       if (at != 0) OV_TRY(poll_.step(kPiece));
@@ -473,6 +485,7 @@ class SectionParser final : LpTextPlaces {
 
   // Appends `piece`, a piece of the text, to `to`, and notes where it came from in `from`.
   Status append_piece(std::string& to, std::vector<LpPiece>& from, std::string_view piece) {
+    OV_TRY(polled_reserve_more(from, 1, poll_));
     from.push_back(LpPiece{to.size(), piece.data()});
     return append_text(to, piece);
   }
@@ -507,8 +520,8 @@ class SectionParser final : LpTextPlaces {
   Status body_line(std::string_view line) {
     // Room for the separators: the bodies of long sections hold hundreds of megabytes, and a
     // string that grows by itself moves them at once.
-    OV_TRY(reserve_text(body_, 2, poll_));
-    OV_TRY(reserve_text(pending_, 1, poll_));
+    OV_TRY(room(body_, 2));
+    OV_TRY(room(pending_, 1));
     switch (section_) {
       case Section::None:
         break;
@@ -533,13 +546,13 @@ class SectionParser final : LpTextPlaces {
           if (!next) {
             body_.push_back('\n');
             OV_TRY(take_pending());
-            OV_TRY(reserve_text(body_, 2, poll_));
+            OV_TRY(room(body_, 2));
           } else {
             pending_.push_back(' ');
             OV_TRY(append_piece(pending_, pending_pieces_, line));
             awaiting_ = *next;
             if (*next == RightSide::Given) {
-              OV_TRY(reserve_text(body_, 1, poll_));
+              OV_TRY(room(body_, 1));
               body_.push_back('\n');
               OV_TRY(take_pending());
             }
@@ -565,7 +578,7 @@ class SectionParser final : LpTextPlaces {
         OV_TRY(append_piece(pending_, pending_pieces_, line));
         if (complete) {
           if (right == RightSide::Given) {
-            OV_TRY(reserve_text(body_, 1, poll_));
+            OV_TRY(room(body_, 1));
             body_.push_back('\n');
             OV_TRY(take_pending());
           } else {
@@ -694,6 +707,7 @@ class SectionParser final : LpTextPlaces {
       const std::optional<double> rhs = right_side_value(value);
       if (!rhs) return fail(invalid_rhs(value, line, where_quoted(line)));
       def.rhs = *rhs;
+      OV_TRY(polled_reserve_more(p_.constraints, 1, poll_));
       p_.constraints.push_back(def);
     }
     return {};
