@@ -3,8 +3,9 @@ bytes shape table, at its sizes and at twice them: a record mapped back through 
 bombs (fields no reader knows, then 1.2 * 10^9 zeros), a top-level bomb of fields read as an
 environment and as a record, a record of one large artifact in a pipeline (encoded, its entries,
 restored), a record of millions of entries (its entries, a search), binary-spin on a quadratic
-objective of spins, integer-to-binary on long rows, the LP reader on a wide text, and the BQM
-forms of a sparse model. `.run` is the time of one call at the table's size; `.ctrl_c_latency`
+objective of spins, integer-to-binary on long rows, the LP reader on a wide text, the LP and
+MPS readers on a text of one row of millions of terms beside a sparse one, and the BQM forms of
+a sparse model. `.run` is the time of one call at the table's size; `.ctrl_c_latency`
 (and `.x2.ctrl_c_latency` at twice the size) the worst time from a real SIGINT (sent by another
 process at ten points of the call) to the KeyboardInterrupt. The size column counts the points
 that interrupted the call and ends with "ok" when every stop came within 0.3 s, or within the time
@@ -188,6 +189,29 @@ def lp_wide(scale):
     return f"{n} columns", call, lambda: text, call
 
 
+def long_row_text(mps):
+    """A text of one row over all columns and one over every third (too sparse for a counting
+    sort), read back."""
+
+    def make(scale):
+        n = int(2_000_000 * scale)
+        if mps:
+            lines = ["NAME t", "ROWS", " N obj", " G c", "COLUMNS"]
+            lines += [f" x{i} obj {i % 7 + 1} c {i % 5 + 1}" if i % 3 == 0
+                      else f" x{i} obj {i % 7 + 1}" for i in range(n)]
+            text = "\n".join(lines + ["RHS", " rhs c 3", "ENDATA", ""])
+            read = _ov.PyMpsTranslator.to_ov
+        else:
+            objective = " + ".join(f"{i % 7 + 1} x{i}" for i in range(n))
+            row = " + ".join(f"{i % 5 + 1} x{i}" for i in range(0, n, 3))
+            text = f"Minimize\n obj: {objective}\nSubject To\n c: {row} >= 3\nEnd\n"
+            read = _ov.PyLpTranslator.to_ov
+        call = lambda: read(text)  # noqa: E731
+        return f"{n} columns", call, lambda: len(text), call
+
+    return make
+
+
 def sparse(scale):
     n = int(3_000_000 * scale)
     m = _ov.PyModel("s", _ov.PySense.Min, _ov.PyEnvironment())
@@ -215,6 +239,8 @@ CALLS = {
     "binary_spin_quadratic": binary_spin,
     "integer_to_binary_long_rows": integer_to_binary,
     "lp_to_ov_wide": lp_wide,
+    "lp_to_ov_long_row": long_row_text(False),
+    "mps_to_ov_long_row": long_row_text(True),
     "bqm_from_ov_sparse": bqm_from,
 }
 

@@ -4,9 +4,10 @@ zeros that ends a reader at once, and a frame that reads as a billion fields no 
 at the top of each reader; a record whose one artifact, nested in a pipeline, holds hundreds of
 megabytes, and one of millions of entries; models whose size lies in a quadratic objective, in a
 few long rows, or in higher-order terms (also written and read as bytes); texts of a few wide
-rows; QUBO and BQM forms of a sparse model of millions of variables. The check is
-`ctrl_c_table.check_stops`: a real SIGINT at ten points of a measured run stops the call soon,
-with its inputs as they were. Each shape is built once for the rows that read it."""
+rows, and of one row of millions of terms beside one over every third column; QUBO and BQM
+forms of a sparse model of millions of variables. The check is `ctrl_c_table.check_stops`: a
+real SIGINT at ten points of a measured run stops the call soon, with its inputs as they were.
+Each shape is built once for the rows that read it."""
 
 import os
 import sys
@@ -251,6 +252,34 @@ def wide_text():
     return WideText()
 
 
+class LongRowTexts:
+    """An LP text and an MPS text of 2 * 10**6 columns whose objective is one row over all of them,
+    and whose one constraint is a row over every third: its indices too sparse for a counting
+    sort. Millions of names are interned, and the tokens, texts and lists by name grow to
+    hundreds of megabytes."""
+
+    def __init__(self):
+        n = scaled(2_000_000)
+        objective = " + ".join(f"{i % 7 + 1} x{i}" for i in range(n))
+        row = " + ".join(f"{i % 5 + 1} x{i}" for i in range(0, n, 3))
+        self.lp = f"Minimize\n obj: {objective}\nSubject To\n c: {row} >= 3\nEnd\n"
+        del objective, row
+        lines = ["NAME t", "ROWS", " N obj", " G c", "COLUMNS"]
+        lines += [f" x{i} obj {i % 7 + 1} c {i % 5 + 1}" if i % 3 == 0 else f" x{i} obj {i % 7 + 1}"
+                  for i in range(n)]
+        lines += ["RHS", " rhs c 3", "ENDATA", ""]
+        self.mps = "\n".join(lines)
+
+    def state(self):
+        # Texts cannot change: their lengths and ends stand for them.
+        return len(self.lp), self.lp[-40:], len(self.mps), self.mps[-40:]
+
+
+@pytest.fixture(scope="module")
+def long_row_texts():
+    return LongRowTexts()
+
+
 class Sparse:
     """A binary model of 3 * 10**6 variables whose objective is a chain (each variable times the
     next), and its BQM arrays."""
@@ -362,6 +391,10 @@ ROWS = [
         lambda t: _ov.PyMpsTranslator.from_ov(t.m), WideText.state),
     row("PyMpsTranslator.to_ov (wide)", "wide_text", lambda t: _ov.PyMpsTranslator.to_ov(t.mps),
         WideText.state),
+    row("PyLpTranslator.to_ov (long rows)", "long_row_texts",
+        lambda t: _ov.PyLpTranslator.to_ov(t.lp), LongRowTexts.state),
+    row("PyMpsTranslator.to_ov (long rows)", "long_row_texts",
+        lambda t: _ov.PyMpsTranslator.to_ov(t.mps), LongRowTexts.state),
     row("PyBqmTranslator.from_ov (sparse)", "sparse",
         lambda f: _ov.PyBqmTranslator.from_ov(f.m), Sparse.state),
     row("PyBqmTranslator.to_ov (sparse)", "sparse", lambda f: _ov.PyBqmTranslator.to_ov(*f.bqm),

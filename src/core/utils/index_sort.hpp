@@ -47,15 +47,18 @@ KeyRange key_range(std::span<const T> items, Key key) noexcept {
 }
 
 // One stable counting pass of `in` into `out` (as long as `in`); `counts` holds at least
-// hi - lo + 2 entries. Calls `step(weight)` (a `Status`) every few thousand items; its failure
-// ends the pass with `out` half written.
+// hi - lo + 2 entries, which it clears first. Calls `step(weight)` (a `Status`) every few
+// thousand items and counters; its failure ends the pass with `out` half written.
 template <class T, class Key, class Step>
-Status stepped_counting_pass(std::span<const T> in, T* out, Key key, KeyRange r,
-                             std::vector<size_t>& counts, Step& step) {
+Status stepped_counting_pass(std::span<const T> in, T* out, Key key, KeyRange r, size_t* counts,
+                             Step& step) {
   constexpr size_t kPiece = size_t{1} << 12;
   const size_t buckets = size_t{r.hi - r.lo} + 1;
-  std::fill_n(counts.begin(), buckets + 1, size_t{0});
-  OV_TRY(step(1 + buckets / kPiece));
+  for (size_t lo = 0; lo <= buckets; lo += 16 * kPiece) {
+    const size_t hi = std::min(buckets + 1, lo + 16 * kPiece);
+    OV_TRY(step(1 + (hi - lo) / 16));
+    std::fill(counts + lo, counts + hi, size_t{0});
+  }
   for (size_t lo = 0; lo < in.size(); lo += kPiece) {
     const size_t hi = std::min(in.size(), lo + kPiece);
     OV_TRY(step(hi - lo));
@@ -78,7 +81,12 @@ inline Status never_stop(uint64_t) noexcept { return {}; }
 template <class T, class Key>
 void counting_pass(std::span<const T> in, T* out, Key key, KeyRange r,
                    std::vector<size_t>& counts) {
-  (void)stepped_counting_pass(in, out, key, r, counts, never_stop);
+  (void)stepped_counting_pass(in, out, key, r, counts.data(), never_stop);
+}
+
+// Counters for a pass over keys in `r`, left uninitialised: the pass clears them between steps.
+inline std::unique_ptr<size_t[]> counters(KeyRange r) {
+  return std::make_unique_for_overwrite<size_t[]>(size_t{r.hi - r.lo} + 2);
 }
 
 }  // namespace index_sort_detail
@@ -145,9 +153,16 @@ template <class T, class Key, class Step>
     OV_TRY(stepped_stable_sort(
         sorted, [&](const T& a, const T& b) { return key(a) < key(b); }, step));
   } else {
-    std::vector<size_t> counts(size_t{r.hi - r.lo} + 2);
-    sorted.resize(in.size());
-    OV_TRY(stepped_counting_pass(in, sorted.data(), key, r, counts, step));
+    const std::unique_ptr<size_t[]> counts = counters(r);
+    // The room is filled between steps too: hundreds of megabytes at once would be a pause.
+    constexpr size_t kPiece = size_t{1} << 16;
+    sorted.reserve(in.size());
+    while (sorted.size() < in.size()) {
+      const size_t hi = std::min(in.size(), sorted.size() + kPiece);
+      OV_TRY(step(1 + (hi - sorted.size()) / 16));
+      sorted.resize(hi);
+    }
+    OV_TRY(stepped_counting_pass(in, sorted.data(), key, r, counts.get(), step));
   }
   out = std::move(sorted);
   return {};
@@ -173,13 +188,14 @@ template <class T, class Major, class Minor, class Step>
         },
         step);
   }
-  std::vector<size_t> counts(size_t{std::max(rmajor.hi - rmajor.lo, rminor.hi - rminor.lo)} + 2);
+  const std::unique_ptr<size_t[]> counts =
+      counters(rmajor.hi - rmajor.lo > rminor.hi - rminor.lo ? rmajor : rminor);
   // Left uninitialised: filling hundreds of megabytes first would be a pause no step breaks.
   const std::unique_ptr<T[]> scratch = std::make_unique_for_overwrite<T[]>(n);
-  OV_TRY(
-      stepped_counting_pass(std::span<const T>(items), scratch.get(), minor, rminor, counts, step));
+  OV_TRY(stepped_counting_pass(std::span<const T>(items), scratch.get(), minor, rminor,
+                               counts.get(), step));
   return stepped_counting_pass(std::span<const T>(scratch.get(), n), items.data(), major, rmajor,
-                               counts, step);
+                               counts.get(), step);
 }
 
 }  // namespace ov

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -39,6 +40,81 @@ template <class T>
 template <class T>
 [[nodiscard]] Result<std::vector<T>> polled_copy(const std::vector<T>& items, InterruptPoll& poll) {
   return polled_copy(std::span<const T>(items), poll);
+}
+
+namespace polled_copy_detail {
+
+// Items moved at once, or between two steps: a sixty-fourth of a step each when flat.
+template <class T>
+inline constexpr size_t kPieceOf =
+    std::is_trivially_copyable_v<T> ? size_t{1} << 16 : size_t{1} << 10;
+
+template <class T>
+[[gnu::noinline]] Status grow(std::vector<T>& items, size_t more, InterruptPoll& poll) {
+  constexpr size_t kPiece = polled_copy_detail::kPieceOf<T>;
+  constexpr size_t kPerStep = std::is_trivially_copyable_v<T> ? 64 : 1;
+  const size_t capacity = std::max(items.size() + more, 2 * items.capacity());
+  if (items.size() <= kPiece) {
+    items.reserve(capacity);
+    return {};
+  }
+  std::vector<T> grown;
+  grown.reserve(capacity);
+  for (size_t lo = 0; lo < items.size(); lo += kPiece) {
+    const size_t hi = std::min(items.size(), lo + kPiece);
+    OV_TRY(poll.step(1 + (hi - lo) / kPerStep));
+    grown.insert(grown.end(),
+                 std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(lo)),
+                 std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(hi)));
+  }
+  items.swap(grown);
+  return {};
+}
+
+template <class T>
+[[gnu::noinline]] Status grow_to(std::vector<T>& items, size_t n, InterruptPoll& poll,
+                                 const T& value) {
+  constexpr size_t kPiece = size_t{1} << 16;
+  if (n > items.capacity()) OV_TRY(grow(items, n - items.size(), poll));
+  while (items.size() < n) {
+    const size_t hi = std::min(n, items.size() + kPiece);
+    OV_TRY(poll.step(1 + (hi - items.size()) / 64));
+    items.resize(hi, value);
+  }
+  return {};
+}
+
+}  // namespace polled_copy_detail
+
+/// Room in `items` for `more` items beyond its size, its capacity at least doubled as
+/// `std::vector`'s own growth doubles it, but the items moved to the new room a piece at a time
+/// with a step of `poll` before each: for lists that grow an item at a time to hundreds of
+/// megabytes. `Interrupted` when it asks to stop, `items` then in their old room (items that are
+/// not trivially copyable moved out of it).
+template <class T>
+[[nodiscard]] inline Status polled_reserve_more(std::vector<T>& items, size_t more,
+                                                InterruptPoll& poll) {
+  // A short list may grow by itself: it moves a piece at most.
+  if (items.capacity() - items.size() >= more ||
+      items.size() + more <= polled_copy_detail::kPieceOf<T>) [[likely]]
+    return {};
+  return polled_copy_detail::grow(items, more, poll);
+}
+
+/// `items.resize(n, value)` for lists that grow to hundreds of megabytes a name at a time: the
+/// room made by `polled_reserve_more`, the new items filled a piece at a time between steps of
+/// `poll`. `Interrupted` when it asks to stop, `items` then holding some of the new items.
+template <class T>
+[[nodiscard]] inline Status polled_resize(std::vector<T>& items, size_t n, InterruptPoll& poll,
+                                          const T& value = T()) {
+  constexpr size_t kPiece = size_t{1} << 16;
+  const size_t more = n - std::min(n, items.size());
+  if (more <= kPiece && (n <= items.capacity() || n <= polled_copy_detail::kPieceOf<T>))
+      [[likely]] {
+    items.resize(n, value);
+    return {};
+  }
+  return polled_copy_detail::grow_to(items, n, poll, value);
 }
 
 /// Empties `items` from the back, with a step of `poll` per item: millions of items that own

@@ -7,6 +7,7 @@
 #include "python/frame/class_builder.hpp"
 #include "python/model/py_model.hpp"
 #include "python/translate/array_args.hpp"
+#include "python/translate/model_arg.hpp"
 #include "python/translate/py_translators.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/utilities/polled_list.hpp"
@@ -36,8 +37,8 @@ PyResult<PyRef> position_list(std::span<const int32_t> positions, std::vector<Py
   return list;
 }
 
-// The tuple is made after the model's lock is released.
-PyResult<PyRef> from_ov(PyModelPayload model) {
+// The model is read where it is, not copied; the tuple is made after its lock is released.
+PyResult<PyRef> from_ov(ModelInPlace model) {
   BqmParts parts = OV_TRY(as_py_result(model_to_bqm(*model.model.read())));
   std::vector<PyRef> ints(parts.names.size());
   InterruptPoll poll;
@@ -47,6 +48,10 @@ PyResult<PyRef> from_ov(PyModelPayload model) {
   items[2] = OV_TRY(ToPy<PolledList<double>>::convert({std::move(parts.quadratic)}));
   items[3] = OV_TRY(position_list(parts.rows, ints, poll));
   items[4] = OV_TRY(position_list(parts.cols, ints, poll));
+  // The lists hold the ints now, and a stop later frees no more than they do.
+  std::vector<PyRef>().swap(ints);
+  std::vector<int32_t>().swap(parts.rows);
+  std::vector<int32_t>().swap(parts.cols);
   items[5] = OV_TRY(ToPy<Vtype>::convert(parts.vtype));
   items[6] = OV_TRY(ToPy<PolledList<std::string>>::convert({std::move(parts.names)}));
   PyRef tuple = PyRef::steal(PyTuple_New(std::size(items)));

@@ -6,6 +6,7 @@
 #include "python/frame/class_builder.hpp"
 #include "python/model/py_model.hpp"
 #include "python/translate/array_args.hpp"
+#include "python/translate/model_arg.hpp"
 #include "python/translate/py_translators.hpp"
 #include "python/utilities/enums.hpp"
 #include "python/utilities/polled_list.hpp"
@@ -15,7 +16,8 @@ namespace ov::py {
 
 namespace {
 
-Result<DenseQubo> from_ov(PyModelPayload model) { return model_to_qubo(*model.model.read()); }
+// Read where it is: a copy of a large model would take longer than the refusal or the matrix.
+Result<DenseQubo> from_ov(ModelInPlace model) { return model_to_qubo(*model.model.read()); }
 
 PyResult<PyModelPayload> to_ov(QuboMatrixArg qubo, Optional<double> offset,
                                Optional<NameList> variable_names, Optional<std::string_view> name,

@@ -63,6 +63,9 @@ struct SequentialSubstitution::Work {
   std::unordered_map<uint32_t, std::vector<std::string>> ho_keys;
   uint32_t zeros_step = kNoStep;
   std::vector<ZeroAt> zeros;
+  // A higher-order coefficient was 0.0 when indexed or became 0.0 in a step: only then does the
+  // write-back walk the higher-order store, whose millions of nodes lie all over memory.
+  bool higher_zeros = false;
 };
 
 namespace {
@@ -202,6 +205,7 @@ void SequentialSubstitution::index_expressions() {
     if (e.higher_order) {
       for (const auto& [key, c] : e.higher_order->entries) {
         if (halted()) return;
+        if (c == 0.0) work.higher_zeros = true;
         HigherOrderKey::parse_into(key, indices);
         steps_here.clear();
         for (const uint32_t idx : indices) {
@@ -436,7 +440,10 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
         if (pending(idx)) work.ho_keys[step_of_[idx]].push_back(key);
       }
     }
-    if (it->second == 0.0) note_zero({ZeroAt::Store::Higher, 0, 0, key});
+    if (it->second == 0.0) {
+      work.higher_zeros = true;
+      note_zero({ZeroAt::Store::Higher, 0, 0, key});
+    }
   };
   const auto add_expression = [&](const Expression& part) {
     offset += part.offset;
@@ -546,24 +553,30 @@ void SequentialSubstitution::normalise(Work& work) {
   const auto keep_lin = [&](uint32_t idx, double bias) {
     return !done(idx) && (bias != 0.0 || kept_lin.contains(idx));
   };
-  std::vector<OneVarTerm> extra;
-  extra.reserve(work.lin_extra.size());
-  for (const auto& [idx, bias] : work.lin_extra) {
-    if (keep_lin(idx, bias)) extra.push_back({bias, idx});
+  if (work.lin_extra.empty()) {
+    // Filtered where they lie: a stopped run writes back every expression, and a pass of
+    // millions of terms through fresh memory takes several times as long as freeing them.
+    lin.retain([&](const OneVarTerm& t) { return keep_lin(t.idx, t.bias); });
+  } else {
+    std::vector<OneVarTerm> extra;
+    extra.reserve(work.lin_extra.size());
+    for (const auto& [idx, bias] : work.lin_extra) {
+      if (keep_lin(idx, bias)) extra.push_back({bias, idx});
+    }
+    std::sort(extra.begin(), extra.end(),
+              [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
+    std::vector<OneVarTerm> merged;
+    merged.reserve(lin.size() + extra.size());
+    size_t k = 0;
+    for (const OneVarTerm& term : lin) {
+      if (!keep_lin(term.idx, term.bias)) continue;
+      while (k < extra.size() && extra[k].idx < term.idx) merged.push_back(extra[k++]);
+      merged.push_back(term);
+    }
+    merged.insert(merged.end(), extra.begin() + static_cast<std::ptrdiff_t>(k), extra.end());
+    lin.assign_sorted(std::move(merged));
+    work.lin_extra = {};
   }
-  std::sort(extra.begin(), extra.end(),
-            [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
-  std::vector<OneVarTerm> merged;
-  merged.reserve(lin.size() + extra.size());
-  size_t k = 0;
-  for (const OneVarTerm& term : lin) {
-    if (!keep_lin(term.idx, term.bias)) continue;
-    while (k < extra.size() && extra[k].idx < term.idx) merged.push_back(extra[k++]);
-    merged.push_back(term);
-  }
-  merged.insert(merged.end(), extra.begin() + static_cast<std::ptrdiff_t>(k), extra.end());
-  lin.assign_sorted(std::move(merged));
-  work.lin_extra = {};
 
   if (e.quadratic) {
     const auto keep_row = [&](TwoVarTerm& row) {
@@ -585,9 +598,11 @@ void SequentialSubstitution::normalise(Work& work) {
     if (e.quadratic->adj.empty()) e.quadratic.reset();
   }
   if (e.higher_order) {
-    std::erase_if(e.higher_order->entries, [&](const auto& entry) {
-      return entry.second == 0.0 && !kept_higher.contains(entry.first);
-    });
+    if (work.higher_zeros) {
+      std::erase_if(e.higher_order->entries, [&](const auto& entry) {
+        return entry.second == 0.0 && !kept_higher.contains(entry.first);
+      });
+    }
     if (e.higher_order->entries.empty()) e.higher_order.reset();
   }
   // A rebuilt expression's offset is a sum begun at 0.0, never -0.0.

@@ -1,8 +1,12 @@
 // Interned names of a text reader.
 #include "translate/model/name_table.hpp"
 
+#include <algorithm>
 #include <cstring>
 
+#include "base/interrupt.hpp"
+#include "core/utils/polled_copy.hpp"
+#include "core/utils/polled_fill.hpp"
 #include "core/utils/uuid.hpp"
 
 #include "translate/model/name_order.hpp"
@@ -47,8 +51,9 @@ NameTable::Key NameTable::key_of(std::string_view name) noexcept {
   return Key{hash, prefix, (static_cast<uint32_t>(hash >> 32) & ~0xFFu) | length};
 }
 
-uint32_t NameTable::intern(std::string_view name) {
-  if ((names_.size() + 1) * 2 > slots_.size()) grow();
+Result<uint32_t> NameTable::intern(std::string_view name) {
+  if ((names_.size() + 1) * 2 > slots_.size()) [[unlikely]]
+    OV_TRY(grow());
   const Key key = key_of(name);
   const size_t mask = slots_.size() - 1;
   for (size_t i = key.hash & mask;; i = (i + 1) & mask) {
@@ -82,16 +87,35 @@ Result<std::vector<uint32_t>> NameTable::sorted_ids() const {
   return ids;
 }
 
-void NameTable::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{0, 0, 0});
-  const size_t mask = slots_.size() - 1;
-  for (const Slot& s : old) {
-    if (s.id == 0) continue;
-    size_t i = hashes_[s.id - 1] & mask;
-    while (slots_[i].id != 0) i = (i + 1) & mask;
-    slots_[i] = s;
+Status NameTable::grow() {
+  // The new slots are cleared and the names placed in pieces between polls, and taken in only
+  // when all are placed. The lists by id get their room for as many names here too, between
+  // polls: grown by `push_back`, they would move whole.
+  constexpr size_t kPiece = size_t{1} << 12;
+  InterruptPoll poll;
+  const size_t size = slots_.empty() ? 64 : slots_.size() * 2;
+  std::vector<Slot> grown;
+  if (size <= kPiece) {
+    grown.assign(size, Slot{0, 0, 0});
+  } else {
+    OV_TRY(polled_assign(grown, size, Slot{0, 0, 0}, poll));
   }
+  OV_TRY(polled_reserve_more(names_, grown.size() / 2 - names_.size(), poll));
+  OV_TRY(polled_reserve_more(hashes_, grown.size() / 2 - hashes_.size(), poll));
+  const size_t mask = grown.size() - 1;
+  for (size_t lo = 0; lo < slots_.size(); lo += kPiece) {
+    const size_t hi = std::min(slots_.size(), lo + kPiece);
+    OV_TRY(poll.step(hi - lo));
+    for (size_t k = lo; k < hi; ++k) {
+      const Slot& s = slots_[k];
+      if (s.id == 0) continue;
+      size_t i = hashes_[s.id - 1] & mask;
+      while (grown[i].id != 0) i = (i + 1) & mask;
+      grown[i] = s;
+    }
+  }
+  slots_ = std::move(grown);
+  return {};
 }
 
 }  // namespace ov

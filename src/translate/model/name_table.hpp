@@ -16,8 +16,10 @@ namespace ov {
 // a cache miss.
 class NameTable {
  public:
-  /// The id of `name`, registered under the next id when new.
-  uint32_t intern(std::string_view name);
+  /// The id of `name`, registered under the next id when new. `Interrupted` when the interrupt
+  /// hook asks to stop while the table grows (millions of names take a tenth of a second to
+  /// place anew), the table then as it was.
+  [[nodiscard]] Result<uint32_t> intern(std::string_view name);
   /// Starts loading the slot where a lookup of `name` begins; for callers that know the names
   /// to come, so that several cache misses overlap.
   void prefetch(std::string_view name) const noexcept {
@@ -50,7 +52,7 @@ class NameTable {
     return slot.tag == key.tag && slot.prefix == key.prefix &&
            (name.size() <= 8 || names_[slot.id - 1] == name);
   }
-  void grow();
+  [[nodiscard]] Status grow();
 
   std::vector<std::string_view> names_;
   std::vector<uint64_t> hashes_;  // by id, for growing

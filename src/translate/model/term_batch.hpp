@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/expression/expression.hpp"
 
 namespace ov {
@@ -23,11 +25,15 @@ class TermBatch {
   void add_linear(uint32_t idx, double coefficient) { linear_.push_back({coefficient, idx}); }
   /// As adding an expression with one quadratic entry, in either order of the pair.
   void add_quadratic(uint32_t i, uint32_t j, double coefficient);
-  /// As `Expression::add_assign` of `term` (which must be on the batch's environment).
-  void add_expression(const Expression& term);
+  /// As `Expression::add_assign` of `term` (which must be on the batch's environment), stepping
+  /// `poll` per term; `Interrupted` when it asks to stop, with some of the terms added. The
+  /// first higher-order store is taken from `term`, not copied.
+  [[nodiscard]] Status add_expression(Expression&& term, InterruptPoll& poll);
 
-  /// The sum of everything added, on `env`; the batch is left cleared for reuse.
-  [[nodiscard]] Expression take(EnvHandle env);
+  /// The sum of everything added, on `env`, sorted and stored between steps of `poll` (a row of
+  /// millions of terms takes a second to sort); `Interrupted` when it asks to stop. Either way
+  /// the batch is left cleared for reuse.
+  [[nodiscard]] Result<Expression> take(EnvHandle env, InterruptPoll& poll);
 
  private:
   struct Pair {
@@ -38,6 +44,7 @@ class TermBatch {
     bool keep;
   };
   void push_pair(uint32_t i, uint32_t j, double coefficient, bool keep);
+  [[nodiscard]] Result<Expression> build(EnvHandle env, InterruptPoll& poll);
 
   double offset_ = 0.0;
   std::vector<OneVarTerm> linear_;

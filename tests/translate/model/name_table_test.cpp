@@ -23,9 +23,10 @@ TEST(NameTableTest, InternsAndFindsAcrossGrowth) {
   names.push_back(std::string("a\0b", 3));
   names.push_back("a");
   NameTable table;
-  for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(table.intern(names[i]), i) << names[i];
+  for (size_t i = 0; i < names.size(); ++i)
+    ASSERT_EQ(table.intern(names[i]).value(), i) << names[i];
   for (size_t i = 0; i < names.size(); ++i) {
-    EXPECT_EQ(table.intern(names[i]), i);
+    EXPECT_EQ(table.intern(names[i]).value(), i);
     EXPECT_EQ(table.find(names[i]), std::optional<uint32_t>(static_cast<uint32_t>(i)));
     EXPECT_EQ(table.name(static_cast<uint32_t>(i)), names[i]);
   }
@@ -34,12 +35,33 @@ TEST(NameTableTest, InternsAndFindsAcrossGrowth) {
   EXPECT_EQ(NameTable().find("x"), std::nullopt);
 }
 
+// The name that outgrows the slots is stopped at every poll of the growth, the table each time
+// as it was, and then goes in.
+TEST(NameTableTest, GrowthStopsWithTheTableAsItWas) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 4096; ++i) names.push_back("name_" + std::to_string(i));
+  NameTable table;
+  for (const auto& n : names) (void)table.intern(n).value();
+  const auto unchanged = [&] {
+    ASSERT_EQ(table.size(), names.size());
+    EXPECT_EQ(table.find("grown"), std::nullopt);
+    for (size_t i = 0; i < names.size(); ++i)
+      ASSERT_EQ(table.find(names[i]), std::optional<uint32_t>(static_cast<uint32_t>(i)));
+  };
+  const auto [id, polls] =
+      testing::stop_at_every_poll([&] { return table.intern("grown"); }, unchanged);
+  EXPECT_EQ(*id, names.size());
+  EXPECT_GT(polls, 1);
+  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(table.intern(names[i]).value(), i);
+  EXPECT_EQ(table.find("grown"), std::optional<uint32_t>(static_cast<uint32_t>(names.size())));
+}
+
 TEST(NameTableTest, SortsByBytes) {
   const std::vector<std::string> names{
       "x2",       "x10",       "b",        "X",         "a",        "ab", std::string("a\0", 2),
       "\xc3\xa9", "abcdefgh1", "abcdefgh", "abcdefgh0", "abcdefgg9"};
   NameTable table;
-  for (const auto& n : names) table.intern(n);
+  for (const auto& n : names) (void)table.intern(n).value();
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end());
   std::vector<std::string> sorted;
@@ -59,7 +81,7 @@ TEST(NameTableTest, SortsManyNamesAndStopsWhenAsked) {
     names.push_back(name);
   }
   NameTable table;
-  for (const auto& n : names) table.intern(n);
+  for (const auto& n : names) (void)table.intern(n).value();
   std::vector<std::string> expected = names;
   std::sort(expected.begin(), expected.end());
   std::vector<std::string> sorted;

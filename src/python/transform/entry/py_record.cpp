@@ -37,15 +37,17 @@ void attach_record(PyObject* exception, TransformationRecord record) {
 
 }  // namespace
 
+// The record goes to the exception as it came, never through the error: a copy of millions of
+// entries out of the error would be a pause no poll breaks. A stop is raised as itself, with no
+// record, as `into_error_with_record` gives it.
 PendingPyError error_to_pyerr_with_record(TranspileError error,
                                           std::optional<TransformationRecord> record) {
-  const Error converted = std::move(error).into_error_with_record(std::move(record));
-  std::optional<TransformationRecord> carried;
-  if (const TransformationRecord* held = record_of(converted)) carried = *held;
+  if (error.interrupted()) record.reset();
+  const Error converted = std::move(error).into_error();
   PendingPyError raised = into_py_err(converted);
-  if (!carried) return raised;
+  if (!record) return raised;
   PyObject* exception = std::move(raised).into_instance();
-  attach_record(exception, std::move(*carried));
+  attach_record(exception, std::move(*record));
   return PendingPyError::made(exception);
 }
 

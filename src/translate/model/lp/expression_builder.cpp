@@ -10,6 +10,7 @@
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
+#include "core/utils/polled_fill.hpp"
 #include "translate/model/term_batch.hpp"
 
 namespace ov {
@@ -157,14 +158,18 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
   // The ")" that closes each "(", nesting counted, or the end of the tokens for one that none
   // closes: a list's end costs nothing per frame, so a long run of "(" stays linear. A ")" that
   // closes nothing is skipped where it stands.
+  InterruptPoll poll;
   std::vector<uint32_t> closing;
   size_t parens = 0;
-  for (const LpToken& token : tokens)
+  for (const LpToken& token : tokens) {
+    OV_TRY(poll.step());
     parens += token.kind == LpTokenKind::RParen || token.kind == LpTokenKind::LParen;
+  }
   if (parens != 0) {
-    closing.assign(tokens.size(), static_cast<uint32_t>(tokens.size()));
+    OV_TRY(polled_assign(closing, tokens.size(), static_cast<uint32_t>(tokens.size()), poll));
     std::vector<uint32_t> open;
     for (size_t k = 0; k < tokens.size(); ++k) {
+      OV_TRY(poll.step());
       if (tokens[k].kind == LpTokenKind::LParen) {
         open.push_back(static_cast<uint32_t>(k));
       } else if (tokens[k].kind == LpTokenKind::RParen && !open.empty()) {
@@ -176,7 +181,6 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
   std::vector<Frame> frames;
   frames.emplace_back(tokens, &top_batch, nullptr);
   std::optional<Expression> inner;  // a finished parenthesised list, for the frame below
-  InterruptPoll poll;
   while (true) {
     OV_TRY(poll.step());
     Frame& f = frames.back();
@@ -262,7 +266,7 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
         frames.emplace_back(list, raw, std::move(batch));  // invalidates f
         continue;
       }
-      if (!f.fresh) f.batch->add_expression(*f.term);
+      if (!f.fresh) OV_TRY(f.batch->add_expression(std::move(*f.term), poll));
       f.term.reset();
     }
     if (f.pos < n) {
@@ -270,7 +274,7 @@ Result<Expression> build(std::span<const LpToken> tokens, const EnvHandle& env,
       ++f.pos;
       continue;
     }
-    Expression result = f.batch->take(env);
+    Expression result = OV_TRY(f.batch->take(env, poll));
     frames.pop_back();
     if (frames.empty()) return result;
     inner = std::move(result);

@@ -55,7 +55,7 @@ struct LpProblem {
   std::vector<LpConstraintDef> constraints;
   std::optional<std::string> name;
   NameTable names;
-  std::vector<LpBound> bounds;  // by name id
+  std::vector<LpBound> bounds;  // by name id, up to the last one `kBounded` marks
   std::vector<uint8_t> marks;   // by name id
   Sense sense = Sense::Min;
   // The section texts that the names, the constraint names and the tokens view into.

@@ -5,11 +5,13 @@
 #include <span>
 
 #include "base/interrupt.hpp"
+#include "core/utils/polled_copy.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/lp/reader.hpp"
 #include "translate/model/text_quote.hpp"
 #include "translate/model/text_scan.hpp"
+#include "translate/model/text_sink.hpp"
 
 namespace ov {
 namespace {
@@ -422,8 +424,9 @@ class SectionParser final : LpTextPlaces {
         return fail(unsupported_section(line, where_quoted(line)));
       if (*header == Section::SemiContinuous) semi_header_ = line;
       // A constraint still without its number stands on its own line, where it was complete.
+      OV_TRY(room(body_, 1));
       body_.push_back(awaiting_ == RightSide::Given ? ' ' : '\n');
-      take_pending();
+      OV_TRY(take_pending());
       OV_TRY(close_section());
       if (*header == Section::End) return {};
       section_ = *header;
@@ -433,8 +436,9 @@ class SectionParser final : LpTextPlaces {
     if (empty_label_) return fail(unsupported_section(*empty_label_, where_quoted(*empty_label_)));
     // A constraint cut off before its comparator is rest too: reading on without it would give
     // another model than the text's.
+    OV_TRY(room(body_, 1));
     if (awaiting_ != RightSide::Given) body_.push_back('\n');
-    take_pending();
+    OV_TRY(take_pending());
     if (!trim_text(body_).empty()) {
       const std::string_view body = keep_body();
       // The line feeds joining the body's lines are the reader's own.
@@ -455,20 +459,46 @@ class SectionParser final : LpTextPlaces {
            !objective_label_seen_ && line.find(':') == line.size() - 1 && trim_text(body_).empty();
   }
 
+  // Room for `n` more bytes in `text` (`reserve_text`); a text of a megabyte or less may grow by
+  // itself.
+  Status room(std::string& text, size_t n) {
+    if (text.size() + n <= (size_t{1} << 20)) [[likely]]
+      return {};
+    return reserve_text(text, n, poll_);
+  }
+
+  // Appends `text` to `to`: a line of hundreds of megabytes (one long row) is copied a megabyte
+  // at a time, into room made a piece at a time, between polls.
+  Status append_text(std::string& to, std::string_view text) {
+    constexpr size_t kPiece = size_t{1} << 20;
+    if (to.size() + text.size() <= kPiece) [[likely]] {
+      to += text;
+      return {};
+    }
+    OV_TRY(reserve_text(to, text.size(), poll_));
+    for (size_t at = 0; at < text.size(); at += kPiece) {
+      if (at != 0) OV_TRY(poll_.step(kPiece));
+      to += text.substr(at, kPiece);
+    }
+    return {};
+  }
+
   // Appends `piece`, a piece of the text, to `to`, and notes where it came from in `from`.
-  static void append_piece(std::string& to, std::vector<LpPiece>& from, std::string_view piece) {
+  Status append_piece(std::string& to, std::vector<LpPiece>& from, std::string_view piece) {
+    OV_TRY(polled_reserve_more(from, 1, poll_));
     from.push_back(LpPiece{to.size(), piece.data()});
-    to += piece;
+    return append_text(to, piece);
   }
 
   // Moves the pending constraint text, with the places of its pieces, to the end of the body.
-  void take_pending() {
+  Status take_pending() {
     for (const LpPiece& piece : pending_pieces_)
       pieces_.push_back(LpPiece{body_.size() + piece.at, piece.source});
     pending_pieces_.clear();
-    body_ += pending_;
+    OV_TRY(append_text(body_, pending_));
     pending_.clear();
     awaiting_ = RightSide::Given;
+    return {};
   }
 
   // The place in the text of a character of a kept body or of the text.
@@ -488,6 +518,10 @@ class SectionParser final : LpTextPlaces {
   }
 
   Status body_line(std::string_view line) {
+    // Room for the separators: the bodies of long sections hold hundreds of megabytes, and a
+    // string that grows by itself moves them at once.
+    OV_TRY(room(body_, 2));
+    OV_TRY(room(pending_, 1));
     switch (section_) {
       case Section::None:
         break;
@@ -500,7 +534,7 @@ class SectionParser final : LpTextPlaces {
           taken = line.substr(colon + 1);
         }
         body_.push_back(' ');
-        append_piece(body_, pieces_, taken);
+        OV_TRY(append_piece(body_, pieces_, taken));
         break;
       }
       case Section::Constraints: {
@@ -511,14 +545,16 @@ class SectionParser final : LpTextPlaces {
           const std::optional<RightSide> next = continued_right_side(awaiting_, line);
           if (!next) {
             body_.push_back('\n');
-            take_pending();
+            OV_TRY(take_pending());
+            OV_TRY(room(body_, 2));
           } else {
             pending_.push_back(' ');
-            append_piece(pending_, pending_pieces_, line);
+            OV_TRY(append_piece(pending_, pending_pieces_, line));
             awaiting_ = *next;
             if (*next == RightSide::Given) {
+              OV_TRY(room(body_, 1));
               body_.push_back('\n');
-              take_pending();
+              OV_TRY(take_pending());
             }
             break;
           }
@@ -535,15 +571,16 @@ class SectionParser final : LpTextPlaces {
         const RightSide right = complete ? right_side_in(line, pending_counts_) : RightSide::Given;
         if (pending_.empty() && complete && right == RightSide::Given) {
           body_ += "\n ";
-          append_piece(body_, pieces_, line);
+          OV_TRY(append_piece(body_, pieces_, line));
           break;
         }
         pending_.push_back(' ');
-        append_piece(pending_, pending_pieces_, line);
+        OV_TRY(append_piece(pending_, pending_pieces_, line));
         if (complete) {
           if (right == RightSide::Given) {
+            OV_TRY(room(body_, 1));
             body_.push_back('\n');
-            take_pending();
+            OV_TRY(take_pending());
           } else {
             awaiting_ = right;
           }
@@ -552,12 +589,12 @@ class SectionParser final : LpTextPlaces {
       }
       case Section::Bounds:
         body_.push_back('\n');
-        append_piece(body_, pieces_, line);
+        OV_TRY(append_piece(body_, pieces_, line));
         break;
       case Section::Generals:
       case Section::Binaries:
         body_.push_back(' ');
-        append_piece(body_, pieces_, line);
+        OV_TRY(append_piece(body_, pieces_, line));
         break;
       case Section::SemiContinuous:
         return fail(unsupported_section(semi_header_, where_quoted(semi_header_)));
@@ -633,13 +670,14 @@ class SectionParser final : LpTextPlaces {
     std::vector<uint32_t>& at = identifiers_;
     at.clear();
     for (size_t k = begin; k < tokens.size(); ++k) {
+      OV_TRY(poll_.step());
       if (tokens[k].kind == LpTokenKind::Identifier) at.push_back(static_cast<uint32_t>(k));
     }
     for (size_t k = 0; k < at.size(); ++k) {
       OV_TRY(poll_.step(16));
       if (k + kAhead < at.size()) p_.names.prefetch(tokens[at[k + kAhead]].name);
       LpToken& token = tokens[at[k]];
-      token.name_id = p_.names.intern(token.name);
+      token.name_id = OV_TRY(p_.names.intern(token.name));
     }
     return {};
   }
@@ -669,22 +707,23 @@ class SectionParser final : LpTextPlaces {
       const std::optional<double> rhs = right_side_value(value);
       if (!rhs) return fail(invalid_rhs(value, line, where_quoted(line)));
       def.rhs = *rhs;
+      OV_TRY(polled_reserve_more(p_.constraints, 1, poll_));
       p_.constraints.push_back(def);
     }
     return {};
   }
 
-  LpBound& bound_entry(std::string_view name) {
-    const uint32_t id = p_.names.intern(name);
+  Result<LpBound*> bound_entry(std::string_view name) {
+    const uint32_t id = OV_TRY(p_.names.intern(name));
     if (id >= p_.bounds.size()) {
-      p_.bounds.resize(p_.names.size());
-      p_.marks.resize(p_.names.size(), 0);
+      OV_TRY(polled_resize(p_.bounds, p_.names.size(), poll_));
+      OV_TRY(polled_resize(p_.marks, p_.names.size(), poll_));
     }
     if (!(p_.marks[id] & LpProblem::kBounded)) {
       p_.marks[id] |= LpProblem::kBounded;
       p_.bounds[id] = LpBound{};
     }
-    return p_.bounds[id];
+    return &p_.bounds[id];
   }
 
   // A bound value: a number, or an infinity pointing the side's way, which leaves it unbounded.
@@ -721,19 +760,19 @@ class SectionParser final : LpTextPlaces {
       if (line.empty()) continue;
       // Each side keeps where it was set, for a refusal of the bound.
       if (is_free_line(line, parts)) {
-        LpBound& entry = bound_entry(parts.front());
-        entry = LpBound{Bound::unbounded(), Bound::unbounded(), line.data(), line.data()};
+        *OV_TRY(bound_entry(parts.front())) =
+            LpBound{Bound::unbounded(), Bound::unbounded(), line.data(), line.data()};
       } else if (line.find("<=") != std::string_view::npos) {
         split_bound_line(line, "<=", parts);
         if (parts.size() == 2) {
           const Bound upper = OV_TRY(second_part(parts, false, "<=", line));
-          LpBound& entry = bound_entry(parts[0]);
+          LpBound& entry = *OV_TRY(bound_entry(parts[0]));
           entry.upper = upper;
           entry.upper_at = parts[1].data();
         } else if (parts.size() == 3) {
           const Bound lower = OV_TRY(bound_value(parts[0], true, line));
           const Bound upper = OV_TRY(bound_value(parts[2], false, line));
-          bound_entry(parts[1]) = LpBound{lower, upper, parts[0].data(), parts[2].data()};
+          *OV_TRY(bound_entry(parts[1])) = LpBound{lower, upper, parts[0].data(), parts[2].data()};
         } else {
           return fail(bound_parts(parts.size(), true, line, where_quoted(line)));
         }
@@ -742,7 +781,7 @@ class SectionParser final : LpTextPlaces {
         if (parts.size() != 2)
           return fail(bound_parts(parts.size(), false, line, where_quoted(line)));
         const Bound lower = OV_TRY(second_part(parts, true, ">=", line));
-        LpBound& entry = bound_entry(parts[0]);
+        LpBound& entry = *OV_TRY(bound_entry(parts[0]));
         entry.lower = lower;
         entry.lower_at = parts[1].data();
       } else if (line.find('=') != std::string_view::npos) {
@@ -751,7 +790,7 @@ class SectionParser final : LpTextPlaces {
           return fail(bound_parts(parts.size(), false, line, where_quoted(line)));
         const Bound lower = OV_TRY(second_part(parts, true, "=", line));
         const Bound upper = OV_TRY(bound_value(parts[1], false, line));
-        bound_entry(parts[0]) = LpBound{lower, upper, parts[1].data(), parts[1].data()};
+        *OV_TRY(bound_entry(parts[0])) = LpBound{lower, upper, parts[1].data(), parts[1].data()};
       } else {
         return fail(unexpected_bounds_entry(line, where_quoted(line)));
       }
@@ -764,11 +803,8 @@ class SectionParser final : LpTextPlaces {
     split_fields(body, words);
     for (const std::string_view word : words) {
       OV_TRY(poll_.step(word.size() + 1));
-      const uint32_t id = p_.names.intern(word);
-      if (id >= p_.marks.size()) {
-        p_.bounds.resize(p_.names.size());
-        p_.marks.resize(p_.names.size(), 0);
-      }
+      const uint32_t id = OV_TRY(p_.names.intern(word));
+      if (id >= p_.marks.size()) OV_TRY(polled_resize(p_.marks, p_.names.size(), poll_));
       p_.marks[id] |= mark;
     }
     return {};
@@ -830,7 +866,6 @@ Result<LpProblem> parse_lp_sections(std::string_view text,
   // Terms of written models take some eight bytes a token; growth covers denser texts.
   problem.tokens.reserve(text.size() / 8 + 16);
   OV_TRY(SectionParser(problem).run(text, missing_file));
-  problem.bounds.resize(problem.names.size());
   problem.marks.resize(problem.names.size(), 0);
   return problem;
 }

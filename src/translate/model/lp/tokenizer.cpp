@@ -5,6 +5,7 @@
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
+#include "core/utils/polled_copy.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/name_table.hpp"
@@ -243,6 +244,9 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
       ++i;
       continue;
     }
+    // An iteration adds at most four tokens (a group three before its own and two after). The
+    // tokens of one long row take hundreds of megabytes: they move to more room between polls.
+    OV_TRY(polled_reserve_more(out, 4, poll));
     if (caret != nullptr && !is_digit(c) && c != '.')
       return fail(caret_without_number(caret, text.substr(i), places));
     switch (c) {
@@ -343,6 +347,7 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
         out.push_back(LpToken::of(LpTokenKind::LParen));
       }
       OV_TRY(tokenize(text.substr(i + 1, close - i - 1), out, begin, names, places, true));
+      OV_TRY(polled_reserve_more(out, 2, poll));
       out.push_back(LpToken::of(LpTokenKind::RParen));
       if (halved) out.push_back(LpToken::of(LpTokenKind::RParen));
       i = after;
@@ -366,11 +371,12 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
                               text[end] == ')' || text[end] == ']'))
       return fail(invalid_name(text.substr(i, word_end(text, end) - i), kNameCharacters, places));
     LpToken token{LpTokenKind::Identifier, 0, 0.0, text.substr(i, end - i)};
-    if (names != nullptr) token.name_id = names->intern(token.name);
+    if (names != nullptr) token.name_id = OV_TRY(names->intern(token.name));
     out.push_back(token);
     i = end;
   }
   if (caret != nullptr) return fail(caret_without_number(caret, {}, places));
+  OV_TRY(polled_reserve_more(out, open.size(), poll));
   out.insert(out.end(), open.size(), LpToken::of(LpTokenKind::RParen));
   return {};
 }

@@ -196,15 +196,20 @@ Result<Model> read_mps(std::string_view text) {
         unique.emplace_back(column, value);
       }
     }
-    for (const auto& [column, value] : unique) batch.add_linear(columns.index[column], value);
+    for (const auto& [column, value] : unique) {
+      OV_TRY(poll.step());
+      batch.add_linear(columns.index[column], value);
+    }
     return {};
   };
 
   batch.add_constant(0.0 - p.rhs[objective_row].value_or(0.0));
   OV_TRY(add_row_terms(objective_row));
-  for (const MpsQuadTerm& term : p.objective_quadratic)
+  for (const MpsQuadTerm& term : p.objective_quadratic) {
+    OV_TRY(poll.step());
     OV_TRY(add_product(batch, p, columns, term));
-  Expression objective = batch.take(env);
+  }
+  Expression objective = OV_TRY(batch.take(env, poll));
 
   // QCMATRIX entries by row, in text order.
   std::vector<std::vector<const MpsQuadTerm*>> quadratic(row_count);
@@ -220,13 +225,17 @@ Result<Model> read_mps(std::string_view text) {
     const MpsRowType type = *p.row_type[row];
     if (type == MpsRowType::N) continue;
     OV_TRY(add_row_terms(row));
-    for (const MpsQuadTerm* term : quadratic[row]) OV_TRY(add_product(batch, p, columns, *term));
+    for (const MpsQuadTerm* term : quadratic[row]) {
+      OV_TRY(poll.step());
+      OV_TRY(add_product(batch, p, columns, *term));
+    }
     const Comparator comparator = type == MpsRowType::L   ? Comparator::Le
                                   : type == MpsRowType::G ? Comparator::Ge
                                                           : Comparator::Eq;
     const std::string_view name = p.rows.name(row);
-    Result<Constraint> constraint = Constraint::create(batch.take(env), comparator,
-                                                       p.rhs[row].value_or(0.0), std::string(name));
+    Expression lhs = OV_TRY(batch.take(env, poll));
+    Result<Constraint> constraint =
+        Constraint::create(std::move(lhs), comparator, p.rhs[row].value_or(0.0), std::string(name));
     if (!constraint)
       return fail(with_quoted_name(std::move(constraint).error(), where_quoted(text, name)));
     OV_TRY(constraints.add(std::move(*constraint)));

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/interrupt.hpp"
+#include "core/utils/polled_copy.hpp"
 #include "core/utils/unicode.hpp"
 #include "translate/model/decimal.hpp"
 #include "translate/model/mps/reader.hpp"
@@ -256,7 +257,7 @@ class Scanner {
         break;
       case Section::QcMatrix:
         if (fields_.size() < 2) return fail(qcmatrix_without_row(fields_.front(), text_));
-        qc_row_ = p_.rows.intern(fields_[1]);
+        qc_row_ = OV_TRY(p_.rows.intern(fields_[1]));
         qc_headers_.push_back(fields_[1]);
         break;
       default:
@@ -368,6 +369,7 @@ class Scanner {
       case Section::Bounds:
         return bound(line);
       case Section::QuadObj:
+        OV_TRY(polled_reserve_more(p_.objective_quadratic, 1, poll_));
         OV_TRY(parse_mps_quadratic_line(line, p_.objective_quadratic, true, text_));
         if (fields_.size() > 3) return fail(unread_field(fields_[3]));
         return {};
@@ -375,6 +377,7 @@ class Scanner {
         quad_.clear();
         OV_TRY(parse_mps_quadratic_line(line, quad_, false, text_));
         if (fields_.size() > 3) return fail(unread_field(fields_[3]));
+        OV_TRY(polled_reserve_more(p_.constraint_quadratic, 1, poll_));
         p_.constraint_quadratic.push_back({qc_row_, quad_.front()});
         return {};
       }
@@ -386,21 +389,23 @@ class Scanner {
     return {};
   }
 
-  uint32_t row_id(std::string_view name) {
-    const uint32_t id = p_.rows.intern(name);
+  // The lists by row and by column grow a name at a time to hundreds of megabytes: they move to
+  // more room between polls.
+  Result<uint32_t> row_id(std::string_view name) {
+    const uint32_t id = OV_TRY(p_.rows.intern(name));
     if (id >= p_.row_type.size()) {
-      p_.row_type.resize(p_.rows.size());
-      p_.rhs.resize(p_.rows.size());
+      OV_TRY(polled_resize(p_.row_type, p_.rows.size(), poll_));
+      OV_TRY(polled_resize(p_.rhs, p_.rows.size(), poll_));
     }
     return id;
   }
 
-  uint32_t column_id(std::string_view name) {
-    const uint32_t id = p_.columns.intern(name);
+  Result<uint32_t> column_id(std::string_view name) {
+    const uint32_t id = OV_TRY(p_.columns.intern(name));
     if (id >= p_.marks.size()) {
-      p_.marks.resize(p_.columns.size(), 0);
-      p_.bounds.resize(p_.columns.size());
-      p_.bound_places.resize(p_.columns.size());
+      OV_TRY(polled_resize(p_.marks, p_.columns.size(), poll_));
+      OV_TRY(polled_resize(p_.bounds, p_.columns.size(), poll_));
+      OV_TRY(polled_resize(p_.bound_places, p_.columns.size(), poll_));
     }
     return id;
   }
@@ -411,7 +416,7 @@ class Scanner {
     if (!type) return fail(invalid_row_type(first_char(fields_[0]), text_));
     // A right side written here, in the wrong section, would be lost.
     if (fields_.size() > 2) return fail(unread_field(fields_[2]));
-    const uint32_t id = row_id(fields_[1]);
+    const uint32_t id = OV_TRY(row_id(fields_[1]));
     if (!p_.row_type[id]) p_.declared.push_back(id);
     p_.row_type[id] = *type;
     return {};
@@ -430,13 +435,14 @@ class Scanner {
         return {};
       }
     }
-    const uint32_t column = column_id(fields_[0]);
+    const uint32_t column = OV_TRY(column_id(fields_[0]));
     p_.marks[column] |= MpsProblem::kInColumns;
     if (integer_block_) p_.marks[column] |= MpsProblem::kMarked | MpsProblem::kInteger;
     for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
       const std::optional<double> value = parse_decimal(fields_[k + 1]);
       if (!value) return fail(with_line("Invalid coefficient: ", fields_[k + 1], text_));
       // The row is interned at the end, all rows at once (see `intern_rows`).
+      OV_TRY(polled_reserve_more(p_.entries, 1, poll_));
       p_.entries.push_back({column, 0, *value, fields_[k]});
     }
     return check_pairs();
@@ -456,6 +462,7 @@ class Scanner {
     for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
       const std::optional<double> value = parse_decimal(fields_[k + 1]);
       if (!value) return fail(with_line("Invalid RHS value: ", fields_[k + 1], text_));
+      OV_TRY(polled_reserve_more(rhs_, 1, poll_));
       rhs_.push_back({fields_[k], *value});
     }
     return check_pairs();
@@ -486,7 +493,7 @@ class Scanner {
       if (!value) return fail(with_line("Invalid bound value: ", fields_[3], text_));
       if (fields_.size() > 4) return fail(unread_field(fields_[4]));
     }
-    const uint32_t column = column_id(fields_[2]);
+    const uint32_t column = OV_TRY(column_id(fields_[2]));
     if (!(p_.marks[column] & MpsProblem::kBounded)) {
       p_.marks[column] |= MpsProblem::kBounded;
       p_.bounds[column] = Bounds{Bound::finite(0.0), Bound::unbounded()};
@@ -557,12 +564,12 @@ class Scanner {
     for (size_t k = 0; k < entries.size(); ++k) {
       OV_TRY(poll_.step(16));
       if (k + kAhead < entries.size()) p_.rows.prefetch(entries[k + kAhead].row_name);
-      entries[k].row = row_id(entries[k].row_name);
+      entries[k].row = OV_TRY(row_id(entries[k].row_name));
     }
     for (size_t k = 0; k < rhs_.size(); ++k) {
       OV_TRY(poll_.step(16));
       if (k + kAhead < rhs_.size()) p_.rows.prefetch(rhs_[k + kAhead].first);
-      const uint32_t id = row_id(rhs_[k].first);
+      const uint32_t id = OV_TRY(row_id(rhs_[k].first));
       p_.rhs[id] = rhs_[k].second;
       if (!p_.row_type[id] && !undeclared_rhs_) undeclared_rhs_ = rhs_[k].first;
     }
