@@ -12,57 +12,26 @@ that interrupted the call and ends with "ok" when every stop came within 0.3 s, 
 to free what the call built where that is longer, and left the inputs as they were; else with
 "late" or "changed"."""
 
-import gc
 import os
 import sys
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(__file__))
-from ctrl_c import freeing, worst_latency  # noqa: E402
 from harness import main, report, time_best, workload  # noqa: E402
+from shape_rows import latency_row  # noqa: E402
+from wire_bytes import artifact, entry, message  # noqa: E402
 from zstd_bomb import run_blob, zero_blob  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
 POINTS = 10
-BOUND = 0.3
 V = _ov.PyVtype
 FIELDS = 0x28  # a field no reader knows, a billion times
 
 
-def _varint(n):
-    out = bytearray()
-    while True:
-        low, n = n & 0x7F, n >> 7
-        if not n:
-            out.append(low)
-            return bytes(out)
-        out.append(low | 0x80)
-
-
-def _field(number, payload):
-    if isinstance(payload, str):
-        payload = payload.encode()
-    return _varint(number << 3 | 2) + _varint(len(payload)) + payload
-
-
-def entry(kind, name, id=None, content=None):
-    out = _field(1, "PassEntry::" + kind)
-    if id is not None:
-        out += _field(2, id)
-    out += _field(3, name)
-    if content is not None:
-        out += _field(4, content)
-    return out
-
-
 def transform(name, id, tag, data):
-    return entry("Transform", name, id, _field(1, tag) + _field(2, data))
-
-
-def message(entries):
-    return b"".join(_field(1, e) for e in entries)
+    return entry("Transform", name, id, artifact(tag, data))
 
 
 def one_binary():
@@ -256,20 +225,7 @@ def timed(make):
 def latency(make, scale):
     def run(name):
         size, call, state, build = make(scale)
-        gc.disable()
-        try:
-            before = state()
-            # A result is kept until the next call: freeing it is not part of the call.
-            kept = []
-            whole = time_best(1, lambda: kept.append(call()))
-            kept.clear()
-            bound = max(BOUND, freeing(build))
-            worst, hits = worst_latency(lambda: kept.append(call()), whole, POINTS, kept.clear)
-            kept.clear()
-            verdict = "changed" if state() != before else "ok" if worst <= bound else "late"
-        finally:
-            gc.enable()
-        report(name, f"{size} {hits}/{POINTS} {verdict}", worst, 1)
+        latency_row(name, size, call, state, POINTS, build)
 
     return run
 

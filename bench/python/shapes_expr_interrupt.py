@@ -12,7 +12,6 @@ within 0.3 s, or within the time to free what the call built where that is longe
 and left the inputs as they were; else with "late" or "changed"."""
 
 import gc
-import hashlib
 import itertools
 import os
 import sys
@@ -20,21 +19,13 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(__file__))
-from ctrl_c import freeing, worst_latency  # noqa: E402
 from harness import main, report, time_best, workload  # noqa: E402
+from shape_rows import digest, latency_row  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
 POINTS = 10
-BOUND = 0.3
 V = _ov.PyVtype
-
-
-def digest(*parts):
-    h = hashlib.sha256()
-    for part in parts:
-        h.update(part if isinstance(part, bytes) else repr(part).encode())
-    return h.digest()
 
 
 def samples_of(env, count):
@@ -218,27 +209,7 @@ def timed(make):
 def latency(make, scale):
     def run(name):
         size, call, state, prepare = make(scale)
-        gc.disable()
-        try:
-            before = state()
-            # A result is kept until the next call: freeing it is not part of the call.
-            kept = []
-
-            def again():
-                kept.clear()
-                if prepare is not None:
-                    prepare()
-
-            again()
-            whole = time_best(1, lambda: kept.append(call()))
-            again()
-            bound = max(BOUND, freeing(call))
-            worst, hits = worst_latency(lambda: kept.append(call()), whole, POINTS, again)
-            kept.clear()
-            verdict = "changed" if state() != before else "ok" if worst <= bound else "late"
-        finally:
-            gc.enable()
-        report(name, f"{size} {hits}/{POINTS} {verdict}", worst, 1)
+        latency_row(name, size, call, state, POINTS, call, prepare)
 
     return run
 

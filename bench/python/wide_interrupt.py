@@ -9,29 +9,19 @@ interrupted the call and ends with "ok" when every stop came within 0.3 s, or wi
 free what the call built where that is longer (a copy of the input and the result), and left the
 inputs as they were; else with "late" or "changed"."""
 
-import gc
-import hashlib
 import os
 import sys
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(__file__))
-from ctrl_c import freeing, worst_latency  # noqa: E402
 from harness import main, report, time_best, workload  # noqa: E402
+from shape_rows import digest, latency_row  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
 POINTS = 9
-BOUND = 0.3
 V = _ov.PyVtype
-
-
-def digest(*blobs):
-    h = hashlib.sha256()
-    for blob in blobs:
-        h.update(blob)
-    return h.digest()
 
 
 def unconstrained(scale):
@@ -115,19 +105,7 @@ def timed(make):
 def latency(make, scale):
     def run(name):
         size, call, state, build = make(scale)
-        gc.disable()
-        try:
-            before = state()
-            # A result is kept until the next call: freeing it is not part of the call.
-            kept = []
-            whole = time_best(1, lambda: kept.append(call()))
-            bound = max(BOUND, freeing(build))
-            worst, hits = worst_latency(lambda: kept.append(call()), whole, POINTS, kept.clear)
-            kept.clear()
-            verdict = "changed" if state() != before else "ok" if worst <= bound else "late"
-        finally:
-            gc.enable()
-        report(name, f"{size} {hits}/{POINTS} {verdict}", worst, 1)
+        latency_row(name, size, call, state, POINTS, build)
 
     return run
 

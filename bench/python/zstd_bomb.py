@@ -5,21 +5,9 @@ content size out). Zeros end a reader at its first key; a byte such as 0x28 (the
 as a varint, whose value is 0x28 again) reads as a message of a billion fields that no reader
 knows, which every reader skips to the end."""
 
+from wire_bytes import field, varint
+
 _BLOCK = 1 << 17
-
-
-def _varint(n):
-    out = bytearray()
-    while True:
-        low, n = n & 0x7F, n >> 7
-        if not n:
-            out.append(low)
-            return bytes(out)
-        out.append(low | 0x80)
-
-
-def _field(number, payload):
-    return _varint(number << 3 | 2) + _varint(len(payload)) + payload
 
 
 def zero_frame(size):
@@ -47,6 +35,6 @@ def zero_blob(size, version=1):
 
 def run_blob(size, byte, version=1):
     """`zero_blob` of `run_frame(size, byte)`."""
-    compressed = _varint(1 << 3) + _varint(1) + _field(2, run_frame(size, byte))
-    versioned = (_varint(1 << 3) + _varint(version)) if version else b""
-    return versioned + _field(2, compressed)
+    compressed = varint(1 << 3) + varint(1) + field(2, run_frame(size, byte))
+    versioned = (varint(1 << 3) + varint(version)) if version else b""
+    return versioned + field(2, compressed)

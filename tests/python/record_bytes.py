@@ -1,43 +1,15 @@
 """Hand-written transformation record messages, for records no run has made."""
 
-from orvela import _ov
+import os
+import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench", "python"))
+from wire_bytes import artifact as _artifact  # noqa: E402
+from wire_bytes import entry as _entry  # noqa: E402
+from wire_bytes import field as _field  # noqa: E402,F401
+from wire_bytes import message  # noqa: E402,F401
 
-def _varint(n):
-    out = bytearray()
-    while True:
-        byte = n & 0x7F
-        n >>= 7
-        if n:
-            out.append(byte | 0x80)
-        else:
-            out.append(byte)
-            return bytes(out)
-
-
-def _field(number, payload):
-    if isinstance(payload, str):
-        payload = payload.encode()
-    return _varint(number << 3 | 2) + _varint(len(payload)) + payload
-
-
-def _entry(kind, name, id=None, content=None):
-    out = _field(1, "PassEntry::" + kind)
-    if id is not None:
-        out += _field(2, id)
-    out += _field(3, name)
-    if content is not None:
-        out += _field(4, content)
-    return out
-
-
-def _artifact(tag, data):
-    return _field(1, tag) + _field(2, data)
-
-
-def message(entries):
-    """The bare `SerTransformationRecord` of encoded entries."""
-    return b"".join(_field(1, e) for e in entries)
+from orvela import _ov  # noqa: E402
 
 
 def transform(name, id=None, tag=None, data=b""):
