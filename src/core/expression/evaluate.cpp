@@ -261,17 +261,22 @@ template <bool kPolled>
 
 }  // namespace
 
+inline void BlockEvaluator::add_monomial(const Monomial& m, const double* block,
+                                         double* acc) const {
+  double p[L];
+  for (size_t s = 0; s < L; ++s) p[s] = m.bias;
+  for (size_t f = m.begin; f < m.end; ++f) {
+    const double* v = block + static_cast<size_t>(factors_[f]) * L;
+    for (size_t s = 0; s < L; ++s) p[s] = p[s] * v[s];
+  }
+  for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + p[s];
+}
+
 void BlockEvaluator::evaluate_whole(const double* block, double* out) const {
   double acc[L];
   block_kernel(*expr_, block, acc);
   for (const Monomial& m : higher_) {
-    double p[L];
-    for (size_t s = 0; s < L; ++s) p[s] = m.bias;
-    for (size_t f = m.begin; f < m.end; ++f) {
-      const double* v = block + static_cast<size_t>(factors_[f]) * L;
-      for (size_t s = 0; s < L; ++s) p[s] = p[s] * v[s];
-    }
-    for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + p[s];
+    add_monomial(m, block, acc);
   }
   for (size_t s = 0; s < L; ++s) out[s] = acc[s];
 }
@@ -283,13 +288,7 @@ Status BlockEvaluator::evaluate_polled(const double* block, double* out, Interru
   if (!block_kernel_polled(*expr_, block, acc, poll, kPiece * weight, stop)) return stop;
   for (const Monomial& m : higher_) {
     OV_TRY(poll.step(weight));
-    double p[L];
-    for (size_t s = 0; s < L; ++s) p[s] = m.bias;
-    for (size_t f = m.begin; f < m.end; ++f) {
-      const double* v = block + static_cast<size_t>(factors_[f]) * L;
-      for (size_t s = 0; s < L; ++s) p[s] = p[s] * v[s];
-    }
-    for (size_t s = 0; s < L; ++s) acc[s] = acc[s] + p[s];
+    add_monomial(m, block, acc);
   }
   for (size_t s = 0; s < L; ++s) out[s] = acc[s];
   return {};

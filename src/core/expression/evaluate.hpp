@@ -107,6 +107,9 @@ class BlockEvaluator {
     size_t begin;  // into factors_
     size_t end;
   };
+  /// acc[lane] += m's value in the lane's sample.
+  [[gnu::always_inline]] inline void add_monomial(const Monomial& m, const double* block,
+                                                  double* acc) const;
   const Expression* expr_;
   bool polled_ = false;
   std::vector<Monomial> higher_;

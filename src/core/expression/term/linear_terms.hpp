@@ -135,6 +135,18 @@ class LinearTerms {
   size_t chunk_of(uint32_t idx) const noexcept;
   /// Removes empty tail chunks left by `retain`.
   void drop_empty_chunks() noexcept;
+  /// Keeps the terms of `c` for which `keep(term)` is true, in order; how many it removed.
+  template <class Keep>
+  static size_t retain_in(Chunk& c,
+                          Keep& keep) noexcept(noexcept(keep(std::declval<OneVarTerm&>()))) {
+    size_t kept = 0;
+    for (OneVarTerm& t : c) {
+      if (keep(t)) c[kept++] = t;
+    }
+    const size_t removed = c.size() - kept;
+    c.resize(kept);
+    return removed;
+  }
 
   static const std::vector<Chunk> kNoChunks;
 
@@ -149,12 +161,7 @@ void LinearTerms::retain(Keep&& keep) noexcept(noexcept(keep(std::declval<OneVar
   const size_t chunks = chunk_count();  // the first chunk may empty out on the way
   for (size_t k = 0; k < chunks; ++k) {
     Chunk& c = chunk(k);
-    size_t kept = 0;
-    for (OneVarTerm& t : c) {
-      if (keep(t)) c[kept++] = t;
-    }
-    removed += c.size() - kept;
-    c.resize(kept);
+    removed += retain_in(c, keep);
   }
   size_ -= removed;
   if (removed != 0) drop_empty_chunks();
@@ -170,12 +177,7 @@ Status LinearTerms::retain(Keep&& keep, InterruptPoll& poll) {
     // A chunk's terms cost a few nanoseconds each: one unit per sixteen.
     go_on = poll.step(1 + c.size() / 16);
     if (!go_on) break;
-    size_t kept = 0;
-    for (OneVarTerm& t : c) {
-      if (keep(t)) c[kept++] = t;
-    }
-    removed += c.size() - kept;
-    c.resize(kept);
+    removed += retain_in(c, keep);
   }
   size_ -= removed;
   if (removed != 0) drop_empty_chunks();
