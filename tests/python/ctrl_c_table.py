@@ -6,8 +6,8 @@ Soon means within `BOUND`, or within twice the time it takes to free the finishe
 where that is longer (a stopped call frees what it built, at most as much). A point that ends
 late is tried again, up to `ATTEMPTS` times, for a busy machine; a call that never polls in some
 phase fails at every attempt of the points that land in it. Under AddressSanitizer (CI's second
-run) every call is several times slower: one point, halfway, a looser bound, and `SCALE` for the
-inputs of the shape tables."""
+run) every call is several times slower: one point, early (a measured run may be slow), a looser
+bound, and `SCALE` for the inputs of the shape tables."""
 
 import gc
 import os
@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench", 
 from ctrl_c import TEN_POINTS, Sender  # noqa: E402
 
 SANITIZED = os.environ.get("ORVELA_SANITIZED") == "1"
-FRACTIONS = (0.5,) if SANITIZED else TEN_POINTS
+FRACTIONS = (0.25,) if SANITIZED else TEN_POINTS
 BOUND = 1.5 if SANITIZED else 0.3
 SCALE = 0.25 if SANITIZED else 1.0
 ATTEMPTS = 3
