@@ -7,7 +7,7 @@ import gc
 import hashlib
 
 from ctrl_c import freeing, worst_latency
-from harness import report, time_best
+from harness import report, time_best, workload
 
 BOUND = 0.3
 
@@ -44,3 +44,27 @@ def latency_row(name, size, call, state, points, build, prepare=None):
     finally:
         gc.enable()
     report(name, f"{size} {hits}/{points} {verdict}", worst, 1)
+
+
+def register(prefix, calls, points):
+    """For each maker of `calls` (giving `(size, call, state, build)` at a scale): the workloads
+    `<prefix>.<name>.run`, `.ctrl_c_latency` and `.x2.ctrl_c_latency` (at twice the size)."""
+
+    def timed(make):
+        def run(name):
+            size, call, state, build = make(1.0)
+            report(name, size, time_best(3, call), 1)
+
+        return run
+
+    def latency(make, scale):
+        def run(name):
+            size, call, state, build = make(scale)
+            latency_row(name, size, call, state, points, build)
+
+        return run
+
+    for name, make in calls.items():
+        workload(f"{prefix}.{name}.run")(timed(make))
+        workload(f"{prefix}.{name}.ctrl_c_latency")(latency(make, 1.0))
+        workload(f"{prefix}.{name}.x2.ctrl_c_latency")(latency(make, 2.0))

@@ -18,8 +18,8 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import main, report, time_best, workload  # noqa: E402
-from shape_rows import latency_row  # noqa: E402
+from harness import main  # noqa: E402
+from shape_rows import register  # noqa: E402
 from wire_bytes import artifact, entry, message  # noqa: E402
 from zstd_bomb import run_blob, zero_blob  # noqa: E402
 
@@ -214,26 +214,7 @@ CALLS = {
 }
 
 
-def timed(make):
-    def run(name):
-        size, call, state, build = make(1.0)
-        report(name, size, time_best(3, call), 1)
-
-    return run
-
-
-def latency(make, scale):
-    def run(name):
-        size, call, state, build = make(scale)
-        latency_row(name, size, call, state, POINTS, build)
-
-    return run
-
-
-for _name, _make in CALLS.items():
-    workload(f"shapes_bytes.{_name}.run")(timed(_make))
-    workload(f"shapes_bytes.{_name}.ctrl_c_latency")(latency(_make, 1.0))
-    workload(f"shapes_bytes.{_name}.x2.ctrl_c_latency")(latency(_make, 2.0))
+register("shapes_bytes", CALLS, POINTS)
 
 
 if __name__ == "__main__":
