@@ -4,13 +4,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <span>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "base/interrupt.hpp"
+#include "core/utils/polled_copy.hpp"
 #include "serializer/decode_error.hpp"
 
 namespace ov {
@@ -122,28 +121,13 @@ class WireReader {
 
 template <class T>
 DecodeStatus WireReader::reserve_more(std::vector<T>& list, size_t more) {
-  constexpr size_t kPiece = size_t{1} << 16;
+  if (poll_ != nullptr) {
+    if (!polled_reserve_more(list, more, *poll_)) [[unlikely]]
+      return std::unexpected(DecodeError::interrupted());
+    return {};
+  }
   const size_t needed = list.size() + more;
-  if (needed <= list.capacity()) [[likely]]
-    return {};
-  const size_t capacity = std::max(needed, 2 * list.capacity());
-  if (poll_ == nullptr || list.size() <= kPiece) {
-    list.reserve(capacity);
-    return {};
-  }
-  std::vector<T> grown;
-  grown.reserve(capacity);
-  for (size_t at = 0; at < list.size(); at += kPiece) {
-    OV_WIRE(step(kPiece / 64));
-    const auto from = list.begin() + static_cast<std::ptrdiff_t>(at);
-    const auto to = list.begin() + static_cast<std::ptrdiff_t>(std::min(list.size(), at + kPiece));
-    if constexpr (std::is_same_v<T, bool>) {
-      grown.insert(grown.end(), from, to);
-    } else {
-      grown.insert(grown.end(), std::make_move_iterator(from), std::make_move_iterator(to));
-    }
-  }
-  list.swap(grown);
+  if (needed > list.capacity()) list.reserve(std::max(needed, 2 * list.capacity()));
   return {};
 }
 

@@ -63,9 +63,13 @@ template <class T>
   for (size_t lo = 0; lo < items.size(); lo += kPiece) {
     const size_t hi = std::min(items.size(), lo + kPiece);
     OV_TRY(poll.step(1 + (hi - lo) / kPerStep));
-    grown.insert(grown.end(),
-                 std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(lo)),
-                 std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(hi)));
+    const auto from = items.begin() + static_cast<std::ptrdiff_t>(lo);
+    const auto to = items.begin() + static_cast<std::ptrdiff_t>(hi);
+    if constexpr (std::is_same_v<T, bool>) {
+      grown.insert(grown.end(), from, to);
+    } else {
+      grown.insert(grown.end(), std::make_move_iterator(from), std::make_move_iterator(to));
+    }
   }
   items.swap(grown);
   return {};
