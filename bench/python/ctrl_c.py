@@ -57,7 +57,8 @@ class Sender:
 
     def latency(self, fn, delay):
         """Seconds from the kill to the KeyboardInterrupt out of fn(), which the SIGINT reaches
-        `delay` seconds after its start; None when fn returned first."""
+        `delay` seconds after its start; None when fn returned first. `elapsed` is then the time
+        fn() took, from its start to its return or its exception."""
         caught = None
         returned = False
         previous = signal.signal(signal.SIGINT, signal.default_int_handler)
@@ -65,14 +66,17 @@ class Sender:
             os.write(self.process.stdin.fileno(), f"{delay!r}\n".encode())
             # A signal sent just as fn returned is ignored from here on: blocked on this thread,
             # and dropped where another thread of the process (a BLAS worker) takes it.
+            start = time.perf_counter()
             try:
                 fn()
+                self.elapsed = time.perf_counter() - start
                 returned = True
                 signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
                 signal.signal(signal.SIGINT, signal.SIG_IGN)
             except KeyboardInterrupt:
                 if not returned:
                     caught = time.monotonic()
+                    self.elapsed = time.perf_counter() - start
                 signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
                 signal.signal(signal.SIGINT, signal.SIG_IGN)
             os.write(self.process.stdin.fileno(), b"done\n")

@@ -1,6 +1,6 @@
 """Shared fixtures; puts the test-only hook module `_ov_testing` (built by the test command, never
 installed) on the import path; skips the tests marked `unsanitized` in the run under
-AddressSanitizer (ORVELA_SANITIZED=1, set by CI)."""
+AddressSanitizer (ORVELA_SANITIZED=1, set by CI); sizes `-n auto` by cores and memory."""
 
 import os
 import signal
@@ -17,6 +17,27 @@ sys.path.insert(
 import pytest  # noqa: E402
 
 from orvela import _ov  # noqa: E402
+
+
+# The memory one worker may hold at once: the inputs of the Ctrl-C tables, one at a time, and what
+# a call on them builds (seen: 3.8 GB, and twice that under AddressSanitizer with every object's
+# memory left to malloc).
+WORKER_BYTES = (8 if os.environ.get("ORVELA_SANITIZED") == "1" else 4) << 30
+
+
+def pytest_xdist_auto_num_workers(config):
+    """`-n auto`: a worker per core, as many as the available memory holds
+    (PYTEST_XDIST_AUTO_NUM_WORKERS overrides)."""
+    if "PYTEST_XDIST_AUTO_NUM_WORKERS" in os.environ:
+        return int(os.environ["PYTEST_XDIST_AUTO_NUM_WORKERS"])
+    cores = len(os.sched_getaffinity(0))
+    try:
+        with open("/proc/meminfo") as f:
+            fields = dict(line.split(":", 1) for line in f)
+        available = int(fields["MemAvailable"].split()[0]) << 10
+    except (OSError, KeyError, ValueError):
+        return cores
+    return max(1, min(cores, available // WORKER_BYTES))
 
 
 def pytest_configure(config):

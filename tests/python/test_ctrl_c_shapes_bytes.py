@@ -16,7 +16,7 @@ import numpy as np
 import pytest
 
 import record_bytes as rb
-from ctrl_c_table import SCALE, check_stops, sender  # noqa: F401
+from ctrl_c_table import SCALE, check_stops, grouped, held, sender  # noqa: F401
 from orvela import _ov
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench", "python"))
@@ -78,7 +78,6 @@ class Bombs:
                 self.model_blob, self.blob, self.env.num_variables)
 
 
-@pytest.fixture(scope="module")
 def bombs():
     return Bombs()
 
@@ -121,7 +120,6 @@ class LargeArtifact:
         return len(self.message), str(self.pipeline), self.artifact.type_tag, self.s.encode(False)
 
 
-@pytest.fixture(scope="module")
 def large_artifact():
     return LargeArtifact()
 
@@ -145,7 +143,6 @@ class ManyEntries:
         return len(self.message), self.s.encode(False)
 
 
-@pytest.fixture(scope="module")
 def many_entries():
     return ManyEntries()
 
@@ -209,17 +206,14 @@ class HigherOrder:
         self.data = self.m.encode()
 
 
-@pytest.fixture(scope="module")
 def quadratic_objective():
     return QuadraticObjective()
 
 
-@pytest.fixture(scope="module")
 def long_rows():
     return LongRows()
 
 
-@pytest.fixture(scope="module")
 def higher_order():
     return HigherOrder()
 
@@ -247,7 +241,6 @@ class WideText:
         return self.m.encode(False), self.lp, self.mps
 
 
-@pytest.fixture(scope="module")
 def wide_text():
     return WideText()
 
@@ -275,7 +268,6 @@ class LongRowTexts:
         return len(self.lp), self.lp[-40:], len(self.mps), self.mps[-40:]
 
 
-@pytest.fixture(scope="module")
 def long_row_texts():
     return LongRowTexts()
 
@@ -303,7 +295,6 @@ class Sparse:
                 [a.tobytes() if isinstance(a, np.ndarray) else a for a in self.bqm])
 
 
-@pytest.fixture(scope="module")
 def sparse():
     return Sparse()
 
@@ -404,8 +395,8 @@ ROWS = [
 ]
 
 
-@pytest.mark.parametrize("fixture, call, state, prepare", ROWS)
-def test_ctrl_c_stops_a_call_at_each_shape(request, sender, fixture, call, state, prepare):
-    value = request.getfixturevalue(fixture)
+@pytest.mark.parametrize("fixture, call, state, prepare", grouped(ROWS, "shapes_bytes"))
+def test_ctrl_c_stops_a_call_at_each_shape(sender, fixture, call, state, prepare):
+    value = held(globals()[fixture])
     check_stops(sender, lambda: call(value), lambda: state(value),
                 None if prepare is None else lambda: prepare(value))

@@ -9,7 +9,7 @@ with its inputs as they were. Each shape is built once for the rows that read it
 import numpy as np
 import pytest
 
-from ctrl_c_table import SCALE, check_stops, sender  # noqa: F401
+from ctrl_c_table import SCALE, check_stops, grouped, held, sender  # noqa: F401
 from orvela import _ov
 
 V = _ov.PyVtype
@@ -158,27 +158,22 @@ class Items:
         return self.q.encode(False), len(self.exprs), len(self.constraints)
 
 
-@pytest.fixture(scope="module")
 def cubic():
     return Cubic()
 
 
-@pytest.fixture(scope="module")
 def cubic_pair():
     return CubicPair()
 
 
-@pytest.fixture(scope="module")
 def wide():
     return Wide()
 
 
-@pytest.fixture(scope="module")
 def quadratic():
     return Quadratic()
 
 
-@pytest.fixture(scope="module")
 def items():
     return Items()
 
@@ -233,7 +228,7 @@ STATES = {
 }
 
 
-@pytest.mark.parametrize("fixture, call", ROWS)
-def test_ctrl_c_stops_soon_at_every_shape(request, sender, fixture, call):
-    value = request.getfixturevalue(fixture)
+@pytest.mark.parametrize("fixture, call", grouped(ROWS, "shapes_expr"))
+def test_ctrl_c_stops_soon_at_every_shape(sender, fixture, call):
+    value = held(globals()[fixture])
     check_stops(sender, lambda: call(value), lambda: STATES[fixture](value))

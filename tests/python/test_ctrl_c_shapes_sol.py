@@ -7,25 +7,13 @@ a time (the largest take a gigabyte or more)."""
 
 import pytest
 
-from ctrl_c_table import SCALE, check_stops, sender  # noqa: F401
+from ctrl_c_table import SCALE, check_stops, grouped, held, sender  # noqa: F401
 from solution_shapes import ROWS, SHAPES
 
 
-@pytest.fixture(scope="module")
-def shapes():
-    built = {}
-
-    def get(name):
-        if name not in built:
-            built.clear()
-            built[name] = SHAPES[name](SCALE)
-        return built[name]
-
-    yield get
-    built.clear()
-
-
-@pytest.mark.parametrize("row", ROWS, ids=[f"{r.name} [{r.shape}]" for r in ROWS])
-def test_ctrl_c_stops_a_solution_call_soon_at_every_shape(shapes, sender, row):
-    value = shapes(row.shape)
+@pytest.mark.parametrize(
+    "row", grouped([pytest.param(r, id=f"{r.name} [{r.shape}]") for r in ROWS], "shapes_sol",
+                   lambda p: p.values[0].shape))
+def test_ctrl_c_stops_a_solution_call_soon_at_every_shape(sender, row):
+    value = held(SHAPES[row.shape], SCALE)
     check_stops(sender, lambda: row.call(value), value.state)

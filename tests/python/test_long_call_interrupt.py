@@ -14,7 +14,7 @@ import sys
 import numpy as np
 import pytest
 
-from ctrl_c_table import check_stops, sender  # noqa: F401
+from ctrl_c_table import check_stops, grouped, held, sender  # noqa: F401
 from orvela import _ov
 
 # The blob of zeros of the Ctrl-C benchmarks.
@@ -36,14 +36,12 @@ def sums_of(n, vtype=V.Binary):
 # ---- expressions ----
 
 
-@pytest.fixture(scope="module")
 def quadratic():
     # 10**6 products of two sums over 1000 variables each, twice.
     env, xs, a, b = sums_of(1000)
     return a * b, a * b
 
 
-@pytest.fixture(scope="module")
 def cubic():
     # 64**3 products of three sums.
     n = 64
@@ -66,19 +64,16 @@ class Factors:
         self.target = self.ab + 0
 
 
-@pytest.fixture(scope="module")
 def factors():
     # ab * b makes 80**3 cubic products, half of them distinct terms.
     return Factors(80)
 
 
-@pytest.fixture(scope="module")
 def square_factors():
     # ab * ab makes 24**4 quartic products.
     return Factors(24)
 
 
-@pytest.fixture(scope="module")
 def sums():
     # ab of 4 * 10**6 quadratic terms; `target` is the copy the in-place rows change.
     return Factors(2000)
@@ -125,7 +120,6 @@ class Higher:
         self.collection = _ov.PyConstraintCollection()
 
 
-@pytest.fixture(scope="module")
 def higher():
     # 120**3 (1.7 * 10**6) higher-order terms.
     return Higher(120)
@@ -143,7 +137,6 @@ def add_constraint_copy(target):
     return call
 
 
-@pytest.fixture(scope="module")
 def terms():
     # 3 * 10**6 one-term temporaries over 1000 variables, and a sum to add them to.
     env, xs, a, b = sums_of(500)
@@ -155,7 +148,6 @@ def terms_state(t):
     return t[2].encode(False), len(t[1])
 
 
-@pytest.fixture(scope="module")
 def evaluation():
     # An expression of 20,000 quadratic terms over 200 binaries on 10**5 samples.
     env = _ov.PyEnvironment()
@@ -172,7 +164,6 @@ def evaluation_state(p):
 # ---- environments ----
 
 
-@pytest.fixture(scope="module")
 def environment():
     # 3 * 10**6 variables, a copy of them (of another identifier) and their byte form.
     env = _ov.PyEnvironment()
@@ -188,7 +179,6 @@ def environment_state(t):
 # ---- constraints and models ----
 
 
-@pytest.fixture(scope="module")
 def model():
     # 5 * 10**5 integers in an objective, 10**5 constraints of two terms, and a deep copy.
     m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
@@ -222,7 +212,6 @@ class Large:
         self.collection = _ov.PyConstraintCollection()
 
 
-@pytest.fixture(scope="module")
 def large():
     return Large(1_500_000, 300_000)
 
@@ -243,7 +232,6 @@ def add_constraint_batch(target):
 # ---- solutions ----
 
 
-@pytest.fixture(scope="module")
 def evaluated():
     # 6 * 10**4 samples of 24 binaries with 400 constraint results each.
     m = _ov.PyModel("s", _ov.PySense.Min, _ov.PyEnvironment())
@@ -254,7 +242,6 @@ def evaluated():
     return _ov.PySolution.from_arrays(data, None, None, m, None, None, None, None, None)
 
 
-@pytest.fixture(scope="module")
 def repeated():
     # 6 * 10**5 distinct samples of 40 binaries, of which 16 are kept: 2**16 distinct samples,
     # each about 9 times.
@@ -293,7 +280,6 @@ class Samples:
         self.wide_sample = self.wide_solution[0].sample
 
 
-@pytest.fixture(scope="module")
 def samples():
     return Samples()
 
@@ -317,14 +303,12 @@ def expression_state(e):
     return e.encode(False)
 
 
-@pytest.fixture(scope="module")
-def model_bytes(model):
-    return model[0].encode()
+def model_bytes():
+    return model()[0].encode()
 
 
-@pytest.fixture(scope="module")
-def solution_bytes(evaluated):
-    return evaluated.encode()
+def solution_bytes():
+    return evaluated().encode()
 
 
 # ---- translators ----
@@ -351,7 +335,6 @@ class Dense:
         return m
 
 
-@pytest.fixture(scope="module")
 def qubo():
     # The QUBO of a model of 6000 binaries and 9 * 10**6 quadratic terms: its matrix has
     # 3.6 * 10**7 values.
@@ -368,7 +351,6 @@ def warm_matrix(q):
     assert q.matrix.shape == (len(q.variable_names),) * 2
 
 
-@pytest.fixture(scope="module")
 def dense():
     return Dense(2000)
 
@@ -378,7 +360,6 @@ def dense_state(f):
             [a.tobytes() if isinstance(a, np.ndarray) else a for a in f.bqm])
 
 
-@pytest.fixture(scope="module")
 def text_model():
     # 2 * 10**5 rows, as text of both formats.
     m = _ov.PyModel("t", _ov.PySense.Min, _ov.PyEnvironment())
@@ -414,7 +395,6 @@ class Passes:
         self.manager = _ov.PyPassManager([_ov.PyToUnconstrainedBinaryPipeline(1.0)])
 
 
-@pytest.fixture(scope="module")
 def passes():
     return Passes()
 
@@ -500,12 +480,10 @@ class Zeros:
         return call
 
 
-@pytest.fixture(scope="module")
 def zeros():
     return Zeros()
 
 
-@pytest.fixture(scope="module")
 def binary_output():
     # Integer-to-binary on 4 * 10**5 integers in an objective and 2 * 10**5 rows of two terms:
     # a model of 1.6 * 10**6 binaries.
@@ -516,7 +494,6 @@ def binary_output():
     return _ov.PyPassManager([_ov.PyIntegerToBinaryPass()]).run(m)
 
 
-@pytest.fixture(scope="module")
 def long_names():
     # 10**5 integers of 191-character names in an objective and 5 * 10**4 rows: texts of about
     # 80 MB.
@@ -546,7 +523,6 @@ class CloneSources:
         self.exprs = [self.e] * 1_500_000
 
 
-@pytest.fixture(scope="module")
 def clone_sources():
     return CloneSources()
 
@@ -588,12 +564,10 @@ class ColumnRemovals:
         return len(self.fresh) + len(self.used)
 
 
-@pytest.fixture(scope="module")
 def column_removals():
     return ColumnRemovals()
 
 
-@pytest.fixture(scope="module")
 def integer_record():
     # 10**5 integers through integer-to-binary, and 10 samples over their binaries.
     m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
@@ -639,15 +613,13 @@ class UnconstrainedRecord:
         return solution_state(self.s), self.record.encode()
 
 
-@pytest.fixture(scope="module")
 def unconstrained_record():
     return UnconstrainedRecord()
 
 
-@pytest.fixture(scope="module")
-def wide(samples):
+def wide():
     # The solution of 10**6 columns of `samples`.
-    return samples.wide_solution
+    return samples().wide_solution
 
 
 STATES.update({
@@ -840,9 +812,8 @@ ROWS = [
 ]
 
 
-@pytest.mark.parametrize("fixture, call, prepare", ROWS)
-def test_ctrl_c_stops_a_long_call_soon_and_leaves_its_inputs(request, sender, fixture, call,
-                                                             prepare):
-    value = request.getfixturevalue(fixture)
+@pytest.mark.parametrize("fixture, call, prepare", grouped(ROWS, "long_call"))
+def test_ctrl_c_stops_a_long_call_soon_and_leaves_its_inputs(sender, fixture, call, prepare):
+    value = held(globals()[fixture])
     check_stops(sender, lambda: call(value), lambda: STATES[fixture](value),
                 None if prepare is None else lambda: prepare(value))
