@@ -211,6 +211,24 @@ def random_model(seed):
     return m
 
 
+def integer_from_one():
+    """x + y == 2 with y an integer in [1, 3]: integer-to-binary writes y = 1 + y_b0 + y_b1."""
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    x, y = m.add_variable("x", V.Binary), m.add_variable("y", V.Integer, 1, 3)
+    m.set_objective(x + 2 * y)
+    m.add_constraint(x + y == 2, "c")
+    return m
+
+
+def spins_at_least_zero():
+    """s + t >= 0 over spins: binary-spin writes s = 1 - 2 b_s."""
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    s, t = m.add_variable("s", V.Spin), m.add_variable("t", V.Spin)
+    m.set_objective(s + t)
+    m.add_constraint(s + t >= 0, "c")
+    return m
+
+
 def le_to_eq():
     return [_ov.PyMinValueForConstraintAnalysis(), _ov.PyLeToEqConstraintsPass()]
 
@@ -248,12 +266,14 @@ def value(expression, point):
 
 def enumerated_optimum(model):
     """The best objective over every point of the used variables' domains that meets every row,
-    or None when none does."""
+    or None when none does. The passes leave binaries and bounded integers only."""
     names = sorted(used_names(model))
     domains = []
     for name in names:
         v = next(v for v in model.environment.variables() if v.name == name)
-        lo, up = side(v.bounds.lower, 0.0), side(v.bounds.upper, 1.0)
+        lo, up = side(v.bounds.lower, -math.inf), side(v.bounds.upper, math.inf)
+        if v.vtype not in (V.Binary, V.Integer) or not math.isfinite(lo) or not math.isfinite(up):
+            raise AssertionError(f"variable '{name}' of type {v.vtype} has no finite domain")
         domains.append(range(int(lo), int(up) + 1))
     best = None
     rows = [c for _, c in model.constraints]
@@ -323,10 +343,12 @@ def pass_outputs(name, seeds=range(400)):
     refused_by_pass = 0
     differ, refused = [], []
     try:
-        for seed in seeds:
+        models = [("integer from 1", integer_from_one), ("spins at least 0", spins_at_least_zero)]
+        models += [(f"seed {seed}", lambda seed=seed: random_model(seed)) for seed in seeds]
+        for model_label, model in models:
             for label, steps in PIPELINES.items():
                 try:
-                    out = _ov.PyPassManager(steps()).run(random_model(seed)).model
+                    out = _ov.PyPassManager(steps()).run(model()).model
                 except Exception:  # noqa: BLE001  (a pass refusing a model is no text)
                     refused_by_pass += 1
                     continue
@@ -351,7 +373,7 @@ def pass_outputs(name, seeds=range(400)):
                     there = theirs(path)
                     if there is None:
                         counts[3] += 1
-                        refused.append((f"seed {seed}, {label}, {suffix}", text))
+                        refused.append((f"{model_label}, {label}, {suffix}", text))
                         continue
                     there = used_record(there, used, highs_integers(path))
                     found = highs_optimum(path) if linear_objective else optimum
@@ -361,7 +383,7 @@ def pass_outputs(name, seeds=range(400)):
                     if there == expected and same_optimum:
                         counts[1] += 1
                     else:
-                        differ.append((f"seed {seed}, {label}, {suffix}", text, expected, there,
+                        differ.append((f"{model_label}, {label}, {suffix}", text, expected, there,
                                        optimum, found))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
