@@ -22,6 +22,7 @@
 #include "translate/model/lp/reader.hpp"
 #include "translate/model/mps/back_translate.hpp"
 #include "translate/model/mps/reader.hpp"
+#include "translate/model/unwritable_number.hpp"
 
 namespace {
 
@@ -83,7 +84,8 @@ bool same_contents(const Expression& a, const Expression& b) {
 // variable that no expression uses, but an LP text lists the bounds of a real or integer one,
 // which comes back real; MPS names a model without name "unnamed" and reads an integer column
 // with bounds [0, 1] as binary (a model that the MPS reader built holds no such variable, so
-// no square of one folds into a linear term on the way back).
+// no square of one folds into a linear term on the way back). Both write a constraint's
+// left-side constant on its right side.
 std::string difference(Format format, const Model& model, const Model& again) {
   const bool lp = format == Format::Lp;
   if (again.name != (lp || !model.name.empty() ? model.name : "unnamed")) return "model name";
@@ -121,7 +123,10 @@ std::string difference(Format format, const Model& model, const Model& again) {
   for (const auto& [key, c] : model.constraints.data) {
     const auto& [other_key, d] = *other++;
     if (other_key != key) return "name of constraint '" + key + "'";
-    if (!same_contents(c.lhs, d.lhs) || !same_number(c.rhs, d.rhs) || c.comparator != d.comparator)
+    Expression moved = c.lhs.clone();
+    moved.offset = 0.0;
+    if (!same_contents(moved, d.lhs) || !same_number(ov::moved_rhs(c.rhs, c.lhs.offset), d.rhs) ||
+        c.comparator != d.comparator)
       return "constraint '" + key + "'";
   }
   return {};

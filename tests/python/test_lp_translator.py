@@ -2,9 +2,11 @@
 
 import re
 
+import numpy as np
 import pytest
 
 from orvela import _ov
+import brute_force as bf
 
 V = _ov.PyVtype
 
@@ -252,9 +254,10 @@ def test_words_of_the_format_are_refused_as_variable_names(tmp_path, word, vtype
     assert_read_back_or_refused(m, message, tmp_path / "words.lp")
 
 
-# A constraint's name stands before its ":": a header word there reads back as written.
+# A constraint's name stands before its ":": a header word there reads back as written (one of
+# two words is refused for its white space, below).
 @pytest.mark.parametrize("name", [
-    "st", "End", "Subject To", "s.t.", "semi-continuous", "Integer", "minimise", "subject", "free",
+    "st", "End", "s.t.", "semi-continuous", "Integer", "minimise", "subject", "free",
 ])
 def test_words_of_the_format_read_back_as_constraint_names(tmp_path, name):
     m = _ov.PyModel("rows", _ov.PySense.Min, _ov.PyEnvironment())
@@ -289,10 +292,14 @@ def test_model_names_read_back_or_are_refused(tmp_path, name, shown):
     assert_read_back_or_refused(m, message, tmp_path / "name.lp")
 
 
+# White space anywhere in a constraint name is refused, as in MPS: HiGHS reads "st k2:" as the
+# header "st" and a row "k2", and refuses most other names of two words.
 @pytest.mark.parametrize("name, shown", [
     ("c\u3000", "c{U+3000}"), ("c\u00a0", "c{U+00A0}"), ("c ", "c "), ("c:d", "c:d"),
-    ("c\u0085", "c{U+0085}"), ("c\u200b:", "c{U+200B}:"),
-    ("c\u3000d", None), ("c d", None), ("\u540d\u524d", None),
+    ("c\u0085", "c{U+0085}"), ("c\u200b:", "c{U+200B}:"), ("c\u3000d", "c{U+3000}d"),
+    ("c d", "c d"), ("st k2", "st k2"), ("s.t. x", "s.t. x"), ("a\u00a0b", "a{U+00A0}b"),
+    ("a\tb", "a{U+0009}b"), ("Subject To", "Subject To"),
+    ("\u540d\u524d", None), ("c\u200bd", None), ("row[1](a,b)", None),
 ])
 def test_constraint_names_read_back_or_are_refused(tmp_path, name, shown):
     m = _ov.PyModel("rows", _ov.PySense.Min, _ov.PyEnvironment())
@@ -301,6 +308,72 @@ def test_constraint_names_read_back_or_are_refused(tmp_path, name, shown):
     m.add_constraint(x <= 3, name)
     message = f"LP files cannot carry the constraint name '{shown}'" if shown is not None else None
     assert_read_back_or_refused(m, message, tmp_path / "rows.lp")
+    if any(c.isspace() for c in name):
+        with pytest.raises(_ov.PyTranslationError) as info:
+            _ov.PyMpsTranslator.from_ov(m)
+        assert str(info.value) == f"translation error: MPS files cannot carry the constraint name '{shown}'"
+
+
+# The outputs of passes hold constraints with a constant on their left side (integer-to-binary
+# of an integer whose lower bound is not 0, binary-spin, substitutions). HiGHS drops such a
+# constant without a word, so it is written on the right: the text reads back with no constant
+# on any left side, and with the same objective and feasibility on every point.
+PASS_OUTPUTS = {
+    "to-binary-minimization": lambda: [_ov.PyToBinaryMinimizationPipeline()],
+    "integer-to-binary, binary-spin": lambda: [_ov.PyIntegerToBinaryPass(),
+                                               _ov.PyBinarySpinPass(V.Binary)],
+    "binary-spin, le-to-eq": lambda: [_ov.PyBinarySpinPass(V.Binary),
+                                      _ov.PyMinValueForConstraintAnalysis(),
+                                      _ov.PyLeToEqConstraintsPass()],
+}
+
+
+def issue_example():
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    x, y = m.add_variable("x", V.Binary), m.add_variable("y", V.Integer, 1, 3)
+    m.set_objective(x + 2 * y)
+    m.add_constraint(x + y == 2, "c")
+    return m
+
+
+def spins_at_least_zero():
+    m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
+    s, t = m.add_variable("s", V.Spin), m.add_variable("t", V.Spin)
+    m.set_objective(s + t)
+    m.add_constraint(s + t >= 0, "c")
+    return m
+
+
+def test_written_pass_outputs_keep_no_constant_on_a_left_side():
+    assert " c: 1 x + 1 y_b0 + 1 y_b1 = 1\n" in _ov.PyLpTranslator.from_ov(
+        _ov.PyPassManager([_ov.PyToBinaryMinimizationPipeline()]).run(issue_example()).model)
+    assert " c: - 2 b_s - 2 b_t >= -2\n" in _ov.PyLpTranslator.from_ov(
+        _ov.PyPassManager([_ov.PyToBinaryMinimizationPipeline()]).run(spins_at_least_zero()).model)
+    models = [issue_example(), spins_at_least_zero()] + [bf.draw(seed).model for seed in range(60)]
+    moved = 0
+    for label, steps in PASS_OUTPUTS.items():
+        for k, model in enumerate(models):
+            try:
+                out = _ov.PyPassManager(steps()).run(model).model
+            except _ov.PyOrvelaError:
+                continue  # a row that cannot hold, a twin: the brute-force tests judge those
+            try:
+                text = _ov.PyLpTranslator.from_ov(out)
+            except _ov.PyTranslationError:
+                continue  # a twin, a name the format cannot carry
+            back = _ov.PyLpTranslator.to_ov(text)
+            where = f"{label}, model {k}:\n{text}"
+            assert [c.lhs.get_offset() for _, c in back.constraints] == [0.0] * back.num_constraints, where
+            assert [n for n, _ in back.constraints] == [n for n, _ in out.constraints], where
+            moved += any(c.lhs.get_offset() != 0.0 for _, c in out.constraints)
+            columns = bf.columns(out)
+            X = bf.assignments(columns)
+            index = {v.name: j for j, v in enumerate(columns)}
+            assert bf.close_all(bf.value_of(back.objective, X, index),
+                                bf.value_of(out.objective, X, index)), where
+            for (_, c), (_, d) in zip(out.constraints, back.constraints):
+                assert np.array_equal(bf.holds(c, X, index), bf.holds(d, X, index)), where
+    assert moved  # the models drawn hold such constraints
 
 
 # Other tools write a model without objective as a label with nothing after it: that is the

@@ -474,8 +474,8 @@ def shows_nothing(c):
 def carries_constraint_name(fmt, name):
     if fmt == MPS:
         return not holds_white_space(name)
-    return (name.strip(WHITE_SPACE) == name and not any(c in ":\\<>=" for c in name) and
-            not any(ord(c) < 0x20 and c != "\t" for c in name))
+    return (not holds_white_space(name) and not any(c in ":\\<>=" for c in name) and
+            not any(ord(c) < 0x20 for c in name))
 
 
 def carries_model_name(fmt, name):
@@ -502,9 +502,7 @@ def unwritable_numbers(fmt, expr, objective):
 def unwritable_in_constraint(fmt, c):
     out = unwritable_numbers(fmt, c.lhs, False)
     rhs, offset = c.rhs, c.lhs.get_offset()
-    if fmt == LP:
-        return out + [offset] * (not math.isfinite(offset)) + [rhs] * math.isnan(rhs)
-    # MPS writes rhs - offset, which must be the right side itself where it is not finite.
+    # Both write rhs - offset, which must be the right side itself where it is not finite.
     if not math.isfinite(rhs - offset):
         if math.isnan(rhs):
             out.append(rhs)
@@ -652,9 +650,9 @@ def round_trip(fmt, model, path, rng):
 # Hostile inputs that a format cannot carry: each one is refused at least once, and every other
 # input is in some model that reads back.
 NOT_CARRIED = {
-    LP: {"punctuated variable", "edge white space", "control character", "comparator character",
-         "hostile model name", "nan", "infinite coefficient", "wrong-side bound", "huge square",
-         "LP header word"},
+    LP: {"punctuated variable", "inner white space", "edge white space", "control character",
+         "comparator character", "hostile model name", "nan", "infinite coefficient",
+         "wrong-side bound", "huge square", "LP header word"},
     MPS: {"inner white space", "edge white space", "hostile model name", "nan", "wrong-side bound",
           "huge square", "MPS section word"},
 }

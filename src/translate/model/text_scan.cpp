@@ -46,6 +46,21 @@ void split_fields(std::string_view text, std::vector<std::string_view>& out) {
   if (in_field) out.push_back(text.substr(start));
 }
 
+bool holds_white_space(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      if (is_ascii_space(b)) return true;
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    if (is_white_space(decode_utf8(text.substr(i), length))) return true;
+    i += length;
+  }
+  return false;
+}
+
 bool is_ascii(std::string_view text) noexcept {
   for (const char c : text) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;

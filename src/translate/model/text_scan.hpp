@@ -63,6 +63,10 @@ constexpr bool is_ascii_space(unsigned char b) noexcept {
 /// after clearing it.
 void split_fields(std::string_view text, std::vector<std::string_view>& out);
 
+/// Whether the text holds Unicode White_Space anywhere: a name holding it would read back as two
+/// fields of an MPS line, or as a header and a name in the LP readers of other tools.
+[[nodiscard]] bool holds_white_space(std::string_view text);
+
 /// Whether every byte is below 0x80.
 [[nodiscard]] bool is_ascii(std::string_view text) noexcept;
 

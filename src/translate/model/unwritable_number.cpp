@@ -48,6 +48,16 @@ bool writable_side(const Bound& side, bool lower) {
   return Error::translation(std::move(message));
 }
 
+Status check_moved_rhs(std::string_view format, double rhs, double offset,
+                       std::string_view constraint) {
+  if (std::isfinite(moved_rhs(rhs, offset))) [[likely]]
+    return {};
+  if (std::isnan(rhs)) return fail(unwritable_number(format, rhs, constraint));
+  if (!std::isfinite(offset)) return fail(unwritable_number(format, offset, constraint));
+  if (std::isfinite(rhs)) return fail(unwritable_number(format, rhs, constraint));
+  return {};
+}
+
 Status check_writable_bounds(std::string_view format, std::string_view name, const Bounds& bounds) {
   if (!writable_side(bounds.lower, true)) [[unlikely]]
     return fail(unwritable_bound(format, name, bounds.lower.value(), true));

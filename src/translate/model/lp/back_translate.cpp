@@ -155,14 +155,14 @@ void append_signed(std::string& row, double value) {
 }
 
 // A constraint line is "name: left side, comparator, number": a name holding ":", "\\", a
-// comparator character or a line break, or white space at an end (which the reader trims, as
-// it trims every name), would read back as another line or another name.
+// comparator character or a control character would read back as another line or another name.
+// White space anywhere is refused too: the reader here trims it at the ends, and HiGHS reads
+// "st k2:" as the header "st" and a row "k2" and refuses most other names of two words.
 bool carries_constraint_name(std::string_view name) {
-  if (name.empty() || trim_text(name).size() != name.size()) return false;
+  if (name.empty() || holds_white_space(name)) return false;
   for (const char c : name) {
     const auto b = static_cast<unsigned char>(c);
-    if (c == ':' || c == '\\' || c == '<' || c == '>' || c == '=' || (b < 0x20 && c != '\t'))
-      return false;
+    if (c == ':' || c == '\\' || c == '<' || c == '>' || c == '=' || b < 0x20) return false;
   }
   return true;
 }
@@ -245,9 +245,11 @@ class LpWriter {
   explicit LpWriter(const VariableLookup& table) : table_(table) {}
 
   // Appends the expression's text to `out`; `occurs` marks the variables of its terms.
-  // `constraint` names the constraint whose left side it is, for a refused number.
+  // `constraint` names the constraint whose left side it is, for a refused number. Without
+  // `constant` the row leaves the expression's constant out (a constraint's goes to its right).
   Status expression(std::string& out, const Expression& e, std::span<const uint32_t> extra,
-                    LpExpressionMode mode, std::optional<std::string_view> constraint) {
+                    LpExpressionMode mode, std::optional<std::string_view> constraint,
+                    bool constant = true) {
     const bool objective = mode == LpExpressionMode::Objective;
     if (objective) OV_TRY(polled_assign(occurs_, table_.size(), uint8_t{0}, poll_));
     quadratic_.clear();
@@ -301,7 +303,7 @@ class LpWriter {
         if (value != 0.0) return fail(higher_order_terms());
       }
     }
-    OV_TRY(check_finite(e.offset, constraint));
+    if (constant) OV_TRY(check_finite(e.offset, constraint));
     bool zero_pieces = false;
     if (objective) {
       zeros_.clear();
@@ -318,7 +320,7 @@ class LpWriter {
     // The row: the quadratic group, the linear terms, the zero terms, the constant. Its parts
     // go to `out` in turn, a long one in pieces between polls, never joined in a text of their
     // own.
-    const bool any_offset = e.offset != 0.0;
+    const bool any_offset = constant && e.offset != 0.0;
     if (!any_quadratic && !any_linear && !zero_pieces && !any_offset) return {};
     if (objective) {
       OV_TRY(reserve_text(out, 1, poll_));
@@ -503,19 +505,20 @@ Result<std::string> write_lp(const Model& model) {
   if (out.size() == objective_start && model.sense == Sense::Max) out += " 0";
   out += "\nSubject To\n";
   for (const auto& [key, c] : model.constraints.data) {
-    // The reader reads "inf" and "-inf" on the right; a NaN would not read back as itself.
-    if (std::isnan(c.rhs)) return fail(unwritable_number("LP", c.rhs, key));
+    // The left side's constant goes to the right side: HiGHS drops one on the left without a
+    // word. The reader reads "inf" and "-inf" on the right; a NaN would not read back as itself.
+    OV_TRY(check_moved_rhs("LP", c.rhs, c.lhs.offset, key));
     OV_TRY(check_constraint_name(key));
     OV_TRY(reserve_text(out, kLineRoom + key.size(), poll));
     out += ' ';
     out += key;
     out += ": ";
-    OV_TRY(writer.expression(out, c.lhs, {}, LpExpressionMode::Constraint, key));
+    OV_TRY(writer.expression(out, c.lhs, {}, LpExpressionMode::Constraint, key, false));
     OV_TRY(reserve_text(out, kLineRoom, poll));
     out += ' ';
     out += c.comparator == Comparator::Eq ? "=" : c.comparator == Comparator::Le ? "<=" : ">=";
     out += ' ';
-    append_number_text(out, c.rhs);
+    append_number_text(out, moved_rhs(c.rhs, c.lhs.offset));
     out += '\n';
   }
   if (model.constraints.empty()) out += '\n';

@@ -15,25 +15,26 @@ enum class LpExpressionMode : uint8_t { Objective, Constraint };
 
 /// The LP text of a model: comment header, sense, objective, constraints, bounds of every
 /// variable of the environment, binary and integer name lists and "End" (no line break after
-/// it). Numbers are the shortest decimals that read back to the same value, never with an
-/// exponent. Reads the model only. Fails with `Translation`: "cannot create an LP file from a
-/// model with higher order terms", "LP files cannot contain variables of type SPIN" (any spin
-/// variable of the environment), "LP files cannot contain inverted binary variables" (one used
-/// by the model), and "LP files cannot carry the number {} in the objective" (or "in constraint
-/// '{}'") for an infinite or NaN coefficient or constant, a quadratic objective coefficient
-/// whose doubling overflows, or a NaN right-hand side; "LP files cannot carry the constraint
-/// name '{}'" for a name holding ":", "\\", "<", ">", "=", a control character other than tab,
-/// or white space at an end (its line would read back otherwise); "LP files cannot carry the
-/// variable name '{}'" for a written variable whose name is not a letter followed by letters,
-/// digits and "_"; "LP files cannot carry the model name '{}'" for a name holding ":", a control
-/// character or a line separator, or white space at an end; "LP files cannot carry the variable
-/// name '{}': it is a word of the LP format" (or "constraint name") for a section header word in
-/// any case, the reader's or HiGHS's ("min", "minimise", "st", "integer", "end"; a constraint name
-/// also "subject to", "s.t."), and a variable named "subject" or "such". Names are quoted with
-/// each character that does not show as its code ("a{U+0085}b"). A variable the environment no
-/// longer holds fails with `VariableNotExisting`; `Interrupted` when the interrupt hook asks.
-/// A maximised objective without terms is written " 0": the reader takes the sense of a header
-/// only when its section holds text.
+/// it). A constraint's line has no constant on its left: its right-hand number is the right
+/// side less that constant (`moved_rhs`). Numbers are the shortest decimals that read back to
+/// the same value, never with an exponent. Reads the model only. Fails with `Translation`:
+/// "cannot create an LP file from a model with higher order terms", "LP files cannot contain
+/// variables of type SPIN" (any spin variable of the environment), "LP files cannot contain
+/// inverted binary variables" (one used by the model), and "LP files cannot carry the number {}
+/// in the objective" (or "in constraint '{}'") for an infinite or NaN coefficient or constant, a
+/// quadratic objective coefficient whose doubling overflows, or a right-hand number that is a NaN
+/// or an infinity other than the right side (`check_moved_rhs`); "LP files cannot carry the
+/// constraint name '{}'" for an empty name or one holding ":", "\\", "<", ">", "=", a control
+/// character or white space (its line would read back otherwise, here or in HiGHS); "LP files
+/// cannot carry the variable name '{}'" for a written variable whose name is not a letter followed
+/// by letters, digits and "_"; "LP files cannot carry the model name '{}'" for a name holding ":",
+/// a control character or a line separator, or white space at an end; "LP files cannot carry the
+/// variable name '{}': it is a word of the LP format" for a section header word in any case, the
+/// reader's or HiGHS's ("min", "minimise", "st", "integer", "end"), and a variable named "subject"
+/// or "such". Names are quoted with each character that does not show as its code
+/// ("a{U+0085}b"). A variable the environment no longer holds fails with `VariableNotExisting`;
+/// `Interrupted` when the interrupt hook asks. A maximised objective without terms is written
+/// " 0": the reader takes the sense of a header only when its section holds text.
 [[nodiscard]] Result<std::string> write_lp(const Model& model);
 
 /// The text of one expression: linear terms, quadratic terms in a "[ ... ]" group (halved with

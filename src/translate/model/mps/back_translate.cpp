@@ -50,23 +50,6 @@ constexpr std::string_view kIntEnd = "    MARK0000  'MARKER'                 'IN
 // line.
 bool is_section_word(std::string_view name) { return mps_words::section_word(name).has_value(); }
 
-// Fields are split at white space, so a name holding any (Unicode White_Space) would read back
-// as two fields.
-bool holds_white_space(std::string_view name) {
-  for (size_t i = 0; i < name.size();) {
-    const auto b = static_cast<unsigned char>(name[i]);
-    if (b < 0x80) {
-      if (is_ascii_space(b)) return true;
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    if (is_white_space(decode_utf8(name.substr(i), length))) return true;
-    i += length;
-  }
-  return false;
-}
-
 // The model name is the rest of the NAME line: white space would cut it, and a control
 // character has no place in a header line.
 bool carries_model_name(std::string_view name) {
@@ -85,6 +68,7 @@ bool carries_model_name(std::string_view name) {
   return true;
 }
 
+// Fields are split at white space, so a name holding any would read back as two fields.
 Status check_name(std::string_view what, std::string_view name) {
   if (holds_white_space(name)) [[unlikely]]
     return fail(unwritable_name(what, name));
@@ -158,19 +142,6 @@ Status collect(const Expression& e, std::string_view row,
     }
   }
   if (has_higher_order(e)) return fail(higher_order(objective));
-  return {};
-}
-
-// The RHS value of a constraint carries its left side's constant over: rhs − offset. Refused
-// when that is NaN, or infinite without the right side itself being that infinity (an infinite
-// constant, or a difference that overflowed).
-Status check_rhs(const Constraint& c, std::string_view name) {
-  const double written = c.rhs - c.lhs.offset;
-  if (std::isfinite(written)) [[likely]]
-    return {};
-  if (std::isnan(c.rhs)) return fail(unwritable_number("MPS", c.rhs, name));
-  if (!std::isfinite(c.lhs.offset)) return fail(unwritable_number("MPS", c.lhs.offset, name));
-  if (std::isfinite(c.rhs)) return fail(unwritable_number("MPS", c.rhs, name));
   return {};
 }
 
@@ -361,7 +332,7 @@ Result<std::string> write_mps(const Model& model) {
     for (const auto& [key, c] : model.constraints.data) {
       row_quadratic.clear();
       OV_TRY(collect(c.lhs, rows[r], rows[r], table, columns, row_quadratic, poll));
-      OV_TRY(check_rhs(c, rows[r]));
+      OV_TRY(check_moved_rhs("MPS", c.rhs, c.lhs.offset, rows[r]));
       if (!row_quadratic.empty()) {
         auto& list = constraint_quadratic[rows[r]];
         list.insert(list.end(), row_quadratic.begin(), row_quadratic.end());
@@ -477,7 +448,7 @@ Result<std::string> write_mps(const Model& model) {
         OV_TRY(poll.step());
         OV_TRY(out.make_room(kLineRoom + rhs.size() + rows[r].size(), poll));
         out << "    " << rhs << "      " << rows[r++] << "  ";
-        out.formatted(append_mps_number, c.rhs - c.lhs.offset) << '\n';
+        out.formatted(append_mps_number, moved_rhs(c.rhs, c.lhs.offset)) << '\n';
       }
     }
     if (model.objective.offset != 0.0) {

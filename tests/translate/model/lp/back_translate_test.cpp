@@ -16,6 +16,7 @@
 #include "core/model/content_equality.hpp"
 #include "core/utils/text_quote.hpp"
 #include "translate/model/lp/reader.hpp"
+#include "translate/model/mps/back_translate.hpp"
 
 namespace ov {
 namespace {
@@ -223,7 +224,9 @@ TEST(LpWriterTest, RefusesNumbersThatDoNotReadBack) {
   const double nan = std::nan("");
   struct Case {
     double value;
-    const char* place;  // objective term, objective constant, square, constraint term, offset, rhs
+    // objective term, objective constant, square, constraint term, offset, rhs, or rhs less an
+    // offset of the other sign that overflows
+    const char* place;
     const char* message;
   };
   const Case cases[] = {
@@ -236,6 +239,8 @@ TEST(LpWriterTest, RefusesNumbersThatDoNotReadBack) {
       {kInf, "constraint square", "inf in constraint 'c0'"},
       {-kInf, "offset", "-inf in constraint 'c0'"},
       {nan, "rhs", "NaN in constraint 'c0'"},
+      {1.5e308, "overflow", "1.5e308 in constraint 'c0'"},
+      {kInf, "offset against inf", "inf in constraint 'c0'"},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -244,10 +249,15 @@ TEST(LpWriterTest, RefusesNumbersThatDoNotReadBack) {
     f.m.objective =
         f.expr({{x, place == "term" ? c.value : 1.0}}, place == "constant" ? c.value : 0.0);
     if (place == "square") f.quad(f.m.objective, x, x, c.value);
-    Expression lhs = f.expr({{x, place == "constraint term" ? c.value : 1.0}},
-                            place == "offset" ? c.value : 0.0);
+    const double offset = place == "offset" || place == "offset against inf" ? c.value
+                          : place == "overflow"                              ? -c.value
+                                                                             : 0.0;
+    Expression lhs = f.expr({{x, place == "constraint term" ? c.value : 1.0}}, offset);
     if (place == "constraint square") f.quad(lhs, x, x, c.value);
-    f.constraint("c0", lhs, Comparator::Le, place == "rhs" ? c.value : 1.0);
+    const double rhs = place == "rhs" || place == "overflow" ? c.value
+                       : place == "offset against inf"       ? c.value
+                                                             : 1.0;
+    f.constraint("c0", lhs, Comparator::Le, rhs);
     EXPECT_EQ(f.text(), std::string("error: translation error: LP files cannot carry the number ") +
                             c.message)
         << c.place;
@@ -262,6 +272,72 @@ TEST(LpWriterTest, RefusesNumbersThatDoNotReadBack) {
   const auto back = read_lp(f.text());
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_EQ(dump(*back), dump(f.m));
+}
+
+// A constraint's line has no constant on its left (HiGHS drops one there without a word): its
+// right-hand number is the right side less the constant, in every form of the row. The text
+// reads back as the model with the constant moved, so with the same feasible set.
+TEST(LpWriterTest, ALeftSideConstantMovesToTheRightSide) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* label;
+    double offset;
+    double rhs;
+    const char* row;  // the line of constraint c, its comparator <= unless the row says
+    bool quadratic;   // a product 2 x y joins the left side
+    bool empty;       // the left side has no terms
+  };
+  const Case cases[] = {
+      {"positive", 1, 2, " c: 1 x + 1 y <= 1", false, false},
+      {"negative", -2, 0, " c: 1 x + 1 y <= 2", false, false},
+      {"fractional", 0.5, 1.75, " c: 1 x + 1 y <= 1.25", false, false},
+      {"inexact difference", 0.1, 0.3, " c: 1 x + 1 y <= 0.19999999999999998", false, false},
+      {"zero", 0, -4, " c: 1 x + 1 y <= -4", false, false},
+      {"negative zero", -0.0, -0.0, " c: 1 x + 1 y <= -0", false, false},
+      {"infinite right side", 3, kInf, " c: 1 x + 1 y <= inf", false, false},
+      {"quadratic group", -1.5, 4, " c: [ 2 x * y ] + 1 x + 1 y <= 5.5", true, false},
+      {"quadratic group alone", 2, 1, " c: [ 2 x * y ] <= -1", true, true},
+      {"empty left side", 3, 5, " c:  <= 2", false, true},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const uint32_t x = f.var("x", Vtype::Real);
+    const uint32_t y = f.var("y", Vtype::Real);
+    f.m.objective = f.expr({{x, 1}, {y, -1}}, 0.5);
+    Expression lhs = c.empty ? f.expr({{x, 0}}, c.offset) : f.expr({{x, 1}, {y, 1}}, c.offset);
+    if (c.quadratic) f.quad(lhs, x, y, 2);
+    f.constraint("c", lhs, Comparator::Le, c.rhs);
+    const std::string text = f.text();
+    EXPECT_NE(text.find("\nSubject To\n" + std::string(c.row) + "\nBounds\n"), std::string::npos)
+        << c.label << "\n"
+        << text;
+    // The objective keeps its constant.
+    EXPECT_NE(text.find("\nMinimize\n 1 x - 1 y + 0.5\n"), std::string::npos) << c.label;
+    // Without the constant the text is the same as it was.
+    Fixture g;
+    const uint32_t gx = g.var("x", Vtype::Real);
+    const uint32_t gy = g.var("y", Vtype::Real);
+    g.m.objective = g.expr({{gx, 1}, {gy, -1}}, 0.5);
+    Expression moved = c.empty ? g.expr({{gx, 0}}) : g.expr({{gx, 1}, {gy, 1}});
+    if (c.quadratic) g.quad(moved, gx, gy, 2);
+    g.constraint("c", moved, Comparator::Le, c.offset == 0.0 ? c.rhs : c.rhs - c.offset);
+    EXPECT_EQ(text, g.text()) << c.label;
+    const auto back = read_lp(text);
+    ASSERT_TRUE(back) << c.label << ": " << back.error().display();
+    EXPECT_EQ(dump(*back), dump(g.m)) << c.label;
+  }
+  // Each comparator, and a binary row as binary-spin leaves it (s = 2 b - 1 in s + t >= 0).
+  Fixture f;
+  const uint32_t a = f.var("b_s", Vtype::Binary);
+  const uint32_t b = f.var("b_t", Vtype::Binary);
+  f.m.objective = f.expr({{a, 1}, {b, 1}});
+  f.constraint("c", f.expr({{a, 2}, {b, 2}}, -2), Comparator::Ge, 0);
+  f.constraint("d", f.expr({{a, 1}, {b, -1}}, 1), Comparator::Eq, 2);
+  f.constraint("e", f.expr({{a, -1}}, -0.25), Comparator::Le, -0.25);
+  EXPECT_NE(f.text().find("\nSubject To\n c: 2 b_s + 2 b_t >= 2\n d: 1 b_s - 1 b_t = 1\n"
+                          " e: - 1 b_s <= 0\n"),
+            std::string::npos)
+      << f.text();
 }
 
 // A constraint line is "name: side comparator number"; names that would not read back whole
@@ -283,30 +359,49 @@ TEST(LpWriterTest, RefusesConstraintNamesThatDoNotReadBack) {
   Fixture f;
   const uint32_t x = f.var("x", Vtype::Real);
   f.m.objective = f.expr({{x, 1}});
-  f.constraint("my row[1] (a,b)", f.expr({{x, 1}}), Comparator::Le, 1);
-  f.constraint("a\u3000b", f.expr({{x, 1}}), Comparator::Le, 2);
-  f.constraint("\u540d\u524d \t x", f.expr({{x, 1}}), Comparator::Le, 3);
+  f.constraint("my_row[1](a,b)", f.expr({{x, 1}}), Comparator::Le, 1);
+  f.constraint("a\u200bb", f.expr({{x, 1}}), Comparator::Le, 2);
+  f.constraint("\u540d\u524d.x", f.expr({{x, 1}}), Comparator::Le, 3);
   const auto back = read_lp(f.text());
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_EQ(dump(*back), dump(f.m));
 }
 
-// The reader trims Unicode white space from every name: a constraint name ending in it would
-// come back shorter.
-TEST(LpWriterTest, RefusesConstraintNamesEndingInWhiteSpace) {
-  const std::pair<const char*, const char*> refused[] = {{"a\u3000", "a{U+3000}"},
-                                                         {"a\u00a0", "a{U+00A0}"},
-                                                         {"a\u2003", "a{U+2003}"},
-                                                         {"a\u0085", "a{U+0085}"},
-                                                         {"a\t", "a{U+0009}"}};
+// White space anywhere in a constraint name is refused, as the MPS writer refuses it: the reader
+// here trims it at the ends, and HiGHS reads "st k2:" as the header "st" and a row "k2" and
+// refuses most other names of two words.
+TEST(LpWriterTest, RefusesConstraintNamesHoldingWhiteSpaceAsMpsDoes) {
+  const std::pair<const char*, const char*> refused[] = {
+      {"st k2", "st k2"},
+      {"s.t. x", "s.t. x"},
+      {"a b", "a b"},
+      {"a\u00a0b", "a{U+00A0}b"},
+      {"a\tb", "a{U+0009}b"},
+      {"a\u3000b", "a{U+3000}b"},
+      {"a\u2003b", "a{U+2003}b"},
+      {"a\u2028b", "a{U+2028}b"},
+      {"x\u0085y", "x{U+0085}y"},
+      {"\u1680a", "{U+1680}a"},
+      {"a\u3000", "a{U+3000}"},
+      {"a\u00a0", "a{U+00A0}"},
+      {"a\t", "a{U+0009}"},
+      {"subject to", "subject to"},
+      {"\u540d \t x", "\u540d {U+0009} x"},
+  };
   for (const auto& [name, shown] : refused) {
     Fixture f;
     const uint32_t x = f.var("x", Vtype::Real);
     f.m.objective = f.expr({{x, 1}});
+    f.constraint("c0", f.expr({{x, 2}}), Comparator::Ge, 0);
     f.constraint(name, f.expr({{x, 1}}), Comparator::Le, 1);
-    EXPECT_EQ(round_trip(f.m), std::string("error: translation error: LP files cannot carry the "
-                                           "constraint name '") +
-                                   shown + "'");
+    EXPECT_EQ(f.text(), std::string("error: translation error: LP files cannot carry the "
+                                    "constraint name '") +
+                            shown + "'");
+    const auto mps = write_mps(f.m);
+    ASSERT_FALSE(mps) << name;
+    EXPECT_EQ(mps.error().display(),
+              std::string("translation error: MPS files cannot carry the constraint name '") +
+                  shown + "'");
   }
 }
 
@@ -391,7 +486,7 @@ TEST(LpWriterTest, NoLineOfAListReadsAsAHeader) {
 // headers where the text has a name (a list of integers named "semi" and "w" reads as two
 // continuous variables). The first words of "subject to" and "such that" are refused too, where
 // a list could put the pair side by side. A constraint's name stands before its ":", where it
-// reads back as written, whatever word it is.
+// reads back as written, whatever word it is, unless it holds white space.
 enum class AsName { Refused, ReadBack, Impossible };  // as a variable name
 
 struct WordCase {
@@ -425,10 +520,17 @@ TEST_P(LpFormatWordTest, RefusedOrReadBack) {
       }
     }
   }
+  // A constraint name of two words is refused for its white space.
   Fixture f;
   const uint32_t x = f.var("x", Vtype::Real);
   f.constraint(c.name, f.expr({{x, 1}}), Comparator::Le, 4);
-  EXPECT_EQ(round_trip(f.m), "same");
+  if (std::string_view(c.name).find(' ') == std::string_view::npos) {
+    EXPECT_EQ(round_trip(f.m), "same");
+  } else {
+    EXPECT_EQ(round_trip(f.m), std::string("error: translation error: LP files cannot carry the "
+                                           "constraint name '") +
+                                   c.name + "'");
+  }
 }
 
 constexpr AsName kRefused = AsName::Refused, kReadBack = AsName::ReadBack,
@@ -448,7 +550,7 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"Integers", kRefused}, WordCase{"bin", kRefused}, WordCase{"binary", kRefused},
         WordCase{"BINARIES", kRefused}, WordCase{"semi", kRefused}, WordCase{"Semis", kRefused},
         WordCase{"sos", kRefused}, WordCase{"scenario", kRefused}, WordCase{"End", kRefused},
-        // Headers only a constraint name can spell: a space, a "." or a "-" in it.
+        // Headers only a constraint name can spell: a space (refused), a "." or a "-" in it.
         WordCase{"subject to", kNoVariable}, WordCase{"Such  That", kNoVariable},
         WordCase{"s.t.", kNoVariable}, WordCase{"semi-continuous", kNoVariable},
         WordCase{"user cuts", kNoVariable}, WordCase{"G.C.", kNoVariable},
