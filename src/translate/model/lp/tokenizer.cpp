@@ -70,15 +70,19 @@ constexpr std::string_view kNameStart = "names start with a letter";
 [[gnu::cold, gnu::noinline]] Error caret_without_number(const char* caret, std::string_view next,
                                                         const LpTextPlaces* places) {
   std::string reason;
+  const char* at = caret;
   if (next.empty()) {
     reason = "nothing follows it";
   } else if (next.front() == '+' || next.front() == '-') {
     reason = "'" + std::string(1, next.front()) +
              "' follows it, and an exponent is a number written without a sign";
   } else {
-    reason = "'" + quoted(first_char(next)) + "' follows it";
+    // A character that does not show is placed where it stands, as every quoted code is.
+    const std::string_view follower = first_char(next);
+    reason = "'" + quoted(follower) + "' follows it";
+    at = quoted_place({follower}, caret);
   }
-  return Error::translation("expected a number after the caret (^) symbol" + where(caret, places) +
+  return Error::translation("expected a number after the caret (^) symbol" + where(at, places) +
                             ": " + reason);
 }
 
