@@ -1,5 +1,5 @@
 """The LP and MPS readers through `to_ov`: a refusal that quotes a character that does not show
-gives that character's place."""
+gives that character's place, and a `d` after a number with its exponent starts a name."""
 
 import pytest
 
@@ -41,3 +41,21 @@ def test_a_quoted_code_gives_its_place(cls, text, error, message):
         cls.to_ov(text)
     assert str(info.value) == message
 
+
+@pytest.mark.parametrize("number, objective", [
+    ("6.62E+2d6", "662 d6 + y"),
+    ("1.5E+2d3", "150 d3 + y"),
+    ("1e5d2", "100000 d2 + y"),
+    ("1.5E+2e3", "150 e3 + y"),
+])
+def test_a_d_after_an_exponent_starts_a_name(number, objective):
+    model = LP.to_ov(f"Minimize\n obj: {number} + y\nEnd")
+    assert str(model.objective) == objective
+
+
+@pytest.mark.parametrize("number", ["1.0D+01", "2.5d1"])
+def test_a_fortran_exponent_is_refused(number):
+    with pytest.raises(_ov.PyTranslationError) as info:
+        LP.to_ov(f"Minimize\n obj: {number} x\nEnd")
+    assert str(info.value) == (f"translation error: Invalid number: {number}, LP text at 2:7: an "
+                               "exponent is written with 'e', not 'D'")

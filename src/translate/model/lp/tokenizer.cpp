@@ -165,11 +165,13 @@ size_t fortran_exponent_end(std::string_view text, size_t i) {
 
 // The number at `i` and where it ends. A Fortran exponent ("1.0D+01") would read as the
 // number times a variable named D, and a point right after a number ("1e5.5") as a second
-// number multiplying the first: both are refused whole.
+// number multiplying the first: both are refused whole. A number that holds its "e" exponent
+// takes no other, so a "d" after it starts a name ("1e5d2" is 1e5 times d2), as an "e" does.
 Result<std::pair<double, size_t>> read_number(std::string_view text, size_t i,
                                               const LpTextPlaces* places) {
   const size_t end = number_end(text, i);
-  if (const size_t d = fortran_exponent_end(text, end); d != end)
+  const bool has_exponent = text.substr(i, end - i).find_first_of("eE") != std::string_view::npos;
+  if (const size_t d = fortran_exponent_end(text, end); d != end && !has_exponent)
     return fail(
         invalid_number(text.substr(i, d - i), "an exponent is written with 'e', not 'D'", places));
   if (end < text.size() && text[end] == '.') {
