@@ -20,4 +20,11 @@ Error with_quoted_name(Error error, std::string_view where) {
   }
 }
 
+const char* quoted_place(std::initializer_list<std::string_view> quotes, const char* otherwise) {
+  for (const std::string_view quote : quotes) {
+    if (const char* hidden = first_hidden(quote)) return hidden;
+  }
+  return otherwise;
+}
+
 }  // namespace ov

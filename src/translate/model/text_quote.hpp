@@ -1,6 +1,7 @@
 // How the LP and MPS readers' refusals quote the text they read, and place what does not show.
 #pragma once
 
+#include <initializer_list>
 #include <string_view>
 
 #include "base/error.hpp"
@@ -14,5 +15,11 @@ namespace ov {
 /// text, after it; any other error as it is. The kind is kept, so the exception a caller catches
 /// stays the same. The name rules' errors come quoted from the core already and only gain `where`.
 [[nodiscard]] Error with_quoted_name(Error error, std::string_view where);
+
+/// Where a refusal that quotes `quotes`, in this order, is placed: at the first character that
+/// does not show in the first of them that holds one, as the quote then shows its code; else at
+/// `otherwise`.
+[[nodiscard]] const char* quoted_place(std::initializer_list<std::string_view> quotes,
+                                       const char* otherwise);
 
 }  // namespace ov

@@ -89,10 +89,11 @@ struct LpProblem {
 /// A text with lines but no header at all is refused; `missing_file` is the str it came from
 /// when that str named no file, and the message then says so. A line before the first header
 /// that is neither blank nor a comment is refused with its line and column ("LP text before
-/// the first section, at {}:{}: '{}' is no header such as Minimize, Subject To or End"). Empty
-/// and comment-only texts give an empty problem. A semi-continuous section is refused by its
-/// first line; an empty one reads as nothing. A two-part bound written value first ("8 <= x")
-/// is refused with the line as it should read. An objective label with nothing after its colon
+/// the first section, at {}:{}: '{}' is no header such as Minimize, Subject To or End", placed
+/// at its first character that does not show, if any). Empty and comment-only texts give an
+/// empty problem. A semi-continuous section is refused by its first line; an empty one reads as
+/// nothing. A two-part bound written value first ("8 <= x") is refused with the line as it
+/// should read. An objective label with nothing after its colon
 /// ("obj:"), at the start of an objective section and followed by a header, is the zero
 /// objective under that section's sense; followed by anything else it is refused as a header
 /// ("Unsupported section '{}'"), and so is a constraint's name alone on its line ("c1:"). A
@@ -116,7 +117,8 @@ struct LpProblem {
 /// of their names: binary, integer or real with the bounds the text gives (an integer bound
 /// within 2^-52 of a whole value is that value). Fails with the errors of `parse_lp_sections`,
 /// `Translation` for bounds a binary or integer variable cannot take (with the place of the
-/// value), the expression builder's errors, and the core's errors for variable and constraint
+/// value; where the name's quote shows a code, that of the code where the text first names the
+/// variable), the expression builder's errors, and the core's errors for variable and constraint
 /// names (the name quoted, with its place), and `Interrupted` when the interrupt hook asks.
 /// A constraint the text does not name is named "c{n}" for the first n from the number of
 /// constraints before it whose name no constraint has and the text gives no constraint.

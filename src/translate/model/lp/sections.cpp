@@ -145,16 +145,19 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
 
 constexpr std::string_view kNoHeader = "no header such as Minimize, Subject To or End";
 
-// At most 80 bytes of a quoted text, cut at a character boundary; "..." marks a cut, or more
-// text after it (`more`).
-std::string clipped(std::string_view text, bool more) {
+// The part of a text a refusal quotes: at most 80 bytes, cut at a character boundary.
+std::string_view clip(std::string_view text) {
   constexpr size_t kShown = 80;
-  if (text.size() > kShown) {
-    size_t end = kShown;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return std::string(text.substr(0, end)) + "...";
-  }
-  return std::string(text) + (more ? "..." : "");
+  if (text.size() <= kShown) return text;
+  size_t end = kShown;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+// `clip` of a text; "..." marks a cut, or more text after it (`more`).
+std::string clipped(std::string_view text, bool more) {
+  const std::string_view shown = clip(text);
+  return std::string(shown) + (shown.size() < text.size() || more ? "..." : "");
 }
 
 [[gnu::cold, gnu::noinline]] Error no_section(std::optional<std::string_view> missing_file) {
@@ -167,18 +170,14 @@ std::string clipped(std::string_view text, bool more) {
       "' exists, and as LP text it holds no section: " + std::string(kNoHeader));
 }
 
-// A line before the first header, where it starts: line and column count from 1, the column
-// in characters.
-struct StrayLine {
-  size_t line;
-  size_t column;
-  std::string_view text;
-};
-
-[[gnu::cold, gnu::noinline]] Error text_before_section(const StrayLine& stray) {
-  return Error::translation("LP text before the first section, at " + std::to_string(stray.line) +
-                            ":" + std::to_string(stray.column) + ": '" +
-                            quoted(clipped(stray.text, false)) + "' is " + std::string(kNoHeader));
+// A line before the first header, a trimmed line of `source`, the LP text: placed where it
+// starts, or at the first character of its quote that does not show.
+[[gnu::cold, gnu::noinline]] Error text_before_section(std::string_view source,
+                                                       std::string_view line) {
+  const std::string_view shown = clip(line);
+  return Error::translation("LP text before the first section, at " +
+                            text_place(source, quoted_place({shown}, line.data())) + ": '" +
+                            quoted(clipped(line, false)) + "' is " + std::string(kNoHeader));
 }
 
 std::optional<Section> header_entry(std::string_view upper) {
@@ -378,11 +377,9 @@ class SectionParser final : LpTextPlaces {
     p_.source = text;
     LineCursor lines(text);
     std::string_view raw;
-    size_t number = 0;
     // The first line before any header: a misspelt header, or text that is no LP model.
-    std::optional<StrayLine> stray;
+    std::optional<std::string_view> stray;
     while (lines.next(raw)) {
-      ++number;
       OV_TRY(poll_.step(raw.size() + 1));
       std::string_view line = trim_text(raw);
       if (line.empty()) continue;
@@ -410,12 +407,11 @@ class SectionParser final : LpTextPlaces {
         if (section_ != Section::None) {
           OV_TRY(body_line(line));
         } else if (!stray) {
-          const size_t column = count_chars(raw.substr(0, line.data() - raw.data())) + 1;
-          stray = StrayLine{number, column, line};
+          stray = line;
         }
         continue;
       }
-      if (stray) return fail(text_before_section(*stray));
+      if (stray) return fail(text_before_section(p_.source, *stray));
       if (!header && opens_empty_objective(line)) {
         empty_label_ = line;
         continue;
@@ -505,6 +501,12 @@ class SectionParser final : LpTextPlaces {
   std::string place(const char* at) const override { return p_.place(at); }
 
   std::string where_quoted(std::string_view text) const { return p_.where_quoted(text); }
+
+  // The place of a refusal that quotes `quotes` in this order (see `quoted_place`).
+  std::string where_first(std::initializer_list<std::string_view> quotes,
+                          const char* otherwise) const {
+    return p_.where(quoted_place(quotes, otherwise));
+  }
 
   void comment(std::string_view line) {
     if (upper_text(line).find("PROBLEM NAME") == std::string::npos) return;
@@ -705,7 +707,7 @@ class SectionParser final : LpTextPlaces {
       def.lhs_end = static_cast<uint32_t>(p_.tokens.size());
       const std::string_view value = rest.substr(at + length);
       const std::optional<double> rhs = right_side_value(value);
-      if (!rhs) return fail(invalid_rhs(value, line, where_quoted(line)));
+      if (!rhs) return fail(invalid_rhs(value, line, where_first({value, line}, line.data())));
       def.rhs = *rhs;
       OV_TRY(polled_reserve_more(p_.constraints, 1, poll_));
       p_.constraints.push_back(def);
@@ -732,9 +734,10 @@ class SectionParser final : LpTextPlaces {
   Result<Bound> bound_value(std::string_view text, bool lower, std::string_view line) const {
     const std::optional<double> value = parse_decimal(text);
     if (!value || std::isnan(*value))
-      return fail(invalid_bound_value(text, line, where_quoted(text)));
+      return fail(invalid_bound_value(text, line, where_first({text, line}, text.data())));
     if (std::isinf(*value)) {
-      if ((*value < 0) != lower) return fail(invalid_bound_value(text, line, where_quoted(text)));
+      if ((*value < 0) != lower)
+        return fail(invalid_bound_value(text, line, where_first({text, line}, text.data())));
       return Bound::unbounded();
     }
     return Bound::finite(*value);
@@ -746,7 +749,8 @@ class SectionParser final : LpTextPlaces {
                             std::string_view op, std::string_view line) const {
     Result<Bound> value = bound_value(parts[1], lower, line);
     if (!value && !parse_decimal(parts[1]) && parse_decimal(parts[0]))
-      return fail(value_first(parts[0], op, parts[1], line, where_quoted(line)));
+      return fail(value_first(parts[0], op, parts[1], line,
+                              where_first({line, parts[1], parts[0]}, line.data())));
     return value;
   }
 

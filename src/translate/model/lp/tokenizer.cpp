@@ -70,15 +70,19 @@ constexpr std::string_view kNameStart = "names start with a letter";
 [[gnu::cold, gnu::noinline]] Error caret_without_number(const char* caret, std::string_view next,
                                                         const LpTextPlaces* places) {
   std::string reason;
+  const char* at = caret;
   if (next.empty()) {
     reason = "nothing follows it";
   } else if (next.front() == '+' || next.front() == '-') {
     reason = "'" + std::string(1, next.front()) +
              "' follows it, and an exponent is a number written without a sign";
   } else {
-    reason = "'" + quoted(first_char(next)) + "' follows it";
+    // A character that does not show is placed where it stands, as every quoted code is.
+    const std::string_view follower = first_char(next);
+    reason = "'" + quoted(follower) + "' follows it";
+    at = quoted_place({follower}, caret);
   }
-  return Error::translation("expected a number after the caret (^) symbol" + where(caret, places) +
+  return Error::translation("expected a number after the caret (^) symbol" + where(at, places) +
                             ": " + reason);
 }
 
@@ -161,11 +165,13 @@ size_t fortran_exponent_end(std::string_view text, size_t i) {
 
 // The number at `i` and where it ends. A Fortran exponent ("1.0D+01") would read as the
 // number times a variable named D, and a point right after a number ("1e5.5") as a second
-// number multiplying the first: both are refused whole.
+// number multiplying the first: both are refused whole. A number that holds its "e" exponent
+// takes no other, so a "d" after it starts a name ("1e5d2" is 1e5 times d2), as an "e" does.
 Result<std::pair<double, size_t>> read_number(std::string_view text, size_t i,
                                               const LpTextPlaces* places) {
   const size_t end = number_end(text, i);
-  if (const size_t d = fortran_exponent_end(text, end); d != end)
+  const bool has_exponent = text.substr(i, end - i).find_first_of("eE") != std::string_view::npos;
+  if (const size_t d = fortran_exponent_end(text, end); d != end && !has_exponent)
     return fail(
         invalid_number(text.substr(i, d - i), "an exponent is written with 'e', not 'D'", places));
   if (end < text.size() && text[end] == '.') {

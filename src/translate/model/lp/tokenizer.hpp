@@ -48,7 +48,8 @@ struct LpToken {
 /// "expected a number after the caret (^) symbol: {what follows}" (a signed exponent
 /// included), "LP files do not support powering a variable with a power != 2.0, is '{}' a
 /// number after the caret (^) symbol", "Invalid number: {}: {reason}" (a point right after a
-/// number, "1e5.5", and a Fortran exponent, "1.0D+01", included), or "Invalid name in LP
+/// number, "1e5.5", and a Fortran exponent, "1.0D+01", included; a "d" after a number
+/// that holds its "e" exponent starts a name, "1e5d2"), or "Invalid name in LP
 /// expression: '{}' ({rule})" for a name other dialects read and this one would read otherwise,
 /// quoted as `quoted` does: one followed right away by ".", "[", "(", ")" or "]", one after "("
 /// or after a closing bracket, the word up to white space or an operator (the rule "names hold

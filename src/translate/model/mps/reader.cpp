@@ -49,9 +49,11 @@ Bound whole(const Bound& b) {
   return Bound::finite(0.0);
 }
 
-// The place of a side a refusal names: where the text set it, else the column's name.
+// The place of a side a refusal names: where the text set it, else the column's name; the
+// name's when its quote shows a code, as every quoted code is placed.
 std::string side_place(std::string_view text, std::string_view name, const char* at) {
-  return at != nullptr ? where_quoted(text, std::string_view(at, 0)) : where_quoted(text, name);
+  return at != nullptr && first_hidden(name) == nullptr ? where_at(text, at)
+                                                        : where_quoted(text, name);
 }
 
 // The type and bounds of a column; `text` and `places` place a refused bound.
@@ -138,8 +140,9 @@ Result<Model> read_mps(std::string_view text) {
   for (const MpsProblem::Entry& e : p.entries) {
     OV_TRY(poll.step());
     if (!p.row_type[e.row])
-      return fail(
-          undeclared_row(p.columns.name(e.column), e.row_name, where_quoted(text, e.row_name)));
+      return fail(undeclared_row(
+          p.columns.name(e.column), e.row_name,
+          where_at(text, quoted_place({p.columns.name(e.column), e.row_name}, e.row_name.data()))));
   }
 
   EnvHandle env = Environment::create();

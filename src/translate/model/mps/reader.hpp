@@ -89,10 +89,10 @@ struct MpsProblem {
 /// lines in the text being the one named. ENDATA ends the text: any line after it but blank lines
 /// and comments is refused with its place, a header too. A marker line has the fields 'MARKER'
 /// and 'INTORG' or 'INTEND' (quotes included) after its name. Every refusal quotes the text as
-/// `quoted` does, and one that quotes a piece of the text is followed by its place (", MPS text
-/// at {}:{}": that of the first character that does not show, else that of the piece). Fails
-/// with `Translation` (the messages are in sections.cpp and reader.cpp), or `Interrupted` when
-/// the interrupt hook asks.
+/// `quoted` does, and one that quotes a piece of the text gives its place (", MPS text at {}:{}",
+/// or "MPS text at {}:{}: " first): that of the first character that does not show in its
+/// quotes, in the order they stand, else that of the piece. Fails with `Translation` (the
+/// messages are in sections.cpp and reader.cpp), or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<MpsProblem> parse_mps_lines(std::string_view text);
 
 /// Splits one QUADOBJ or QCMATRIX data line into a term appended to `out`; halves a diagonal
@@ -100,8 +100,11 @@ struct MpsProblem {
 [[nodiscard]] Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,
                                               bool halve_diagonal, std::string_view text = {});
 
-/// ", MPS text at {line}:{column}" of `quote`, a piece of `text`: of its first character that
-/// does not show, else of its start; empty when `quote` is no piece of `text`.
+/// ", MPS text at {line}:{column}" of `at`, a position in `text`; empty for any other, null too.
+[[nodiscard]] std::string where_at(std::string_view text, const char* at);
+
+/// `where_at` of `quote`, a piece of `text`: of its first character that does not show, else of
+/// its start.
 [[nodiscard]] std::string where_quoted(std::string_view text, std::string_view quote);
 
 /// The model of an MPS text, on a new environment whose variables are the COLUMNS columns in
@@ -109,7 +112,8 @@ struct MpsProblem {
 /// are the other rows in order of declaration. An integer bound within 2^-52 of a whole value is
 /// that value. Fails with the errors of `parse_mps_lines`, `Translation` for missing objective
 /// rows, coefficients of undeclared rows (with the row's place) and bounds a binary or integer
-/// column cannot take (with the place of the value), the core's name errors (the name quoted,
+/// column cannot take (with the place of the value; where the name's quote shows a code, that of
+/// the code where the text first names the column), the core's name errors (the name quoted,
 /// with the place where the text first names it), and `Interrupted` when the interrupt hook
 /// asks.
 [[nodiscard]] Result<Model> read_mps(std::string_view text);

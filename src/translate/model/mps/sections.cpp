@@ -54,19 +54,25 @@ constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "B
   return Error::translation("QCMATRIX section requires constraint name" +
                             where_quoted(text, header));
 }
-// A line that its section does not read, where it starts: line and column count from 1, the
-// column in characters.
-[[gnu::cold, gnu::noinline]] Error unread_line(size_t number, size_t column, std::string_view line,
-                                               std::string_view reason, bool indented_header) {
-  return Error::translation("MPS text at " + std::to_string(number) + ":" + std::to_string(column) +
-                            ": '" + quoted(line) + "' is no data line: " + std::string(reason) +
-                            (indented_header ? ", and a header starts in column 1" : ""));
-}
-
 // A refusal at `at`, a position in `text`.
 [[gnu::cold, gnu::noinline]] Error at_text(std::string_view text, const char* at,
                                            std::string_view cause) {
   return Error::translation("MPS text at " + text_place(text, at) + ": " + std::string(cause));
+}
+
+// A refusal that quotes `quote`, a piece of `text`, first: placed where the quote starts, or at
+// its first character that does not show.
+[[gnu::cold, gnu::noinline]] Error at_quote(std::string_view text, std::string_view quote,
+                                            std::string_view cause) {
+  return at_text(text, quoted_place({quote}, quote.data()), cause);
+}
+
+// A line of `text` that its section does not read.
+[[gnu::cold, gnu::noinline]] Error unread_line(std::string_view text, std::string_view line,
+                                               std::string_view reason, bool indented_header) {
+  return at_quote(text, line,
+                  "'" + quoted(line) + "' is no data line: " + std::string(reason) +
+                      (indented_header ? ", and a header starts in column 1" : ""));
 }
 
 // What a data line of each section holds, for the refusals of lines that hold something else.
@@ -192,16 +198,14 @@ class Scanner {
     text_ = text;
     LineCursor lines(text);
     std::string_view raw;
-    size_t number = 0;
     while (lines.next(raw)) {
-      ++number;
       OV_TRY(poll_.step(raw.size() + 1));
       const std::string_view line = trim_text(raw);
       if (line.empty() || line.front() == '*') continue;
       split_fields(line, fields_);
       // ENDATA ends the text: a line after it, a header too, would open or extend a section
       // the text has closed.
-      if (section_ == Section::EndData) return fail(after_end(number, raw, line));
+      if (section_ == Section::EndData) return fail(after_end(line));
       // A header starts in column 1; data lines are indented, so a column or row whose name is
       // a keyword ("name", "objsense_x") is data.
       const bool indented = line.data() != raw.data();
@@ -218,13 +222,13 @@ class Scanner {
           OV_TRY(on_header(Section::ObjSense));
           continue;
         }
-        return fail(not_read(number, raw, line));
+        return fail(not_read(raw, line));
       }
       if (Status read = on_data(line); !read) {
         if (read.error().kind() != ErrorKind::Translation) return read;
         // A header written indented reads as a data line; where it cannot be one, say so.
         if (indented && header_of(fields_).has_value())
-          return fail(unread_line(number, column_of(raw, line), line, line_shape(section_), true));
+          return fail(unread_line(text_, line, line_shape(section_), true));
         // A section this reader does not read opens with a word in column 1 that reads as no
         // data line: the section is named, not the line's shape.
         if (!indented && mps_words::unread_section_word(fields_.front()))
@@ -283,8 +287,7 @@ class Scanner {
   }
 
   // The error for a line of text where no data line can stand.
-  [[gnu::cold, gnu::noinline]] Error not_read(size_t number, std::string_view raw,
-                                              std::string_view line) const {
+  [[gnu::cold, gnu::noinline]] Error not_read(std::string_view raw, std::string_view line) const {
     const bool indented = line.data() != raw.data();
     const std::optional<std::string_view> unread =
         indented ? std::nullopt : mps_words::unread_section_word(fields_.front());
@@ -298,50 +301,40 @@ class Scanner {
         break;
       default:
         if (indented && header_of(fields_).has_value())
-          return unread_line(number, column_of(raw, line), line, line_shape(section_), true);
+          return unread_line(text_, line, line_shape(section_), true);
         if (unread) return unread_section_line(line);
         return with_line("Unexpected content before first section: ", line, text_);
     }
     if (unread) reason = unread_section(*unread);
-    return unread_line(number, column_of(raw, line), line, reason,
-                       indented && header_of(fields_).has_value());
+    return unread_line(text_, line, reason, indented && header_of(fields_).has_value());
   }
 
   // A line in column 1 that opens a section this reader does not read, refused with the words of
   // a line its section cannot read, its place and the section.
   [[gnu::cold, gnu::noinline]] Error unread_section_line(std::string_view line) const {
     return Error::translation(std::string(line_refusal(section_)) + quoted(line) +
-                              ", MPS text at " + text_place(text_, line.data()) + ": " +
+                              where_quoted(text_, line) + ": " +
                               unread_section(*mps_words::unread_section_word(fields_.front())));
   }
 
   // A line after ENDATA: data lines keep the words every line no section reads gets.
-  [[gnu::cold, gnu::noinline]] Error after_end(size_t number, std::string_view raw,
-                                               std::string_view line) const {
+  [[gnu::cold, gnu::noinline]] Error after_end(std::string_view line) const {
     const bool header = header_of(fields_).has_value() || is_objsense_line();
-    if (!header)
-      return unread_line(number, column_of(raw, line), line, "none follows ENDATA", false);
-    return Error::translation("MPS text at " + std::to_string(number) + ":" +
-                              std::to_string(column_of(raw, line)) + ": '" + quoted(line) +
-                              "' opens no section: none follows ENDATA");
-  }
-
-  // Where the trimmed line starts in its raw line, counted from 1 in characters.
-  static size_t column_of(std::string_view raw, std::string_view line) {
-    return count_chars(raw.substr(0, static_cast<size_t>(line.data() - raw.data()))) + 1;
+    if (!header) return unread_line(text_, line, "none follows ENDATA", false);
+    return at_quote(text_, line, "'" + quoted(line) + "' opens no section: none follows ENDATA");
   }
 
   // A field beyond what the section's lines hold.
   [[gnu::cold, gnu::noinline]] Error unread_field(std::string_view field) const {
-    return at_text(
-        text_, field.data(),
+    return at_quote(
+        text_, field,
         "field '" + quoted(field) + "' is not read: " + std::string(line_shape(section_)));
   }
 
   // The row of a last pair that has no value.
   [[gnu::cold, gnu::noinline]] Error row_without_value(std::string_view row) const {
-    return at_text(text_, row.data(),
-                   "row '" + quoted(row) + "' has no value: " + std::string(line_shape(section_)));
+    return at_quote(text_, row,
+                    "row '" + quoted(row) + "' has no value: " + std::string(line_shape(section_)));
   }
 
   // OBJSENSE alone, or with a sense word after it.
@@ -650,11 +643,10 @@ class Scanner {
       if (check_quadratic(entry.term, "QCMATRIX")) break;
     }
     if (!first) return {};
-    if (missing_variable) {
-      return fail(Error::variable_not_existing(quoted(*first) + ", MPS text at " +
-                                               text_place(text_, first->data()) + ": " + cause));
-    }
-    return fail(at_text(text_, first->data(), cause));
+    if (missing_variable)
+      return fail(Error::variable_not_existing(quoted(*first) + where_quoted(text_, *first) + ": " +
+                                               cause));
+    return fail(at_quote(text_, *first, cause));
   }
 
  public:
@@ -681,11 +673,13 @@ class Scanner {
 
 }  // namespace
 
-std::string where_quoted(std::string_view text, std::string_view quote) {
-  const char* hidden = first_hidden(quote);
-  const char* at = hidden != nullptr ? hidden : quote.data();
-  if (quote.data() == nullptr || !within(at, text)) return {};
+std::string where_at(std::string_view text, const char* at) {
+  if (at == nullptr || !within(at, text)) return {};
   return ", MPS text at " + text_place(text, at);
+}
+
+std::string where_quoted(std::string_view text, std::string_view quote) {
+  return where_at(text, quoted_place({quote}, quote.data()));
 }
 
 Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "../case_name.hpp"
+#include "../hidden_places.hpp"
 #include "../model_dump.hpp"
 #include "translate/model/text_scan.hpp"
 
@@ -386,6 +387,43 @@ TEST(LpReaderTest, ParenthesesNestInsideHalvedGroups) {
             "var 3 z Real [0, U]\nobjective 3;; w*w:-2 x*y:3 x*z:1 y*z:1\n");
 }
 
+// Each character that does not show, at every place of a text that reads: every refusal that
+// quotes it by its code gives its place, whatever part of the text it stands in.
+TEST(LpReaderTest, EveryQuotedCodeGivesItsPlace) {
+  constexpr std::string_view kText =
+      "\\ Problem name: p\n"
+      "Minimize\n"
+      " obj: 2 x + 3 y - [ x ^ 2 + 4 x * y ] / 2 + 1\n"
+      "Subject To\n"
+      " c1: x + y >= 1\n"
+      " c2: 2 x - z\n"
+      "   <= 4\n"
+      " c3: [ x * z ] - b = -1.5\n"
+      "Bounds\n"
+      " 0 <= x <= 10\n"
+      " y <= 8\n"
+      " z >= -2\n"
+      " w = 3\n"
+      " v free\n"
+      "Generals\n"
+      " y\n"
+      "Binaries\n"
+      " b\n"
+      "End\n";
+  ASSERT_TRUE(read_lp(kText));
+  const translate_testing::HiddenPlaces found =
+      translate_testing::check_hidden_places(kText, [](std::string text) {
+        const auto model = read_lp(text);
+        return model ? std::nullopt : std::optional<std::string>(model.error().display());
+      });
+  EXPECT_GT(found.quoting, 0u);
+  std::string shown;
+  for (size_t k = 0; k < found.misplaced.size() && k < 30; ++k) shown += found.misplaced[k] + "\n";
+  EXPECT_TRUE(found.misplaced.empty())
+      << found.misplaced.size() << " of " << found.quoting << " refusals misplace the code:\n"
+      << shown;
+}
+
 struct ErrorCase {
   const char* text;
   ErrorKind kind;
@@ -640,6 +678,18 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"\n\xEF\xBB\xBFMinimize\n obj: x\nEnd", kT,
                   "translation error: LP text before the first section, at 2:1: "
                   "'{U+FEFF}Minimize' is no header such as Minimize, Subject To or End"},
+        // The place is that of the code, where a refusal names a line, a caret or a value.
+        ErrorCase{"Ma\u200bximize\n obj: x\nEnd", kT,
+                  "translation error: LP text before the first section, at 1:3: "
+                  "'Ma{U+200B}ximize' is no header such as Minimize, Subject To or End"},
+        ErrorCase{"Subject To\n c1: x + y <=\u0301 4\nEnd", kT,
+                  "translation error: Invalid RHS value '{U+0301} 4' for constraint 'c1: x + y "
+                  "<=\u0301 4', LP text at 2:14"},
+        ErrorCase{"Minimize\n obj: x ^ \u0301 2\nEnd", kT,
+                  "translation error: expected a number after the caret (^) symbol, LP text at "
+                  "2:11: '{U+0301}' follows it"},
+        ErrorCase{"Bounds\n x\u200b <= y\nEnd", kT,
+                  "translation error: invalid bound value 'y': x{U+200B} <= y, LP text at 2:3"},
         ErrorCase{"Minimize\n obj: x\nSubject To\n c1: x >= 1\u200b\nEnd", kT,
                   "translation error: Invalid RHS value ' 1{U+200B}' for constraint 'c1: x >= "
                   "1{U+200B}', LP text at 4:12"},
@@ -667,10 +717,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "text at 5:3"},
         ErrorCase{"Bounds\n b\u2060 <= 2\nBinaries\n b\u2060\nEnd", kT,
                   "translation error: Invalid upper bound for binary variable 'b{U+2060}'. Is 2, "
-                  "expected 1, LP text at 2:8"},
+                  "expected 1, LP text at 2:3"},
         ErrorCase{"Bounds\n i\u2060 <= 2.5\nGenerals\n i\u2060\nEnd", kT,
                   "translation error: Invalid bound for variable 'i{U+2060}'. Is 2.5, expected "
-                  "integer, LP text at 2:8"},
+                  "integer, LP text at 2:3"},
         ErrorCase{"Subject To\n c\u200b1: x >= 1\n c\u200b1: x <= 2\nEnd",
                   ErrorKind::DuplicateConstraintName,
                   "duplicate constraint name: c{U+200B}1, LP text at 3:3"},

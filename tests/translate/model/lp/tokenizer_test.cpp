@@ -173,7 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A Fortran exponent would read as a product with a variable D.
         Case{"1.0D+01 x", std::string(kInvalidNumber) + "1.0D+01" + kFortran},
         Case{"2d5", std::string(kInvalidNumber) + "2d5" + kFortran}, Case{"2 d5", "2 <d5>"},
-        Case{"2dx", "2 <dx>"},
+        Case{"2.5d1", std::string(kInvalidNumber) + "2.5d1" + kFortran}, Case{"2dx", "2 <dx>"},
+        // A number that holds its exponent takes no other: a "d" after it starts a name, as an
+        // "e" does.
+        Case{"6.62E+2d6 + y", "662 <d6> + <y>"}, Case{"1.5E+2d3", "150 <d3>"},
+        Case{"1e5d2", "100000 <d2>"}, Case{"1.5E+2e3", "150 <e3>"},
+        Case{"1e5D+01", "100000 <D> + 1"},
         // A "^" raises the number or name right before it; any other would be
         // skipped and leave its number a factor.
         Case{"2^3 x", "2 ^ 3 <x>"}, Case{"x ^ 2.0 + 2 ^ 0.5 y", "<x> ^ 2 + 2 ^ 0.5 <y>"},

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "../case_name.hpp"
+#include "../hidden_places.hpp"
 #include "../model_dump.hpp"
 
 namespace ov {
@@ -293,6 +294,49 @@ TEST(MpsReaderTest, CrLfAndTabs) {
             read("NAME m\nROWS\n N obj\n L c1\nCOLUMNS\n x c1 1\nENDATA\n"));
 }
 
+// Each character that does not show, at every place of a text that reads: every refusal that
+// quotes it by its code gives its place, whatever section or field it stands in.
+TEST(MpsReaderTest, EveryQuotedCodeGivesItsPlace) {
+  constexpr std::string_view kText =
+      "NAME p\n"
+      "OBJSENSE\n"
+      "    MAX\n"
+      "ROWS\n"
+      " N obj\n"
+      " L c1\n"
+      " G c2\n"
+      "COLUMNS\n"
+      "    MARKER 'MARKER' 'INTORG'\n"
+      "    x obj 1 c1 2\n"
+      "    MARKER 'MARKER' 'INTEND'\n"
+      "    y obj 3 c2 1\n"
+      "    b c1 1\n"
+      "RHS\n"
+      "    rhs c1 4 c2 1\n"
+      "BOUNDS\n"
+      " UP bnd x 5\n"
+      " LO bnd y -1\n"
+      " BV bnd b\n"
+      "QUADOBJ\n"
+      "    x x 2\n"
+      "    x y 1\n"
+      "QCMATRIX c1\n"
+      "    x y 1\n"
+      "ENDATA\n";
+  ASSERT_TRUE(read_mps(kText));
+  const translate_testing::HiddenPlaces found =
+      translate_testing::check_hidden_places(kText, [](std::string text) {
+        const auto model = read_mps(text);
+        return model ? std::nullopt : std::optional<std::string>(model.error().display());
+      });
+  EXPECT_GT(found.quoting, 0u);
+  std::string shown;
+  for (size_t k = 0; k < found.misplaced.size() && k < 30; ++k) shown += found.misplaced[k] + "\n";
+  EXPECT_TRUE(found.misplaced.empty())
+      << found.misplaced.size() << " of " << found.quoting << " refusals misplace the code:\n"
+      << shown;
+}
+
 struct ErrorCase {
   const char* text;
   ErrorKind kind;
@@ -424,7 +468,18 @@ INSTANTIATE_TEST_SUITE_P(
                   ErrorKind::VariableNotExisting,
                   "variable does not exist: y, MPS text at 6:2: QUADOBJ entry for column 'y', "
                   "which has no COLUMNS line"},
-        // Every quote shows a character that does not show by its code, and where it stands.
+        // Every quote shows a character that does not show by its code, and where it stands: the
+        // code's place, where a refusal names a line, a field or a name first met elsewhere.
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x\u200b x 2\n",
+                  ErrorKind::VariableNotExisting,
+                  "variable does not exist: x{U+200B}, MPS text at 6:3: QUADOBJ entry for column "
+                  "'x{U+200B}', which has no COLUMNS line"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP B y\u2060 1\n", kT,
+                  "translation error: MPS text at 6:8: bound for column 'y{U+2060}', which has no "
+                  "COLUMNS line"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n x\u200b obj 1 cl 2\n", kT,
+                  "translation error: Coefficient of column 'x{U+200B}' for undeclared row 'cl', "
+                  "MPS text at 4:3"},
         ErrorCase{"NAME t\nROWS\n N obj\nCOLUMNS\n x obj 1\x1b\nENDATA", kT,
                   "translation error: Invalid coefficient: 1{U+001B}, MPS text at 5:9"},
         ErrorCase{"NAME t\nROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP\u200b b x 1\nENDATA", kT,
@@ -449,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "translation error: Invalid quadratic line (expected 3 parts): x{U+200B}y, MPS "
                   "text at 4:3"},
         ErrorCase{"NAME t\n gar\u200bbage\nROWS\n N obj\n", kT,
-                  "translation error: MPS text at 2:2: 'gar{U+200B}bage' is no data line: the NAME "
+                  "translation error: MPS text at 2:5: 'gar{U+200B}bage' is no data line: the NAME "
                   "section takes none"},
         ErrorCase{
             "ROWS\n N obj\nCOLUMNS\n x obj 1 c\u200b 2\n", kT,
@@ -458,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n b\u2060 obj 1\nBOUNDS\n BV B b\u2060\n UP B b\u2060 2\n",
                   kT,
                   "translation error: Invalid upper bound for binary variable 'b{U+2060}'. Is 2, "
-                  "expected 1, MPS text at 7:10"},
+                  "expected 1, MPS text at 4:3"},
         ErrorCase{"ROWS\n N obj\n L \u200bc\n", ErrorKind::ConstraintNameInvalid,
                   "constraint name invalid: constraint names must start with an alphabetical "
                   "character, is {U+200B}, MPS text at 3:4"},
@@ -592,9 +647,9 @@ INSTANTIATE_TEST_SUITE_P(
                      at("3:7", "field '{U+200B}5' is not read",
                         ": a ROWS line holds a row type and a row name")},
         LostLineCase{"ROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c\u2060\n",
-                     at("5:10", "row 'c{U+2060}' has no value", kColumnsShape)},
+                     at("5:11", "row 'c{U+2060}' has no value", kColumnsShape)},
         LostLineCase{"ROWS\n N obj\n L c\nRHS\n RHS1 c\u200b 4\n",
-                     at("5:7", "RHS value for undeclared row 'c{U+200B}'")},
+                     at("5:8", "RHS value for undeclared row 'c{U+200B}'")},
         LostLineCase{
             "ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x x 2 x\n",
             at("6:8", "field 'x' is not read", ": a QUADOBJ line holds two columns and a value")},

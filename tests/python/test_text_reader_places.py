@@ -1,0 +1,61 @@
+"""The LP and MPS readers through `to_ov`: a refusal that quotes a character that does not show
+gives that character's place, and a `d` after a number with its exponent starts a name."""
+
+import pytest
+
+from orvela import _ov
+
+LP = _ov.PyLpTranslator
+MPS = _ov.PyMpsTranslator
+
+
+# Each refusal names a line, a field, a caret or a name first met elsewhere; the place is the
+# code's.
+@pytest.mark.parametrize("cls, text, error, message", [
+    (LP, "Ma\u200bximize\n obj: x\nEnd", _ov.PyTranslationError,
+     "translation error: LP text before the first section, at 1:3: 'Ma{U+200B}ximize' is no "
+     "header such as Minimize, Subject To or End"),
+    (LP, "Minimize\n obj: x\nSubject To\n c1: x + y >=\u0301 4\nEnd", _ov.PyTranslationError,
+     "translation error: Invalid RHS value '{U+0301} 4' for constraint 'c1: x + y >=\u0301 4', "
+     "LP text at 4:14"),
+    (LP, "Minimize\n obj: x ^\u0301 2\nEnd", _ov.PyTranslationError,
+     "translation error: expected a number after the caret (^) symbol, LP text at 2:10: "
+     "'{U+0301}' follows it"),
+    (MPS, "NAME m\nOB\u200bJSENSE\n    MAX\nROWS\n N obj\nENDATA", _ov.PyTranslationError,
+     "translation error: MPS text at 2:3: 'OB{U+200B}JSENSE' is no data line: the NAME section "
+     "takes none"),
+    (MPS, "ROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 c1 1\nRHS\n RHS c\u200b1 4\nENDATA",
+     _ov.PyTranslationError,
+     "translation error: MPS text at 7:7: RHS value for undeclared row 'c{U+200B}1'"),
+    (MPS, "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP BND y\u2060 1\nENDATA",
+     _ov.PyTranslationError,
+     "translation error: MPS text at 6:10: bound for column 'y{U+2060}', which has no COLUMNS "
+     "line"),
+    (MPS, "ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x x 2\n x\u200b x 2\nENDATA",
+     _ov.PyVariableNotExistingError,
+     "variable does not exist: x{U+200B}, MPS text at 7:3: QUADOBJ entry for column "
+     "'x{U+200B}', which has no COLUMNS line"),
+])
+def test_a_quoted_code_gives_its_place(cls, text, error, message):
+    with pytest.raises(error) as info:
+        cls.to_ov(text)
+    assert str(info.value) == message
+
+
+@pytest.mark.parametrize("number, objective", [
+    ("6.62E+2d6", "662 d6 + y"),
+    ("1.5E+2d3", "150 d3 + y"),
+    ("1e5d2", "100000 d2 + y"),
+    ("1.5E+2e3", "150 e3 + y"),
+])
+def test_a_d_after_an_exponent_starts_a_name(number, objective):
+    model = LP.to_ov(f"Minimize\n obj: {number} + y\nEnd")
+    assert str(model.objective) == objective
+
+
+@pytest.mark.parametrize("number", ["1.0D+01", "2.5d1"])
+def test_a_fortran_exponent_is_refused(number):
+    with pytest.raises(_ov.PyTranslationError) as info:
+        LP.to_ov(f"Minimize\n obj: {number} x\nEnd")
+    assert str(info.value) == (f"translation error: Invalid number: {number}, LP text at 2:7: an "
+                               "exponent is written with 'e', not 'D'")

@@ -1,0 +1,104 @@
+// A character that does not show, inserted at every place of a reader's text: each refusal that
+// quotes it by its code must give its place.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/utils/unicode.hpp"
+
+namespace ov::translate_testing {
+
+// Controls, separators, format characters, a lone combining mark and broken UTF-8: each kind the
+// quoting shows by its code.
+inline constexpr std::array<std::string_view, 11> kHiddenCharacters{
+    "\t",            // tab: white space to the MPS fields, a character to the LP expressions
+    "\x07",          // a control
+    "\xC2\x85",      // next line: white space, not a line break
+    "\xC2\xA0",      // no-break space
+    "\xE2\x80\xA8",  // line separator
+    "\xE2\x80\x8B",  // zero-width space
+    "\xE2\x81\xA0",  // word joiner
+    "\xEF\xBB\xBF",  // byte-order mark inside the text
+    "\xCC\x81",      // combining acute accent: shows only after a character that carries it
+    "\x80",          // a continuation byte alone
+    "\xC3",          // a lead byte without its continuation
+};
+
+// What the insertions found: the refusals that quote a code, and those of them that give no
+// place or another place than the inserted character's, each with its text.
+struct HiddenPlaces {
+  size_t quoting = 0;
+  std::vector<std::string> misplaced;
+};
+
+inline bool is_valid_utf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 0;
+    const auto lead = static_cast<unsigned char>(text[i]);
+    (void)decode_utf8(text.substr(i), length);
+    if (length == 1 && lead >= 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+/// Inserts each of `kHiddenCharacters` at every byte of `text` (ASCII, lines split at "\n") and
+/// its end, and reads the result with `refusal`, which gives the refusal's message or nothing.
+/// A message that quotes a code ("{U+") must give exactly one place, "text at {line}:{column}"
+/// or "section, at {line}:{column}", and it must be the inserted character's; and no message
+/// may hold the character itself (nor broken UTF-8, for a broken byte), but for a combining
+/// mark, which may show on the character before it.
+inline HiddenPlaces check_hidden_places(
+    std::string_view text, const std::function<std::optional<std::string>(std::string)>& refusal) {
+  static const std::regex kPlace("(?:text|section,) at ([0-9]+):([0-9]+)");
+  HiddenPlaces found;
+  for (const std::string_view hidden : kHiddenCharacters) {
+    size_t line = 1, column = 1;
+    for (size_t at = 0; at <= text.size(); ++at) {
+      std::string inserted(text.substr(0, at));
+      inserted += hidden;
+      inserted += text.substr(at);
+      const std::string expected = std::to_string(line) + ":" + std::to_string(column);
+      if (at < text.size() && text[at] == '\n') {
+        ++line;
+        column = 1;
+      } else {
+        ++column;
+      }
+      const std::optional<std::string> message = refusal(inserted);
+      if (!message) continue;
+      const auto report = [&](std::string_view why) {
+        std::string shown;
+        for (const char c : inserted) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+        found.misplaced.push_back(std::string(why) + " (character at " + expected + ") in '" +
+                                  shown + "': " + *message);
+      };
+      if (hidden.size() == 1 && static_cast<unsigned char>(hidden.front()) >= 0x80
+              ? !is_valid_utf8(*message)
+              : hidden != "\xCC\x81" && message->find(hidden) != std::string::npos) {
+        report("the character stands unquoted");
+        continue;
+      }
+      if (message->find("{U+") == std::string::npos) continue;
+      ++found.quoting;
+      std::vector<std::string> places;
+      for (auto it = std::sregex_iterator(message->begin(), message->end(), kPlace);
+           it != std::sregex_iterator(); ++it)
+        places.push_back((*it)[1].str() + ":" + (*it)[2].str());
+      if (places.size() != 1) {
+        report(places.empty() ? "no place" : "more than one place");
+      } else if (places.front() != expected) {
+        report("placed at " + places.front());
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace ov::translate_testing
