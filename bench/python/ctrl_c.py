@@ -61,27 +61,34 @@ class Sender:
         fn() took, from its start to its return or its exception."""
         caught = None
         returned = False
+        noted = []
         previous = signal.signal(signal.SIGINT, signal.default_int_handler)
         try:
             os.write(self.process.stdin.fileno(), f"{delay!r}\n".encode())
-            # A signal sent just as fn returned is ignored from here on: blocked on this thread,
-            # and dropped where another thread of the process (a BLAS worker) takes it.
             start = time.perf_counter()
             try:
                 fn()
                 self.elapsed = time.perf_counter() - start
                 returned = True
-                signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
-                signal.signal(signal.SIGINT, signal.SIG_IGN)
+                # A signal sent as fn returned is only noted from here on.
+                signal.signal(signal.SIGINT, lambda *_: noted.append(True))
             except KeyboardInterrupt:
-                if not returned:
+                signal.signal(signal.SIGINT, lambda *_: noted.append(True))
+                if returned:
+                    noted.append(True)
+                else:
                     caught = time.monotonic()
                     self.elapsed = time.perf_counter() - start
-                signal.pthread_sigmask(signal.SIG_BLOCK, [signal.SIGINT])
-                signal.signal(signal.SIGINT, signal.SIG_IGN)
             os.write(self.process.stdin.fileno(), b"done\n")
             answer = self._line()
-            signal.pthread_sigmask(signal.SIG_UNBLOCK, [signal.SIGINT])
+            if answer != "-" and caught is None:
+                # The kill came once fn had returned, and its handler has not run yet where the
+                # kernel gave the signal to another thread (an I/O or BLAS worker) that a busy
+                # machine has not run since: wait for it, so that it never meets the handler
+                # restored below.
+                deadline = time.monotonic() + 30
+                while not noted and time.monotonic() < deadline:
+                    time.sleep(0.001)
         finally:
             signal.signal(signal.SIGINT, previous)
         if answer == "-" or caught is None:
