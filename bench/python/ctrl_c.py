@@ -3,14 +3,17 @@ call, and the time from the kill to the KeyboardInterrupt reaching the caller. P
 send it from a thread of this process while the core holds the interpreter, and a timer signal
 is no Ctrl-C: its handler may run only once the call has returned."""
 
+import math
 import os
 import signal
 import subprocess
 import sys
+import threading
 import time
 
 # The sender: per request ("delay\n") it waits that long unless "done\n" comes first, then
-# sends SIGINT to its parent and answers with the monotonic time of the kill ("-" when none).
+# sends SIGINT to its parent and answers with the monotonic time of the kill and its parent's main
+# thread's time on a core and waiting for one, in nanoseconds, read just after it ("-" when none).
 _SENDER = r"""
 import os, select, signal, sys, time
 parent = os.getppid()
@@ -22,6 +25,12 @@ def line():
             sys.exit(0)
         text += chunk
     return text.decode()
+def scheduled():
+    try:
+        with open(f"/proc/{parent}/schedstat") as f:
+            return " ".join(f.read().split()[:2])
+    except OSError:
+        return "- -"
 os.write(1, b"ready\n")
 while True:
     delay = float(line())
@@ -31,9 +40,22 @@ while True:
         continue
     sent = time.monotonic()
     os.kill(parent, signal.SIGINT)
+    times = scheduled()
     line()
-    os.write(1, f"{sent!r}\n".encode())
+    os.write(1, f"{sent!r} {times}\n".encode())
 """
+
+
+def _scheduled():
+    """This thread's time on a core and time waiting for one, in nanoseconds, or None (the
+    sender reads those of the main thread)."""
+    if threading.get_native_id() != os.getpid():
+        return None
+    try:
+        with open(f"/proc/self/task/{threading.get_native_id()}/schedstat") as f:
+            return [int(field) for field in f.read().split()[:2]]
+    except (OSError, ValueError):
+        return None
 
 
 class Sender:
@@ -57,16 +79,20 @@ class Sender:
 
     def latency(self, fn, delay):
         """Seconds from the kill to the KeyboardInterrupt out of fn(), which the SIGINT reaches
-        `delay` seconds after its start; None when fn returned first. `elapsed` is then the time
-        fn() took, from its start to its return or its exception."""
+        `delay` seconds after its start; None when fn returned first, or when the signal came
+        before fn started (a short delay on a busy machine). `elapsed` is then the time fn()
+        took, from its start to its return or its exception (infinite when it never started),
+        and `waited` the part of the latency this thread spent ready to run while the machine
+        gave the cores to other work (0 where the system does not tell)."""
         caught = None
-        returned = False
+        begun = returned = False
         noted = []
         previous = signal.signal(signal.SIGINT, signal.default_int_handler)
         try:
-            os.write(self.process.stdin.fileno(), f"{delay!r}\n".encode())
-            start = time.perf_counter()
             try:
+                os.write(self.process.stdin.fileno(), f"{delay!r}\n".encode())
+                start = time.perf_counter()
+                begun = True
                 fn()
                 self.elapsed = time.perf_counter() - start
                 returned = True
@@ -74,26 +100,32 @@ class Sender:
                 signal.signal(signal.SIGINT, lambda *_: noted.append(True))
             except KeyboardInterrupt:
                 signal.signal(signal.SIGINT, lambda *_: noted.append(True))
-                if returned:
-                    noted.append(True)
-                else:
+                if begun and not returned:
                     caught = time.monotonic()
+                    at_catch = _scheduled()
                     self.elapsed = time.perf_counter() - start
+                else:
+                    noted.append(True)
+                    if not begun:
+                        self.elapsed = math.inf
             os.write(self.process.stdin.fileno(), b"done\n")
-            answer = self._line()
-            if answer != "-" and caught is None:
-                # The kill came once fn had returned, and its handler has not run yet where the
-                # kernel gave the signal to another thread (an I/O or BLAS worker) that a busy
-                # machine has not run since: wait for it, so that it never meets the handler
+            answer = self._line().split()
+            if answer[0] != "-" and caught is None:
+                # The kill came once fn had returned, and its handler may not have run yet: the
+                # thread the kernel gave it to (this one, or an I/O or BLAS worker) need not have
+                # run since on a busy machine. Wait for it, so that it never meets the handler
                 # restored below.
                 deadline = time.monotonic() + 30
                 while not noted and time.monotonic() < deadline:
                     time.sleep(0.001)
         finally:
             signal.signal(signal.SIGINT, previous)
-        if answer == "-" or caught is None:
+        if answer[0] == "-" or caught is None:
             return None
-        return caught - float(answer)
+        self.waited = 0.0
+        if at_catch is not None and answer[2] != "-":
+            self.waited = (at_catch[1] - int(answer[2])) / 1e9
+        return caught - float(answer[0])
 
 
 # Ten moments spread over a call, 5 % to 95 % of its length: a phase that never polls and takes a

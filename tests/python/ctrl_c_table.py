@@ -3,7 +3,8 @@ call's run (5 % to 95 % of it), stops the call with KeyboardInterrupt itself soo
 leaves its inputs as they were.
 
 Soon means within `BOUND`, or within twice the time it takes to free the finished call's result
-where that is longer (a stopped call frees what it built, at most as much). The points are placed
+where that is longer (a stopped call frees what it built, at most as much), not counting the time
+the call's thread spent ready to run while other processes held the cores. The points are placed
 on the shortest run seen: the first run may pay for fresh pages and a cold cache, and another
 process may slow any run down. A point that the call outran (it returned before the signal) is
 tried again on the new shortest run, up to `OUTRUNS` times, and is passed over after that; a
@@ -97,12 +98,15 @@ def check_stops(sender, call, state, prepare=None):
                     before = None
                     outruns += 1
                     continue
-                if latency <= bound:
+                # The time the machine kept the thread from a core is not the call's.
+                own = latency - sender.waited
+                if own <= bound:
                     hits += 1
                     break
                 attempts += 1
             if attempts == ATTEMPTS:
-                late.append(f"{fraction:.0%}: {latency:.3f} s")
+                late.append(f"{fraction:.0%}: {own:.3f} s"
+                            + (f" ({latency:.3f} s in all)" if own != latency else ""))
     finally:
         gc.enable()
     if late:
