@@ -20,9 +20,9 @@ from orvela import _ov  # noqa: E402
 
 
 # The memory one worker may hold at once: the inputs of the Ctrl-C tables, one at a time, and what
-# a call on them builds (seen: 3.8 GB, and twice that under AddressSanitizer with every object's
-# memory left to malloc).
-WORKER_BYTES = (8 if os.environ.get("ORVELA_SANITIZED") == "1" else 4) << 30
+# a call on them builds (seen: 3.8 GB; 4.2 GB under AddressSanitizer, where the shape tables take
+# a quarter of their inputs and every object's memory is left to malloc).
+WORKER_BYTES = (5 if os.environ.get("ORVELA_SANITIZED") == "1" else 4) << 30
 
 
 def pytest_xdist_auto_num_workers(config):
