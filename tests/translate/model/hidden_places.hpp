@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/utils/unicode.hpp"
 
 namespace ov::translate_testing {
@@ -99,6 +101,20 @@ inline HiddenPlaces check_hidden_places(
     }
   }
   return found;
+}
+
+/// `check_hidden_places` as an assertion: some refusal quotes a code, and none misplaces it (the
+/// first 30 that do are shown).
+inline ::testing::AssertionResult every_code_placed(
+    std::string_view text, const std::function<std::optional<std::string>(std::string)>& refusal) {
+  const HiddenPlaces found = check_hidden_places(text, refusal);
+  if (found.quoting == 0) return ::testing::AssertionFailure() << "no refusal quotes a code";
+  if (found.misplaced.empty()) return ::testing::AssertionSuccess();
+  auto failure = ::testing::AssertionFailure() << found.misplaced.size() << " of " << found.quoting
+                                               << " refusals misplace the code:\n";
+  for (size_t k = 0; k < found.misplaced.size() && k < 30; ++k)
+    failure << found.misplaced[k] << "\n";
+  return failure;
 }
 
 }  // namespace ov::translate_testing

@@ -324,17 +324,10 @@ TEST(MpsReaderTest, EveryQuotedCodeGivesItsPlace) {
       "    x y 1\n"
       "ENDATA\n";
   ASSERT_TRUE(read_mps(kText));
-  const translate_testing::HiddenPlaces found =
-      translate_testing::check_hidden_places(kText, [](std::string text) {
-        const auto model = read_mps(text);
-        return model ? std::nullopt : std::optional<std::string>(model.error().display());
-      });
-  EXPECT_GT(found.quoting, 0u);
-  std::string shown;
-  for (size_t k = 0; k < found.misplaced.size() && k < 30; ++k) shown += found.misplaced[k] + "\n";
-  EXPECT_TRUE(found.misplaced.empty())
-      << found.misplaced.size() << " of " << found.quoting << " refusals misplace the code:\n"
-      << shown;
+  EXPECT_TRUE(translate_testing::every_code_placed(kText, [](std::string text) {
+    const auto model = read_mps(text);
+    return model ? std::nullopt : std::optional<std::string>(model.error().display());
+  }));
 }
 
 struct ErrorCase {
