@@ -10,6 +10,7 @@ import faulthandler
 import itertools
 import operator
 import sys
+import threading
 import types
 
 import pytest
@@ -273,9 +274,10 @@ class Finaliser:
     def __init__(self, action):
         def noting():
             self.inside = inside_the_call()
+            self.thread = threading.get_ident()
             action()
 
-        self.inside = None
+        self.inside = self.thread = None
         self.pending = PendingCollection(noting)
 
     def __enter__(self):
@@ -338,9 +340,9 @@ def no_arm():
     pass
 
 
-@pytest.mark.parametrize("mode", MODES)
-@pytest.mark.parametrize("operation, action", ROWS)
-def test_python_code_during_an_operation(world, operation, action, mode):
+def python_code_during(world, operation, action, mode):
+    """One run of the operation with the action armed; False when the collection ran on another
+    thread (a test runner's I/O thread that allocated first), which tells nothing of the call."""
     op = OPERATIONS[operation]
     s = op.make(world)
     # The results allowed: the operation on the operand as it is now, and as the action leaves
@@ -370,5 +372,17 @@ def test_python_code_during_an_operation(world, operation, action, mode):
         allowed.append(value(op.run(s, no_arm)))
     assert result is None or result in allowed
     if mode == "finaliser":
+        if during.thread not in (None, threading.get_ident()):
+            return False
         # The interesting rows: the finaliser ran in the middle of the call.
         assert during.inside == (operation not in RUN_NO_PYTHON)
+    return True
+
+
+@pytest.mark.parametrize("mode", MODES)
+@pytest.mark.parametrize("operation, action", ROWS)
+def test_python_code_during_an_operation(world, operation, action, mode):
+    for _ in range(5):
+        if python_code_during(world, operation, action, mode):
+            return
+    pytest.fail("the collection ran on another thread at every attempt")
