@@ -4,6 +4,7 @@ pending at a chosen poll of a call."""
 
 import gc
 import signal
+import threading
 
 import _ov_testing
 
@@ -16,16 +17,24 @@ class PendingCollection:
     check for pending work: between bytecodes, or whenever Python code runs inside a call. To have
     it pending during a call, arm it and make the call in the same statement with no Python-level
     call in between, e.g. `gc_armed.arm(); r = t * [v][0]` (the list schedules it) or
-    `r = m.encode()` after `arm()` and a `[None]`. `ran` tells whether the finaliser ran, and
-    `errors` holds what `action` raised (a finaliser's exception is otherwise only printed)."""
+    `r = m.encode()` after `arm()` and a `[None]`. `ran` tells whether the finaliser ran, `thread`
+    on which thread, `at_disarm` whether only `disarm()` ran it, and `errors` holds what `action`
+    raised (a finaliser's exception is otherwise only printed).
+
+    Another thread that runs Python code (a test runner's I/O thread) may take the collection: it
+    allocates first and collects on its own thread, or it is collecting when `arm()` runs, and
+    no collection is due on this thread until `disarm()`. Such a run says nothing of the call."""
 
     def __init__(self, action):
         self.action, self.ran, self.errors = action, False, []
+        self.thread, self.disarming, self.at_disarm = None, False, False
 
     def _finalise(self):
         if self.ran:
             return
         self.ran = True
+        self.thread = threading.get_ident()
+        self.at_disarm = self.disarming
         try:
             self.action()
         except BaseException as error:  # noqa: B036 - recorded for the test to inspect
@@ -51,6 +60,7 @@ class PendingCollection:
 
     def disarm(self):
         gc.set_threshold(*self.previous)
+        self.disarming = True
         gc.collect()
 
 

@@ -274,10 +274,9 @@ class Finaliser:
     def __init__(self, action):
         def noting():
             self.inside = inside_the_call()
-            self.thread = threading.get_ident()
             action()
 
-        self.inside = self.thread = None
+        self.inside = None
         self.pending = PendingCollection(noting)
 
     def __enter__(self):
@@ -341,8 +340,8 @@ def no_arm():
 
 
 def python_code_during(world, operation, action, mode):
-    """One run of the operation with the action armed; False when the collection ran on another
-    thread (a test runner's I/O thread that allocated first), which tells nothing of the call."""
+    """One run of the operation with the action armed; False when another thread took the
+    collection (`PendingCollection`), which tells nothing of the call."""
     op = OPERATIONS[operation]
     s = op.make(world)
     # The results allowed: the operation on the operand as it is now, and as the action leaves
@@ -372,7 +371,7 @@ def python_code_during(world, operation, action, mode):
         allowed.append(value(op.run(s, no_arm)))
     assert result is None or result in allowed
     if mode == "finaliser":
-        if during.thread not in (None, threading.get_ident()):
+        if during.pending.thread != threading.get_ident() or during.pending.at_disarm:
             return False
         # The interesting rows: the finaliser ran in the middle of the call.
         assert during.inside == (operation not in RUN_NO_PYTHON)
@@ -385,4 +384,4 @@ def test_python_code_during_an_operation(world, operation, action, mode):
     for _ in range(5):
         if python_code_during(world, operation, action, mode):
             return
-    pytest.fail("the collection ran on another thread at every attempt")
+    pytest.fail("another thread took the collection at every attempt")
