@@ -38,8 +38,10 @@ OUTRUNS = 4
 
 @pytest.fixture(scope="module")
 def sender():
+    """The signal sender of a table's module; the input `held` for its rows is freed with it."""
     with Sender() as s:
         yield s
+    _held.clear()
 
 
 def _measure(call, state, prepare):
