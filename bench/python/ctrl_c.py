@@ -87,6 +87,10 @@ class Sender:
         caught = None
         begun = returned = False
         noted = []
+
+        def note(*_):
+            noted.append(True)
+
         previous = signal.signal(signal.SIGINT, signal.default_int_handler)
         try:
             try:
@@ -97,9 +101,9 @@ class Sender:
                 self.elapsed = time.perf_counter() - start
                 returned = True
                 # A signal sent as fn returned is only noted from here on.
-                signal.signal(signal.SIGINT, lambda *_: noted.append(True))
+                signal.signal(signal.SIGINT, note)
             except KeyboardInterrupt:
-                signal.signal(signal.SIGINT, lambda *_: noted.append(True))
+                signal.signal(signal.SIGINT, note)
                 if begun and not returned:
                     caught = time.monotonic()
                     at_catch = _scheduled()

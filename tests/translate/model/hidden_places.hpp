@@ -117,4 +117,14 @@ inline ::testing::AssertionResult every_code_placed(
   return failure;
 }
 
+/// `every_code_placed` of a reader whose refusals are the displays of the errors it returns.
+template <class Read>
+::testing::AssertionResult every_code_placed_by(std::string_view text, Read read) {
+  return every_code_placed(text, [&read](std::string inserted) -> std::optional<std::string> {
+    const auto result = read(inserted);
+    if (result) return std::nullopt;
+    return result.error().display();
+  });
+}
+
 }  // namespace ov::translate_testing

@@ -54,9 +54,9 @@ LazyBounds real_bounds(const LpBound& b) {
 }
 
 // The place of a side a refusal names: where the text set it, else the variable's name; the
-// name's when its quote shows a code, as every quoted code is placed.
+// name's code when its quote shows one, as every quoted code is placed.
 std::string side_place(const LpProblem& p, std::string_view name, const char* at) {
-  return at != nullptr && first_hidden(name) == nullptr ? p.where(at) : p.where_quoted(name);
+  return p.where(quoted_place({name}, at != nullptr ? at : name.data()));
 }
 
 // The type and bounds of one variable; its bounds entry is checked against its type.

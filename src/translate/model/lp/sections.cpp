@@ -860,8 +860,7 @@ std::string LpProblem::where(const char* at) const {
 }
 
 std::string LpProblem::where_quoted(std::string_view text) const {
-  const char* hidden = first_hidden(text);
-  return where(hidden != nullptr ? hidden : text.data());
+  return where(quoted_place({text}, text.data()));
 }
 
 Result<LpProblem> parse_lp_sections(std::string_view text,

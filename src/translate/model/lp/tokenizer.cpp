@@ -25,8 +25,7 @@ std::string where(const char* at, const LpTextPlaces* places) {
 
 // The place of a quote: of its first character that does not show, else of its start.
 std::string where_quoted(std::string_view quote, const LpTextPlaces* places) {
-  const char* hidden = first_hidden(quote);
-  return where(hidden != nullptr ? hidden : quote.data(), places);
+  return where(quoted_place({quote}, quote.data()), places);
 }
 
 // A character that shows stands as itself; any other (a tab, a no-break space, a broken
@@ -170,8 +169,8 @@ size_t fortran_exponent_end(std::string_view text, size_t i) {
 Result<std::pair<double, size_t>> read_number(std::string_view text, size_t i,
                                               const LpTextPlaces* places) {
   const size_t end = number_end(text, i);
-  const bool has_exponent = text.substr(i, end - i).find_first_of("eE") != std::string_view::npos;
-  if (const size_t d = fortran_exponent_end(text, end); d != end && !has_exponent)
+  if (const size_t d = fortran_exponent_end(text, end);
+      d != end && text.substr(i, end - i).find_first_of("eE") == std::string_view::npos)
     return fail(
         invalid_number(text.substr(i, d - i), "an exponent is written with 'e', not 'D'", places));
   if (end < text.size() && text[end] == '.') {

@@ -50,10 +50,9 @@ Bound whole(const Bound& b) {
 }
 
 // The place of a side a refusal names: where the text set it, else the column's name; the
-// name's when its quote shows a code, as every quoted code is placed.
+// name's code when its quote shows one, as every quoted code is placed.
 std::string side_place(std::string_view text, std::string_view name, const char* at) {
-  return at != nullptr && first_hidden(name) == nullptr ? where_at(text, at)
-                                                        : where_quoted(text, name);
+  return where_at(text, quoted_place({name}, at != nullptr ? at : name.data()));
 }
 
 // The type and bounds of a column; `text` and `places` place a refused bound.

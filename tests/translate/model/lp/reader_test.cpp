@@ -411,9 +411,8 @@ TEST(LpReaderTest, EveryQuotedCodeGivesItsPlace) {
       " b\n"
       "End\n";
   ASSERT_TRUE(read_lp(kText));
-  EXPECT_TRUE(translate_testing::every_code_placed(kText, [](std::string text) {
-    const auto model = read_lp(text);
-    return model ? std::nullopt : std::optional<std::string>(model.error().display());
+  EXPECT_TRUE(translate_testing::every_code_placed_by(kText, [](std::string_view text) {
+    return read_lp(text);
   }));
 }
 

@@ -324,9 +324,8 @@ TEST(MpsReaderTest, EveryQuotedCodeGivesItsPlace) {
       "    x y 1\n"
       "ENDATA\n";
   ASSERT_TRUE(read_mps(kText));
-  EXPECT_TRUE(translate_testing::every_code_placed(kText, [](std::string text) {
-    const auto model = read_mps(text);
-    return model ? std::nullopt : std::optional<std::string>(model.error().display());
+  EXPECT_TRUE(translate_testing::every_code_placed_by(kText, [](std::string_view text) {
+    return read_mps(text);
   }));
 }
 
