@@ -411,9 +411,8 @@ TEST(LpReaderTest, EveryQuotedCodeGivesItsPlace) {
       " b\n"
       "End\n";
   ASSERT_TRUE(read_lp(kText));
-  EXPECT_TRUE(translate_testing::every_code_placed_by(kText, [](std::string_view text) {
-    return read_lp(text);
-  }));
+  EXPECT_TRUE(translate_testing::every_code_placed_by(
+      kText, [](std::string_view text) { return read_lp(text); }));
 }
 
 struct ErrorCase {

@@ -324,9 +324,8 @@ TEST(MpsReaderTest, EveryQuotedCodeGivesItsPlace) {
       "    x y 1\n"
       "ENDATA\n";
   ASSERT_TRUE(read_mps(kText));
-  EXPECT_TRUE(translate_testing::every_code_placed_by(kText, [](std::string_view text) {
-    return read_mps(text);
-  }));
+  EXPECT_TRUE(translate_testing::every_code_placed_by(
+      kText, [](std::string_view text) { return read_mps(text); }));
 }
 
 struct ErrorCase {
