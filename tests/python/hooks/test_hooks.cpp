@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -298,7 +297,7 @@ struct SigintTimer {
   std::condition_variable cancelled;
   bool cancel = false;
   std::thread thread;
-  std::atomic<pid_t> tid = 0;
+  pid_t tid = 0;  // the thread's, set by it; read after the join
 };
 // Never destroyed: a thread still joinable at exit must not terminate the process.
 SigintTimer& g_sigint = *new SigintTimer;
@@ -313,7 +312,7 @@ void cancel_pending_sigint() {
   Py_BEGIN_ALLOW_THREADS g_sigint.thread.join();
   // A joined thread may still be listed in /proc/self/task for a moment while the kernel ends it;
   // wait until it is gone, so that the tests counting this process's threads do not count it.
-  const std::string task = "/proc/self/task/" + std::to_string(g_sigint.tid.load());
+  const std::string task = "/proc/self/task/" + std::to_string(g_sigint.tid);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (access(task.c_str(), F_OK) == 0 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -324,7 +323,6 @@ void cancel_pending_sigint() {
 void sigint_after(double seconds) {
   cancel_pending_sigint();
   g_sigint.cancel = false;
-  g_sigint.tid = 0;
   g_sigint.thread = std::thread([seconds] {
     g_sigint.tid = gettid();
     std::unique_lock lock(g_sigint.mutex);

@@ -103,11 +103,17 @@ inline HiddenPlaces check_hidden_places(
   return found;
 }
 
-/// `check_hidden_places` as an assertion: some refusal quotes a code, and none misplaces it (the
-/// first 30 that do are shown).
-inline ::testing::AssertionResult every_code_placed(
-    std::string_view text, const std::function<std::optional<std::string>(std::string)>& refusal) {
-  const HiddenPlaces found = check_hidden_places(text, refusal);
+/// `check_hidden_places` as an assertion, of a reader whose refusals are the displays of the
+/// errors it returns: some refusal quotes a code, and none misplaces it (the first 30 that do are
+/// shown).
+template <class Read>
+::testing::AssertionResult every_code_placed_by(std::string_view text, Read read) {
+  const HiddenPlaces found =
+      check_hidden_places(text, [&read](std::string inserted) -> std::optional<std::string> {
+        const auto result = read(inserted);
+        if (result) return std::nullopt;
+        return result.error().display();
+      });
   if (found.quoting == 0) return ::testing::AssertionFailure() << "no refusal quotes a code";
   if (found.misplaced.empty()) return ::testing::AssertionSuccess();
   auto failure = ::testing::AssertionFailure() << found.misplaced.size() << " of " << found.quoting
@@ -115,16 +121,6 @@ inline ::testing::AssertionResult every_code_placed(
   for (size_t k = 0; k < found.misplaced.size() && k < 30; ++k)
     failure << found.misplaced[k] << "\n";
   return failure;
-}
-
-/// `every_code_placed` of a reader whose refusals are the displays of the errors it returns.
-template <class Read>
-::testing::AssertionResult every_code_placed_by(std::string_view text, Read read) {
-  return every_code_placed(text, [&read](std::string inserted) -> std::optional<std::string> {
-    const auto result = read(inserted);
-    if (result) return std::nullopt;
-    return result.error().display();
-  });
 }
 
 }  // namespace ov::translate_testing
