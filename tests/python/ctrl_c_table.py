@@ -3,7 +3,8 @@ call's run (5 % to 95 % of it), stops the call with KeyboardInterrupt itself soo
 leaves its inputs as they were.
 
 Soon means within `BOUND`, or within twice the time it takes to free the finished call's result
-where that is longer (a stopped call frees what it built, at most as much), not counting the time
+where that is longer (a stopped call frees what it built, at most as much; a table may allow a
+fixed `slack` past that time instead of doubling it), not counting the time
 the call's thread spent ready to run while other processes held the cores. The points are placed
 on the shortest run seen: the first run may pay for fresh pages and a cold cache, and another
 process may slow any run down. A point that the call outran (it returned before the signal) is
@@ -62,7 +63,7 @@ def _measure(call, state, prepare):
     return whole, freeing, finished
 
 
-def check_stops(sender, call, state, prepare=None):
+def check_stops(sender, call, state, prepare=None, slack=None):
     """Signals `call()` at every point of `FRACTIONS`. `state()` reads the inputs (compared before
     and after each stopped call; a stopped call leaves them as they were, a finished one may not);
     `prepare()` runs before each run, outside the measured time: a call that changes its receiver
@@ -72,7 +73,7 @@ def check_stops(sender, call, state, prepare=None):
     gc.disable()
     try:
         whole, freeing, finished = _measure(call, state, prepare)
-        bound = max(BOUND, 2 * freeing)
+        bound = max(BOUND, 2 * freeing if slack is None or SANITIZED else freeing + slack)
         late, hits = [], 0
         before = None
         for fraction in FRACTIONS:

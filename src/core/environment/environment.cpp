@@ -190,6 +190,23 @@ void Environment::remove_variables(std::span<const uint32_t> indices) {
   publish_prefix();
 }
 
+Status Environment::remove_variables(std::span<const uint32_t> indices, InterruptPoll& poll) {
+  // The binary variables whose removed twins name them back lose their links in the same pass.
+  std::vector<uint32_t> unlinked;
+  for (const uint32_t idx : indices) {
+    OV_TRY(poll.step());
+    const Variable* v = variables_.find(idx);
+    if (v == nullptr || v->vtype != Vtype::InvertedBinary || !v->counterpart) continue;
+    if (const Variable* twin = variables_.find(*v->counterpart); twin && twin->counterpart == idx) {
+      unlinked.push_back(*v->counterpart);
+    }
+  }
+  registered_prefix_.store(0);
+  const Status removed = variables_.erase_all(indices, unlinked, poll);
+  publish_prefix();
+  return removed;
+}
+
 bool operator==(const Environment& a, const Environment& b) {
   // The name index follows from the records.
   return a.id_ == b.id_ && a.next_idx_ == b.next_idx_ && a.variables_ == b.variables_;

@@ -153,6 +153,9 @@ class Environment {
   /// `remove_variable` for each index (unregistered ones skipped) in one pass over the
   /// variables, where one call per index would shift the insertion order each time.
   void remove_variables(std::span<const uint32_t> indices);
+  /// `remove_variables` in time linear in the environment with a step of `poll` per variable,
+  /// for removals from environments of millions; `Interrupted` leaves the environment as it was.
+  [[nodiscard]] Status remove_variables(std::span<const uint32_t> indices, InterruptPoll& poll);
 
   /// Value equality: identifier, variables in order, names and `next_idx`.
   friend bool operator==(const Environment& a, const Environment& b);

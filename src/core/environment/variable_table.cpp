@@ -29,12 +29,13 @@ const Variable* VariableTable::find(uint32_t idx) const noexcept {
   return pos == size_ ? nullptr : &at(pos);
 }
 
-size_t VariableTable::probe(std::string_view name, size_t hash) const noexcept {
-  const size_t mask = slots_.size() - 1;
+size_t VariableTable::probe_in(const std::vector<uint32_t>& slots, const std::vector<uint8_t>& tags,
+                               std::string_view name, size_t hash) const noexcept {
+  const size_t mask = slots.size() - 1;
   const uint8_t tag = tag_of(hash);
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const uint8_t t = tags_[slot];
-    if (t == 0 || (t == tag && find(slots_[slot])->name == name)) return slot;
+    const uint8_t t = tags[slot];
+    if (t == 0 || (t == tag && find(slots[slot])->name == name)) return slot;
   }
 }
 
@@ -182,20 +183,21 @@ bool VariableTable::insert(uint32_t idx, Variable&& variable) {
   return true;
 }
 
-void VariableTable::unlink_name(size_t slot) noexcept {
+void VariableTable::unlink_name_in(std::vector<uint32_t>& slots, std::vector<uint8_t>& tags,
+                                   size_t slot) const noexcept {
   // Backward-shift deletion: later entries of the probe run move into the hole.
-  const size_t mask = slots_.size() - 1;
+  const size_t mask = slots.size() - 1;
   size_t hole = slot;
-  for (size_t next = (hole + 1) & mask; tags_[next] != 0; next = (next + 1) & mask) {
-    const size_t home = name_hash(find(slots_[next])->name) & mask;
+  for (size_t next = (hole + 1) & mask; tags[next] != 0; next = (next + 1) & mask) {
+    const size_t home = name_hash(find(slots[next])->name) & mask;
     // The entry may fill the hole when its home does not lie in (hole, next].
     const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
     if (stays) continue;
-    slots_[hole] = slots_[next];
-    tags_[hole] = tags_[next];
+    slots[hole] = slots[next];
+    tags[hole] = tags[next];
     hole = next;
   }
-  tags_[hole] = 0;
+  tags[hole] = 0;
 }
 
 void VariableTable::erase(uint32_t idx) {
@@ -260,6 +262,98 @@ void VariableTable::erase_all(std::span<const uint32_t> indices) {
   } catch (...) {
     positions_.clear();
   }
+}
+
+Status VariableTable::erase_all(std::span<const uint32_t> indices,
+                                std::span<const uint32_t> unlinked, InterruptPoll& poll) {
+  // Per position: what becomes of the record.
+  enum Mark : uint8_t { kStays, kGone, kUnlinked };
+  std::vector<uint8_t> marks;
+  OV_TRY(polled_assign(marks, size_, uint8_t{kStays}, poll));
+  size_t count = 0;
+  size_t first_gone = size_;
+  for (const uint32_t idx : indices) {
+    OV_TRY(poll.step());
+    const size_t pos = position_of(idx);
+    if (pos == size_ || marks[pos] == kGone) continue;
+    marks[pos] = kGone;
+    ++count;
+    first_gone = std::min(first_gone, pos);
+  }
+  size_t unlinks = 0;
+  for (const uint32_t idx : unlinked) {
+    OV_TRY(poll.step());
+    const size_t pos = position_of(idx);
+    if (pos == size_ || marks[pos] != kStays) continue;
+    marks[pos] = kUnlinked;
+    ++unlinks;
+  }
+  if (count == 0 && unlinks == 0) return {};
+  const size_t kept = size_ - count;
+
+  // What takes the place of the index lists, built beside them while every record is where they
+  // say: the names of the removed records leave a copy of the name index.
+  std::vector<uint32_t> slots = OV_TRY(polled_copy(slots_, poll));
+  std::vector<uint8_t> tags = OV_TRY(polled_copy(tags_, poll));
+  for (size_t pos = first_gone; pos < size_; ++pos) {
+    if (marks[pos] != kGone) continue;
+    OV_TRY(poll.step());
+    const std::string& name = at(pos).name;
+    unlink_name_in(slots, tags, probe_in(slots, tags, name, name_hash(name)));
+  }
+  // A removed tail leaves no gap.
+  const bool dense = indices_.empty() && first_gone + count == size_;
+  std::vector<uint32_t> kept_indices;
+  std::vector<uint32_t> positions;
+  if (!dense) {
+    kept_indices.reserve(kept);
+    for (size_t pos = 0; pos < size_; ++pos) {
+      OV_TRY(poll.step());
+      if (marks[pos] != kGone) kept_indices.push_back(index_at(pos));
+    }
+    const uint64_t range = kept_indices.empty() ? 0 : uint64_t{kept_indices.back()} + 1;
+    if (range != 0 && range <= 4 * static_cast<uint64_t>(kept) + 64) {
+      OV_TRY(polled_assign(positions, range, uint32_t{0}, poll));
+      for (size_t pos = 0; pos < kept; ++pos) {
+        OV_TRY(poll.step());
+        positions[kept_indices[pos]] = static_cast<uint32_t>(pos + 1);
+      }
+    }
+  }
+  std::vector<size_t> unlink_at;
+  unlink_at.reserve(unlinks);
+
+  // The records that stay move forward by swaps, the removed ones gather behind them; a stop
+  // swaps them back, in reverse order, which costs no more than the swaps made.
+  size_t to = first_gone;
+  for (size_t pos = first_gone; pos < size_; ++pos) {
+    if (Status go_on = poll.step(); !go_on) [[unlikely]] {
+      while (pos-- > first_gone) {
+        if (marks[pos] == kGone) continue;
+        if (--to != pos) std::swap(at(to), at(pos));
+      }
+      return go_on;
+    }
+    if (marks[pos] == kGone) continue;
+    if (to != pos) std::swap(at(to), at(pos));
+    if (marks[pos] == kUnlinked) unlink_at.push_back(to);
+    ++to;
+  }
+  for (size_t pos = 0; pos < first_gone; ++pos) {
+    if (marks[pos] == kUnlinked) unlink_at.push_back(pos);
+  }
+
+  // Nothing fails from here on.
+  for (; size_ > kept; --size_) {
+    blocks_.back().pop_back();
+    if (blocks_.back().empty()) blocks_.pop_back();
+  }
+  for (const size_t pos : unlink_at) at(pos).counterpart.reset();
+  slots_ = std::move(slots);
+  tags_ = std::move(tags);
+  indices_ = std::move(kept_indices);
+  positions_ = std::move(positions);
+  return {};
 }
 
 size_t VariableTable::memory_bytes() const noexcept {

@@ -118,6 +118,12 @@ class VariableTable {
   /// `erase` for each of `indices` (absent ones and repeats skipped) in one pass over the
   /// records, where one `erase` per index would shift the tail each time.
   void erase_all(std::span<const uint32_t> indices);
+  /// `erase_all` with a step of `poll` per record and per index, for removals from tables of
+  /// millions: the index lists are built anew beside the old ones and the records move by swaps,
+  /// which a stop undoes, so `Interrupted` leaves the table as it was. Each record of `unlinked`
+  /// that stays loses its counterpart. Time linear in the table, whatever the number removed.
+  [[nodiscard]] Status erase_all(std::span<const uint32_t> indices,
+                                 std::span<const uint32_t> unlinked, InterruptPoll& poll);
   /// Room for `count` variables in all, so that adding them does not fail halfway for lack of
   /// memory in the name table.
   void reserve(size_t count);
@@ -159,10 +165,17 @@ class VariableTable {
   /// The tag of a hash: never 0, which marks a free slot.
   static uint8_t tag_of(size_t hash) noexcept { return static_cast<uint8_t>((hash >> 56) | 1); }
   /// The slot holding `name`, or the first free slot on its probe path.
-  size_t probe(std::string_view name, size_t hash) const noexcept;
+  size_t probe(std::string_view name, size_t hash) const noexcept {
+    return probe_in(slots_, tags_, name, hash);
+  }
+  /// `probe` over name slots of this table's names (the live ones or a copy being edited).
+  size_t probe_in(const std::vector<uint32_t>& slots, const std::vector<uint8_t>& tags,
+                  std::string_view name, size_t hash) const noexcept;
   void grow_names(size_t count);
   [[nodiscard]] Status grow_names(size_t count, InterruptPoll& poll);
-  void unlink_name(size_t slot) noexcept;
+  void unlink_name(size_t slot) noexcept { unlink_name_in(slots_, tags_, slot); }
+  void unlink_name_in(std::vector<uint32_t>& slots, std::vector<uint8_t>& tags,
+                      size_t slot) const noexcept;
 
   // Every block but the last holds exactly kBlock records; the first grows like a vector until
   // it is full, later ones are reserved whole.

@@ -45,10 +45,9 @@ struct SequentialSubstitution::VarInfo {
   bool named_as_twin = false;  // some variable's counterpart is this one
 };
 
-struct SequentialSubstitution::Work {
-  explicit Work(Expression* e) noexcept : expr(e) {}
-
-  Expression* expr;
+// What only some expressions need: most rows of a large model are linear, and the terms their
+// steps add land at the end of the store.
+struct SequentialSubstitution::Extra {
   // Linear entries added below the end of the sorted store, merged in by `finish`; inserting
   // each into the store would shift its tail every time.
   std::unordered_map<uint32_t, double> lin_extra;
@@ -61,11 +60,25 @@ struct SequentialSubstitution::Work {
   std::unordered_map<uint32_t, std::vector<uint32_t>> late_cols;
   // Step to the higher-order keys that hold its target.
   std::unordered_map<uint32_t, std::vector<std::string>> ho_keys;
+};
+
+// One per expression of the model, so kept small: millions of rows make as many, and a stopped
+// run frees them all.
+struct SequentialSubstitution::Work {
+  explicit Work(Expression* e) noexcept : expr(e) {}
+
+  Extra& more() {
+    if (!extra) extra = std::make_unique<Extra>();
+    return *extra;
+  }
+
+  Expression* expr;
   uint32_t zeros_step = kNoStep;
-  std::vector<ZeroAt> zeros;
   // A higher-order coefficient was 0.0 when indexed or became 0.0 in a step: only then does the
   // write-back walk the higher-order store, whose millions of nodes lie all over memory.
   bool higher_zeros = false;
+  std::vector<ZeroAt> zeros;
+  std::unique_ptr<Extra> extra;  // made at the first use
 };
 
 namespace {
@@ -176,12 +189,13 @@ void SequentialSubstitution::index_expressions() {
       }
     }
     if (e.quadratic) {
+      Extra& more = work.more();
       for (const TwoVarTerm& row : e.quadratic->adj) {
         for (const OneVarTerm& entry : row.neighborhood) {
           if (halted()) return;
           // A stored zero is indexed too: a contribution may make it count before its step.
           if (step(entry.idx) != kNoStep && entry.idx != row.idx) {
-            work.cols.emplace_back(step(entry.idx), row.idx);
+            more.cols.emplace_back(step(entry.idx), row.idx);
           }
           if (entry.bias != 0.0 && (!see(row.idx) || !see(entry.idx))) {
             direct_ = true;
@@ -190,16 +204,16 @@ void SequentialSubstitution::index_expressions() {
         }
       }
       // By step; the rows of a step stay ascending as they were met.
-      if (work.cols.size() >= 64 && targets_.size() <= 8 * work.cols.size()) {
+      if (more.cols.size() >= 64 && targets_.size() <= 8 * more.cols.size()) {
         per_step.assign(targets_.size() + 1, 0);
-        for (const auto& [s, row] : work.cols) ++per_step[s + 1];
+        for (const auto& [s, row] : more.cols) ++per_step[s + 1];
         for (size_t s = 0; s < targets_.size(); ++s) per_step[s + 1] += per_step[s];
-        work.col_start.assign(per_step.begin(), per_step.end());
-        std::vector<std::pair<uint32_t, uint32_t>> sorted(work.cols.size());
-        for (const auto& entry : work.cols) sorted[per_step[entry.first]++] = entry;
-        work.cols = std::move(sorted);
+        more.col_start.assign(per_step.begin(), per_step.end());
+        std::vector<std::pair<uint32_t, uint32_t>> sorted(more.cols.size());
+        for (const auto& entry : more.cols) sorted[per_step[entry.first]++] = entry;
+        more.cols = std::move(sorted);
       } else {
-        std::sort(work.cols.begin(), work.cols.end());
+        std::sort(more.cols.begin(), more.cols.end());
       }
     }
     if (e.higher_order) {
@@ -218,7 +232,10 @@ void SequentialSubstitution::index_expressions() {
         }
         std::sort(steps_here.begin(), steps_here.end());
         steps_here.erase(std::unique(steps_here.begin(), steps_here.end()), steps_here.end());
-        for (const uint32_t s : steps_here) work.ho_keys[s].push_back(key);
+        if (!steps_here.empty()) {
+          auto& ho_keys = work.more().ho_keys;
+          for (const uint32_t s : steps_here) ho_keys[s].push_back(key);
+        }
       }
     }
   }
@@ -258,7 +275,7 @@ Status SequentialSubstitution::substitute(const VarRef& target, const Expression
   if (direct_) {
     OV_TRY(check_interrupt());
     OV_TRY(model_.substitute(target, replacement));
-    released_ = ++next_;
+    ++next_;
     return {};
   }
   // What `Model::substitute` checks before it changes anything.
@@ -309,24 +326,29 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
   double lin_t = 0.0;
   if (const OneVarTerm* held = lin.find(t)) {
     lin_t = held->bias;
-  } else if (const auto it = work.lin_extra.find(t); it != work.lin_extra.end()) {
-    lin_t = it->second;
+  } else if (work.extra) {
+    if (const auto it = work.extra->lin_extra.find(t); it != work.extra->lin_extra.end()) {
+      lin_t = it->second;
+    }
   }
   Scratch& scratch = *scratch_;
-  if (e.quadratic && !work.table) work.table.emplace(*e.quadratic, vars_.size());
-  const auto find_row = [&](uint32_t idx) { return work.table ? work.table->find(idx) : nullptr; };
+  if (e.quadratic && !work.more().table) work.extra->table.emplace(*e.quadratic, vars_.size());
+  const auto find_row = [&](uint32_t idx) {
+    return work.extra && work.extra->table ? work.extra->table->find(idx) : nullptr;
+  };
   std::vector<Pair>& pairs = scratch.pairs;
   pairs.clear();
   if (e.quadratic) {
+    Extra& more = *work.extra;
     std::vector<uint32_t>& rows = scratch.rows;
     rows.clear();
-    const auto from = work.col_start.empty()
-                          ? std::lower_bound(work.cols.begin(), work.cols.end(), std::pair{s, 0u})
-                          : work.cols.begin() + work.col_start[s];
-    for (auto it = from; it != work.cols.end() && it->first == s; ++it) rows.push_back(it->second);
-    if (const auto late = work.late_cols.find(s); late != work.late_cols.end()) {
+    const auto from = more.col_start.empty()
+                          ? std::lower_bound(more.cols.begin(), more.cols.end(), std::pair{s, 0u})
+                          : more.cols.begin() + more.col_start[s];
+    for (auto it = from; it != more.cols.end() && it->first == s; ++it) rows.push_back(it->second);
+    if (const auto late = more.late_cols.find(s); late != more.late_cols.end()) {
       rows.insert(rows.end(), late->second.begin(), late->second.end());
-      work.late_cols.erase(late);
+      more.late_cols.erase(late);
       std::sort(rows.begin(), rows.end());
       rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     }
@@ -344,14 +366,16 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
   }
   std::vector<std::pair<std::string, double>>& higher = scratch.higher;
   higher.clear();
-  if (const auto keys = work.ho_keys.find(s); keys != work.ho_keys.end()) {
-    std::vector<std::string> list = std::move(keys->second);
-    work.ho_keys.erase(keys);
-    std::sort(list.begin(), list.end());
-    list.erase(std::unique(list.begin(), list.end()), list.end());
-    for (auto& key : list) {
-      const auto it = e.higher_order->entries.find(key);
-      if (it != e.higher_order->entries.end()) higher.emplace_back(std::move(key), it->second);
+  if (auto* ho_keys = work.extra ? &work.extra->ho_keys : nullptr) {
+    if (const auto keys = ho_keys->find(s); keys != ho_keys->end()) {
+      std::vector<std::string> list = std::move(keys->second);
+      ho_keys->erase(keys);
+      std::sort(list.begin(), list.end());
+      list.erase(std::unique(list.begin(), list.end()), list.end());
+      for (auto& key : list) {
+        const auto it = e.higher_order->entries.find(key);
+        if (it != e.higher_order->entries.end()) higher.emplace_back(std::move(key), it->second);
+      }
     }
   }
 
@@ -402,7 +426,7 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
       slot = &held->bias;
       *slot = v + *slot;
     } else {
-      auto [it, inserted] = work.lin_extra.try_emplace(idx, v);
+      auto [it, inserted] = work.more().lin_extra.try_emplace(idx, v);
       if (!inserted) it->second = v + it->second;
       slot = &it->second;
     }
@@ -413,17 +437,18 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
   const auto add_quad = [&](uint32_t a, uint32_t b, double v) {
     if (v == 0.0) return;
     if (!e.quadratic) e.quadratic.emplace();
-    if (!work.table) work.table.emplace(*e.quadratic, vars_.size());
+    Extra& more = work.more();
+    if (!more.table) more.table.emplace(*e.quadratic, vars_.size());
     const uint32_t lo = std::min(a, b);
     const uint32_t hi = std::max(a, b);
     if (cached_row == nullptr || cached_row->idx != lo)
-      cached_row = &work.table->find_or_insert(lo);
+      cached_row = &more.table->find_or_insert(lo);
     TwoVarTerm& row = *cached_row;
     const size_t before = row.neighborhood.size();
     double& slot = row.neighborhood.entry(hi);
     slot += v;
     if (row.neighborhood.size() != before && lo != hi && pending(hi)) {
-      work.late_cols[step_of_[hi]].push_back(lo);
+      more.late_cols[step_of_[hi]].push_back(lo);
     }
     if (slot == 0.0) note_zero({ZeroAt::Store::Quadratic, lo, hi, {}});
   };
@@ -437,7 +462,7 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
       std::sort(indices.begin(), indices.end());
       indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
       for (const uint32_t idx : indices) {
-        if (pending(idx)) work.ho_keys[step_of_[idx]].push_back(key);
+        if (pending(idx)) work.more().ho_keys[step_of_[idx]].push_back(key);
       }
     }
     if (it->second == 0.0) {
@@ -517,11 +542,17 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
   return {};
 }
 
-void SequentialSubstitution::release_replaced() {
-  if (released_ >= next_) return;
-  model_.environment.write()->remove_variables(
-      std::span(targets_).subspan(released_, next_ - released_));
-  released_ = next_;
+bool SequentialSubstitution::free_name(std::string_view name) {
+  if (direct_) return false;  // a replaced variable has left already
+  const auto env = model_.environment.write();
+  const std::optional<uint32_t> idx = env->variable_map().index_of(name);
+  if (!idx || *idx >= step_of_.size() || step_of_[*idx] >= next_) return false;
+  // No variable name holds a NUL byte: no pass adds one, and no other variable holds it.
+  Variable renamed = *env->find(*idx);
+  renamed.name.assign(1, '\0');
+  renamed.name += std::to_string(*idx);
+  if (!env->insert_variable(*idx, std::move(renamed))) env->remove_variable(*idx);
+  return true;
 }
 
 void SequentialSubstitution::normalise(Work& work) {
@@ -553,14 +584,14 @@ void SequentialSubstitution::normalise(Work& work) {
   const auto keep_lin = [&](uint32_t idx, double bias) {
     return !done(idx) && (bias != 0.0 || kept_lin.contains(idx));
   };
-  if (work.lin_extra.empty()) {
+  if (!work.extra || work.extra->lin_extra.empty()) {
     // Filtered where they lie: a stopped run writes back every expression, and a pass of
     // millions of terms through fresh memory takes several times as long as freeing them.
     lin.retain([&](const OneVarTerm& t) { return keep_lin(t.idx, t.bias); });
   } else {
     std::vector<OneVarTerm> extra;
-    extra.reserve(work.lin_extra.size());
-    for (const auto& [idx, bias] : work.lin_extra) {
+    extra.reserve(work.extra->lin_extra.size());
+    for (const auto& [idx, bias] : work.extra->lin_extra) {
       if (keep_lin(idx, bias)) extra.push_back({bias, idx});
     }
     std::sort(extra.begin(), extra.end(),
@@ -575,7 +606,7 @@ void SequentialSubstitution::normalise(Work& work) {
     }
     merged.insert(merged.end(), extra.begin() + static_cast<std::ptrdiff_t>(k), extra.end());
     lin.assign_sorted(std::move(merged));
-    work.lin_extra = {};
+    work.extra->lin_extra = {};
   }
 
   if (e.quadratic) {
@@ -589,9 +620,9 @@ void SequentialSubstitution::normalise(Work& work) {
       entries.erase(last, entries.end());
       return !entries.empty();
     };
-    if (work.table) {
-      work.table->write_back(keep_row);
-      work.table.reset();
+    if (work.extra && work.extra->table) {
+      work.extra->table->write_back(keep_row);
+      work.extra->table.reset();
     } else {
       RowTable::filter(*e.quadratic, keep_row);
     }
@@ -608,37 +639,30 @@ void SequentialSubstitution::normalise(Work& work) {
   // A rebuilt expression's offset is a sum begun at 0.0, never -0.0.
   if (e.offset == 0.0) e.offset = 0.0;
   // Release what the steps needed.
-  work.cols = {};
-  work.col_start = {};
-  work.late_cols = {};
-  work.ho_keys = {};
+  work.extra.reset();
   work.zeros = {};
 }
 
-void SequentialSubstitution::write_back() {
-  if (finished_) return;
+Status SequentialSubstitution::write_back() {
+  if (finished_) return {};
   finished_ = true;
-  if (!direct_ && next_ > 0) {
-    for (Work& work : work_) normalise(work);
-  }
-}
-
-Status SequentialSubstitution::finish() {
-  write_back();
-  // Removing names from a large environment takes a while: batches keep Ctrl-C prompt, and the
-  // hook is asked with no lock held.
-  constexpr size_t kBatch = 16384;
-  while (released_ < next_) {
-    OV_TRY(check_interrupt());
-    const size_t end = std::min(next_, released_ + kBatch);
-    model_.environment.write()->remove_variables(
-        std::span(targets_).subspan(released_, end - released_));
-    released_ = end;
+  if (direct_ || next_ == 0) return {};
+  for (Work& work : work_) {
+    const Expression& e = *work.expr;
+    OV_TRY(poll_.step(1 + e.linear.biases.size() + (e.quadratic ? e.quadratic->adj.size() : 0) +
+                      (work.extra ? work.extra->lin_extra.size() : 0)));
+    normalise(work);
   }
   return {};
 }
 
-void SequentialSubstitution::abandon() { write_back(); }
+Status SequentialSubstitution::finish() {
+  OV_TRY(write_back());
+  if (direct_ || removed_) return {};
+  OV_TRY(model_.environment.write()->remove_variables(std::span(targets_).first(next_), poll_));
+  removed_ = true;
+  return {};
+}
 
 PassStatus end_substitution(SequentialSubstitution& substitution, PassStatus steps) {
   if (!steps) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/interrupt.hpp"
@@ -25,10 +26,10 @@ namespace ov {
 // so adding in place rounds alike.) A model whose expressions name a variable the environment
 // does not hold is handled by `Model::substitute` itself, step by step, which reports it.
 //
-// The replaced variables leave the environment in `finish` (or `release_replaced`), not at
-// their step; a binary target whose inverted twin is not a target before it is left to
-// `Model::substitute`, which may keep it. The model may not be used otherwise until `finish`
-// has run.
+// The replaced variables leave the environment in `finish`, not at their step; a binary target
+// whose inverted twin is not a target before it is left to `Model::substitute`, which may keep
+// it. The model may not be used otherwise until `finish` has run, nor at all after `abandon` or
+// an interrupted `finish`: it is then only fit to be dropped.
 class SequentialSubstitution {
  public:
   /// `targets`: the variables that will be replaced, in the order of the calls.
@@ -41,21 +42,23 @@ class SequentialSubstitution {
   /// has changed nothing; the interrupt hook is asked as the steps go (`Interrupted`).
   [[nodiscard]] Status substitute(const VarRef& target, const Expression& replacement);
 
-  /// Removes the variables replaced so far from the environment now, freeing their names.
-  void release_replaced();
+  /// Frees `name` when a variable replaced so far holds it (a variable added for a later step
+  /// may take it then): that variable holds a name no variable can take until `finish` removes
+  /// it. False, and nothing changed, when no replaced variable holds the name.
+  bool free_name(std::string_view name);
 
   /// Writes the stores back as the last substitution leaves them (zeros that did not cancel in
   /// the last step dropped, empty stores absent) and removes the replaced variables from the
-  /// environment, a batch at a time, asking the interrupt hook between batches. Interrupted, the
-  /// model is whole but holds replaced variables that no expression uses any more; calling
-  /// again goes on. Must run (or `abandon`) before the model is used again.
+  /// environment, in time linear in the model, asking the interrupt hook as it goes. Must run
+  /// (or `abandon`) before the model is used again; interrupted, it leaves a model to drop.
   [[nodiscard]] Status finish();
 
-  /// For a run that stops here: writes the stores back as `finish` does but leaves the replaced
-  /// variables in the environment, unused, so that an interrupted run ends at once.
-  void abandon();
+  /// For a run that stops here, whose model is dropped: rebuilds nothing, so that the run ends
+  /// at once.
+  void abandon() noexcept { finished_ = true; }
 
  private:
+  struct Extra;
   struct Work;
   struct VarInfo;
   struct Scratch;
@@ -64,14 +67,14 @@ class SequentialSubstitution {
   void learn_variables(const Expression& replacement);
   [[nodiscard]] Status step(Work& work, uint32_t t, const Expression& replacement);
   void normalise(Work& work);
-  void write_back();
+  [[nodiscard]] Status write_back();
 
   Model& model_;
   std::vector<uint32_t> targets_;
   size_t next_ = 0;      // the step `substitute` runs next
-  size_t released_ = 0;  // targets before this one have left the environment
-  bool direct_ = false;  // every step is `Model::substitute` itself
+  bool direct_ = false;  // every step is `Model::substitute` itself, which removes its target
   bool finished_ = false;
+  bool removed_ = false;  // the replaced variables have left the environment
   uint32_t initial_next_idx_ = 0;
   std::vector<uint32_t> step_of_;  // by variable index: the target's step, or none
   std::vector<VarInfo> vars_;      // by variable index, for the reductions of products

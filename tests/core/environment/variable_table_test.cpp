@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "../../base/interrupt_scope.hpp"
+
 namespace ov {
 namespace {
 
@@ -116,6 +118,61 @@ TEST(VariableTableTest, EraseAllMatchesSingleErases) {
       // The table goes on taking variables after the removal.
       ASSERT_TRUE(many.insert(20'000, record("after")));
       EXPECT_EQ(many.index_of("after"), 20'000u);
+    }
+  }
+}
+
+// The polled removal builds the table anew: it matches the removal in place (records, order,
+// names and the unlinked counterparts), keeps taking variables, and a stop at any poll leaves the
+// table as it was. Removals from the first block, from a later one (the blocks before it are
+// taken over), of a tail, and with unlinks only.
+TEST(VariableTableTest, PolledEraseAllMatchesTheRemovalInPlace) {
+  enum class Gone { Anywhere, Late, Tail, None };
+  std::mt19937 rng(11);
+  for (const bool sparse : {false, true}) {
+    for (const Gone where : {Gone::Anywhere, Gone::Late, Gone::Tail, Gone::None}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "sparse " << sparse << ", case " << static_cast<int>(where));
+      VariableTable before;
+      std::vector<uint32_t> all;
+      for (uint32_t i = 0; i < 3000; ++i) {
+        const uint32_t idx = sparse ? 2 * i + 5 : i;
+        Variable v = record(i % 4 == 0 ? "long_enough_to_live_on_the_heap_" + std::to_string(idx)
+                                       : "v" + std::to_string(idx));
+        if (i % 7 == 0) v.counterpart = idx + 1;
+        ASSERT_TRUE(before.insert(idx, std::move(v)));
+        all.push_back(idx);
+      }
+      std::vector<uint32_t> gone;
+      for (int k = 0; k < 500; ++k) {
+        if (where == Gone::Anywhere) gone.push_back(all[rng() % all.size()]);
+        if (where == Gone::Late) gone.push_back(all[1500 + rng() % 1500]);
+        if (where == Gone::Tail && k < 300) gone.push_back(all[all.size() - 1 - k]);
+      }
+      gone.push_back(99'999);  // absent
+      std::vector<uint32_t> unlinked;
+      for (size_t k = 0; k < all.size(); k += 7) unlinked.push_back(all[k]);
+
+      VariableTable want = before;
+      want.erase_all(gone);
+      for (const uint32_t idx : unlinked) {
+        if (Variable* v = want.find(idx)) v->counterpart.reset();
+      }
+      VariableTable got = before;
+      const auto [done, polls] = testing::stop_at_every_poll(
+          [&] {
+            InterruptPoll poll(64);
+            return got.erase_all(gone, unlinked, poll);
+          },
+          [&] { ASSERT_TRUE(got == before); });
+      EXPECT_GT(polls, 5);
+      ASSERT_TRUE(got == want);
+      std::map<uint32_t, std::string> names;
+      for (const auto& [idx, v] : want) names[idx] = v.name;
+      expect_same(got, names);
+      ASSERT_TRUE(got.insert(20'000, record("after")));
+      EXPECT_EQ(got.index_of("after"), 20'000u);
+      for (const uint32_t idx : gone) EXPECT_FALSE(got.index_of("v" + std::to_string(idx)));
     }
   }
 }

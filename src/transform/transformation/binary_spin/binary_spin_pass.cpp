@@ -110,9 +110,9 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
             failed("binary-spin lookup ('" + old_name + "'): " + old_var.error().display()));
       }
       auto added = Environment::add_variable(model.environment, new_name, vtype_, std::nullopt);
-      if (!added && added.error().kind() == ErrorKind::VariableExists) {
-        // Replaced variables leave the environment at their step: free the names they held.
-        substitution.release_replaced();
+      // Replaced variables leave the environment at the end: a name one of them holds is freed.
+      if (!added && added.error().kind() == ErrorKind::VariableExists &&
+          substitution.free_name(new_name)) {
         added = Environment::add_variable(model.environment, new_name, vtype_, std::nullopt);
       }
       if (!added) {

@@ -173,7 +173,7 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
     const Constraint& c = it->second;
     const size_t terms = c.lhs.linear.biases.size();
     if (auto go_on = poll.step(1 + terms * terms); !go_on) {
-      remove_moved();
+      // The run stops here and its model is dropped: nothing is written back.
       return fail(TranspileError::external(std::move(go_on).error()));
     }
     if (c.comparator != Comparator::Eq) {
@@ -202,7 +202,9 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
       return fail(TranspileError::external(std::move(added).error()));
     }
   }
-  remove_moved();
+  // Every constraint has moved: the collection is emptied at once, not one removal at a time.
+  objective.finish();
+  data = {};
   return {};
 }
 

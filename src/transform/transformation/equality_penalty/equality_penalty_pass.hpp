@@ -22,7 +22,8 @@ class EqualityConstraintsToQuadraticPenaltyPass final : public TransformationPas
   /// Adds f·(lhs − rhs)² to the objective for each constraint in collection order and removes
   /// it, f being the max-bias result (1 when it is 0) times `penalty_scaling`, negated for a
   /// maximising model so that a violation never improves the objective. An inequality fails the
-  /// run, the equalities before it already moved.
+  /// run, the equalities before it already moved. A stopped run (`Interrupted`) leaves a model
+  /// only fit to be dropped.
   [[nodiscard]] static PassStatus apply(Model& model, const PassContext& context,
                                         double penalty_scaling);
 

@@ -2,8 +2,10 @@
 #include "transform/transformation/integer_to_binary/integer_to_binary_artifact.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -124,47 +126,142 @@ constexpr size_t kScannedPairs = 8;
 
 }  // namespace
 
-Result<Bytes> IntegerToBinaryArtifact::encode() const {
-  // A top-level field of a message only appends to it: the message is written a few thousand
-  // entries at a time, each piece encoded on its own, with a poll between two. An artifact of a
-  // large model takes a while to write.
+namespace {
+
+// Calls `emit(weight)` for each weight of `binary_weights(d)`, d >= 1, allocating nothing.
+template <class Emit>
+void for_each_weight(uint64_t d, const Emit& emit) {
+  const int k = std::bit_width(d) - 1;
+  for (int j = 0; j < k; ++j) emit(uint64_t{1} << j);
+  emit(d - (uint64_t{1} << k) + 1);
+}
+
+// Writes the message of two lists: `integers` (`size()`, `name(k)` and
+// `binaries(k, emit(binary, weight))`) and `offsets` (`size()`, `name(k)`, `value(k)`). A
+// top-level field of a message only appends to it: the message is written a few thousand
+// entries at a time, each piece encoded on its own, with a poll between two. An artifact of a
+// large model takes a while to write.
+template <class Integers, class Offsets>
+Result<Bytes> encode_lists(const Integers& integers, const Offsets& offsets) {
   constexpr size_t kPiece = 4096;
   Bytes message;
   const auto append = [&](auto&& emit) {
     const Bytes piece = encode_message(emit);
     message.insert(message.end(), piece.begin(), piece.end());
   };
-  // Emits `write(out, item)` for the items of `map` in pieces.
-  const auto in_pieces = [&](const auto& map, const auto& write) -> Status {
-    for (auto from = map.begin(); from != map.end();) {
+  // Emits `write(out, k)` for k in [0, n) in pieces.
+  const auto in_pieces = [&](size_t n, const auto& write) -> Status {
+    for (size_t from = 0; from < n; from += kPiece) {
       OV_TRY(check_interrupt());
-      auto to = from;
-      for (size_t k = 0; k < kPiece && to != map.end(); ++k) ++to;
+      const size_t to = std::min(n, from + kPiece);
       append([&](auto& out) {
-        for (auto it = from; it != to; ++it) write(out, *it);
+        for (size_t k = from; k < to; ++k) write(out, k);
       });
-      from = to;
     }
     return {};
   };
-  OV_TRY(in_pieces(varmap, [](auto& out, const auto& item) { out.string_present(1, item.first); }));
+  OV_TRY(in_pieces(integers.size(),
+                   [&](auto& out, size_t k) { out.string_present(1, integers.name(k)); }));
   std::vector<uint64_t> weights;
-  OV_TRY(in_pieces(varmap, [&](auto& out, const auto& item) {
+  OV_TRY(in_pieces(integers.size(), [&](auto& out, size_t k) {
     weights.clear();
-    for (const auto& [binary, weight] : item.second) weights.push_back(weight);
+    integers.binaries(k, [&](std::string_view, uint64_t weight) { weights.push_back(weight); });
     out.message(2, [&](auto& entry) {
-      for (const auto& [binary, weight] : item.second) entry.string_present(1, binary);
+      integers.binaries(
+          k, [&](std::string_view binary, uint64_t) { entry.string_present(1, binary); });
       entry.packed_varints(2, std::span<const uint64_t>(weights));
     });
   }));
-  OV_TRY(in_pieces(offsetmap, [](auto& out, const auto& item) {
-    out.message(3, [&](auto& key) { key.string(1, item.first); });
+  OV_TRY(in_pieces(offsets.size(), [&](auto& out, size_t k) {
+    out.message(3, [&](auto& key) { key.string(1, offsets.name(k)); });
   }));
-  std::vector<int64_t> offsets;
-  offsets.reserve(offsetmap.size());
-  for (const auto& [name, offset] : offsetmap) offsets.push_back(offset);
-  append([&](auto& out) { out.packed_varints(4, offsets); });
+  std::vector<int64_t> values;
+  values.reserve(offsets.size());
+  for (size_t k = 0; k < offsets.size(); ++k) values.push_back(offsets.value(k));
+  append([&](auto& out) { out.packed_varints(4, values); });
   return seal_artifact(message);
+}
+
+// The artifact's two maps as the lists, in map order.
+struct VarmapList {
+  const IntegerToBinaryArtifact& a;
+  size_t size() const { return a.varmap.size(); }
+  std::string_view name(size_t k) const { return a.varmap.nth(k)->first; }
+  template <class Emit>
+  void binaries(size_t k, const Emit& emit) const {
+    for (const auto& [binary, weight] : a.varmap.nth(k)->second) emit(binary, weight);
+  }
+};
+
+struct OffsetmapList {
+  const IntegerToBinaryArtifact& a;
+  size_t size() const { return a.offsetmap.size(); }
+  std::string_view name(size_t k) const { return a.offsetmap.nth(k)->first; }
+  int64_t value(size_t k) const { return a.offsetmap.nth(k)->second; }
+};
+
+// The expansions as the two lists; a binary's name is made in a buffer of its own.
+class ExpansionLists {
+ public:
+  explicit ExpansionLists(const IntegerExpansions& x) noexcept : x_(x) {}
+
+  size_t size() const { return x_.names.size(); }
+  std::string_view name(size_t k) const { return x_.names[k]; }
+  int64_t value(size_t k) const { return x_.lowers[k]; }
+  template <class Emit>
+  void binaries(size_t k, const Emit& emit) const {
+    if (x_.widths[k] == 0) return;
+    binary_.assign(x_.names[k]);
+    binary_ += "_b";
+    const size_t stem = binary_.size();
+    uint64_t j = 0;
+    for_each_weight(x_.widths[k], [&](uint64_t weight) {
+      binary_.resize(stem);
+      binary_ += std::to_string(j++);
+      emit(std::string_view(binary_), weight);
+    });
+  }
+
+ private:
+  const IntegerExpansions& x_;
+  mutable std::string binary_;
+};
+
+}  // namespace
+
+std::vector<uint64_t> binary_weights(uint64_t d) {
+  std::vector<uint64_t> weights;
+  weights.reserve(static_cast<size_t>(std::bit_width(d)));
+  for_each_weight(d, [&](uint64_t weight) { weights.push_back(weight); });
+  return weights;
+}
+
+Result<Bytes> IntegerToBinaryArtifact::encode() const {
+  return encode_lists(VarmapList{*this}, OffsetmapList{*this});
+}
+
+Result<Bytes> IntegerExpansions::encode() const {
+  const ExpansionLists lists(*this);
+  return encode_lists(lists, lists);
+}
+
+Result<IntegerToBinaryArtifact> IntegerExpansions::artifact() const {
+  IntegerToBinaryArtifact artifact;
+  artifact.varmap.reserve(names.size());
+  artifact.offsetmap.reserve(names.size());
+  const ExpansionLists lists(*this);
+  InterruptPoll poll;
+  for (size_t k = 0; k < names.size(); ++k) {
+    OV_TRY(poll.step());
+    SmallOrderedStringMap<uint64_t> binaries;
+    binaries.reserve(static_cast<size_t>(std::bit_width(widths[k])));
+    lists.binaries(k, [&](std::string_view binary, uint64_t weight) {
+      binaries.insert_or_assign(std::string(binary), weight);
+    });
+    artifact.varmap.insert_or_assign(names[k], std::move(binaries));
+    artifact.offsetmap.insert_or_assign(names[k], lowers[k]);
+  }
+  return artifact;
 }
 
 Result<IntegerToBinaryArtifact> IntegerToBinaryArtifact::decode(ByteView data) {

@@ -32,6 +32,26 @@ struct IntegerToBinaryArtifact {
   friend bool operator==(const IntegerToBinaryArtifact&, const IntegerToBinaryArtifact&) = default;
 };
 
+/// The weights for a range of width 1 <= d < 2^62: 1, 2, ..., 2^(k-1) and d − 2^k + 1 for
+/// k = floor(log2 d), so that they sum to exactly d (10 gives 1, 2, 4, 3).
+[[nodiscard]] std::vector<uint64_t> binary_weights(uint64_t d);
+
+// What a run's artifact says, as the run finds it: each integer replaced, in order, with its
+// constant (the lower bound) and the width of its range, whose binaries are "{name}_b0",
+// "{name}_b1", ... with `binary_weights(width)` (none for width 0). A handful of allocations
+// where the artifact's maps take a few per integer: a stopped run of millions frees it at once,
+// and a pass manager's run writes the message from it without making the maps.
+struct IntegerExpansions {
+  std::vector<std::string> names;
+  std::vector<int64_t> lowers;
+  std::vector<uint64_t> widths;
+
+  /// The artifact, with a poll per integer; `Interrupted` when it asks to stop.
+  [[nodiscard]] Result<IntegerToBinaryArtifact> artifact() const;
+  /// The bytes `artifact().encode()` gives.
+  [[nodiscard]] Result<Bytes> encode() const;
+};
+
 // The same message read for mapping a solution back: the names are views into the opened
 // message and the lists are flat, so that reading and dropping it takes a handful of
 // allocations where `IntegerToBinaryArtifact::decode` makes two maps per integer (a large

@@ -39,16 +39,12 @@ std::optional<int64_t> as_int64(double bound) {
 
 }  // namespace
 
-std::vector<uint64_t> binary_weights(uint64_t d) {
-  const int k = std::bit_width(d) - 1;
-  std::vector<uint64_t> weights;
-  weights.reserve(static_cast<size_t>(k) + 1);
-  for (int j = 0; j < k; ++j) weights.push_back(uint64_t{1} << j);
-  weights.push_back(d - (uint64_t{1} << k) + 1);
-  return weights;
+PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
+  const IntegerExpansions expansions = OV_TRY(expand(model));
+  return OV_TRY_EXTERNAL(expansions.artifact());
 }
 
-PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
+PassResult<IntegerExpansions> IntegerToBinaryPass::expand(Model& model) {
   const EnvHandle& env = model.environment;
   std::vector<uint32_t> targets;
   size_t binaries = 0;  // that the integers with usable bounds take
@@ -72,8 +68,11 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
   // whole, with no poll.
   if (binaries != 0) env.write()->reserve(variables + binaries);
   std::sort(targets.begin(), targets.end());
-  IntegerToBinaryArtifact artifact;
-  if (targets.empty()) return artifact;
+  IntegerExpansions expansions;
+  if (targets.empty()) return expansions;
+  expansions.names.reserve(targets.size());
+  expansions.lowers.reserve(targets.size());
+  expansions.widths.reserve(targets.size());
 
   SequentialSubstitution substitution(model, targets);
   // A step adds variables to the environment and replaces one: tens of microseconds each.
@@ -115,31 +114,30 @@ PassResult<IntegerToBinaryArtifact> IntegerToBinaryPass::apply(Model& model) {
       const std::vector<uint64_t> weights =
           width > 0 ? binary_weights(static_cast<uint64_t>(width)) : std::vector<uint64_t>{};
       Expression replacement(env);
-      SmallOrderedStringMap<uint64_t> binaries;
-      binaries.reserve(weights.size());
       for (size_t j = 0; j < weights.size(); ++j) {
         const std::string binary_name = name + "_b" + std::to_string(j);
         auto binary = Environment::add_variable(env, binary_name, Vtype::Binary, std::nullopt);
-        if (!binary && binary.error().kind() == ErrorKind::VariableExists) {
-          // Replaced variables leave the environment at their step: free the names they held.
-          substitution.release_replaced();
+        // Replaced variables leave the environment at the end: a name one of them holds is
+        // freed.
+        if (!binary && binary.error().kind() == ErrorKind::VariableExists &&
+            substitution.free_name(binary_name)) {
           binary = Environment::add_variable(env, binary_name, Vtype::Binary, std::nullopt);
         }
         if (!binary && binary.error().kind() == ErrorKind::VariableExists)
           return fail(name_taken(name, binary_name));
         if (!binary) return fail(TranspileError::external(std::move(binary).error()));
-        binaries.insert_or_assign(OV_TRY_EXTERNAL(binary->name()), weights[j]);
         replacement.linear.add_term(binary->idx(), static_cast<double>(weights[j]));
       }
       replacement.offset += static_cast<double>(*lower);
       OV_TRY_EXTERNAL(substitution.substitute(integer, replacement));
-      artifact.varmap.insert_or_assign(name, std::move(binaries));
-      artifact.offsetmap.insert_or_assign(std::move(name), *lower);
+      expansions.names.push_back(std::move(name));
+      expansions.lowers.push_back(*lower);
+      expansions.widths.push_back(static_cast<uint64_t>(width));
     }
     return {};
   }();
   OV_TRY(end_substitution(substitution, std::move(replaced)));
-  return artifact;
+  return expansions;
 }
 
 namespace {
@@ -232,8 +230,8 @@ PassResult<Solution> IntegerToBinaryPass::backward_from_lists(const IntegerToBin
 }
 
 PassResult<ErasedArtifact> IntegerToBinaryPass::run(Model& model, const PassContext&) const {
-  const IntegerToBinaryArtifact artifact = OV_TRY(apply(model));
-  return ErasedArtifact{std::string(kIntegerToBinaryId), OV_TRY_EXTERNAL(artifact.encode())};
+  const IntegerExpansions expansions = OV_TRY(expand(model));
+  return ErasedArtifact{std::string(kIntegerToBinaryId), OV_TRY_EXTERNAL(expansions.encode())};
 }
 
 }  // namespace ov

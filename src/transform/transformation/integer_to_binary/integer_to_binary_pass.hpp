@@ -12,10 +12,6 @@ namespace ov {
 
 inline constexpr std::string_view kIntegerToBinaryId = "orvela::integer-to-binary";
 
-/// The weights for a range of width 1 <= d < 2^62: 1, 2, ..., 2^(k-1) and d − 2^k + 1 for
-/// k = floor(log2 d), so that they sum to exactly d (10 gives 1, 2, 4, 3).
-[[nodiscard]] std::vector<uint64_t> binary_weights(uint64_t d);
-
 class IntegerToBinaryPass final : public TransformationPassInterface {
  public:
   /// Replaces each Integer variable, in index order, by its weights times new binaries
@@ -26,6 +22,8 @@ class IntegerToBinaryPass final : public TransformationPassInterface {
   /// with "integer-to-binary cannot expand '{integer}': the name '{binary}' is taken"; the name
   /// of an integer replaced before is free and may be taken.
   [[nodiscard]] static PassResult<IntegerToBinaryArtifact> apply(Model& model);
+  /// `apply`, giving the artifact as the integers replaced.
+  [[nodiscard]] static PassResult<IntegerExpansions> expand(Model& model);
   /// Integer columns rebuilt from the binary ones as the solution gives them (computed exactly,
   /// rounded once); the binary columns are removed, and each integer column takes the place of
   /// a remaining column of its name or is appended. Then identical samples are merged.

@@ -67,7 +67,9 @@ TEST_F(PenaltyTest, InequalitiesStopTheRun) {
 
 // Stopped at any poll, the pass leaves the constraints not yet moved and an objective holding
 // the penalties of the moved ones: run again, it ends where a run without stop ends, bit for bit.
-TEST_F(PenaltyTest, InterruptedRunsResumeWhereTheyStopped) {
+// A stop at any poll is reported as such and leaves a model that is dropped as it is: nothing is
+// written back. A whole run on a fresh copy gives the penalties.
+TEST_F(PenaltyTest, InterruptedRunsStopAtEveryPoll) {
   std::mt19937 rng(5);
   std::vector<VarRef> xs;
   for (int i = 0; i < 60; ++i) xs.push_back(var("x" + std::to_string(i), Vtype::Binary));
@@ -80,23 +82,17 @@ TEST_F(PenaltyTest, InterruptedRunsResumeWhereTheyStopped) {
   const Model original = model.clone();
   ASSERT_TRUE(EqualityConstraintsToQuadraticPenaltyPass::apply(model, max_bias(1.5), 0.5));
   const std::string expected = model.objective.fmt_debug();
+  EXPECT_TRUE(model.constraints.empty());
   for (int polls = 1;; ++polls) {
-    model = original.clone();
+    Model stopped = original.clone();
     testing::InterruptAfter stop(polls);
-    auto applied = EqualityConstraintsToQuadraticPenaltyPass::apply(model, max_bias(1.5), 0.5);
+    auto applied = EqualityConstraintsToQuadraticPenaltyPass::apply(stopped, max_bias(1.5), 0.5);
     if (applied) {
       EXPECT_GT(polls, 3);
+      EXPECT_EQ(stopped.objective.fmt_debug(), expected);
       break;
     }
     EXPECT_EQ(std::move(applied).error().into_error().kind(), ErrorKind::Interrupted);
-    const size_t left = model.constraints.size();
-    EXPECT_LT(left, 400u);
-    EXPECT_EQ(model.constraints.data.begin()->first, "c" + std::to_string(400 - left));
-    {
-      testing::InterruptAfter never(1 << 30);
-      ASSERT_TRUE(EqualityConstraintsToQuadraticPenaltyPass::apply(model, max_bias(1.5), 0.5));
-    }
-    EXPECT_EQ(model.objective.fmt_debug(), expected) << polls;
   }
 }
 

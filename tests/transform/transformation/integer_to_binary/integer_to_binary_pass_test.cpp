@@ -46,6 +46,22 @@ TEST(IntegerToBinaryTest, ReplacesBoundedIntegers) {
   EXPECT_EQ(IntegerToBinaryArtifact::decode(artifact.encode().value()).value(), artifact);
 }
 
+// A pass manager's run writes the artifact from the integers it replaced, without the maps: the
+// same bytes as the maps give, over widths of no binary, one, several and sixty-one.
+TEST(IntegerToBinaryTest, ExpansionsWriteTheArtifactsBytes) {
+  testing::ModelFixture f;
+  f.integer("k", 6, 6);
+  f.integer("x", 0, 10);
+  f.integer("w", -1, 0x1p60);
+  f.integer("a_long_name_beyond_the_inline_capacity_of_a_string", -3, -2);
+  Model copy = f.model.deep_clone();
+  const IntegerExpansions expansions = IntegerToBinaryPass::expand(f.model).value();
+  const IntegerToBinaryArtifact artifact = IntegerToBinaryPass::apply(copy).value();
+  EXPECT_EQ(expansions.artifact().value(), artifact);
+  EXPECT_EQ(expansions.encode().value(), artifact.encode().value());
+  EXPECT_EQ(artifact.varmap.at("w").at("w_b60"), 2u);
+}
+
 TEST(IntegerToBinaryTest, WidthsAreExactIntegers) {
   // [-1, 2^60]: the width 2^60 + 1 rounds to 2^60 in floating point, which would leave the
   // upper bound out of reach.
