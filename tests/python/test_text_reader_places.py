@@ -35,6 +35,17 @@ MPS = _ov.PyMpsTranslator
      _ov.PyVariableNotExistingError,
      "variable does not exist: x{U+200B}, MPS text at 7:3: QUADOBJ entry for column "
      "'x{U+200B}', which has no COLUMNS line"),
+    # After a refused "/", "<" or ">" the character is shown and the refusal placed at it.
+    (LP, "Minimize\n obj: [ x * y ] /\u200b 2\nEnd", _ov.PyTranslationError,
+     "translation error: Unexpected character: /, LP text at 2:18: '{U+200B}' follows it; "
+     "'[ ... ] / 2' halves a group, and no other division is read"),
+    (LP, "Minimize\n obj: [ x * y ] / \u00ad2\nEnd", _ov.PyTranslationError,
+     "translation error: Unexpected character: /, LP text at 2:19: '{U+00AD}' follows it; "
+     "'[ ... ] / 2' halves a group, and no other division is read"),
+    (LP, "Minimize\n obj: x\nSubject To\n c: x <\u200b= 1\nEnd", _ov.PyTranslationError,
+     "translation error: Unexpected character: <, LP text at 4:8: '{U+200B}' follows it"),
+    (LP, "Minimize\n obj: x\nSubject To\n c: x >\u2060= 1\nEnd", _ov.PyTranslationError,
+     "translation error: Unexpected character: >, LP text at 4:8: '{U+2060}' follows it"),
 ])
 def test_a_quoted_code_gives_its_place(cls, text, error, message):
     with pytest.raises(error) as info:

@@ -64,6 +64,17 @@ constexpr std::string_view kNameStart = "names start with a letter";
                             ": " + std::string(reason));
 }
 
+// A comparator character or "/" that a character that does not show follows, which parts it
+// from what the text shows beside it ("<{U+200B}=", "/ {U+00AD}2"): placed at that character,
+// shown by its code, as a "^" refusal shows what follows it; `reason` as for `misplaced`.
+[[gnu::cold, gnu::noinline]] Error hidden_after(char c, std::string_view hidden,
+                                                std::string_view reason,
+                                                const LpTextPlaces* places) {
+  return Error::translation("Unexpected character: " + std::string(1, c) +
+                            where(hidden.data(), places) + ": '" + quoted(hidden) + "' follows it" +
+                            (reason.empty() ? "" : "; " + std::string(reason)));
+}
+
 // A "^" whose exponent does not follow it: `next` is the text after it, from its next character
 // that is no space.
 [[gnu::cold, gnu::noinline]] Error caret_without_number(const char* caret, std::string_view next,
@@ -227,6 +238,23 @@ size_t skip_white_space(std::string_view text, size_t i) {
   return i;
 }
 
+// The character at `i` when it does not show, else nothing.
+std::string_view hidden_at(std::string_view text, size_t i) {
+  if (i >= text.size()) return {};
+  const std::string_view next = first_char(text.substr(i));
+  return first_hidden(next) == next.data() ? next : std::string_view();
+}
+
+// The character that follows a refused "/" at `i` (white space skipped, as after a group's "/")
+// or "<", ">" or "=" (spaces skipped) when it does not show, else nothing.
+std::string_view hidden_after_refused(std::string_view text, size_t i) {
+  if (text[i] == '/') return hidden_at(text, skip_white_space(text, i + 1));
+  if (text[i] != '<' && text[i] != '>' && text[i] != '=') return {};
+  size_t k = i + 1;
+  while (k < text.size() && text[k] == ' ') ++k;
+  return hidden_at(text, k);
+}
+
 // Tokenizes `text`. Inside a group (`in_group`) the text holds no "]": a "[" there opens a
 // group that runs to the end of the text, so it is closed at the end instead of by recursion.
 // The tokens of the expression start at `out[begin]`: a "^" is checked against them. Every ")"
@@ -340,7 +368,11 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
           halved = divisor == 2.0;
           after = end;
         }
-        if (!halved) return fail(misplaced(slash, kHalvesOnly, places));
+        if (!halved) {
+          if (const std::string_view hidden = hidden_at(text, k); !hidden.empty())
+            return fail(hidden_after('/', hidden, kHalvesOnly, places));
+          return fail(misplaced(slash, kHalvesOnly, places));
+        }
         // "/ 2 ^ 2" would divide by a power of 2.
         if (const size_t next = skip_white_space(text, after);
             next < text.size() && text[next] == '^')
@@ -365,8 +397,10 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
       size_t length = 0;
       (void)decode_utf8(text.substr(i), length);
       // "/" divides only a group, by 2 ("[ x ^ 2 ] / 2 / 2" divides twice).
-      return fail(
-          unexpected_character(text.substr(i, length), places, c == '/' ? kHalvesOnly : ""));
+      const std::string_view reason = c == '/' ? kHalvesOnly : "";
+      if (const std::string_view hidden = hidden_after_refused(text, i); !hidden.empty())
+        return fail(hidden_after(c, hidden, reason, places));
+      return fail(unexpected_character(text.substr(i, length), places, reason));
     }
     const size_t end = name_end(text, i + first);
     // "x.1", "x[1]", "x(1)", "x)" and "x]z" are names in other LP dialects; read as x times 0.1

@@ -40,7 +40,11 @@ struct LpToken {
 /// it, and a variable only 2. Fails with `Translation`: "Unexpected character: {}" (a character
 /// that does not show, such as a tab, by its code in braces: "{U+0009}"; "/" with the reason
 /// below), "Unexpected character: /: '[ ... ] / 2' halves a group, and no other division is
-/// read" for a group divided by anything but 2 (and with "^" for a "^" after "/ 2"),
+/// read" for a group divided by anything but 2 (and with "^" for a "^" after "/ 2"); a refused
+/// "/", "<", ">" or "=" that a character that does not show follows (white space skipped after
+/// "/", spaces after the others) is placed at that character and shows it: "Unexpected
+/// character: <: '{U+200B}' follows it", and for "/" "Unexpected character: /: '{U+00AD}'
+/// follows it; '[ ... ] / 2' halves ...";
 /// "Unexpected character: ^: {reason}" for a "^" that raises no number or variable
 /// (`lp_caret_fault`), "Unexpected character: *: '**' is no LP operator, a power is written
 /// '^'" for two stars in a row, "Unexpected character: ): it closes no '('" (and "]" with

@@ -780,5 +780,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "variable name '0x' invalid: must start with an alphabetic character., LP text "
                   "at 2:2"}));
 
+// A character that shows as nothing where the text reads on as something else than it shows:
+// after a refused "/" or comparator character it is shown by its code and the refusal placed at
+// it.
+INSTANTIATE_TEST_SUITE_P(
+    Unseen, LpReaderErrorTest,
+    testing::Values(
+        ErrorCase{"Minimize\n obj: [ x * y ] /\u200b 2\nEnd", kT,
+                  "translation error: Unexpected character: /, LP text at 2:18: '{U+200B}' "
+                  "follows it; '[ ... ] / 2' halves a group, and no other division is read"},
+        ErrorCase{"Minimize\n obj: [ x * y ] / \u00ad2\nEnd", kT,
+                  "translation error: Unexpected character: /, LP text at 2:19: '{U+00AD}' "
+                  "follows it; '[ ... ] / 2' halves a group, and no other division is read"},
+        ErrorCase{"Minimize\n obj: x /\u200b 2\nEnd", kT,
+                  "translation error: Unexpected character: /, LP text at 2:10: '{U+200B}' "
+                  "follows it; '[ ... ] / 2' halves a group, and no other division is read"},
+        ErrorCase{"Minimize\n obj: x\nSubject To\n c: x <\u200b= 1\nEnd", kT,
+                  "translation error: Unexpected character: <, LP text at 4:8: '{U+200B}' "
+                  "follows it"},
+        ErrorCase{"Minimize\n obj: x\nSubject To\n c: x >\u2060= 1\nEnd", kT,
+                  "translation error: Unexpected character: >, LP text at 4:8: '{U+2060}' "
+                  "follows it"},
+        ErrorCase{"Subject To\n c: x =  \u200b<= 1\nEnd", kT,
+                  "translation error: Unexpected character: =, LP text at 2:10: '{U+200B}' "
+                  "follows it"},
+        // Where what follows shows, the refusal stands as it was.
+        ErrorCase{"Subject To\n c: x < y = 1\nEnd", kT,
+                  "translation error: Unexpected character: <, LP text at 2:7"}));
+
 }  // namespace
 }  // namespace ov
