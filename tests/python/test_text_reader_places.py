@@ -10,7 +10,7 @@ MPS = _ov.PyMpsTranslator
 
 
 # Each refusal names a line, a field, a caret or a name first met elsewhere; the place is the
-# code's.
+# code's, and a second line named is given its own.
 @pytest.mark.parametrize("cls, text, error, message", [
     (LP, "Ma\u200bximize\n obj: x\nEnd", _ov.PyTranslationError,
      "translation error: LP text before the first section, at 1:3: 'Ma{U+200B}ximize' is no "
@@ -46,6 +46,11 @@ MPS = _ov.PyMpsTranslator
      "translation error: Unexpected character: <, LP text at 4:8: '{U+200B}' follows it"),
     (LP, "Minimize\n obj: x\nSubject To\n c: x >\u2060= 1\nEnd", _ov.PyTranslationError,
      "translation error: Unexpected character: >, LP text at 4:8: '{U+2060}' follows it"),
+    # A header that shows as a line refused on its way is named, with its place.
+    (LP, "Minimize\n obj: x\n\u200bSubject To\n c: x <= 1\nEnd", _ov.PyTranslationError,
+     "translation error: Multiple objectives found in LP file. Only a single objective is "
+     "supported., LP text at 4:2; '{U+200B}Subject To' at 3:1 holds an invisible character, so "
+     "it is no header"),
 ])
 def test_a_quoted_code_gives_its_place(cls, text, error, message):
     with pytest.raises(error) as info:

@@ -782,7 +782,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A character that shows as nothing where the text reads on as something else than it shows:
 // after a refused "/" or comparator character it is shown by its code and the refusal placed at
-// it.
+// it; a line that would be a header without it is named, whatever the refusal it leads to.
 INSTANTIATE_TEST_SUITE_P(
     Unseen, LpReaderErrorTest,
     testing::Values(
@@ -806,7 +806,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "follows it"},
         // Where what follows shows, the refusal stands as it was.
         ErrorCase{"Subject To\n c: x < y = 1\nEnd", kT,
-                  "translation error: Unexpected character: <, LP text at 2:7"}));
+                  "translation error: Unexpected character: <, LP text at 2:7"},
+        ErrorCase{"Minimize\n obj: x\n\u200bSubject To\n c: x <= 1\nEnd", kT,
+                  "translation error: Multiple objectives found in LP file. Only a single "
+                  "objective is supported., LP text at 4:2; '{U+200B}Subject To' at 3:1 holds an "
+                  "invisible character, so it is no header"},
+        ErrorCase{"Subject To\n c: x - y = 1\nBoun\u00adds\n x <= 4\nEnd", kT,
+                  "translation error: Unexpected character: {U+00AD}, LP text at 3:5; "
+                  "'Boun{U+00AD}ds' at 3:5 holds an invisible character, so it is no header"}));
 
 }  // namespace
 }  // namespace ov
