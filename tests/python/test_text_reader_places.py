@@ -10,7 +10,7 @@ MPS = _ov.PyMpsTranslator
 
 
 # Each refusal names a line, a field, a caret or a name first met elsewhere; the place is the
-# code's, and a second line named is given its own.
+# code's, or, where a second name or line is named, the place given with it.
 @pytest.mark.parametrize("cls, text, error, message", [
     (LP, "Ma\u200bximize\n obj: x\nEnd", _ov.PyTranslationError,
      "translation error: LP text before the first section, at 1:3: 'Ma{U+200B}ximize' is no "
@@ -26,7 +26,8 @@ MPS = _ov.PyMpsTranslator
      "takes none"),
     (MPS, "ROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 c1 1\nRHS\n RHS c\u200b1 4\nENDATA",
      _ov.PyTranslationError,
-     "translation error: MPS text at 7:7: RHS value for undeclared row 'c{U+200B}1'"),
+     "translation error: MPS text at 7:7: RHS value for undeclared row 'c{U+200B}1'; a row 'c1' "
+     "is declared at 3:4"),
     (MPS, "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP BND y\u2060 1\nENDATA",
      _ov.PyTranslationError,
      "translation error: MPS text at 6:10: bound for column 'y{U+2060}', which has no COLUMNS "
@@ -34,7 +35,7 @@ MPS = _ov.PyMpsTranslator
     (MPS, "ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x x 2\n x\u200b x 2\nENDATA",
      _ov.PyVariableNotExistingError,
      "variable does not exist: x{U+200B}, MPS text at 7:3: QUADOBJ entry for column "
-     "'x{U+200B}', which has no COLUMNS line"),
+     "'x{U+200B}', which has no COLUMNS line; a column 'x' is declared at 4:2"),
     # After a refused "/", "<" or ">" the character is shown and the refusal placed at it.
     (LP, "Minimize\n obj: [ x * y ] /\u200b 2\nEnd", _ov.PyTranslationError,
      "translation error: Unexpected character: /, LP text at 2:18: '{U+200B}' follows it; "
@@ -46,7 +47,11 @@ MPS = _ov.PyMpsTranslator
      "translation error: Unexpected character: <, LP text at 4:8: '{U+200B}' follows it"),
     (LP, "Minimize\n obj: x\nSubject To\n c: x >\u2060= 1\nEnd", _ov.PyTranslationError,
      "translation error: Unexpected character: >, LP text at 4:8: '{U+2060}' follows it"),
-    # A header that shows as a line refused on its way is named, with its place.
+    # A declared name or a header that shows as the one refused is named, with its place.
+    (MPS, "NAME m\nROWS\n N  \u200bCOST\n L  LIM\nCOLUMNS\n    x  COST  1  LIM  1\nRHS\n"
+     "    RHS  COST  2\nENDATA", _ov.PyTranslationError,
+     "translation error: MPS text at 8:10: RHS value for undeclared row 'COST'; a row "
+     "'{U+200B}COST' is declared at 3:5"),
     (LP, "Minimize\n obj: x\n\u200bSubject To\n c: x <= 1\nEnd", _ov.PyTranslationError,
      "translation error: Multiple objectives found in LP file. Only a single objective is "
      "supported., LP text at 4:2; '{U+200B}Subject To' at 3:1 holds an invisible character, so "
