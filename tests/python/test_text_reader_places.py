@@ -1,5 +1,6 @@
 """The LP and MPS readers through `to_ov`: a refusal that quotes a character that does not show
-gives that character's place, and a `d` after a number with its exponent starts a name."""
+gives that character's place, a `d` after a number with its exponent starts a name, and an empty
+group is no factor."""
 
 import pytest
 
@@ -80,3 +81,30 @@ def test_a_fortran_exponent_is_refused(number):
         LP.to_ov(f"Minimize\n obj: {number} x\nEnd")
     assert str(info.value) == (f"translation error: Invalid number: {number}, LP text at 2:7: an "
                                "exponent is written with 'e', not 'D'")
+
+
+# An empty group beside a factor would make its term zero, which the text does not state:
+# refused where it opens, as "( )" is wherever it stands.
+BESIDE = ("an empty group beside a factor would make its term zero; one that stands as a term of "
+          "its own reads as nothing")
+PARENTHESES = "parentheses hold at least one term"
+
+
+@pytest.mark.parametrize("text, group, place, reason", [
+    ("Minimize\n obj: 3 x ( ) + y\nEnd", "( )", "2:11", PARENTHESES),
+    ("Minimize\n obj: y\nSubject To\n c: 2 x ( ) + y >= 1\nEnd", "( )", "4:9", PARENTHESES),
+    ("Minimize\n obj: ( ) x\nEnd", "( )", "2:7", PARENTHESES),
+    ("Minimize\n obj: 3 x [ ]\nEnd", "[ ]", "2:11", BESIDE),
+    ("Minimize\n obj: y + ( )\nEnd", "( )", "2:11", PARENTHESES),
+])
+def test_an_empty_group_beside_a_factor_is_refused(text, group, place, reason):
+    with pytest.raises(_ov.PyTranslationError) as info:
+        LP.to_ov(text)
+    assert str(info.value) == (f"translation error: Empty group in LP expression: '{group}', LP "
+                               f"text at {place}: {reason}")
+
+
+def test_an_empty_group_alone_reads_as_nothing():
+    model = LP.to_ov("Minimize\n obj: y + [ ] - [ ] / 2\nSubject To\n c: [ ] / 2 + y >= 1\nEnd")
+    assert str(model.objective) == "y"
+    assert str(model.constraints["c"]) == "y >= 1"

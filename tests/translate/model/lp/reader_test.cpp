@@ -387,6 +387,12 @@ TEST(LpReaderTest, ParenthesesNestInsideHalvedGroups) {
             "var 3 z Real [0, U]\nobjective 3;; w*w:-2 x*y:3 x*z:1 y*z:1\n");
 }
 
+// An empty group that stands as a term of its own reads as nothing, as other readers read it.
+TEST(LpReaderTest, AnEmptyGroupAloneReadsAsNothing) {
+  EXPECT_EQ(read("Minimize\n obj: y + [ ] - [ ] / 2\nSubject To\n c: [ ] + y >= 1\nEnd"),
+            read("Minimize\n obj: y\nSubject To\n c: y >= 1\nEnd"));
+}
+
 // Each character that does not show, at every place of a text that reads: every refusal that
 // quotes it by its code gives its place, whatever part of the text it stands in.
 TEST(LpReaderTest, EveryQuotedCodeGivesItsPlace) {
@@ -814,6 +820,31 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Subject To\n c: x - y = 1\nBoun\u00adds\n x <= 4\nEnd", kT,
                   "translation error: Unexpected character: {U+00AD}, LP text at 3:5; "
                   "'Boun{U+00AD}ds' at 3:5 holds an invisible character, so it is no header"}));
+
+// An empty group beside a factor, and "( )" anywhere, is refused where it opens.
+INSTANTIATE_TEST_SUITE_P(
+    EmptyGroups, LpReaderErrorTest,
+    testing::Values(
+        ErrorCase{"Minimize\n obj: 3 x ( ) + y\nEnd", kT,
+                  "translation error: Empty group in LP expression: '( )', LP text at 2:11: "
+                  "parentheses hold at least one term"},
+        ErrorCase{"Minimize\n obj: y\nSubject To\n c: 2 x ( ) + y >= 1\nEnd", kT,
+                  "translation error: Empty group in LP expression: '( )', LP text at 4:9: "
+                  "parentheses hold at least one term"},
+        ErrorCase{"Minimize\n obj: ( ) x\nEnd", kT,
+                  "translation error: Empty group in LP expression: '( )', LP text at 2:7: "
+                  "parentheses hold at least one term"},
+        ErrorCase{"Minimize\n obj: 3 x [ ]\nEnd", kT,
+                  "translation error: Empty group in LP expression: '[ ]', LP text at 2:11: an "
+                  "empty group beside a factor would make its term zero; one that stands as a "
+                  "term of its own reads as nothing"},
+        ErrorCase{"Minimize\n obj: y + ( )\nEnd", kT,
+                  "translation error: Empty group in LP expression: '( )', LP text at 2:11: "
+                  "parentheses hold at least one term"},
+        ErrorCase{"Subject To\n c: x\n + 2 [\n ] / 2 >= 1\nEnd", kT,
+                  "translation error: Empty group in LP expression: '[ ]', LP text at 3:6: an "
+                  "empty group beside a factor would make its term zero; one that stands as a "
+                  "term of its own reads as nothing"}));
 
 }  // namespace
 }  // namespace ov
