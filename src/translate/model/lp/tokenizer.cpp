@@ -80,7 +80,7 @@ constexpr std::string_view kNameStart = "names start with a letter";
 // opening bracket on, quoted up to a length.
 [[gnu::cold, gnu::noinline]] Error empty_group(std::string_view group, std::string_view reason,
                                                const LpTextPlaces* places) {
-  // Only spaces, signs and brackets stand in it: every byte is a character.
+  // Only spaces, signs, stars and brackets stand in it: every byte is a character that shows.
   constexpr size_t kShown = 40;
   const std::string shown =
       group.size() <= kShown ? std::string(group) : std::string(group.substr(0, kShown)) + "...";
@@ -306,9 +306,9 @@ struct OpenList {
 // The tokens of the expression start at `out[begin]`: a "^" is checked against them. Every ")"
 // closes a "(" of the same text, and every group its own; a "(" or a group that nothing closes
 // is closed at the end, so the builder meets its lists nested as the text writes them. A list
-// that holds no term (a number or a name, or a list that holds one) is refused where it is
+// that holds no term (no number or name, nor a list that holds one) is refused where it is
 // "( )", and where it is "[ ]" beside a factor; `held` tells whether the text's own list holds
-// one.
+// a term.
 Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, NameTable* names,
                 const LpTextPlaces* places, bool in_group, bool& held) {
   const size_t first = out.size();
