@@ -1,5 +1,6 @@
 """The LP and MPS readers through `to_ov`: a refusal that quotes a character that does not show
-gives that character's place, and a `d` after a number with its exponent starts a name."""
+gives that character's place, a `d` after a number with its exponent starts a name, and an empty
+group is no factor."""
 
 import pytest
 
@@ -10,7 +11,7 @@ MPS = _ov.PyMpsTranslator
 
 
 # Each refusal names a line, a field, a caret or a name first met elsewhere; the place is the
-# code's.
+# code's, or, where a second name or line is named, the place given with it.
 @pytest.mark.parametrize("cls, text, error, message", [
     (LP, "Ma\u200bximize\n obj: x\nEnd", _ov.PyTranslationError,
      "translation error: LP text before the first section, at 1:3: 'Ma{U+200B}ximize' is no "
@@ -26,7 +27,8 @@ MPS = _ov.PyMpsTranslator
      "takes none"),
     (MPS, "ROWS\n N obj\n L c1\nCOLUMNS\n x obj 1 c1 1\nRHS\n RHS c\u200b1 4\nENDATA",
      _ov.PyTranslationError,
-     "translation error: MPS text at 7:7: RHS value for undeclared row 'c{U+200B}1'"),
+     "translation error: MPS text at 7:7: RHS value for undeclared row 'c{U+200B}1'; a row 'c1' "
+     "is declared at 3:4"),
     (MPS, "ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP BND y\u2060 1\nENDATA",
      _ov.PyTranslationError,
      "translation error: MPS text at 6:10: bound for column 'y{U+2060}', which has no COLUMNS "
@@ -34,7 +36,27 @@ MPS = _ov.PyMpsTranslator
     (MPS, "ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x x 2\n x\u200b x 2\nENDATA",
      _ov.PyVariableNotExistingError,
      "variable does not exist: x{U+200B}, MPS text at 7:3: QUADOBJ entry for column "
-     "'x{U+200B}', which has no COLUMNS line"),
+     "'x{U+200B}', which has no COLUMNS line; a column 'x' is declared at 4:2"),
+    # After a refused "/", "<" or ">" the character is shown and the refusal placed at it.
+    (LP, "Minimize\n obj: [ x * y ] /\u200b 2\nEnd", _ov.PyTranslationError,
+     "translation error: Unexpected character: /, LP text at 2:18: '{U+200B}' follows it; "
+     "'[ ... ] / 2' halves a group, and no other division is read"),
+    (LP, "Minimize\n obj: [ x * y ] / \u00ad2\nEnd", _ov.PyTranslationError,
+     "translation error: Unexpected character: /, LP text at 2:19: '{U+00AD}' follows it; "
+     "'[ ... ] / 2' halves a group, and no other division is read"),
+    (LP, "Minimize\n obj: x\nSubject To\n c: x <\u200b= 1\nEnd", _ov.PyTranslationError,
+     "translation error: Unexpected character: <, LP text at 4:8: '{U+200B}' follows it"),
+    (LP, "Minimize\n obj: x\nSubject To\n c: x >\u2060= 1\nEnd", _ov.PyTranslationError,
+     "translation error: Unexpected character: >, LP text at 4:8: '{U+2060}' follows it"),
+    # A declared name or a header that shows as the one refused is named, with its place.
+    (MPS, "NAME m\nROWS\n N  \u200bCOST\n L  LIM\nCOLUMNS\n    x  COST  1  LIM  1\nRHS\n"
+     "    RHS  COST  2\nENDATA", _ov.PyTranslationError,
+     "translation error: MPS text at 8:10: RHS value for undeclared row 'COST'; a row "
+     "'{U+200B}COST' is declared at 3:5"),
+    (LP, "Minimize\n obj: x\n\u200bSubject To\n c: x <= 1\nEnd", _ov.PyTranslationError,
+     "translation error: Multiple objectives found in LP file. Only a single objective is "
+     "supported., LP text at 4:2; '{U+200B}Subject To' at 3:1 holds an invisible character, so "
+     "it is no header"),
 ])
 def test_a_quoted_code_gives_its_place(cls, text, error, message):
     with pytest.raises(error) as info:
@@ -59,3 +81,30 @@ def test_a_fortran_exponent_is_refused(number):
         LP.to_ov(f"Minimize\n obj: {number} x\nEnd")
     assert str(info.value) == (f"translation error: Invalid number: {number}, LP text at 2:7: an "
                                "exponent is written with 'e', not 'D'")
+
+
+# An empty group beside a factor would make its term zero, which the text does not state:
+# refused where it opens, as "( )" is wherever it stands.
+BESIDE = ("an empty group beside a factor would make its term zero; one that stands as a term of "
+          "its own reads as nothing")
+PARENTHESES = "parentheses hold at least one term"
+
+
+@pytest.mark.parametrize("text, group, place, reason", [
+    ("Minimize\n obj: 3 x ( ) + y\nEnd", "( )", "2:11", PARENTHESES),
+    ("Minimize\n obj: y\nSubject To\n c: 2 x ( ) + y >= 1\nEnd", "( )", "4:9", PARENTHESES),
+    ("Minimize\n obj: ( ) x\nEnd", "( )", "2:7", PARENTHESES),
+    ("Minimize\n obj: 3 x [ ]\nEnd", "[ ]", "2:11", BESIDE),
+    ("Minimize\n obj: y + ( )\nEnd", "( )", "2:11", PARENTHESES),
+])
+def test_an_empty_group_beside_a_factor_is_refused(text, group, place, reason):
+    with pytest.raises(_ov.PyTranslationError) as info:
+        LP.to_ov(text)
+    assert str(info.value) == (f"translation error: Empty group in LP expression: '{group}', LP "
+                               f"text at {place}: {reason}")
+
+
+def test_an_empty_group_alone_reads_as_nothing():
+    model = LP.to_ov("Minimize\n obj: y + [ ] - [ ] / 2\nSubject To\n c: [ ] / 2 + y >= 1\nEnd")
+    assert str(model.objective) == "y"
+    assert str(model.constraints["c"]) == "y >= 1"

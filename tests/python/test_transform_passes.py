@@ -4,6 +4,7 @@ import pytest
 
 from orvela import _ov
 from helpers import Holder
+import brute_force as bf
 import transform_models as tm
 
 V = _ov.PyVtype
@@ -269,6 +270,64 @@ def test_le_to_eq_bounds_a_slack_by_the_left_side_a_rewrite_left(build, rewrite,
     back = m.evaluate(manager.backwards(done, out))
     assert dict(zip(back.variable_names, back.samples.tolist()[0])) == original_point
     assert [r.feasible for r in back] == [True] and back.obj_values.tolist() == [best]
+
+
+def spin_row(lhs, rhs):
+    """min -s - 2t over spins s and t subject to c: lhs(s, t) <= rhs."""
+    m = tm.empty()
+    s, t = m.add_variable("s", V.Spin), m.add_variable("t", V.Spin)
+    m.set_objective(-1 * s - 2 * t)
+    m.add_constraint(lhs(s, t) <= rhs, "c")
+    return m
+
+
+def optimum_mapped_back(m, steps):
+    """The best feasible assignments of the run's output, by enumeration, mapped back and
+    evaluated on `m`: each sample by name with its objective and feasibility."""
+    manager = _ov.PyPassManager(steps)
+    out = manager.run(m)
+    table = bf.Table(out.model, "output")
+    best = table.obj[table.feasible].min()
+    rows = [{n: int(v) for n, v in zip(table.names, x)}
+            for x, o, f in zip(table.X, table.obj, table.feasible) if f and o <= best + 1e-9]
+    back = m.evaluate(manager.backwards(solution_of(out.model, *rows), out))
+    return sorted((tuple(zip(back.variable_names, r.sample)), r.obj_value, r.feasible)
+                  for r in back)
+
+
+# A row over spins is judged as written over binaries (s = 2 b - 1): 0.5 s + 0.5 t is
+# b_s + b_t - 1, whole at every point, where 0.5 s is b_s - 0.5.
+LE_TO_EQ = [_ov.PyMinValueForConstraintAnalysis, _ov.PyLeToEqConstraintsPass]
+
+
+@pytest.mark.parametrize("lhs, rhs, refusal", [
+    (lambda s, t: 0.5 * s + 0.5 * t, 0, None),
+    (lambda s, t: 0.5 * s + 0.5 * t, 0.5,
+     "constraint 'c' has the right side 0.5, which is not a whole number: the upper bound of its "
+     "integer slack variable must be whole"),
+    (lambda s, t: 0.5 * s, 0,
+     "constraint 'c' has the coefficient 0.5 on the spin variable 's', which is 2 b - 1 over a "
+     "binary b: its left side's constant over binaries, -0.5, is not a whole number, and an "
+     "integer slack variable takes whole values only"),
+], ids=["whole at every point", "right side not whole", "constant not whole"])
+def test_le_to_eq_judges_a_row_over_spins_over_binaries(lhs, rhs, refusal):
+    m = spin_row(lhs, rhs)
+    steps = [make() for make in LE_TO_EQ]
+    if refusal is not None:
+        with pytest.raises(_ov.PyTransformError) as info:
+            _ov.PyPassManager(steps).run(m)
+        assert str(info.value) == (
+            f"transformation error: transformation 'le-to-eq-constraints' failed: {refusal}")
+        return
+    out = _ov.PyPassManager(steps).run(m)
+    assert str(out.model.constraints["c"]) == "0.5 s + 0.5 t - slack_c == 0"
+    bounds = {v.name: v.bounds for v in out.model.environment.variables()}["slack_c"]
+    assert (bounds.lower, bounds.upper) == (-1, 0)
+    # The optimum of the output, mapped back, is the original's, as through binary-spin first.
+    best = optimum_mapped_back(m, steps)
+    assert best == [((("s", -1), ("t", 1)), -1.0, True)]
+    through_binaries = [_ov.PyBinarySpinPass(V.Binary)] + [make() for make in LE_TO_EQ]
+    assert optimum_mapped_back(m, through_binaries) == best
 
 
 def test_reduce_inverted_forward():

@@ -374,8 +374,8 @@ def test_a_left_side_taking_fractions_meets_its_right_side_within_the_tolerance(
     m.objective = 1.0 * s
     m.add_constraint(-3e-9 * s <= -3.0000000262e-9, "c")
     PM([_ov.PyCheckInfeasibleConstraintsAnalysis()]).run(m)
-    with pytest.raises(_ov.PyTransformError, match="constraint 'c' can take values that are not "
-                       "whole numbers"):
+    with pytest.raises(_ov.PyTransformError, match="constraint 'c' has the coefficient "
+                       "0.000000006 on 'b_s', which is not a whole number"):
         PM([_ov.PyToUnconstrainedBinaryPipeline(10.0)]).run(m)
 
 

@@ -66,4 +66,21 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
+std::string shown_text(std::string_view text) {
+  std::string out;
+  bool carried = false;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 0;
+    if (shows(text.substr(i), carried, length)) {
+      out.append(text.substr(i, length));
+      carried = text[i] != ' ';
+    } else {
+      if (is_white_space(decode_utf8(text.substr(i), length))) out.append(text.substr(i, length));
+      carried = false;
+    }
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace ov

@@ -22,4 +22,9 @@ namespace ov {
 /// in braces ("x{U+200B}"), so that a quote that looks valid says what it holds.
 [[nodiscard]] std::string quoted(std::string_view text);
 
+/// `text` as it shows: without its characters that do not show other than white space (a
+/// zero-width space, a soft hyphen, a control that is no white space, a combining mark on
+/// nothing, a byte of broken UTF-8). Two names that differ only by such characters look alike.
+[[nodiscard]] std::string shown_text(std::string_view text);
+
 }  // namespace ov

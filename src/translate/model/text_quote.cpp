@@ -27,4 +27,13 @@ const char* quoted_place(std::initializer_list<std::string_view> quotes, const c
   return otherwise;
 }
 
+ShownAlike::ShownAlike(std::string_view name) : name_(name), shown_(shown_text(name)) {}
+
+bool ShownAlike::operator()(std::string_view candidate) const {
+  if (candidate == name_ || candidate.size() < shown_.size()) return false;
+  if (candidate == shown_) return true;
+  // Only a candidate that holds a character that does not show can show otherwise than it is.
+  return first_hidden(candidate) != nullptr && shown_text(candidate) == shown_;
+}
+
 }  // namespace ov

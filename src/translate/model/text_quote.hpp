@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "base/error.hpp"
@@ -21,5 +22,19 @@ namespace ov {
 /// `otherwise`.
 [[nodiscard]] const char* quoted_place(std::initializer_list<std::string_view> quotes,
                                        const char* otherwise);
+
+/// Which names of a text show as a refused one does: they differ from it only by characters that
+/// do not show (`shown_text`), so a refusal that names the one leaves its reader looking at the
+/// same name declared elsewhere ("COST" and "{U+200B}COST").
+class ShownAlike {
+ public:
+  explicit ShownAlike(std::string_view name);
+  /// Whether `candidate`, another name than the refused one, shows as it does.
+  [[nodiscard]] bool operator()(std::string_view candidate) const;
+
+ private:
+  std::string_view name_;
+  std::string shown_;
+};
 
 }  // namespace ov

@@ -54,6 +54,16 @@ INSTANTIATE_TEST_SUITE_P(
         QuoteCase{"\u0301x", "{U+0301}x"}, QuoteCase{"x \u0301", "x {U+0301}"},
         QuoteCase{"\t\u0301", "{U+0009}{U+0301}"}, QuoteCase{"\u20dd", "{U+20DD}"}));
 
+// What shows of a text: characters that do not show are left out, white space is kept.
+TEST(TextQuoteTest, ShownTextKeepsWhatShowsAndWhiteSpace) {
+  EXPECT_EQ(shown_text("\u200bSubject\u00adTo"), "SubjectTo");
+  EXPECT_EQ(shown_text("Subject\u00a0\u2060To\t"), "Subject\u00a0To\t");
+  EXPECT_EQ(shown_text("C\x07O\xffST\xEF\xBB\xBF"), "COST");
+  // A mark on a letter shows; one on nothing, or on what is left out, does not.
+  EXPECT_EQ(shown_text("e\u0301 \u0301x\u200b\u0301"), "e\u0301 x");
+  EXPECT_EQ(shown_text("x <= 4"), "x <= 4");
+}
+
 TEST(TextQuoteTest, CharacterCodes) {
   EXPECT_EQ(character_code("\t"), "U+0009");
   EXPECT_EQ(character_code("\u200bx"), "U+200B");

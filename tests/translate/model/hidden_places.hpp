@@ -2,6 +2,7 @@
 // quotes it by its code must give its place.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
@@ -32,8 +33,30 @@ inline constexpr std::array<std::string_view, 11> kHiddenCharacters{
     "\xC3",          // a lead byte without its continuation
 };
 
+// Whether a character of `kHiddenCharacters` shows as a gap or a mark (white space, or a
+// combining mark after a character that carries it), rather than as nothing at all.
+inline bool shows_somehow(std::string_view hidden, char before) {
+  if (hidden == "\xCC\x81") return before != ' ' && before != '\n';
+  size_t length = 0;
+  return is_white_space(decode_utf8(hidden, length));
+}
+
+// Where a character that shows as nothing changes what the text shows least: right after "/",
+// "<", ">" or "=", and at the start of a word (a name, a header word), where the text reads on as
+// another operator, name or line than the one on screen.
+inline bool at_seam(std::string_view text, size_t at) {
+  const char before = at == 0 ? '\n' : text[at - 1];
+  if (before == '/' || before == '<' || before == '>' || before == '=') return true;
+  const auto word = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  const char c = at < text.size() ? text[at] : '\n';
+  return word(c) && !(c >= '0' && c <= '9') && !word(before);
+}
+
 // What the insertions found: the refusals that quote a code, and those of them that give no
-// place or another place than the inserted character's, each with its text.
+// place or another place than the inserted character's, each with its text; and the refusals
+// of a character that shows as nothing, inserted at a seam (`at_seam`), that do not show it.
 struct HiddenPlaces {
   size_t quoting = 0;
   std::vector<std::string> misplaced;
@@ -52,13 +75,15 @@ inline bool is_valid_utf8(std::string_view text) {
 
 /// Inserts each of `kHiddenCharacters` at every byte of `text` (ASCII, lines split at "\n") and
 /// its end, and reads the result with `refusal`, which gives the refusal's message or nothing.
-/// A message that quotes a code ("{U+") must give exactly one place, "text at {line}:{column}"
-/// or "section, at {line}:{column}", and it must be the inserted character's; and no message
-/// may hold the character itself (nor broken UTF-8, for a broken byte), but for a combining
-/// mark, which may show on the character before it.
+/// A message that quotes a code ("{U+") must give the inserted character's place ("at
+/// {line}:{column}"): as its one place, or as one of two where it names a second line or name
+/// that the character makes look like another ("...; a row '{U+200B}c1' is declared at 3:4");
+/// a character that shows as nothing, inserted at a seam, must be quoted by its code; and no
+/// message may hold the character itself (nor broken UTF-8, for a broken byte), but for a
+/// combining mark, which may show on the character before it.
 inline HiddenPlaces check_hidden_places(
     std::string_view text, const std::function<std::optional<std::string>(std::string)>& refusal) {
-  static const std::regex kPlace("(?:text|section,) at ([0-9]+):([0-9]+)");
+  static const std::regex kPlace("\\bat ([0-9]+):([0-9]+)");
   HiddenPlaces found;
   for (const std::string_view hidden : kHiddenCharacters) {
     size_t line = 1, column = 1;
@@ -87,15 +112,19 @@ inline HiddenPlaces check_hidden_places(
         report("the character stands unquoted");
         continue;
       }
-      if (message->find("{U+") == std::string::npos) continue;
+      if (message->find("{U+") == std::string::npos) {
+        if (at_seam(text, at) && !shows_somehow(hidden, at == 0 ? '\n' : text[at - 1]))
+          report("the character is not shown");
+        continue;
+      }
       ++found.quoting;
       std::vector<std::string> places;
       for (auto it = std::sregex_iterator(message->begin(), message->end(), kPlace);
            it != std::sregex_iterator(); ++it)
         places.push_back((*it)[1].str() + ":" + (*it)[2].str());
-      if (places.size() != 1) {
-        report(places.empty() ? "no place" : "more than one place");
-      } else if (places.front() != expected) {
+      if (places.empty() || places.size() > 2) {
+        report(places.empty() ? "no place" : "more than two places");
+      } else if (std::find(places.begin(), places.end(), expected) == places.end()) {
         report("placed at " + places.front());
       }
     }
@@ -104,8 +133,8 @@ inline HiddenPlaces check_hidden_places(
 }
 
 /// `check_hidden_places` as an assertion, of a reader whose refusals are the displays of the
-/// errors it returns: some refusal quotes a code, and none misplaces it (the first 30 that do are
-/// shown).
+/// errors it returns: some refusal quotes a code, and none misplaces it or leaves it unshown (the
+/// first 30 that do are shown).
 template <class Read>
 ::testing::AssertionResult every_code_placed_by(std::string_view text, Read read) {
   const HiddenPlaces found =
@@ -116,8 +145,9 @@ template <class Read>
       });
   if (found.quoting == 0) return ::testing::AssertionFailure() << "no refusal quotes a code";
   if (found.misplaced.empty()) return ::testing::AssertionSuccess();
-  auto failure = ::testing::AssertionFailure() << found.misplaced.size() << " of " << found.quoting
-                                               << " refusals misplace the code:\n";
+  auto failure = ::testing::AssertionFailure()
+                 << found.misplaced.size() << " refusals misplace the code or do not show it ("
+                 << found.quoting << " quote it):\n";
   for (size_t k = 0; k < found.misplaced.size() && k < 30; ++k)
     failure << found.misplaced[k] << "\n";
   return failure;

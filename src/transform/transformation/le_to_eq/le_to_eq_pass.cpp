@@ -2,6 +2,7 @@
 #include "transform/transformation/le_to_eq/le_to_eq_pass.hpp"
 
 #include <cmath>
+#include <variant>
 
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
@@ -22,8 +23,8 @@ TranspileError failed(std::string msg) {
 bool whole(double v) { return std::isfinite(v) && std::trunc(v) == v; }
 
 // The smallest value of a linear left side over the bounds its variables have now (its linear
-// terms' smallest plus its constant), or none when it can take a value that is not whole (a Real
-// variable, a coefficient or constant that is not whole), which an integer slack cannot equal.
+// terms' smallest plus its constant), or none when a term or the constant is not whole or a
+// variable is Real, or not found: `judged` then decides. Nearly every left side passes here.
 // The terms are summed as the min-value analysis sums them: where its result is current, this
 // is that result plus the constant, to the bit. `find` gives a variable's record, or null.
 template <class Find>
@@ -52,6 +53,111 @@ std::optional<Bound> whole_smallest_value(const Expression& lhs, const Environme
     return whole_smallest_value(lhs, [&](uint32_t idx) { return records.find(idx); });
   }
   return whole_smallest_value(lhs, [&](uint32_t idx) { return env.find(idx); });
+}
+
+// What makes a left side take values that are not whole, which no integer slack can equal.
+struct NotWhole {
+  enum class Kind : uint8_t {
+    RealVariable,     // `idx`
+    Coefficient,      // `value` on `idx`
+    Constant,         // `value`, the left side's own
+    SpinCoefficient,  // `value` on the spin `idx`, whose binary takes `binary` = 2 `value`
+    SpinConstant,     // `value` on the spin `idx`, leaving the constant `binary` over binaries
+  };
+  Kind kind;
+  uint32_t idx = 0;
+  double value = 0.0;
+  double binary = 0.0;
+};
+
+// The smallest value of a linear left side that `whole_smallest_value` did not pass, or what makes
+// it take a value that is not whole. Over binary and spin variables only the judgement is exact:
+// with each spin s written 2 b - 1, the left side is a linear form over binaries, which takes
+// only whole values exactly when each of its coefficients and its constant are whole ("0.5 s +
+// 0.5 t" is b_s + b_t - 1). Any other left side is held to whole coefficients and constant and no
+// Real variable. The smallest value is summed as `whole_smallest_value` sums it.
+[[gnu::noinline, gnu::cold]] Result<std::variant<Bound, NotWhole>> judged(const Expression& lhs,
+                                                                          const Environment& env) {
+  using Kind = NotWhole::Kind;
+  bool over_binaries = true;
+  for (const OneVarTerm& t : lhs.linear.biases) {
+    if (t.bias == 0.0) continue;
+    const Variable* v = OV_TRY(env.variable(t.idx));
+    over_binaries &= v->vtype == Vtype::Binary || v->vtype == Vtype::Spin;
+  }
+  if (!over_binaries && !whole(lhs.offset)) return NotWhole{Kind::Constant, 0, lhs.offset};
+  // The binary form's constant is the left side's less the spins' coefficients, each whole or
+  // half an odd number: it is whole when the left side's is less a half for each such spin.
+  double spins = 0.0;
+  bool odd_spins = false;
+  std::optional<NotWhole> first_odd_spin;
+  for (const OneVarTerm& t : lhs.linear.biases) {
+    if (t.bias == 0.0) continue;
+    const Variable* v = env.find(t.idx);
+    if (!over_binaries && v->vtype == Vtype::Real) return NotWhole{Kind::RealVariable, t.idx};
+    if (over_binaries && v->vtype == Vtype::Spin) {
+      if (!whole(2.0 * t.bias)) return NotWhole{Kind::SpinCoefficient, t.idx, t.bias, 2.0 * t.bias};
+      spins += t.bias;
+      if (whole(t.bias)) continue;
+      odd_spins = !odd_spins;
+      if (!first_odd_spin) first_odd_spin = NotWhole{Kind::SpinConstant, t.idx, t.bias};
+    } else if (!whole(t.bias)) {
+      return NotWhole{Kind::Coefficient, t.idx, t.bias};
+    }
+  }
+  if (over_binaries && !whole(odd_spins ? lhs.offset - 0.5 : lhs.offset)) {
+    if (!odd_spins) return NotWhole{Kind::Constant, 0, lhs.offset};
+    first_odd_spin->binary = lhs.offset - spins;
+    return *first_odd_spin;
+  }
+  double sum = 0.0;
+  for (const OneVarTerm& t : lhs.linear.biases) {
+    if (t.bias == 0.0) continue;
+    const Variable* v = env.find(t.idx);
+    const Bound& bound = t.bias > 0.0 ? v->bounds.lower : v->bounds.upper;
+    if (bound.is_unbounded()) return Bound::unbounded();
+    sum += t.bias * bound.value();
+  }
+  return Bound::finite(lhs.offset != 0.0 ? sum + lhs.offset : sum);
+}
+
+// The refusal of a left side that takes values that are not whole, saying what was found.
+[[gnu::noinline, gnu::cold]] TranspileError not_whole(const std::string& name,
+                                                      const NotWhole& found,
+                                                      const Environment& env) {
+  using Kind = NotWhole::Kind;
+  const auto number = [](double value) {
+    std::string text;
+    append_number_text(text, value);
+    return text;
+  };
+  const std::string variable = found.kind == Kind::Constant ? "" : env.find(found.idx)->name;
+  std::string msg = "constraint '" + name + "' ";
+  switch (found.kind) {
+    case Kind::RealVariable:
+      msg += "holds the real variable '" + variable + "'";
+      break;
+    case Kind::Coefficient:
+      msg += "has the coefficient " + number(found.value) + " on '" + variable +
+             "', which is not a whole number";
+      break;
+    case Kind::Constant:
+      msg += "has the constant " + number(found.value) +
+             " on its left side, which is not a whole number";
+      break;
+    case Kind::SpinCoefficient:
+      msg += "has the coefficient " + number(found.value) + " on the spin variable '" + variable +
+             "', which is 2 b - 1 over a binary b: b's coefficient " + number(found.binary) +
+             " is not a whole number";
+      break;
+    case Kind::SpinConstant:
+      msg += "has the coefficient " + number(found.value) + " on the spin variable '" + variable +
+             "', which is 2 b - 1 over a binary b: its left side's constant over binaries, " +
+             number(found.binary) + ", is not a whole number";
+      break;
+  }
+  msg += ", and an integer slack variable takes whole values only";
+  return failed(std::move(msg));
 }
 
 // The slack's upper bound for a left side of whole values whose smallest value is `lower`: the
@@ -186,11 +292,13 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
     // not the analysis's: a pass run after the analysis (ge-to-le, binary-spin,
     // integer-to-binary, one defined in Python) may have lowered it, and a bound above it would
     // cut feasible points away. Where the analysis's result is current the two agree.
-    const std::optional<Bound> lower = whole_smallest_value(c.lhs, *model.environment.read());
+    std::optional<Bound> lower = whole_smallest_value(c.lhs, *model.environment.read());
     if (!lower) {
-      return fail(failed("constraint '" + name +
-                         "' can take values that are not whole numbers, which an integer slack "
-                         "variable cannot take"));
+      const auto env = model.environment.read();
+      const std::variant<Bound, NotWhole> found = OV_TRY_EXTERNAL(judged(c.lhs, *env));
+      if (const NotWhole* fault = std::get_if<NotWhole>(&found))
+        return fail(not_whole(name, *fault, *env));
+      lower = std::get<Bound>(found);
     }
     if (lower->is_finite() && !std::isfinite(lower->value())) return fail(overflowing_lower(name));
     const std::optional<double> upper = slack_upper_bound(*lower, c.rhs);

@@ -33,10 +33,13 @@ class LeToEqConstraintsPass final : public TransformationPassInterface {
   /// whole value that meets rhs under evaluation's tolerance rule. The smallest value is taken
   /// from lhs as it is now: the min-value result must hold an entry for every Le constraint, but
   /// one that a pass run since has made stale bounds no slack. A left side that is not linear,
-  /// or that can take non-integral values (a Real variable, a coefficient or offset that is not
-  /// whole), is refused: an integer slack would cut its feasible points away; so is a constraint
-  /// whose slack range is empty under that rule, one whose smallest value overflows, and one
-  /// whose rhs is no whole number (nor within the tolerance of one).
+  /// or that takes values that are not whole, is refused, naming what it found (a coefficient, a
+  /// constant or a Real variable): an integer slack would cut its feasible points away. One over
+  /// Binary and Spin variables only is judged exactly, over binaries with each spin s written
+  /// 2 b - 1: its coefficients and its constant there must be whole ("0.5 s + 0.5 t" is
+  /// b_s + b_t - 1); any other must have whole coefficients and offset and no Real variable. So
+  /// is refused a constraint whose slack range is empty under that rule, one whose smallest value
+  /// overflows, and one whose rhs is no whole number (nor within the tolerance of one).
   /// Returns the slack names; a failure part-way leaves the constraints before converted.
   [[nodiscard]] static PassResult<std::vector<std::string>> apply(Model& model,
                                                                   const PassContext& context);

@@ -104,7 +104,10 @@ struct LpProblem {
 /// character: {U+0009}, LP text at {}:{}"); every refusal quotes the text as `quoted` does, and
 /// one that concerns a place in the text gives it after its first words (", LP text at {}:{}":
 /// of the first quoted character that does not show, else of what it quotes; a refused bound
-/// value's own place, that of a second objective, of an expression's refused token).
+/// value's own place, that of a second objective, of an expression's refused token). A refusal
+/// of the text after a line, below the first header, that is no header only for a character in
+/// it that does not show names the first such line read: "...; '{U+200B}Subject To' at
+/// {line}:{column} holds an invisible character, so it is no header".
 [[nodiscard]] Result<LpProblem> parse_lp_sections(
     std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
 

@@ -381,16 +381,15 @@ class SectionParser final : LpTextPlaces {
     std::optional<std::string_view> stray;
     while (lines.next(raw)) {
       OV_TRY(poll_.step(raw.size() + 1));
+      read_to_ = static_cast<size_t>(raw.data() + raw.size() - text.data());
       std::string_view line = trim_text(raw);
       if (line.empty()) continue;
       if (line.front() == '\\') {
         comment(line);
         continue;
       }
-      if (const size_t cut = line.find('\\'); cut != std::string_view::npos) {
-        line = trim_text(line.substr(0, cut));
-        if (line.empty()) continue;
-      }
+      line = without_comment(line);
+      if (line.empty()) continue;
       const std::optional<Section> header = header_of(line);
       if (empty_label_) {
         // A label with nothing after it is the zero objective when a header follows; a label
@@ -448,7 +447,38 @@ class SectionParser final : LpTextPlaces {
     return {};
   }
 
+  // `error`, a refusal of the text, noting the first line read after the first header that is
+  // no header only for a character in it that does not show ("{U+200B}Subject To"): the sections
+  // the text shows are not those read, and the refusal may concern another line.
+  Error with_hidden_header(Error error) const {
+    if (error.kind() != ErrorKind::Translation) return error;
+    InterruptPoll poll{1u << 14};
+    LineCursor lines(p_.source.substr(0, read_to_));
+    bool after_header = false;
+    for (std::string_view raw; lines.next(raw);) {
+      if (Status stop = poll.step(raw.size() + 1); !stop) return std::move(stop).error();
+      const std::string_view line = without_comment(trim_text(raw));
+      if (line.empty() || line.front() == '\\') continue;
+      if (header_of(line)) {
+        after_header = true;
+        continue;
+      }
+      if (!after_header || first_hidden(line) == nullptr || !header_of(shown_text(line))) continue;
+      return Error::translation(error.text() + "; '" + quoted(line) + "' at " +
+                                p_.place(first_hidden(line)) +
+                                " holds an invisible character, so it is no header");
+    }
+    return error;
+  }
+
  private:
+  // The line up to its comment, trimmed; a line that starts a comment stays whole.
+  static std::string_view without_comment(std::string_view line) {
+    const size_t cut = line.find('\\');
+    if (cut == 0 || cut == std::string_view::npos) return line;
+    return trim_text(line.substr(0, cut));
+  }
+
   // A line such as "obj:" where an objective may begin: a label, and nothing after its colon.
   bool opens_empty_objective(std::string_view line) const {
     return (section_ == Section::MinObjective || section_ == Section::MaxObjective) &&
@@ -832,6 +862,7 @@ class SectionParser final : LpTextPlaces {
   bool objective_parsed_ = false;
   bool objective_label_seen_ = false;
   std::string_view semi_header_;  // as written, for the refusal of the section's first line
+  size_t read_to_ = 0;            // the end of the last line read, in the text
 };
 
 }  // namespace
@@ -868,7 +899,9 @@ Result<LpProblem> parse_lp_sections(std::string_view text,
   LpProblem problem;
   // Terms of written models take some eight bytes a token; growth covers denser texts.
   problem.tokens.reserve(text.size() / 8 + 16);
-  OV_TRY(SectionParser(problem).run(text, missing_file));
+  SectionParser parser(problem);
+  if (Status ran = parser.run(text, missing_file); !ran)
+    return fail(parser.with_hidden_header(std::move(ran).error()));
   problem.marks.resize(problem.names.size(), 0);
   return problem;
 }

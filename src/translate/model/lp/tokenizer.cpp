@@ -64,6 +64,30 @@ constexpr std::string_view kNameStart = "names start with a letter";
                             ": " + std::string(reason));
 }
 
+// A comparator character or "/" that a character that does not show follows, which parts it
+// from what the text shows beside it ("<{U+200B}=", "/ {U+00AD}2"): placed at that character,
+// shown by its code, as a "^" refusal shows what follows it; `reason` as for `misplaced`.
+[[gnu::cold, gnu::noinline]] Error hidden_after(char c, std::string_view hidden,
+                                                std::string_view reason,
+                                                const LpTextPlaces* places) {
+  return Error::translation("Unexpected character: " + std::string(1, c) +
+                            where(hidden.data(), places) + ": '" + quoted(hidden) + "' follows it" +
+                            (reason.empty() ? "" : "; " + std::string(reason)));
+}
+
+// A group that holds no term: "( )" anywhere, "[ ]" beside a factor (`reason` says which). Read,
+// it would make its term zero, which the text does not state. `group` is its text from its
+// opening bracket on, quoted up to a length.
+[[gnu::cold, gnu::noinline]] Error empty_group(std::string_view group, std::string_view reason,
+                                               const LpTextPlaces* places) {
+  // Only spaces, signs, stars and brackets stand in it: every byte is a character that shows.
+  constexpr size_t kShown = 40;
+  const std::string shown =
+      group.size() <= kShown ? std::string(group) : std::string(group.substr(0, kShown)) + "...";
+  return Error::translation("Empty group in LP expression: '" + shown + "'" +
+                            where(group.data(), places) + ": " + std::string(reason));
+}
+
 // A "^" whose exponent does not follow it: `next` is the text after it, from its next character
 // that is no space.
 [[gnu::cold, gnu::noinline]] Error caret_without_number(const char* caret, std::string_view next,
@@ -103,6 +127,12 @@ constexpr std::string_view kDoubleStar = "'**' is no LP operator, a power is wri
 constexpr std::string_view kClosesNoParenthesis = "it closes no '('";
 constexpr std::string_view kClosesNoGroup = "it closes no '(', and a '[' is closed by ']'";
 constexpr std::string_view kClosesNoBracket = "it closes no '['";
+// Empty groups: other readers refuse "( )" and an empty "[ ]" beside a factor, and read an empty
+// "[ ]" (or "[ ] / 2") that stands as a term of its own as nothing.
+constexpr std::string_view kEmptyParentheses = "parentheses hold at least one term";
+constexpr std::string_view kEmptyGroupBeside =
+    "an empty group beside a factor would make its term zero; one that stands as a term of its "
+    "own reads as nothing";
 // A number's points and exponent.
 constexpr std::string_view kOnePoint =
     "a number holds one point at most, and none after its exponent";
@@ -227,15 +257,80 @@ size_t skip_white_space(std::string_view text, size_t i) {
   return i;
 }
 
+// The character at `i` when it does not show, else nothing.
+std::string_view hidden_at(std::string_view text, size_t i) {
+  if (i >= text.size()) return {};
+  const std::string_view next = first_char(text.substr(i));
+  return first_hidden(next) == next.data() ? next : std::string_view();
+}
+
+// The character that follows a refused "/" at `i` (white space skipped, as after a group's "/")
+// or "<", ">" or "=" (spaces skipped) when it does not show, else nothing.
+std::string_view hidden_after_refused(std::string_view text, size_t i) {
+  if (text[i] == '/') return hidden_at(text, skip_white_space(text, i + 1));
+  if (text[i] != '<' && text[i] != '>' && text[i] != '=') return {};
+  size_t k = i + 1;
+  while (k < text.size() && text[k] == ' ') ++k;
+  return hidden_at(text, k);
+}
+
+// Whether a factor starts at `i` of `text`, spaces skipped: a number, a name, a "(" or "[", or
+// a "*" before one. A sign, a closing bracket or the end leaves a group a term of its own; any
+// other character is refused where it stands.
+bool factor_follows(std::string_view text, size_t i) {
+  while (i < text.size() && text[i] == ' ') ++i;
+  if (i >= text.size()) return false;
+  const char c = text[i];
+  return is_digit(c) || c == '.' || c == '(' || c == '[' || c == '*' || starts_name(text, i);
+}
+
+// Whether the tokens of a list, from `list_begin` on, end in a factor: the next group stands
+// beside it.
+bool factor_before(const std::vector<LpToken>& out, size_t list_begin) {
+  return out.size() > list_begin && out.back().kind != LpTokenKind::Plus &&
+         out.back().kind != LpTokenKind::Minus;
+}
+
+// A "(" or "[" of a text that its text does not close by recursion: where it stands, where its
+// tokens begin, whether a factor stands before it, and whether it holds a term yet.
+struct OpenList {
+  char bracket;
+  size_t at;
+  size_t begin;
+  bool after_factor;
+  bool holds_term;
+};
+
 // Tokenizes `text`. Inside a group (`in_group`) the text holds no "]": a "[" there opens a
 // group that runs to the end of the text, so it is closed at the end instead of by recursion.
 // The tokens of the expression start at `out[begin]`: a "^" is checked against them. Every ")"
 // closes a "(" of the same text, and every group its own; a "(" or a group that nothing closes
-// is closed at the end, so the builder meets its lists nested as the text writes them.
+// is closed at the end, so the builder meets its lists nested as the text writes them. A list
+// that holds no term (no number or name, nor a list that holds one) is refused where it is
+// "( )", and where it is "[ ]" beside a factor; `held` tells whether the text's own list holds
+// a term.
 Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, NameTable* names,
-                const LpTextPlaces* places, bool in_group) {
+                const LpTextPlaces* places, bool in_group, bool& held) {
+  const size_t first = out.size();
+  held = false;
   // The brackets open in this text, innermost last: "(" and "[" of a group without "]".
-  std::vector<char> open;
+  std::vector<OpenList> open;
+  const auto list_begin = [&] { return open.empty() ? first : open.back().begin; };
+  const auto hold_term = [&] { (open.empty() ? held : open.back().holds_term) = true; };
+  // Closes the innermost open list, which ends at `end` of the text.
+  const auto close_list = [&](size_t end) -> Status {
+    const OpenList list = open.back();
+    open.pop_back();
+    if (list.holds_term) {
+      hold_term();
+      return {};
+    }
+    const std::string_view group = text.substr(list.at, end - list.at);
+    if (list.bracket == '(') return fail(empty_group(group, kEmptyParentheses, places));
+    if (list.after_factor || factor_follows(text, end))
+      return fail(empty_group(group, kEmptyGroupBeside, places));
+    return {};
+  };
   // Once no "]" follows, none follows any later "[": the search is not repeated.
   bool closing_left = !in_group;
   // A "^" that waits for its exponent.
@@ -259,7 +354,7 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
         // "(x" is a name of other dialects.
         if (starts_name(text, i + 1))
           return fail(invalid_name(word_from(text, i), kNameCharacters, places));
-        open.push_back('(');
+        open.push_back(OpenList{'(', i, out.size() + 1, factor_before(out, list_begin()), false});
         out.push_back(LpToken::of(LpTokenKind::LParen));
         ++i;
         continue;
@@ -270,10 +365,10 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
           return fail(invalid_name(word_from(text, i), kNameCharacters, places));
         // A "]" here closes no group: a group's own "]" is passed over with it.
         if (c == ']') return fail(misplaced(text.data() + i, kClosesNoBracket, places));
-        if (open.empty() || open.back() != '(')
+        if (open.empty() || open.back().bracket != '(')
           return fail(misplaced(text.data() + i,
                                 open.empty() ? kClosesNoParenthesis : kClosesNoGroup, places));
-        open.pop_back();
+        OV_TRY(close_list(i + 1));
         out.push_back(LpToken::of(LpTokenKind::RParen));
         ++i;
         continue;
@@ -310,16 +405,18 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
       if (caret != nullptr && out[out.size() - 2].kind == LpTokenKind::Identifier && value != 2.0)
         return fail(unsupported_power(value, text.data() + i, places));
       caret = nullptr;
+      hold_term();
       out.push_back(LpToken::of_number(value));
       i = end;
       continue;
     }
     if (c == '[') {
+      const bool after_factor = factor_before(out, list_begin());
       out.push_back(LpToken::of(LpTokenKind::LParen));
       const size_t close = closing_left ? text.find(']', i + 1) : std::string_view::npos;
       if (close == std::string_view::npos) {
         closing_left = false;
-        open.push_back('[');
+        open.push_back(OpenList{'[', i, out.size(), after_factor, false});
         ++i;
         continue;
       }
@@ -340,7 +437,11 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
           halved = divisor == 2.0;
           after = end;
         }
-        if (!halved) return fail(misplaced(slash, kHalvesOnly, places));
+        if (!halved) {
+          if (const std::string_view hidden = hidden_at(text, k); !hidden.empty())
+            return fail(hidden_after('/', hidden, kHalvesOnly, places));
+          return fail(misplaced(slash, kHalvesOnly, places));
+        }
         // "/ 2 ^ 2" would divide by a power of 2.
         if (const size_t next = skip_white_space(text, after);
             next < text.size() && text[next] == '^')
@@ -351,7 +452,14 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
         out.push_back(LpToken::of(LpTokenKind::Star));
         out.push_back(LpToken::of(LpTokenKind::LParen));
       }
-      OV_TRY(tokenize(text.substr(i + 1, close - i - 1), out, begin, names, places, true));
+      bool group_held = false;
+      OV_TRY(
+          tokenize(text.substr(i + 1, close - i - 1), out, begin, names, places, true, group_held));
+      if (group_held) {
+        hold_term();
+      } else if (after_factor || factor_follows(text, after)) {
+        return fail(empty_group(text.substr(i, close + 1 - i), kEmptyGroupBeside, places));
+      }
       OV_TRY(polled_reserve_more(out, 2, poll));
       out.push_back(LpToken::of(LpTokenKind::RParen));
       if (halved) out.push_back(LpToken::of(LpTokenKind::RParen));
@@ -365,8 +473,10 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
       size_t length = 0;
       (void)decode_utf8(text.substr(i), length);
       // "/" divides only a group, by 2 ("[ x ^ 2 ] / 2 / 2" divides twice).
-      return fail(
-          unexpected_character(text.substr(i, length), places, c == '/' ? kHalvesOnly : ""));
+      const std::string_view reason = c == '/' ? kHalvesOnly : "";
+      if (const std::string_view hidden = hidden_after_refused(text, i); !hidden.empty())
+        return fail(hidden_after(c, hidden, reason, places));
+      return fail(unexpected_character(text.substr(i, length), places, reason));
     }
     const size_t end = name_end(text, i + first);
     // "x.1", "x[1]", "x(1)", "x)" and "x]z" are names in other LP dialects; read as x times 0.1
@@ -377,12 +487,20 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
       return fail(invalid_name(text.substr(i, word_end(text, end) - i), kNameCharacters, places));
     LpToken token{LpTokenKind::Identifier, 0, 0.0, text.substr(i, end - i)};
     if (names != nullptr) token.name_id = OV_TRY(names->intern(token.name));
+    hold_term();
     out.push_back(token);
     i = end;
   }
   if (caret != nullptr) return fail(caret_without_number(caret, {}, places));
   OV_TRY(polled_reserve_more(out, open.size(), poll));
-  out.insert(out.end(), open.size(), LpToken::of(LpTokenKind::RParen));
+  // What nothing closes ends here, the innermost first.
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  while (!open.empty()) {
+    OV_TRY(poll.step());
+    OV_TRY(close_list(end));
+    out.push_back(LpToken::of(LpTokenKind::RParen));
+  }
   return {};
 }
 
@@ -417,12 +535,14 @@ bool is_lp_name(std::string_view text) {
 
 Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out, NameTable* names,
                         const LpTextPlaces* places) {
-  return tokenize(text, out, out.size(), names, places, false);
+  bool held = false;
+  return tokenize(text, out, out.size(), names, places, false, held);
 }
 
 Result<std::vector<LpToken>> tokenize_lp(std::string_view text) {
   std::vector<LpToken> out;
-  OV_TRY(tokenize(text, out, 0, nullptr, nullptr, false));
+  bool held = false;
+  OV_TRY(tokenize(text, out, 0, nullptr, nullptr, false, held));
   return out;
 }
 

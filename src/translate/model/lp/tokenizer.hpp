@@ -31,30 +31,36 @@ struct LpToken {
   }
 };
 
-/// The tokens of an expression text; identifiers view into `text`. Numbers are runs of digits
-/// and points with an optional exponent ("2.5", ".5", "1e-06"); names start with a letter and
-/// go on with letters, digits and "_"; spaces are skipped; "[ ... ]" groups become
-/// parenthesised, and "[ ... ] / 2" half of the group, the whole number after "/" read ("2.0"
-/// and "2e0" halve too). Every ")" closes a "(" of its own group; a "(" or "[" that nothing
-/// closes is closed at the end of its group or of the text. A "^" takes the number right after
-/// it, and a variable only 2. Fails with `Translation`: "Unexpected character: {}" (a character
-/// that does not show, such as a tab, by its code in braces: "{U+0009}"; "/" with the reason
-/// below), "Unexpected character: /: '[ ... ] / 2' halves a group, and no other division is
-/// read" for a group divided by anything but 2 (and with "^" for a "^" after "/ 2"),
+/// The tokens of an expression text; identifiers view into `text`. Numbers are runs of digits and
+/// points with an optional exponent ("2.5", ".5", "1e-06"); names start with a letter and go on
+/// with letters, digits and "_"; spaces are skipped; "[ ... ]" groups become parenthesised, and
+/// "[ ... ] / 2" half of the group, the whole number after "/" read ("2.0" and "2e0" halve too).
+/// Every ")" closes a "(" of its own group; a "(" or "[" that nothing closes is closed at the end
+/// of its group or of the text. An empty "[ ]" (or one holding only signs and empty groups) that
+/// stands as a term of its own gives its parentheses, which read as nothing. A "^" takes the number
+/// right after it, and a variable only 2. Fails with `Translation`: "Unexpected character: {}" (a
+/// character that does not show, such as a tab, by its code in braces: "{U+0009}"; "/" with the
+/// reason below), "Unexpected character: /: '[ ... ] / 2' halves a group, and no other division is
+/// read" for a group divided by anything but 2 (and with "^" for a "^" after "/ 2"); "Unexpected
+/// character: <: '{U+200B}' follows it" for a refused "/", "<", ">" or "=" that a character that
+/// does not show follows (white space skipped after "/", spaces after the others), placed at that
+/// character ("/" with its reason after "; "); "Empty group in LP expression: '{}': parentheses
+/// hold at least one term" for parentheses that hold no term, and "...: an empty group beside a
+/// factor would make its term zero; one that stands as a term of its own reads as nothing" for such
+/// a "[ ]" beside a factor (the group quoted from its bracket, up to 40 bytes, and placed there);
 /// "Unexpected character: ^: {reason}" for a "^" that raises no number or variable
-/// (`lp_caret_fault`), "Unexpected character: *: '**' is no LP operator, a power is written
-/// '^'" for two stars in a row, "Unexpected character: ): it closes no '('" (and "]" with
-/// "[") for a closing bracket that closes nothing, a ")" in a group without "]" included,
-/// "expected a number after the caret (^) symbol: {what follows}" (a signed exponent
-/// included), "LP files do not support powering a variable with a power != 2.0, is '{}' a
-/// number after the caret (^) symbol", "Invalid number: {}: {reason}" (a point right after a
-/// number, "1e5.5", and a Fortran exponent, "1.0D+01", included; a "d" after a number
-/// that holds its "e" exponent starts a name, "1e5d2"), or "Invalid name in LP
-/// expression: '{}' ({rule})" for a name other dialects read and this one would read otherwise,
-/// quoted as `quoted` does: one followed right away by ".", "[", "(", ")" or "]", one after "("
-/// or after a closing bracket, the word up to white space or an operator (the rule "names hold
-/// letters, digits and '_' only"), and one starting with "_" or "." ("names start with a
-/// letter"); or `Interrupted` when the interrupt hook asks.
+/// (`lp_caret_fault`), "Unexpected character: *: '**' is no LP operator, a power is written '^'"
+/// for two stars in a row, "Unexpected character: ): it closes no '('" (and "]" with "[") for a
+/// closing bracket that closes nothing, a ")" in a group without "]" included, "expected a number
+/// after the caret (^) symbol: {what follows}" (a signed exponent included), "LP files do not
+/// support powering a variable with a power != 2.0, is '{}' a number after the caret (^) symbol",
+/// "Invalid number: {}: {reason}" (a point right after a number, "1e5.5", and a Fortran exponent,
+/// "1.0D+01", included; a "d" after a number that holds its "e" exponent starts a name, "1e5d2"),
+/// or "Invalid name in LP expression: '{}' ({rule})" for a name other dialects read and this one
+/// would read otherwise, quoted as `quoted` does: one followed right away by ".", "[", "(", ")" or
+/// "]", one after "(" or after a closing bracket, the word up to white space or an operator (the
+/// rule "names hold letters, digits and '_' only"), and one starting with "_" or "." ("names start
+/// with a letter"); or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::vector<LpToken>> tokenize_lp(std::string_view text);
 
 // Where a character of a tokenized text stands in the text it was collected from, as

@@ -18,7 +18,7 @@ constexpr uint32_t kNone = UINT32_MAX;
 [[gnu::cold, gnu::noinline]] Error no_objective_row() {
   return Error::translation("No objective row found in MPS file");
 }
-// `where` is the place of what the refusal concerns, or empty.
+// `where` is the place of what the refusal concerns, or empty, and what it notes after that.
 [[gnu::cold, gnu::noinline]] Error undeclared_row(std::string_view column, std::string_view row,
                                                   std::string_view where) {
   return Error::translation("Coefficient of column '" + quoted(column) + "' for undeclared row '" +
@@ -141,7 +141,8 @@ Result<Model> read_mps(std::string_view text) {
     if (!p.row_type[e.row])
       return fail(undeclared_row(
           p.columns.name(e.column), e.row_name,
-          where_at(text, quoted_place({p.columns.name(e.column), e.row_name}, e.row_name.data()))));
+          where_at(text, quoted_place({p.columns.name(e.column), e.row_name}, e.row_name.data())) +
+              OV_TRY(declared_row_alike(p, text, e.row_name))));
   }
 
   EnvHandle env = Environment::create();

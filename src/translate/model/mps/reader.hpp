@@ -107,6 +107,18 @@ struct MpsProblem {
 /// its start.
 [[nodiscard]] std::string where_quoted(std::string_view text, std::string_view quote);
 
+/// "; a row '{U+200B}COST' is declared at {line}:{column}" for the first declared row that shows
+/// as `row`, a row a refusal finds undeclared, does (`ShownAlike`), placed where the text first
+/// names it; empty when none does. `text` is the MPS text the names view into; `Interrupted`
+/// when the interrupt hook asks.
+[[nodiscard]] Result<std::string> declared_row_alike(const MpsProblem& p, std::string_view text,
+                                                     std::string_view row);
+
+/// `declared_row_alike` for a column that has no COLUMNS line, among those that have one: "; a
+/// column '{U+200B}x' is declared at {line}:{column}".
+[[nodiscard]] Result<std::string> declared_column_alike(const MpsProblem& p, std::string_view text,
+                                                        std::string_view column);
+
 /// The model of an MPS text, on a new environment whose variables are the COLUMNS columns in
 /// the byte order of their names. The objective is the first N row declared; the constraints
 /// are the other rows in order of declaration. An integer bound within 2^-52 of a whole value is

@@ -433,12 +433,26 @@ class Scanner {
     if (integer_block_) p_.marks[column] |= MpsProblem::kMarked | MpsProblem::kInteger;
     for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
       const std::optional<double> value = parse_decimal(fields_[k + 1]);
-      if (!value) return fail(with_line("Invalid coefficient: ", fields_[k + 1], text_));
+      if (!value) return fail(invalid_coefficient(fields_[k + 1]));
       // The row is interned at the end, all rows at once (see `intern_rows`).
       OV_TRY(polled_reserve_more(p_.entries, 1, poll_));
       p_.entries.push_back({column, 0, *value, fields_[k]});
     }
     return check_pairs();
+  }
+
+  // "Invalid coefficient: {field}", noting a marker line that a character that does not show
+  // makes data ("'{U+200B}MARKER'"): its 'INTORG' or 'INTEND' is then the value refused.
+  [[gnu::cold, gnu::noinline]] Error invalid_coefficient(std::string_view field) const {
+    std::string message = "Invalid coefficient: " + quoted(field) + where_quoted(text_, field);
+    const std::string kind = shown_text(fields_[2]);
+    if (shown_text(fields_[1]) == "'MARKER'" && (kind == "'INTORG'" || kind == "'INTEND'")) {
+      const std::string_view hidden = first_hidden(fields_[1]) ? fields_[1] : fields_[2];
+      message += "; the field " + quoted(hidden) + " at " +
+                 text_place(text_, first_hidden(hidden)) +
+                 " holds an invisible character, so the line is no marker line";
+    }
+    return Error::translation(message);
   }
 
   // A COLUMNS or RHS line holds one or two pairs after its first field: a row without its value
@@ -576,14 +590,17 @@ class Scanner {
     p_.row_type.resize(p_.rows.size());
     std::optional<std::string_view> first;
     std::string cause;
-    const auto offer = [&](std::string_view at, auto&& describe) {
+    // What the first names, undeclared: a row, a column, or neither (the objective row).
+    enum class Names : uint8_t { Row, Column, Neither } names = Names::Neither;
+    const auto offer = [&](std::string_view at, Names kind, auto&& describe) {
       if (!first || at.data() < first->data()) {
         first = at;
+        names = kind;
         cause = describe();
       }
     };
     if (undeclared_rhs_) {
-      offer(*undeclared_rhs_,
+      offer(*undeclared_rhs_, Names::Row,
             [&] { return "RHS value for undeclared row '" + quoted(*undeclared_rhs_) + "'"; });
     }
     std::optional<uint32_t> objective_row;
@@ -596,11 +613,12 @@ class Scanner {
     for (const std::string_view row : qc_headers_) {
       const uint32_t id = *p_.rows.find(row);
       if (!p_.row_type[id]) {
-        offer(row, [&] { return "QCMATRIX block for undeclared row '" + quoted(row) + "'"; });
+        offer(row, Names::Row,
+              [&] { return "QCMATRIX block for undeclared row '" + quoted(row) + "'"; });
         break;
       }
       if (id == objective_row) {
-        offer(row, [&] {
+        offer(row, Names::Neither, [&] {
           return "QCMATRIX block for the objective row '" + quoted(row) +
                  "', whose quadratic terms QUADOBJ gives";
         });
@@ -613,7 +631,7 @@ class Scanner {
       OV_TRY(poll_.step());
       if ((p_.marks[c] & MpsProblem::kBounded) && !(p_.marks[c] & MpsProblem::kInColumns)) {
         const std::string_view name = p_.columns.name(c);
-        offer(name,
+        offer(name, Names::Column,
               [&] { return "bound for column '" + quoted(name) + "', which has no COLUMNS line"; });
         break;
       }
@@ -626,7 +644,7 @@ class Scanner {
         const std::optional<uint32_t> id = p_.columns.find(name);
         if (id && (p_.marks[*id] & MpsProblem::kInColumns)) continue;
         if (!first || name.data() < first->data()) missing_variable = true;
-        offer(name, [&] {
+        offer(name, Names::Column, [&] {
           return std::string(section) + " entry for column '" + quoted(name) +
                  "', which has no COLUMNS line";
         });
@@ -643,6 +661,9 @@ class Scanner {
       if (check_quadratic(entry.term, "QCMATRIX")) break;
     }
     if (!first) return {};
+    // A declared name that shows as the one refused is named too: the reader sees that one.
+    if (names == Names::Row) cause += OV_TRY(declared_row_alike(p_, text_, *first));
+    if (names == Names::Column) cause += OV_TRY(declared_column_alike(p_, text_, *first));
     if (missing_variable)
       return fail(Error::variable_not_existing(quoted(*first) + where_quoted(text_, *first) + ": " +
                                                cause));

@@ -303,30 +303,92 @@ TEST_F(LeToEqTest, SlackRefusalsNameTheConstraint) {
                 "under that id");
 }
 
+// A left side over binary and spin variables is judged over binaries (each spin s as 2 b - 1):
+// it takes whole values only when that form's coefficients and constant are whole. Any other is
+// held to whole coefficients and constant and no real variable. The refusal names what it found.
 TEST_F(LeToEqTest, LeftSidesTakingFractionsAreRefused) {
-  // 0.5a + 0.5b <= 1 holds at a = 1, b = 0 (0.5), which no integer slack in [0, 1] can match.
   const VarRef r = var("r", Vtype::Real, LazyBounds{Bound::finite(0), Bound::finite(1)});
+  const VarRef s = var("s", Vtype::Spin);
+  const VarRef t = var("t", Vtype::Spin);
+  const VarRef i = integer("i", -1, 1);
+  const std::string coefficient = "has the coefficient 0.5 on ";
+  const std::string spin =
+      "has the coefficient 0.5 on the spin variable 's', which is 2 b - 1 "
+      "over a binary b: ";
   const std::pair<Expression, std::string> cases[] = {
-      {expr().lin(a, 0.5).lin(b, 0.5), "c"},
-      {expr().lin(a, 1).lin(r, 1), "c"},
-      {expr(0.5).lin(a, 1), "c"},
+      // 0.5a + 0.5b <= 1 holds at a = 1, b = 0 (0.5), which no integer slack can match.
+      {expr().lin(a, 0.5).lin(b, 0.5), coefficient + "'a', which is not a whole number"},
+      {expr().lin(a, 1).lin(r, 1), "holds the real variable 'r'"},
+      {expr(0.5).lin(a, 1), "has the constant 0.5 on its left side, which is not a whole number"},
+      {expr().lin(s, 0.5),
+       spin + "its left side's constant over binaries, -0.5, is not a whole number"},
+      {expr(0.25).lin(s, 0.5),
+       spin + "its left side's constant over binaries, -0.25, is not a whole number"},
+      {expr().lin(s, 0.3),
+       "has the coefficient 0.3 on the spin variable 's', which is 2 b - 1 over a binary b: b's "
+       "coefficient 0.6 is not a whole number"},
+      // b_s + b_t - 0.5: the spins' constant is whole, the left side's own is not.
+      {expr(0.5).lin(s, 0.5).lin(t, 0.5),
+       "has the constant 0.5 on its left side, which is not a whole number"},
+      // With an integer variable the coefficients are held to whole numbers.
+      {expr().lin(i, 1).lin(s, 0.5).lin(t, 0.5), coefficient + "'s', which is not a whole number"},
   };
-  for (const auto& [lhs, name] : cases) {
+  for (const auto& [lhs, found] : cases) {
     model.constraints = {};
-    model.constraints.data.insert({name, Constraint{lhs, 1.0, Comparator::Le, name, false}});
+    model.constraints.data.insert({"c", Constraint{lhs, 1.0, Comparator::Le, "c", false}});
     const size_t before = Environment::len(env);
     auto refused = LeToEqConstraintsPass::apply(model, minima());
     ASSERT_FALSE(refused) << text(lhs);
     EXPECT_EQ(refused.error().display(),
-              "external: transformation 'le-to-eq-constraints' failed: constraint 'c' can take "
-              "values that are not whole numbers, which an integer slack variable cannot take");
+              "external: transformation 'le-to-eq-constraints' failed: constraint 'c' " + found +
+                  ", and an integer slack variable takes whole values only");
     EXPECT_EQ(Environment::len(env), before);
   }
-  // Whole coefficients over binary and spin variables pass.
+}
+
+// Left sides whose every value is whole get their slack, bounded by the smallest value.
+TEST_F(LeToEqTest, LeftSidesWholeAtEveryPointPass) {
   const VarRef s = var("s", Vtype::Spin);
-  model.constraints = {};
-  constrain("q", expr().lin(a, 2).lin(s, -1), Comparator::Le, 2);
-  EXPECT_TRUE(LeToEqConstraintsPass::apply(model, minima()));
+  const VarRef t = var("t", Vtype::Spin);
+  const struct {
+    Expression lhs;
+    double rhs;
+    const char* rewritten;
+    Bounds slack;
+  } cases[] = {
+      {expr().lin(a, 2).lin(s, -1),
+       2,
+       "2 a - s - slack_c == 0",
+       {Bound::finite(-1), Bound::finite(2)}},
+      // b_s + b_t - 1 takes -1, 0 and 1.
+      {expr().lin(s, 0.5).lin(t, 0.5),
+       0,
+       "0.5 s + 0.5 t - slack_c == 0",
+       {Bound::finite(-1), Bound::finite(0)}},
+      // b_s takes 0 and 1; with a binary, 1.5 s + a + 0.5 is 3 b_s + a - 1.
+      {expr(0.5).lin(s, 0.5),
+       1,
+       "0.5 s - slack_c + 0.5 == 0",
+       {Bound::finite(0), Bound::finite(1)}},
+      {expr(0.5).lin(s, 1.5).lin(a, 1),
+       2,
+       "a + 1.5 s - slack_c + 0.5 == 0",
+       {Bound::finite(-1), Bound::finite(2)}},
+  };
+  int n = 0;
+  for (const auto& [lhs, rhs, rewritten, slack] : cases) {
+    // A constraint of its own each: the slacks stay in the environment. The constant stays on
+    // the left side, as binary-spin leaves it.
+    const std::string name = "c" + std::to_string(n++);
+    model.constraints = {};
+    model.constraints.data.insert({name, Constraint{lhs, rhs, Comparator::Le, name, false}});
+    auto ran = LeToEqConstraintsPass::apply(model, minima());
+    ASSERT_TRUE(ran) << text(lhs) << ": " << ran.error().display();
+    std::string expected = rewritten;
+    expected.replace(expected.find("slack_c"), 7, "slack_" + name);
+    EXPECT_EQ(text(constraint(name)), expected);
+    EXPECT_EQ(Environment::get(env, ran->front()).value().bounds().value(), slack) << text(lhs);
+  }
 }
 
 TEST_F(LeToEqTest, BackwardDropsSlacksAndMergesSamples) {

@@ -387,6 +387,12 @@ TEST(LpReaderTest, ParenthesesNestInsideHalvedGroups) {
             "var 3 z Real [0, U]\nobjective 3;; w*w:-2 x*y:3 x*z:1 y*z:1\n");
 }
 
+// An empty group that stands as a term of its own reads as nothing, as other readers read it.
+TEST(LpReaderTest, AnEmptyGroupAloneReadsAsNothing) {
+  EXPECT_EQ(read("Minimize\n obj: y + [ ] - [ ] / 2\nSubject To\n c: [ ] + y >= 1\nEnd"),
+            read("Minimize\n obj: y\nSubject To\n c: y >= 1\nEnd"));
+}
+
 // Each character that does not show, at every place of a text that reads: every refusal that
 // quotes it by its code gives its place, whatever part of the text it stands in.
 TEST(LpReaderTest, EveryQuotedCodeGivesItsPlace) {
@@ -779,6 +785,66 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"Bounds\n 0x <= 4\nEnd", ErrorKind::VariableNameInvalid,
                   "variable name '0x' invalid: must start with an alphabetic character., LP text "
                   "at 2:2"}));
+
+// A character that shows as nothing where the text reads on as something else than it shows:
+// after a refused "/" or comparator character it is shown by its code and the refusal placed at
+// it; a line that would be a header without it is named, whatever the refusal it leads to.
+INSTANTIATE_TEST_SUITE_P(
+    Unseen, LpReaderErrorTest,
+    testing::Values(
+        ErrorCase{"Minimize\n obj: [ x * y ] /\u200b 2\nEnd", kT,
+                  "translation error: Unexpected character: /, LP text at 2:18: '{U+200B}' "
+                  "follows it; '[ ... ] / 2' halves a group, and no other division is read"},
+        ErrorCase{"Minimize\n obj: [ x * y ] / \u00ad2\nEnd", kT,
+                  "translation error: Unexpected character: /, LP text at 2:19: '{U+00AD}' "
+                  "follows it; '[ ... ] / 2' halves a group, and no other division is read"},
+        ErrorCase{"Minimize\n obj: x /\u200b 2\nEnd", kT,
+                  "translation error: Unexpected character: /, LP text at 2:10: '{U+200B}' "
+                  "follows it; '[ ... ] / 2' halves a group, and no other division is read"},
+        ErrorCase{"Minimize\n obj: x\nSubject To\n c: x <\u200b= 1\nEnd", kT,
+                  "translation error: Unexpected character: <, LP text at 4:8: '{U+200B}' "
+                  "follows it"},
+        ErrorCase{"Minimize\n obj: x\nSubject To\n c: x >\u2060= 1\nEnd", kT,
+                  "translation error: Unexpected character: >, LP text at 4:8: '{U+2060}' "
+                  "follows it"},
+        ErrorCase{"Subject To\n c: x =  \u200b<= 1\nEnd", kT,
+                  "translation error: Unexpected character: =, LP text at 2:10: '{U+200B}' "
+                  "follows it"},
+        // Where what follows shows, the refusal stands as it was.
+        ErrorCase{"Subject To\n c: x < y = 1\nEnd", kT,
+                  "translation error: Unexpected character: <, LP text at 2:7"},
+        ErrorCase{"Minimize\n obj: x\n\u200bSubject To\n c: x <= 1\nEnd", kT,
+                  "translation error: Multiple objectives found in LP file. Only a single "
+                  "objective is supported., LP text at 4:2; '{U+200B}Subject To' at 3:1 holds an "
+                  "invisible character, so it is no header"},
+        ErrorCase{"Subject To\n c: x - y = 1\nBoun\u00adds\n x <= 4\nEnd", kT,
+                  "translation error: Unexpected character: {U+00AD}, LP text at 3:5; "
+                  "'Boun{U+00AD}ds' at 3:5 holds an invisible character, so it is no header"}));
+
+// An empty group beside a factor, and "( )" anywhere, is refused where it opens.
+INSTANTIATE_TEST_SUITE_P(
+    EmptyGroups, LpReaderErrorTest,
+    testing::Values(
+        ErrorCase{"Minimize\n obj: 3 x ( ) + y\nEnd", kT,
+                  "translation error: Empty group in LP expression: '( )', LP text at 2:11: "
+                  "parentheses hold at least one term"},
+        ErrorCase{"Minimize\n obj: y\nSubject To\n c: 2 x ( ) + y >= 1\nEnd", kT,
+                  "translation error: Empty group in LP expression: '( )', LP text at 4:9: "
+                  "parentheses hold at least one term"},
+        ErrorCase{"Minimize\n obj: ( ) x\nEnd", kT,
+                  "translation error: Empty group in LP expression: '( )', LP text at 2:7: "
+                  "parentheses hold at least one term"},
+        ErrorCase{"Minimize\n obj: 3 x [ ]\nEnd", kT,
+                  "translation error: Empty group in LP expression: '[ ]', LP text at 2:11: an "
+                  "empty group beside a factor would make its term zero; one that stands as a "
+                  "term of its own reads as nothing"},
+        ErrorCase{"Minimize\n obj: y + ( )\nEnd", kT,
+                  "translation error: Empty group in LP expression: '( )', LP text at 2:11: "
+                  "parentheses hold at least one term"},
+        ErrorCase{"Subject To\n c: x\n + 2 [\n ] / 2 >= 1\nEnd", kT,
+                  "translation error: Empty group in LP expression: '[ ]', LP text at 3:6: an "
+                  "empty group beside a factor would make its term zero; one that stands as a "
+                  "term of its own reads as nothing"}));
 
 }  // namespace
 }  // namespace ov

@@ -239,6 +239,37 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"( ( x ) y", "( ( <x> ) <y> )"}, Case{"2 ( x", "2 ( <x> )"},
                     Case{"[ x + ( y", "( <x> + ( <y> ) )"}));
 
+std::string kEmptyParentheses(const char* group) {
+  return std::string("error: translation error: Empty group in LP expression: '") + group +
+         "': parentheses hold at least one term";
+}
+std::string kEmptyBeside(const char* group) {
+  return std::string("error: translation error: Empty group in LP expression: '") + group +
+         "': an empty group beside a factor would make its term zero; one that stands as a term "
+         "of its own reads as nothing";
+}
+
+// A list that holds no term would make a product zero that the text does not state: "( )" is
+// refused wherever it stands, and an empty "[ ]" beside a factor; alone as a term, closed or
+// not, halved or not, an empty "[ ]" reads as nothing. A list holding only empty lists or signs
+// holds no term either.
+INSTANTIATE_TEST_SUITE_P(
+    EmptyGroups, LpTokenizerTest,
+    testing::Values(Case{"[ ]", "( )"}, Case{"y + [ ] - [] / 2", "<y> + ( ) - ( 0.5 * ( ) )"},
+                    Case{"y + [", "<y> + ( )"}, Case{"( [ ] + x ) y", "( ( ) + <x> ) <y>"},
+                    Case{"3 x ( ) + y", kEmptyParentheses("( )")},
+                    Case{"( ) x", kEmptyParentheses("( )")},
+                    Case{"y + ()", kEmptyParentheses("()")}, Case{"2 x (", kEmptyParentheses("(")},
+                    Case{"3 ( [ ] )", kEmptyParentheses("( [ ] )")},
+                    Case{"( - ) y", kEmptyParentheses("( - )")},
+                    Case{"[ x ( ) ] / 2", kEmptyParentheses("( )")},
+                    Case{"3 x [ ]", kEmptyBeside("[ ]")}, Case{"[ ] / 2 x", kEmptyBeside("[ ]")},
+                    Case{"x * [ ]", kEmptyBeside("[ ]")}, Case{"[ ] * x", kEmptyBeside("[ ]")},
+                    Case{"[ x ] [ ]", kEmptyBeside("[ ]")}, Case{"[ ] ( x )", kEmptyBeside("[ ]")},
+                    Case{"y - 3 [", kEmptyBeside("[")}, Case{"3 [ [ ] + y", kEmptyBeside("[ [ ]")},
+                    // Other faults are refused as they were.
+                    Case{"[ ] ^ 2", kGroupPower}, Case{"[ ] / 3", kGroupDivisor}));
+
 TEST(LpTokenizerInternTest, IdentifiersAreInternedInFirstSeenOrder) {
   NameTable names;
   std::vector<LpToken> out;

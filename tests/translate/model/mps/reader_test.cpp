@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x\u200b x 2\n",
                   ErrorKind::VariableNotExisting,
                   "variable does not exist: x{U+200B}, MPS text at 6:3: QUADOBJ entry for column "
-                  "'x{U+200B}', which has no COLUMNS line"},
+                  "'x{U+200B}', which has no COLUMNS line; a column 'x' is declared at 4:2"},
         ErrorCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\nBOUNDS\n UP B y\u2060 1\n", kT,
                   "translation error: MPS text at 6:8: bound for column 'y{U+2060}', which has no "
                   "COLUMNS line"},
@@ -505,6 +505,33 @@ INSTANTIATE_TEST_SUITE_P(
                   kT,
                   "translation error: Invalid upper bound for binary variable 'b{U+2060}'. Is 2, "
                   "expected 1, MPS text at 4:3"},
+        // A declared name that shows as a refused one is named, with its place; so is a field
+        // that makes a marker line data.
+        ErrorCase{"NAME m\nROWS\n N  \u200bCOST\n L  LIM\nCOLUMNS\n    x  COST  1  LIM  1\nRHS\n"
+                  "    RHS  COST  2\nENDATA",
+                  kT,
+                  "translation error: MPS text at 8:10: RHS value for undeclared row 'COST'; a row "
+                  "'{U+200B}COST' is declared at 3:5"},
+        ErrorCase{"ROWS\n N obj\n L LIM\nRHS\n R \u200bLIM 2\n", kT,
+                  "translation error: MPS text at 5:4: RHS value for undeclared row "
+                  "'{U+200B}LIM'; a row 'LIM' is declared at 3:4"},
+        ErrorCase{"ROWS\n N obj\n L \u200bc1\nCOLUMNS\n x obj 1 c1 1\n", kT,
+                  "translation error: Coefficient of column 'x' for undeclared row 'c1', MPS text "
+                  "at 5:10; a row '{U+200B}c1' is declared at 3:4"},
+        ErrorCase{"ROWS\n N obj\n L c1\u2060\nCOLUMNS\n x obj 1\nQCMATRIX c1\n x x 1\n", kT,
+                  "translation error: MPS text at 6:10: QCMATRIX block for undeclared row 'c1'; a "
+                  "row 'c1{U+2060}' is declared at 3:6"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n \u200bx obj 1\nBOUNDS\n UP bnd x 4\n", kT,
+                  "translation error: MPS text at 6:9: bound for column 'x', which has no COLUMNS "
+                  "line; a column '{U+200B}x' is declared at 4:2"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n \u200bx obj 1\nQUADOBJ\n x x 4\n",
+                  ErrorKind::VariableNotExisting,
+                  "variable does not exist: x, MPS text at 6:2: QUADOBJ entry for column 'x', "
+                  "which has no COLUMNS line; a column '{U+200B}x' is declared at 4:2"},
+        ErrorCase{"ROWS\n N obj\nCOLUMNS\n MARKER \u200b'MARKER' 'INTORG'\n x obj 1\n", kT,
+                  "translation error: Invalid coefficient: 'INTORG', MPS text at 4:19; the field "
+                  "{U+200B}'MARKER' at 4:9 holds an invisible character, so the line is no marker "
+                  "line"},
         ErrorCase{"ROWS\n N obj\n L \u200bc\n", ErrorKind::ConstraintNameInvalid,
                   "constraint name invalid: constraint names must start with an alphabetical "
                   "character, is {U+200B}, MPS text at 3:4"},
@@ -640,7 +667,9 @@ INSTANTIATE_TEST_SUITE_P(
         LostLineCase{"ROWS\n N obj\n L c\nCOLUMNS\n x obj 1 c\u2060\n",
                      at("5:11", "row 'c{U+2060}' has no value", kColumnsShape)},
         LostLineCase{"ROWS\n N obj\n L c\nRHS\n RHS1 c\u200b 4\n",
-                     at("5:8", "RHS value for undeclared row 'c{U+200B}'")},
+                     at("5:8",
+                        "RHS value for undeclared row 'c{U+200B}'; a row 'c' is declared "
+                        "at 3:4")},
         LostLineCase{
             "ROWS\n N obj\nCOLUMNS\n x obj 1\nQUADOBJ\n x x 2 x\n",
             at("6:8", "field 'x' is not read", ": a QUADOBJ line holds two columns and a value")},
