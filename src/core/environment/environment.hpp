@@ -138,6 +138,11 @@ class Environment {
   // leave `next_idx` to the caller.
   /// Room for `count` variables in all, so a decoder's inserts never grow the name index.
   void reserve(size_t count);
+  /// `reserve` with a step of `poll` per name moved into a larger name index, for passes that
+  /// add millions; `Interrupted` leaves the environment as it was.
+  [[nodiscard]] Status reserve(size_t count, InterruptPoll& poll) {
+    return variables_.reserve(count, poll);
+  }
   /// Adds the variable under `idx` (or replaces the record there) and indexes its name. False,
   /// and nothing changed, when another variable holds the name. Strong guarantee.
   [[nodiscard]] bool insert_variable(uint32_t idx, Variable&& variable);

@@ -98,6 +98,13 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
     }
   }
   if (targets.empty()) return artifact;
+  {
+    // Room for every new variable at once, between polls: growing the name index of a large
+    // environment on the way would rehash it whole, with no poll.
+    InterruptPoll poll;
+    auto env = model.environment.write();
+    OV_TRY_EXTERNAL(env->reserve(env->size() + artifact.map.size(), poll));
+  }
 
   SequentialSubstitution substitution(model, targets);
   auto replaced = [&]() -> PassStatus {

@@ -64,9 +64,11 @@ PassResult<IntegerExpansions> IntegerToBinaryPass::expand(Model& model) {
         binaries += static_cast<size_t>(std::bit_width(static_cast<uint64_t>(width)));
     }
   }
-  // Room for every binary at once: growing the name index of a large environment rehashes it
-  // whole, with no poll.
-  if (binaries != 0) env.write()->reserve(variables + binaries);
+  // Room for every binary at once, between polls: growing the name index of a large environment
+  // on the way would rehash it whole, with no poll.
+  // A step adds variables to the environment and replaces one: tens of microseconds each.
+  InterruptPoll poll(64);
+  if (binaries != 0) OV_TRY_EXTERNAL(env.write()->reserve(variables + binaries, poll));
   std::sort(targets.begin(), targets.end());
   IntegerExpansions expansions;
   if (targets.empty()) return expansions;
@@ -75,8 +77,6 @@ PassResult<IntegerExpansions> IntegerToBinaryPass::expand(Model& model) {
   expansions.widths.reserve(targets.size());
 
   SequentialSubstitution substitution(model, targets);
-  // A step adds variables to the environment and replaces one: tens of microseconds each.
-  InterruptPoll poll(64);
   auto replaced = [&]() -> PassStatus {
     for (const uint32_t idx : targets) {
       OV_TRY_EXTERNAL(poll.step());

@@ -277,13 +277,29 @@ PassResult<std::vector<std::string>> LeToEqConstraintsPass::apply(Model& model,
       OV_TRY(context.get<MinConstraintValues>(kMinValueForConstraintId, kLeToEqConstraintsName));
   std::vector<std::string> slacks;
   InterruptPoll poll;
-  for (auto it = model.constraints.data.begin(); it != model.constraints.data.end(); ++it) {
+  {
+    // Room for every slack at once, between polls: growing the name index of a large
+    // environment on the way would rehash it whole, with no poll.
+    size_t rows = 0;
+    for (const auto& [name, c] : model.constraints.data) {
+      OV_TRY_EXTERNAL(poll.step());
+      rows += c.comparator == Comparator::Le ? 1 : 0;
+    }
+    auto env = model.environment.write();
+    OV_TRY_EXTERNAL(env->reserve(env->size() + rows, poll));
+  }
+  size_t position = 0;
+  for (auto it = model.constraints.data.begin(); it != model.constraints.data.end();
+       ++it, ++position) {
     const std::string& name = it->first;
     Constraint& c = it.value();
     OV_TRY_EXTERNAL(poll.step(1 + c.lhs.linear.biases.size()));
     if (c.comparator != Comparator::Le) continue;
-    const auto minimum = minima->find(name);
-    if (minimum == minima->end()) {
+    // The analysis lists the constraints in collection order: its entry is mostly found where
+    // the constraint stands, without a probe of its index among millions.
+    const bool listed = (position < minima->size() && minima->nth(position)->first == name) ||
+                        minima->contains(name);
+    if (!listed) {
       return fail(failed("cache does not contain an entry for constraint '" + name + "'"));
     }
     if (auto refusal = nonlinear_refusal(name, c.lhs)) return fail(failed(std::move(*refusal)));
