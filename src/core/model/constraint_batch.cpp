@@ -66,6 +66,7 @@ Result<std::vector<std::string>> add_batch(ConstraintCollection& target, const E
   std::vector<std::string> names;
   names.reserve(batch.items.size());
   target.data.reserve(target.size() + batch.items.size());
+  uint64_t next_auto = 0;
   for (auto& [constraint, name] : batch.items) {
     if (Status go_on = poll.step(); !go_on) [[unlikely]] {
       // Stopped: the constraints this call added go again, last first, so that each leaves
@@ -73,7 +74,7 @@ Result<std::vector<std::string>> add_batch(ConstraintCollection& target, const E
       for (auto added = names.rbegin(); added != names.rend(); ++added) target.data.take(*added);
       return fail(std::move(go_on).error());
     }
-    names.push_back(OV_TRY(target.add(std::move(constraint), std::move(name))));
+    names.push_back(OV_TRY(target.add(std::move(constraint), std::move(name), next_auto)));
   }
   return names;
 }

@@ -1,6 +1,8 @@
 // Adding, bulk adding, removing and the Debug text of constraint collections.
 #include "core/model/constraint_collection.hpp"
 
+#include <algorithm>
+
 #include "base/interrupt.hpp"
 #include "core/expression/debug_writer.hpp"
 #include "core/model/constraint_name.hpp"
@@ -13,11 +15,14 @@ template class HoleMap<Constraint, std::deque<std::pair<std::string, Constraint>
 namespace {
 
 // Counting up from the size, so a name freed by a removal cannot make the next automatic name
-// collide with a stored one.
-std::string free_auto_name(const ConstraintCollection& cc) {
-  for (size_t n = cc.size();; ++n) {
+// collide with a stored one; from `next` when that lies above it (see `add`).
+std::string free_auto_name(const ConstraintCollection& cc, uint64_t& next) {
+  for (uint64_t n = std::max<uint64_t>(cc.size(), next);; ++n) {
     std::string name = "c" + std::to_string(n);
-    if (!cc.data.contains(name)) return name;
+    if (!cc.data.contains(name)) {
+      next = n + 1;
+      return name;
+    }
   }
 }
 
@@ -25,11 +30,18 @@ std::string free_auto_name(const ConstraintCollection& cc) {
 
 Result<std::string> ConstraintCollection::add(Constraint constraint,
                                               std::optional<std::string> name) {
+  uint64_t from_size = 0;
+  return add(std::move(constraint), std::move(name), from_size);
+}
+
+Result<std::string> ConstraintCollection::add(Constraint constraint,
+                                              std::optional<std::string> name,
+                                              uint64_t& next_auto) {
   std::string key;
   if (name) {
     key = std::move(*name);
   } else if (constraint.auto_name) {
-    key = free_auto_name(*this);
+    key = free_auto_name(*this, next_auto);
   } else {
     key = constraint.name;
   }

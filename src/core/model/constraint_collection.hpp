@@ -1,6 +1,7 @@
 // Constraints under unique names, in the order they were added.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -34,6 +35,13 @@ struct ConstraintCollection {
   /// name rules' `ConstraintNameInvalid`. Returns the name used.
   [[nodiscard]] Result<std::string> add(Constraint constraint,
                                         std::optional<std::string> name = std::nullopt);
+  /// `add` for one of a run of additions with no removal between them, `next_auto` (0 before the
+  /// first) carried from one to the next: the search for an automatic name goes on from the last
+  /// one given, as the names passed over stay taken while the collection only grows. So a run
+  /// costs a probe per constraint and per name passed over, where searching from the size each
+  /// time costs the names stored above it (after removals, up to the whole collection) each time.
+  [[nodiscard]] Result<std::string> add(Constraint constraint, std::optional<std::string> name,
+                                        uint64_t& next_auto);
 
   /// Adds every constraint of `other` in order, each under `prefix` + its key (or the key),
   /// and returns the names used. At the first error it stops: the ones added before stay. An

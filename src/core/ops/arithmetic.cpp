@@ -94,23 +94,37 @@ class MergeLog {
 
 // A merge of at least this many entries, and of at least an eighth of the target's, is made aside.
 constexpr size_t kAsideEntries = size_t{1} << 16;
+// Below that, a row of this many entries or more merged into a stored row as long is made aside:
+// an entry inserted into a row shifts the entries after it, so entry by entry such rows would
+// cost the product of their lengths.
+constexpr size_t kAsideRowEntries = 64;
+// Entries of a row merged aside between two steps.
+constexpr size_t kAsidePiece = size_t{1} << 12;
 
 // The rows of `other` with a nonzero entry, each merged aside with the target's row of that index:
 // its entries, other's nonzero ones added to them (new ones from 0.0), as the logged merge adds
 // them. Nothing of the target changes, so a stop here leaves nothing to undo, and a merge that
-// meets every entry costs a pass over the two rows instead of a search per entry.
+// meets every entry costs a pass over the two rows instead of a search per entry. With `least`,
+// only the rows that hold at least that many entries, as does the target's row.
 Result<std::vector<TwoVarTerm>> merged_rows(const Quadratic& target, const Quadratic& other,
-                                            InterruptPoll& poll) {
+                                            InterruptPoll& poll, size_t least = 0) {
   std::vector<TwoVarTerm> out;
   for (const TwoVarTerm& row : other.adj) {
+    if (row.neighborhood.size() < least) continue;
     const TwoVarTerm* old = target.adj.find(row.idx);
     const std::vector<OneVarTerm>* kept = old != nullptr ? &old->neighborhood.terms : nullptr;
+    if (least != 0 && (kept == nullptr || kept->size() < least)) continue;
     OV_TRY(poll.step(1 + row.neighborhood.size() + (kept != nullptr ? kept->size() : 0)));
     Neighborhood merged;
     merged.terms.reserve((kept != nullptr ? kept->size() : 0) + row.neighborhood.size());
     size_t i = 0;
     bool touched = false;
+    size_t left = kAsidePiece;
     for (const OneVarTerm& t : row.neighborhood) {
+      if (--left == 0) {
+        left = kAsidePiece;
+        OV_TRY(poll.step(kAsidePiece));
+      }
       if (t.bias == 0.0) continue;
       touched = true;
       for (; kept != nullptr && i < kept->size() && (*kept)[i].idx < t.idx; ++i)
@@ -136,7 +150,8 @@ Result<std::vector<TwoVarTerm>> merged_rows(const Quadratic& target, const Quadr
 // stop (merging millions of entries takes a second), and the linear store, whose merge is itself
 // strong, goes last. A large quadratic merge is made aside instead, its rows swapped in at the
 // end, so that a stop has nothing to undo (undoing millions of entries takes as long as making
-// them). `Drop` logs nothing: its caller drops the target when the addition fails.
+// them); so are the long rows of a smaller one that meet long stored rows. `Drop` logs nothing:
+// its caller drops the target when the addition fails.
 Status Expression::add_assign(const Expression& other, InterruptPoll& poll, OnFailure on_failure) {
   OV_TRY(check_same_environment(environment, other.environment));
   std::optional<Quadratic> quadratic_copy;
@@ -152,6 +167,9 @@ Status Expression::add_assign(const Expression& other, InterruptPoll& poll, OnFa
     if (entries >= kAsideEntries && 8 * entries >= quadratic->stored()) {
       aside = OV_TRY(merged_rows(*quadratic, *other.quadratic, poll));
       merge_quadratic = false;
+    } else {
+      // The long rows that meet long stored rows; the logged merge passes over them.
+      aside = OV_TRY(merged_rows(*quadratic, *other.quadratic, poll, kAsideRowEntries));
     }
   }
   const bool logged = on_failure == OnFailure::Restore;
@@ -183,7 +201,12 @@ Status Expression::add_assign(const Expression& other, InterruptPoll& poll, OnFa
       if (created) created_rows.push_back(row.idx);
     }
     if (merge_quadratic) {
+      auto next_aside = aside.begin();
       for (const auto& row : other.quadratic->adj) {
+        if (next_aside != aside.end() && next_aside->idx == row.idx) {
+          ++next_aside;
+          continue;
+        }
         for (const auto& t : row.neighborhood) {
           if (std::optional<Status> stop = stopped()) return *stop;
           if (t.bias == 0.0) continue;

@@ -7,13 +7,16 @@
 #include "core/expression/store_copy.hpp"
 #include "core/expression/variable_check.hpp"
 #include "core/utils/index_sort.hpp"
+#include "core/utils/polled_copy.hpp"
 
 namespace ov {
 
 namespace {
 
-// Gathered terms past which `flush_if_large` adds them.
+// Gathered terms past which `flush_if_large` adds them, at the least.
 constexpr size_t kFlushTerms = size_t{1} << 15;
+// Entries merged into a stored row between two steps: a row of millions is a pause otherwise.
+constexpr size_t kMergePiece = size_t{1} << 12;
 // The caller's target is copied when it holds at most this many terms per unit of work done
 // (copying a term costs less than a unit), and always when it is that small beside one poll's
 // worth of work.
@@ -22,7 +25,10 @@ constexpr uint64_t kCopyPerWork = 16;
 }  // namespace
 
 SumAccumulator::SumAccumulator(ExprSource target, size_t items, Target whose)
-    : target_(std::move(target)), env_(target_.environment()), own_(whose == Target::Own) {
+    : target_(std::move(target)),
+      env_(target_.environment()),
+      quadratic_flush_at_(kFlushTerms),
+      own_(whose == Target::Own) {
   has_quadratic_ = target_.read([](const Expression& e) { return e.quadratic.has_value(); });
   linear_.reserve(std::min(items, kFlushTerms));
 }
@@ -47,9 +53,8 @@ Status SumAccumulator::add(std::span<const SumItem> items) {
       OV_TRY(flush());
       return added;
     }
-    // Items of many terms each would otherwise gather them all, growing the batch by copies
-    // that no step breaks.
-    if (quadratic_.size() >= kFlushTerms) [[unlikely]]
+    // Items of many terms each would otherwise gather them all.
+    if (quadratic_.size() >= quadratic_flush_at_) [[unlikely]]
       OV_TRY(flush());
   }
   env_guard_.reset();
@@ -76,6 +81,7 @@ Status SumAccumulator::gather(const SumItem& item) {
     numbers_.insert(numbers_.end(), run->offsets.begin(), run->offsets.end());
     if (!run->pairs.empty()) {
       has_quadratic_ = true;
+      OV_TRY(room_for(quadratic_, run->pairs.size()));
       quadratic_.insert(quadratic_.end(), run->pairs.begin(), run->pairs.end());
     }
     return {};
@@ -183,6 +189,7 @@ Result<bool> SumAccumulator::gather_terms(const Expression& o) {
       has_quadratic_ = true;
     } else {
       for (const TwoVarTerm& row : o.quadratic->adj) {
+        OV_TRY(room_for(quadratic_, row.neighborhood.size()));
         for (const OneVarTerm& t : row.neighborhood) {
           if (t.bias != 0.0) quadratic_.push_back({row.idx, t.idx, t.bias});
         }
@@ -198,8 +205,18 @@ Status SumAccumulator::add_alone(const Expression& o) {
   return target_.write([&](Expression& t) { return add_whole(t, o); });
 }
 
+template <class T>
+Status SumAccumulator::room_for(std::vector<T>& list, size_t more) {
+  if (list.capacity() - list.size() >= more) [[likely]]
+    return {};
+  InterruptPoll never = InterruptPoll::never();
+  Status grown = polled_reserve_more(list, more, written_ && !own_ ? never : poll_);
+  if (!grown) note_stop();
+  return grown;
+}
+
 Status SumAccumulator::flush_if_large() {
-  if (quadratic_.size() >= kFlushTerms) return flush();
+  if (quadratic_.size() >= quadratic_flush_at_) return flush();
   if (linear_.size() < kFlushTerms) return {};
   env_guard_.reset();  // expression locks come before environment locks
   const size_t stored = target_.read([](const Expression& e) { return e.linear.biases.size(); });
@@ -252,7 +269,13 @@ Status SumAccumulator::flush() {
                         std::none_of(linear_.begin(), linear_.end(),
                                      [](const OneVarTerm& t) { return t.bias == 0.0; });
   OV_TRY(writing());
+  // The stored terms this flush passes over besides its own: the next quadratic batch is made at
+  // least as large, so that the passes cost no more than the terms gathered.
+  size_t passed = 0;
   OV_TRY(target_.write([&](Expression& t) -> Status {
+    if (!linear_.empty() && !t.linear.biases.empty() &&
+        std::ranges::min(linear_, {}, &OneVarTerm::idx).idx <= t.linear.biases.back().idx)
+      passed += t.linear.biases.size();
     if (distinct && t.linear.biases.empty()) {
       t.linear.biases.assign_sorted(std::move(linear_));
       linear_ = {};
@@ -282,11 +305,12 @@ Status SumAccumulator::flush() {
     }
     if (!quadratic_.empty()) {
       if (!t.quadratic) t.quadratic.emplace();
-      OV_TRY(merge_quadratic(*t.quadratic));
+      OV_TRY(merge_quadratic(*t.quadratic, passed));
     }
     has_quadratic_ = t.quadratic.has_value();
     return {};
   }));
+  quadratic_flush_at_ = std::max(kFlushTerms, passed);
   linear_.clear();
   numbers_.clear();
   quadratic_.clear();
@@ -296,10 +320,11 @@ Status SumAccumulator::flush() {
 
 // Row by row, in place: an entry met in the batch starts from its stored value (0.0 when new)
 // and adds the batch's coefficients in their order. A row only gains entries above its last
-// one is appended to; another is merged through a reused buffer. Rows the batch does not name
-// are not touched, so a flush costs in proportion to the batch and the rows it names. Only a
-// target of the sum's own is stopped halfway.
-Status SumAccumulator::merge_quadratic(Quadratic& store) {
+// one is appended to, its room at least doubled when it grows; another is merged through a
+// reused buffer, stepping as it goes. Rows the batch does not name are not touched, so a flush
+// costs in proportion to the batch and the rows it merges, whose entries are added to `passed`.
+// Only a target of the sum's own is stopped halfway.
+Status SumAccumulator::merge_quadratic(Quadratic& store, size_t& passed) {
   size_t k = 0;
   while (k < quadratic_.size()) {
     const uint32_t row_idx = quadratic_[k].row;
@@ -308,7 +333,7 @@ Status SumAccumulator::merge_quadratic(Quadratic& store) {
     std::vector<OneVarTerm>& entries = store.adj.find_or_insert(row_idx).neighborhood.terms;
     OV_TRY(step(1 + (end - k)));
     if (entries.empty() || entries.back().idx < quadratic_[k].column) {
-      entries.reserve(entries.size() + (end - k));
+      OV_TRY(room_for(entries, end - k));
       while (k < end) {
         OneVarTerm entry{0.0, quadratic_[k].column};
         for (; k < end && quadratic_[k].column == entry.idx; ++k) entry.bias += quadratic_[k].bias;
@@ -316,10 +341,16 @@ Status SumAccumulator::merge_quadratic(Quadratic& store) {
       }
       continue;
     }
+    passed += entries.size();
     merged_.clear();
     merged_.reserve(entries.size() + (end - k));
     auto old_entry = entries.begin();
+    size_t left = kMergePiece;
     while (old_entry != entries.end() || k < end) {
+      if (--left == 0) [[unlikely]] {
+        left = kMergePiece;
+        OV_TRY(step(kMergePiece));
+      }
       if (k == end || (old_entry != entries.end() && old_entry->idx < quadratic_[k].column)) {
         merged_.push_back(*old_entry++);
         continue;

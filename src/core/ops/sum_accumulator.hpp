@@ -78,9 +78,10 @@ class SumAccumulator {
   /// Adds what is gathered before the caller runs code that may read or edit the target: that
   /// code sees every item added so far, and the next `add` reads again what it left.
   [[nodiscard]] Status settle();
-  /// Adds what is gathered once it is large: quadratic terms past a fixed count, linear ones
-  /// once they outnumber the stored ones (each merge of those passes over the store). Keeps the
-  /// gathered terms bounded while a long sum goes on; the result is the same bit for bit.
+  /// Adds what is gathered once it is large: quadratic terms past a fixed count or the stored
+  /// terms the last flush passed over (a merge into a stored row passes over the row), linear
+  /// ones once they outnumber the stored ones (each merge of those passes over the store). Keeps
+  /// the gathered terms bounded while a long sum goes on; the result is the same bit for bit.
   [[nodiscard]] Status flush_if_large();
 
  private:
@@ -127,7 +128,12 @@ class SumAccumulator {
   Result<bool> gather_terms(const Expression& o);
   // Adds an item on its own, after what is gathered.
   Status add_alone(const Expression& o);
-  Status merge_quadratic(Quadratic& store);
+  Status merge_quadratic(Quadratic& store, size_t& passed);
+  // Room for `more` items in `list`, grown as `polled_reserve_more` grows it: the gathered
+  // quadratic terms and a stored row may each hold millions. A stop is allowed as `step`
+  // allows it.
+  template <class T>
+  Status room_for(std::vector<T>& list, size_t more);
 
   ExprSource target_;
   EnvHandle env_;
@@ -136,6 +142,9 @@ class SumAccumulator {
   std::vector<double> numbers_;
   std::vector<QuadraticTerm> quadratic_;
   std::vector<OneVarTerm> merged_;  // reused by `merge_quadratic`
+  // Gathered quadratic terms that make a flush: at least as many as the stored terms the last
+  // flush passed over, so that the merges of a long sum cost in proportion to its terms.
+  size_t quadratic_flush_at_;
   // The target has a quadratic store, or a gathered item brought one (then `first_quadratic_`
   // holds that item's whole store when the target had none: adding it copies it as it is).
   bool has_quadratic_ = false;

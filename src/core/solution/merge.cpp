@@ -6,16 +6,19 @@
 #include <string>
 
 #include "base/interrupt.hpp"
+#include "core/utils/polled_copy.hpp"
 
 namespace ov {
 
 namespace {
 
-// Appends a list a piece at a time, with a step of `poll` before each.
+// Appends a list a piece at a time, with a step of `poll` before each. The room at least doubles
+// when it grows: reserved to the size needed, it would move the whole list again for every input
+// of a merge of many.
 template <class T>
 Status append_list(std::vector<T>& into, const std::vector<T>& from, InterruptPoll& poll) {
   constexpr size_t kPiece = size_t{1} << 16;
-  into.reserve(into.size() + from.size());
+  OV_TRY(polled_reserve_more(into, from.size(), poll));
   for (size_t lo = 0; lo < from.size(); lo += kPiece) {
     const size_t hi = std::min(from.size(), lo + kPiece);
     OV_TRY(poll.step(1 + (hi - lo) / 64));

@@ -168,6 +168,42 @@ TEST(ExpressionInterruptTest, ALargeQuadraticMergeIsMadeAside) {
   EXPECT_TRUE(*done == stores(expected));
 }
 
+// Below that, a long row meeting a long stored row is merged aside, the other rows entry by
+// entry (a short row into a long one, a long row into a short one, a new row): the sum is what
+// adding entry by entry gives, and a stop leaves the target as it was.
+TEST(ExpressionInterruptTest, LongRowsOfASmallMergeAreMadeAside) {
+  const EnvHandle env = Environment::create();
+  const std::vector<uint32_t> x = testing::add_variables(env, 40'010, Vtype::Real);
+  Expression target(env);
+  Expression other(env);
+  Quadratic& t = target.quadratic.emplace();
+  Quadratic& o = other.quadratic.emplace();
+  for (uint32_t j = 2; j < 40'000; j += 2) {
+    t.entry(x[0], x[j]) = 1.0 + j % 7;
+    t.entry(x[1], x[j]) = 0.5;
+  }
+  t.entry(x[2], x[3]) = 2.0;
+  for (uint32_t j = 9; j < 27'000; j += 3) o.entry(x[0], x[j]) = j % 4 == 0 ? 0.0 : 0.25 * (j % 4);
+  for (uint32_t j = 5; j < 100; j += 31) o.entry(x[1], x[j]) = 1.5;
+  for (uint32_t j = 4; j < 6'000; ++j) o.entry(x[2], x[j]) = -1.0;
+  for (uint32_t j = 40'001; j < 40'010; ++j) o.entry(x[40'000], x[j]) = 3.0;
+  Expression expected = target;
+  for (const TwoVarTerm& row : o.adj) {
+    for (const OneVarTerm& e : row.neighborhood) {
+      if (e.bias != 0.0) expected.quadratic->entry(row.idx, e.idx) += e.bias;
+    }
+  }
+  const std::string before = stores(target);
+  const auto [done, polls] = testing::stop_at_every_poll(
+      [&]() -> Result<std::string> {
+        OV_TRY(target.add_assign(other));
+        return stores(target);
+      },
+      [&] { EXPECT_TRUE(stores(target) == before); });
+  EXPECT_GT(polls, 1);
+  EXPECT_TRUE(*done == stores(expected));
+}
+
 // A sum into a target its caller drops keeps no log, and gives what the logged one gives.
 TEST(ExpressionInterruptTest, ASumToBeDroppedStopsAndGivesTheSameSum) {
   const Large large;

@@ -73,6 +73,34 @@ TEST(ConstraintBatchTest, ModelEnvironmentIsCheckedBeforeAnythingIsAdded) {
   EXPECT_EQ(*standalone, (std::vector<std::string>{"a", "b"}));
 }
 
+// An automatic name is the first "c{n}" free counting up from the size, as for a single add: the
+// batch passes over names stored above the size after removals, and names it gave itself.
+TEST(ConstraintBatchTest, AutomaticNamesCountUpFromTheSizePastTakenNames) {
+  Fixture f;
+  using Names = std::vector<std::optional<std::string>>;
+  struct Case {
+    std::vector<std::string> removed;  // from c0 .. c9
+    Names batch;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"c0", "c1", "c2", "c3", "c4"}, Names(3), {"c10", "c11", "c12"}},
+      {{"c0", "c1", "c2", "c3", "c4", "c7"},
+       {std::nullopt, std::nullopt, "c11", std::nullopt, std::nullopt},
+       {"c4", "c7", "c11", "c10", "c12"}},
+      {{}, {"c11", std::nullopt, std::nullopt}, {"c11", "c12", "c13"}},
+  };
+  for (const Case& c : cases) {
+    ConstraintCollection target;
+    for (size_t k = 0; k < 10; ++k) ASSERT_TRUE(target.add(make(f.env, f.x, Comparator::Le)));
+    for (const std::string& key : c.removed) ASSERT_TRUE(target.remove(key));
+    ConstraintBatch batch;
+    for (const auto& name : c.batch)
+      batch.items.emplace_back(make(f.env, f.y, Comparator::Ge), name);
+    EXPECT_EQ(add_batch(target, &f.env, std::move(batch)).value(), c.expected);
+  }
+}
+
 TEST(ConstraintBatchTest, ComparatorsByFirstAppearance) {
   Fixture f;
   ConstraintCollection c;

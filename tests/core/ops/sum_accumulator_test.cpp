@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -195,6 +196,51 @@ TEST(SumAccumulatorTest, BoundedFlushesGiveTheSameStores) {
   }
   EXPECT_TRUE(sum.finish());
   EXPECT_EQ(stores(sum.target().to_expression()), stores(expected));
+}
+
+// One long row met by flush after flush, first appended to past a piece of growth between polls,
+// then merged into with columns scattered over it and met again: the stores of adding the pairs
+// one by one, and a stop anywhere, in a merge of the row too, leaves the caller's target as it was.
+TEST(SumAccumulatorTest, OneLongRowAcrossFlushes) {
+  EnvHandle env = Environment::create();
+  constexpr uint32_t kAscending = 70'000, kScattered = 10'000;
+  const uint64_t shape[] = {kAscending + 2};
+  const std::vector<uint32_t> v =
+      Environment::add_variables(env, "v", shape, ",", Vtype::Binary, std::nullopt, false).value();
+  std::vector<PairTerm> pairs;
+  for (uint32_t j = 2; j < kAscending + 2; ++j) pairs.push_back({v[0], v[j], 0.25 * (j % 5) + 1.0});
+  for (uint32_t k = 0; k < kScattered; ++k)
+    pairs.push_back({v[0], v[(k * 7919) % kAscending + 1], 0.5 - 0.125 * (k % 3)});
+  Expression start = Build(env);
+  start.quadratic.emplace().entry(v[0], v[1]) = 1.0;
+  const ExprSource target = ExprSource::make(start.clone());
+  const std::string before = stores(start);
+  // Coefficients of a pair summed in pair order from the stored one, as one-by-one adds sum them.
+  std::map<uint32_t, double> row{{v[1], 1.0}};
+  for (const PairTerm& p : pairs) row[p.column] += p.bias;
+  Expression expected = Build(env);
+  TwoVarTerm expected_row{v[0], {}};
+  for (const auto& [column, bias] : row) expected_row.neighborhood.terms.push_back({bias, column});
+  expected.quadratic.emplace().adj.push_back(std::move(expected_row));
+
+  constexpr size_t kRun = 4096;
+  const auto [done, polls] = testing::stop_at_every_poll(
+      [&]() -> Result<std::string> {
+        SumAccumulator sum(target, kRun);
+        Status added;
+        for (size_t lo = 0; added && lo < pairs.size(); lo += kRun) {
+          const SumItem item = TermRun{
+              &env, {}, std::span(pairs).subspan(lo, std::min(kRun, pairs.size() - lo)), {}};
+          added = sum.add(std::span(&item, 1));
+          if (added) added = sum.flush_if_large();
+        }
+        if (added) added = sum.finish();
+        if (!added) return std::unexpected(std::move(added).error());
+        return stores(target.to_expression());
+      },
+      [&] { EXPECT_TRUE(stores(target.to_expression()) == before); });
+  EXPECT_GT(polls, 2);
+  EXPECT_TRUE(*done == stores(expected));
 }
 
 // A stop leaves the caller's target as it was wherever it comes, flushes done before it

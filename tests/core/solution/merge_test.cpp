@@ -38,6 +38,31 @@ TEST(MergeTest, JoinsInOrderAndMergesSamples) {
   EXPECT_EQ((s.timing->timings.begin() + 1)->first, "solve");
 }
 
+// Hundreds of inputs, their lists together past the piece that grows between polls: every row
+// joins in input order.
+TEST(MergeTest, ManyInputsJoinInOrder) {
+  constexpr size_t kInputs = 300, kRows = 256;
+  std::vector<Solution> inputs;
+  std::vector<double> y;
+  std::vector<uint64_t> counts;
+  for (size_t k = 0; k < kInputs; ++k) {
+    std::vector<double> values(kRows);
+    for (size_t r = 0; r < kRows; ++r) values[r] = static_cast<double>(k * kRows + r);
+    Solution s = part(std::vector<double>(kRows, 0.0), values);
+    for (size_t r = 0; r < kRows; ++r) s.counts[r] = k + r;
+    s.raw_energies = values;
+    y.insert(y.end(), values.begin(), values.end());
+    counts.insert(counts.end(), s.counts.begin(), s.counts.end());
+    inputs.push_back(std::move(s));
+  }
+  const Solution s = *merge_solutions(std::move(inputs), std::nullopt, std::nullopt);
+  EXPECT_EQ(s.samples.at("y"), SampleColumn(ColumnKind::Real, y));
+  EXPECT_EQ(s.counts, counts);
+  EXPECT_EQ(s.raw_energies, y);
+  EXPECT_EQ(s.constraints.at("c"), FlagList(kInputs * kRows, 1));
+  EXPECT_EQ(s.timing->durations("qpu"), std::vector<double>(kInputs, 0.5));
+}
+
 TEST(MergeTest, MissingListsAndUnevenNamesDrop) {
   Solution second = part({1}, {9.0});
   second.raw_energies.reset();
