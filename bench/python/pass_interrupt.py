@@ -2,16 +2,19 @@
 (inequalities both ways and equalities): the run itself, and how long a Ctrl-C takes to stop it
 (a real SIGINT sent by another process at nine points of the run; the latency is the worst time
 from the kill to the KeyboardInterrupt, and the size column counts the points that interrupted
-the run). And a pipeline that holds the one before twice, 40 deep (2^40 analyses): its
-declarations, its text refused at the text limit, and the Ctrl-C latency of its run, which never
-ends by itself."""
+the run). The Ctrl-C latency of integer-to-binary, binary-spin and the same pipeline on the
+models of 1.2*10^6 variables and rows of the Ctrl-C table. And a pipeline that holds the one
+before twice, 40 deep (2^40 analyses): its declarations, its text refused at the text limit, and
+the Ctrl-C latency of its run, which never ends by itself."""
 
+import gc
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from ctrl_c import Sender, worst_latency  # noqa: E402
+from ctrl_c import TEN_POINTS, Sender, freeing, worst_latency  # noqa: E402
 from harness import main, report, time_best, workload  # noqa: E402
+from pass_models import SUBSTITUTION_SIZE, SUBSTITUTIONS  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
@@ -51,6 +54,34 @@ def latency(name):
     whole = time_best(1, lambda: kept.append(pm.run(model)))
     worst, hits = worst_latency(lambda: kept.append(pm.run(model)), whole, POINTS, kept.clear)
     report(name, f"{SIZE} {hits}/{POINTS}", worst, 1)
+
+
+def substitution_latency(pass_name):
+    """`.ctrl_c_latency` of a pass that replaces variables one by one, on the model of the Ctrl-C
+    table at its size: the size column counts the points that interrupted the run and ends with
+    "ok" when every stop came within 0.3 s, or within 0.15 s past the time to free a finished
+    run's output where that is longer, and left the model as it was."""
+    def run(name):
+        build, steps = SUBSTITUTIONS[pass_name]
+        model, pm = build(SUBSTITUTION_SIZE), _ov.PyPassManager(steps())
+        gc.disable()
+        try:
+            before = model.encode(False)
+            whole = time_best(1, lambda: pm.run(model))
+            bound = max(0.3, freeing(lambda: pm.run(model)) + 0.15)
+            worst, hits = worst_latency(lambda: pm.run(model), whole, len(TEN_POINTS))
+            verdict = ("changed" if model.encode(False) != before
+                       else "ok" if worst <= bound else "late")
+        finally:
+            gc.enable()
+        report(name, f"{hits}/{len(TEN_POINTS)} {verdict}", worst, 1)
+
+    return run
+
+
+for _name in SUBSTITUTIONS:
+    workload(f"substitution.{_name.replace(' ', '_')}.ctrl_c_latency")(
+        substitution_latency(_name))
 
 
 SHARED_DEPTH = 40

@@ -131,11 +131,11 @@ Result<uint32_t> Environment::add_variable_unlocked(std::string_view name, Vtype
   // A twinless InvertedBinary variable could never be evaluated; twins come from `invert`.
   if (vtype == Vtype::InvertedBinary) return fail(Error::inverted_binary_not_addable());
   OV_TRY(check_name(name));
-  OV_TRY(find_name(name));
+  const std::optional<VariableTable::NameSlot> slot = variables_.free_name_slot(name);
+  if (!slot) return fail(Error::variable_exists(std::string(name)));
   const Bounds checked = OV_TRY(Bounds::for_vtype(bounds, vtype));
   const uint32_t idx = next_idx_;
-  // The name was found free above, so the insert takes it.
-  (void)variables_.insert(idx, Variable{checked, std::string(name), std::nullopt, vtype});
+  variables_.insert_new(idx, Variable{checked, std::string(name), std::nullopt, vtype}, *slot);
   ++next_idx_;
   publish_prefix();
   return idx;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/panic.hpp"
 #include "core/utils/polled_copy.hpp"
 #include "core/utils/polled_fill.hpp"
 
@@ -29,10 +30,13 @@ const Variable* VariableTable::find(uint32_t idx) const noexcept {
   return pos == size_ ? nullptr : &at(pos);
 }
 
-size_t VariableTable::probe_in(const std::vector<uint32_t>& slots, const std::vector<uint8_t>& tags,
-                               std::string_view name, size_t hash) const noexcept {
+size_t VariableTable::probe_in(const IndexArray& slots, const TagArray& tags, std::string_view name,
+                               size_t hash) const noexcept {
   const size_t mask = slots.size() - 1;
   const uint8_t tag = tag_of(hash);
+  // The slot's index is read on a match and written by an insert: fetched beside the tags, not
+  // after them, as the two lie in arrays far apart.
+  __builtin_prefetch(&slots[hash & mask], 1);
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const uint8_t t = tags[slot];
     if (t == 0 || (t == tag && find(slots[slot])->name == name)) return slot;
@@ -56,21 +60,42 @@ Status VariableTable::grow_names(size_t count, InterruptPoll& poll) {
   size_t capacity = slots_.empty() ? 16 : slots_.size();
   while (count * 4 > capacity * 3) capacity *= 2;
   if (capacity == slots_.size()) return {};
-  std::vector<uint32_t> fresh;
-  std::vector<uint8_t> fresh_tags;
-  OV_TRY(polled_assign(fresh, capacity, uint32_t{0}, poll));
-  OV_TRY(polled_assign(fresh_tags, capacity, uint8_t{0}, poll));
-  const size_t mask = capacity - 1;
-  for (size_t pos = 0; pos < size_; ++pos) {
-    OV_TRY(poll.step());
-    const size_t hash = name_hash(at(pos).name);
-    size_t slot = hash & mask;
-    while (fresh_tags[slot] != 0) slot = (slot + 1) & mask;
-    fresh[slot] = index_at(pos);
-    fresh_tags[slot] = tag_of(hash);
-  }
+  IndexArray fresh;
+  TagArray fresh_tags;
+  OV_TRY(index_names(capacity, nullptr, fresh, fresh_tags, poll));
   slots_ = std::move(fresh);
   tags_ = std::move(fresh_tags);
+  return {};
+}
+
+Status VariableTable::index_names(size_t capacity, const uint8_t* marks, IndexArray& slots,
+                                  TagArray& tags, InterruptPoll& poll) const {
+  OV_TRY(polled_assign(slots, capacity, uint32_t{0}, poll));
+  OV_TRY(polled_assign(tags, capacity, uint8_t{0}, poll));
+  const size_t mask = capacity - 1;
+  // The names of a run of records are hashed and their home slots fetched first, then placed:
+  // the fetches overlap instead of stalling one name at a time.
+  constexpr size_t kRun = 16;
+  size_t hashes[kRun];
+  for (size_t lo = 0; lo < size_; lo += kRun) {
+    const size_t hi = std::min(size_, lo + kRun);
+    OV_TRY(poll.step(hi - lo));
+    for (size_t pos = lo; pos < hi; ++pos) {
+      if (marks != nullptr && marks[pos] == kGone) continue;
+      const size_t hash = name_hash(at(pos).name);
+      hashes[pos - lo] = hash;
+      __builtin_prefetch(&tags[hash & mask], 1);
+      __builtin_prefetch(&slots[hash & mask], 1);
+    }
+    for (size_t pos = lo; pos < hi; ++pos) {
+      if (marks != nullptr && marks[pos] == kGone) continue;
+      const size_t hash = hashes[pos - lo];
+      size_t slot = hash & mask;
+      while (tags[slot] != 0) slot = (slot + 1) & mask;
+      slots[slot] = index_at(pos);
+      tags[slot] = tag_of(hash);
+    }
+  }
   return {};
 }
 
@@ -113,7 +138,7 @@ void VariableTable::rebuild_positions() {
   // A table over the index range only when it costs about as much as the records' indices.
   const uint64_t range = uint64_t{indices_.back()} + 1;
   if (range > 4 * static_cast<uint64_t>(size_) + 64) return;
-  std::vector<uint32_t> positions(range, 0);
+  IndexArray positions(range, 0);
   for (size_t pos = 0; pos < size_; ++pos)
     positions[indices_[pos]] = static_cast<uint32_t>(pos + 1);
   positions_ = std::move(positions);
@@ -135,11 +160,22 @@ bool VariableTable::insert(uint32_t idx, Variable&& variable) {
     }
     return true;
   }
-  // Allocations first: name slots, a block with room, the index lists.
+  const std::optional<NameSlot> where = free_name_slot(variable.name);
+  if (!where) return false;
+  insert_new(idx, std::move(variable), *where);
+  return true;
+}
+
+std::optional<VariableTable::NameSlot> VariableTable::free_name_slot(std::string_view name) {
   grow_names(size_ + 1);
-  const size_t hash = name_hash(variable.name);
-  const size_t slot = probe(variable.name, hash);
-  if (tags_[slot] != 0) return false;
+  const size_t hash = name_hash(name);
+  const size_t slot = probe(name, hash);
+  if (tags_[slot] != 0) return std::nullopt;
+  return NameSlot{hash, slot};
+}
+
+void VariableTable::insert_new(uint32_t idx, Variable&& variable, NameSlot where) {
+  // Allocations first (the name slots are made already): a block with room, the index lists.
   grow_blocks();
   const bool appends = size_ == 0 || idx > index_at(size_ - 1);
   const bool was_dense = indices_.empty();
@@ -155,22 +191,23 @@ bool VariableTable::insert(uint32_t idx, Variable&& variable) {
   } else {
     const size_t pos = static_cast<size_t>(std::lower_bound(indices_.begin(), indices_.end(), idx) -
                                            indices_.begin());
+    OV_CHECK(pos == size_ || indices_[pos] != idx, "a new variable under an index in use");
     // Shift the records after `pos` up by one, across blocks.
     blocks_.back().push_back(std::move(variable));
     for (size_t k = size_; k > pos; --k) std::swap(at(k), at(k - 1));
     indices_.insert(indices_.begin() + static_cast<std::ptrdiff_t>(pos), idx);
   }
   ++size_;
-  slots_[slot] = idx;
-  tags_[slot] = tag_of(hash);
-  if (dense) return true;
+  slots_[where.slot] = idx;
+  tags_[where.slot] = tag_of(where.hash);
+  if (dense) return;
   // The position table is only a shortcut: when it cannot be kept, lookups search instead.
   try {
     if (appends && !was_dense) {
-      if (positions_.empty()) return true;
+      if (positions_.empty()) return;
       if (uint64_t{idx} + 1 > 4 * static_cast<uint64_t>(size_) + 64) {
         positions_.clear();
-        return true;
+        return;
       }
       if (idx >= positions_.size()) positions_.resize(idx + 1, 0);
       positions_[idx] = static_cast<uint32_t>(size_);
@@ -180,11 +217,9 @@ bool VariableTable::insert(uint32_t idx, Variable&& variable) {
   } catch (...) {
     positions_.clear();
   }
-  return true;
 }
 
-void VariableTable::unlink_name_in(std::vector<uint32_t>& slots, std::vector<uint8_t>& tags,
-                                   size_t slot) const noexcept {
+void VariableTable::unlink_name_in(IndexArray& slots, TagArray& tags, size_t slot) const noexcept {
   // Backward-shift deletion: later entries of the probe run move into the hole.
   const size_t mask = slots.size() - 1;
   size_t hole = slot;
@@ -266,8 +301,6 @@ void VariableTable::erase_all(std::span<const uint32_t> indices) {
 
 Status VariableTable::erase_all(std::span<const uint32_t> indices,
                                 std::span<const uint32_t> unlinked, InterruptPoll& poll) {
-  // Per position: what becomes of the record.
-  enum Mark : uint8_t { kStays, kGone, kUnlinked };
   std::vector<uint8_t> marks;
   OV_TRY(polled_assign(marks, size_, uint8_t{kStays}, poll));
   size_t count = 0;
@@ -292,19 +325,16 @@ Status VariableTable::erase_all(std::span<const uint32_t> indices,
   const size_t kept = size_ - count;
 
   // What takes the place of the index lists, built beside them while every record is where they
-  // say: the names of the removed records leave a copy of the name index.
-  std::vector<uint32_t> slots = OV_TRY(polled_copy(slots_, poll));
-  std::vector<uint8_t> tags = OV_TRY(polled_copy(tags_, poll));
-  for (size_t pos = first_gone; pos < size_; ++pos) {
-    if (marks[pos] != kGone) continue;
-    OV_TRY(poll.step());
-    const std::string& name = at(pos).name;
-    unlink_name_in(slots, tags, probe_in(slots, tags, name, name_hash(name)));
-  }
+  // say. The name index is made anew, of the same size, from the names that stay: a pass over the
+  // records with a write or two each, where unlinking each removed name would walk the records of
+  // its probe run.
+  IndexArray slots;
+  TagArray tags;
+  OV_TRY(index_names(slots_.size(), marks.data(), slots, tags, poll));
   // A removed tail leaves no gap.
   const bool dense = indices_.empty() && first_gone + count == size_;
   std::vector<uint32_t> kept_indices;
-  std::vector<uint32_t> positions;
+  IndexArray positions;
   if (!dense) {
     kept_indices.reserve(kept);
     for (size_t pos = 0; pos < size_; ++pos) {
@@ -339,7 +369,7 @@ Status VariableTable::erase_all(std::span<const uint32_t> indices,
     if (marks[pos] == kUnlinked) unlink_at.push_back(to);
     ++to;
   }
-  for (size_t pos = 0; pos < first_gone; ++pos) {
+  for (size_t pos = 0; unlink_at.size() < unlinks && pos < first_gone; ++pos) {
     if (marks[pos] == kUnlinked) unlink_at.push_back(pos);
   }
 

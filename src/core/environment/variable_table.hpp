@@ -12,6 +12,7 @@
 #include "base/error.hpp"
 #include "base/interrupt.hpp"
 #include "core/environment/variable.hpp"
+#include "core/utils/large_pages.hpp"
 
 namespace ov {
 
@@ -113,6 +114,18 @@ class VariableTable {
   /// changed, when another variable holds the name. An index below the highest one is placed
   /// at its position (linear time). Strong guarantee if an allocation fails.
   bool insert(uint32_t idx, Variable&& variable);
+  /// Where a new name goes in the name index: its hash and the free slot on its probe path.
+  struct NameSlot {
+    size_t hash;
+    size_t slot;
+  };
+  /// Makes room in the name index for one more name (allocates; changes nothing visible), then
+  /// finds the slot of `name`: none when a variable holds it. Valid until the table changes.
+  std::optional<NameSlot> free_name_slot(std::string_view name);
+  /// `insert` of a variable under an index the table does not hold, whose name
+  /// `free_name_slot` found free at `where`: one probe of the name index where a test for the name
+  /// and an insert take two. Strong guarantee if an allocation fails.
+  void insert_new(uint32_t idx, Variable&& variable, NameSlot where);
   /// Removes the variable of `idx` if present, keeping the order of the others (linear time).
   void erase(uint32_t idx);
   /// `erase` for each of `indices` (absent ones and repeats skipped) in one pass over the
@@ -168,24 +181,32 @@ class VariableTable {
   size_t probe(std::string_view name, size_t hash) const noexcept {
     return probe_in(slots_, tags_, name, hash);
   }
+  // The name index and the position table, probed at random: on large pages when large.
+  using IndexArray = std::vector<uint32_t, LargePageAllocator<uint32_t>>;
+  using TagArray = std::vector<uint8_t, LargePageAllocator<uint8_t>>;
+
   /// `probe` over name slots of this table's names (the live ones or a copy being edited).
-  size_t probe_in(const std::vector<uint32_t>& slots, const std::vector<uint8_t>& tags,
-                  std::string_view name, size_t hash) const noexcept;
+  size_t probe_in(const IndexArray& slots, const TagArray& tags, std::string_view name,
+                  size_t hash) const noexcept;
   void grow_names(size_t count);
   [[nodiscard]] Status grow_names(size_t count, InterruptPoll& poll);
+  // What a removal makes of a record, by position.
+  enum Mark : uint8_t { kStays, kGone, kUnlinked };
+  /// Fills `slots` and `tags` as a name index of `capacity` slots (a power of two) for the
+  /// records not marked `kGone` in `marks` (every record when null), stepping `poll` per record.
+  [[nodiscard]] Status index_names(size_t capacity, const uint8_t* marks, IndexArray& slots,
+                                   TagArray& tags, InterruptPoll& poll) const;
   void unlink_name(size_t slot) noexcept { unlink_name_in(slots_, tags_, slot); }
-  void unlink_name_in(std::vector<uint32_t>& slots, std::vector<uint8_t>& tags,
-                      size_t slot) const noexcept;
+  void unlink_name_in(IndexArray& slots, TagArray& tags, size_t slot) const noexcept;
 
   // Every block but the last holds exactly kBlock records; the first grows like a vector until
   // it is full, later ones are reserved whole.
   std::vector<std::vector<Variable>> blocks_;
   size_t size_ = 0;
   std::vector<uint32_t> indices_;  // empty while position == index
-  std::vector<uint32_t>
-      positions_;                // sparse mode: index -> position + 1 (0: absent), if dense enough
-  std::vector<uint32_t> slots_;  // variable indices by name hash
-  std::vector<uint8_t> tags_;    // per slot: 0 when free, else the name's hash tag
+  IndexArray positions_;  // sparse mode: index -> position + 1 (0: absent), if dense enough
+  IndexArray slots_;      // variable indices by name hash
+  TagArray tags_;         // per slot: 0 when free, else the name's hash tag
 };
 
 }  // namespace ov

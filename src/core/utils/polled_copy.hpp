@@ -17,16 +17,16 @@ namespace ov {
 /// megabytes at once is a pause no poll breaks. A flat item weighs a sixty-fourth of a step, any
 /// other (a string, a vector) a whole one. `Interrupted` when it asks to stop; a short list is
 /// copied whole after one step.
-template <class T>
-[[nodiscard]] Result<std::vector<T>> polled_copy(std::span<const T> items, InterruptPoll& poll) {
+template <class T, class A = std::allocator<T>>
+[[nodiscard]] Result<std::vector<T, A>> polled_copy(std::span<const T> items, InterruptPoll& poll) {
   constexpr bool kFlat = std::is_trivially_copyable_v<T>;
   constexpr size_t kPiece = kFlat ? size_t{1} << 16 : size_t{1} << 10;
   constexpr size_t kPerStep = kFlat ? 64 : 1;
   if (items.size() <= kPiece) {
     OV_TRY(poll.step(1 + items.size() / kPerStep));
-    return std::vector<T>(items.begin(), items.end());
+    return std::vector<T, A>(items.begin(), items.end());
   }
-  std::vector<T> out;
+  std::vector<T, A> out;
   out.reserve(items.size());
   for (size_t lo = 0; lo < items.size(); lo += kPiece) {
     const size_t hi = std::min(items.size(), lo + kPiece);
@@ -37,9 +37,10 @@ template <class T>
   return out;
 }
 
-template <class T>
-[[nodiscard]] Result<std::vector<T>> polled_copy(const std::vector<T>& items, InterruptPoll& poll) {
-  return polled_copy(std::span<const T>(items), poll);
+template <class T, class A>
+[[nodiscard]] Result<std::vector<T, A>> polled_copy(const std::vector<T, A>& items,
+                                                    InterruptPoll& poll) {
+  return polled_copy<T, A>(std::span<const T>(items), poll);
 }
 
 namespace polled_copy_detail {

@@ -13,8 +13,8 @@ namespace ov {
 /// `items.assign(n, value)` a piece at a time, with a step of `poll` before each: filling
 /// hundreds of megabytes at once is a pause no poll breaks. `Interrupted` when it asks to stop,
 /// `items` then holding some of the copies.
-template <class T>
-[[nodiscard]] Status polled_assign(std::vector<T>& items, size_t n, const T& value,
+template <class T, class A>
+[[nodiscard]] Status polled_assign(std::vector<T, A>& items, size_t n, const T& value,
                                    InterruptPoll& poll) {
   constexpr size_t kPiece = size_t{1} << 16;
   items.clear();

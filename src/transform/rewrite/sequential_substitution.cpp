@@ -267,6 +267,13 @@ void SequentialSubstitution::learn_variables(const Expression& replacement) {
   }
 }
 
+bool SequentialSubstitution::registered(uint32_t idx) const {
+  if ((idx < vars_.size() && vars_[idx].known) ||
+      Environment::surely_registered(model_.environment, idx))
+    return true;
+  return model_.environment.read()->find(idx) != nullptr;
+}
+
 Status SequentialSubstitution::substitute(const VarRef& target, const Expression& replacement) {
   OV_CHECK(!finished_ && next_ < targets_.size() && targets_[next_] == target.idx(),
            "substitution targets taken out of order");
@@ -292,9 +299,8 @@ Status SequentialSubstitution::substitute(const VarRef& target, const Expression
   }
   OV_CHECK(old_variables == 0 || replacement.linear.biases.size() == 1,
            "substitution by several variables of the model");
-  learn_variables(replacement);
   for (const OneVarTerm& term : replacement.linear.biases) {
-    if (!vars_[term.idx].known) return fail(Error::variable_not_existing(std::to_string(term.idx)));
+    if (!registered(term.idx)) return fail(Error::variable_not_existing(std::to_string(term.idx)));
   }
   const uint32_t s = static_cast<uint32_t>(next_);
   OV_TRY(poll_.step(1 + step_start_[s + 1] - step_start_[s] + std::exchange(stepped_terms_, 0)));
@@ -380,6 +386,13 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
   }
 
   stepped_terms_ += scratch.rows.size() + pairs.size() + higher.size();
+
+  // The reductions of the products by type read the replacement's variables' records: learned
+  // once per step that has products, which the rows of millions of linear models never have.
+  if (!pairs.empty() && learned_ != s) {
+    learn_variables(r);
+    learned_ = s;
+  }
 
   // ---- The products that can fail, before anything changes. ----
   std::optional<Expression> square;

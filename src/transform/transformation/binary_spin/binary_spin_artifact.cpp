@@ -5,24 +5,56 @@
 
 namespace ov {
 
-Result<Bytes> BinarySpinArtifact::encode() const {
-  // A name per variable of a large model: written with a poll.
+namespace {
+
+// The message of `n` replaced names `key(k)` and their new ones `value(k)`, in order. A name per
+// variable of a large model: written with a poll.
+template <class Key, class Value>
+Result<Bytes> encode_names(size_t n, const Key& key, const Value& value, Vtype old_vtype,
+                           Vtype new_vtype) {
   InterruptPoll poll;
   const Bytes message = OV_TRY(encode_message(
       [&](auto& out) {
-        for (const auto& [key, value] : map) {
+        for (size_t k = 0; k < n; ++k) {
           out.step();
-          out.string_present(1, key);
+          out.string_present(1, key(k));
         }
-        for (const auto& [key, value] : map) {
+        for (size_t k = 0; k < n; ++k) {
           out.step();
-          out.string_present(2, value);
+          out.string_present(2, value(k));
         }
         out.string(3, vtype_name(old_vtype));
         out.string(4, vtype_name(new_vtype));
       },
       poll));
   return seal_artifact(message);
+}
+
+}  // namespace
+
+Result<Bytes> BinarySpinArtifact::encode() const {
+  return encode_names(
+      map.size(), [&](size_t k) -> const std::string& { return map.nth(k)->first; },
+      [&](size_t k) -> const std::string& { return map.nth(k)->second; }, old_vtype, new_vtype);
+}
+
+Result<Bytes> BinarySpinReplacements::encode() const {
+  return encode_names(
+      old_names.size(), [&](size_t k) -> const std::string& { return old_names[k]; },
+      [&](size_t k) -> const std::string& { return new_names[k]; }, old_vtype, new_vtype);
+}
+
+Result<BinarySpinArtifact> BinarySpinReplacements::artifact() const {
+  BinarySpinArtifact artifact;
+  artifact.old_vtype = old_vtype;
+  artifact.new_vtype = new_vtype;
+  artifact.map.reserve(old_names.size());
+  InterruptPoll poll;
+  for (size_t k = 0; k < old_names.size(); ++k) {
+    OV_TRY(poll.step());
+    artifact.map.insert({old_names[k], new_names[k]});
+  }
+  return artifact;
 }
 
 Result<BinarySpinArtifact> BinarySpinArtifact::decode(ByteView data) {

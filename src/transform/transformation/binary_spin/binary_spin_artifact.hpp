@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/environment/vtype.hpp"
 #include "core/utils/ordered_map.hpp"
@@ -23,6 +24,21 @@ struct BinarySpinArtifact {
   [[nodiscard]] static Result<BinarySpinArtifact> decode(ByteView data);
 
   friend bool operator==(const BinarySpinArtifact&, const BinarySpinArtifact&) = default;
+};
+
+// What a run's artifact says, as the run finds it: the names of the variables replaced and of
+// their new ones, in the order of replacement. Two lists where the artifact's map hashes every
+// name: a pass manager's run writes the message from them without making the map.
+struct BinarySpinReplacements {
+  std::vector<std::string> old_names;
+  std::vector<std::string> new_names;
+  Vtype old_vtype = Vtype::Spin;
+  Vtype new_vtype = Vtype::Binary;
+
+  /// The artifact, with a poll per name; `Interrupted` when it asks to stop.
+  [[nodiscard]] Result<BinarySpinArtifact> artifact() const;
+  /// The bytes `artifact().encode()` gives.
+  [[nodiscard]] Result<Bytes> encode() const;
 };
 
 }  // namespace ov

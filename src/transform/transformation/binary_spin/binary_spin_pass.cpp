@@ -39,6 +39,11 @@ SampleColumn converted(const SampleColumn& column) {
 }  // namespace
 
 PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
+  const BinarySpinReplacements replaced = OV_TRY(replace(model));
+  return OV_TRY_EXTERNAL(replaced.artifact());
+}
+
+PassResult<BinarySpinReplacements> BinarySpinPass::replace(Model& model) const {
   Vtype source;
   std::string_view default_prefix;
   switch (vtype_) {
@@ -56,31 +61,22 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
   }
   const std::string_view prefix = prefix_ ? std::string_view(*prefix_) : default_prefix;
 
-  BinarySpinArtifact artifact;
-  artifact.old_vtype = source;
-  artifact.new_vtype = vtype_;
+  BinarySpinReplacements plan;
+  plan.old_vtype = source;
+  plan.new_vtype = vtype_;
   // In order of replacement: each replaced binary variable's inverted twin (if any) just before
   // it, so that the twin is rewritten in the same new spin and nothing is left reading a removed
   // variable.
   std::vector<uint32_t> targets;
-  std::vector<std::optional<uint32_t>> twins;  // per entry of the map
+  std::vector<uint32_t> replaced;              // per entry of the plan
+  std::vector<std::optional<uint32_t>> twins;  // per entry of the plan
   {
-    // Names are formed for every variable, replaced or not, as the plan is made.
     const auto env = model.environment.read();
-    std::vector<uint32_t> indices;
-    indices.reserve(env->size());
-    for (const auto& [idx, v] : env->variable_map()) indices.push_back(idx);
-    std::sort(indices.begin(), indices.end());
     // Millions of names take a second to form and look up.
     InterruptPoll poll;
-    for (const uint32_t idx : indices) {
+    for (const auto& [idx, v] : env->variable_map()) {
       OV_TRY_EXTERNAL(poll.step());
-      auto record = env->variable(idx);
-      if (!record) {
-        return fail(
-            TranspileError::external(PassError::external(ErrorValue(std::move(record).error()))));
-      }
-      const Variable& v = **record;
+      if (v.vtype != source) continue;
       std::string name(prefix);
       name += '_';
       name += v.name;
@@ -88,34 +84,30 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
         name += '_';
         name += sqids_encode(uint64_t{idx});
       }
-      if (v.vtype == source && artifact.map.insert({v.name, std::move(name)}).second) {
-        std::optional<uint32_t> twin;
-        if (v.counterpart && env->find(*v.counterpart)) twin = v.counterpart;
-        if (twin) targets.push_back(*twin);
-        targets.push_back(idx);
-        twins.push_back(twin);
-      }
+      std::optional<uint32_t> twin;
+      if (v.counterpart && env->find(*v.counterpart)) twin = v.counterpart;
+      if (twin) targets.push_back(*twin);
+      targets.push_back(idx);
+      twins.push_back(twin);
+      replaced.push_back(idx);
+      plan.old_names.push_back(v.name);
+      plan.new_names.push_back(std::move(name));
     }
   }
-  if (targets.empty()) return artifact;
+  if (targets.empty()) return plan;
   {
     // Room for every new variable at once, between polls: growing the name index of a large
     // environment on the way would rehash it whole, with no poll.
     InterruptPoll poll;
     auto env = model.environment.write();
-    OV_TRY_EXTERNAL(env->reserve(env->size() + artifact.map.size(), poll));
+    OV_TRY_EXTERNAL(env->reserve(env->size() + plan.new_names.size(), poll));
   }
 
   SequentialSubstitution substitution(model, targets);
-  auto replaced = [&]() -> PassStatus {
-    size_t k = 0;
-    for (const auto& [old_name, new_name] : artifact.map) {
-      const std::optional<uint32_t> twin = twins[k++];
-      auto old_var = Environment::get(model.environment, old_name);
-      if (!old_var) {
-        return fail(
-            failed("binary-spin lookup ('" + old_name + "'): " + old_var.error().display()));
-      }
+  auto steps = [&]() -> PassStatus {
+    for (size_t k = 0; k < plan.new_names.size(); ++k) {
+      const std::string& new_name = plan.new_names[k];
+      const VarRef old_var(model.environment, replaced[k]);
       auto added = Environment::add_variable(model.environment, new_name, vtype_, std::nullopt);
       // Replaced variables leave the environment at the end: a name one of them holds is freed.
       if (!added && added.error().kind() == ErrorKind::VariableExists &&
@@ -137,17 +129,17 @@ PassResult<BinarySpinArtifact> BinarySpinPass::apply(Model& model) const {
         return {};
       };
       // Only a binary variable has a twin: ~b = 1 - b = (1 + s)/2.
-      if (twin) OV_TRY(substitute(VarRef(model.environment, *twin), 0.5, 0.5));
+      if (twins[k]) OV_TRY(substitute(VarRef(model.environment, *twins[k]), 0.5, 0.5));
       if (vtype_ == Vtype::Spin) {
-        OV_TRY(substitute(*old_var, -0.5, 0.5));
+        OV_TRY(substitute(old_var, -0.5, 0.5));
       } else {
-        OV_TRY(substitute(*old_var, -2.0, 1.0));
+        OV_TRY(substitute(old_var, -2.0, 1.0));
       }
     }
     return {};
   }();
-  OV_TRY(end_substitution(substitution, std::move(replaced)));
-  return artifact;
+  OV_TRY(end_substitution(substitution, std::move(steps)));
+  return plan;
 }
 
 PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact,
@@ -196,8 +188,8 @@ PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact
 }
 
 PassResult<ErasedArtifact> BinarySpinPass::run(Model& model, const PassContext&) const {
-  const BinarySpinArtifact artifact = OV_TRY(apply(model));
-  return ErasedArtifact{std::string(kBinarySpinId), OV_TRY_EXTERNAL(artifact.encode())};
+  const BinarySpinReplacements replaced = OV_TRY(replace(model));
+  return ErasedArtifact{std::string(kBinarySpinId), OV_TRY_EXTERNAL(replaced.encode())};
 }
 
 }  // namespace ov

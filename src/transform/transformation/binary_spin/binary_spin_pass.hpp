@@ -27,6 +27,8 @@ class BinarySpinPass final : public TransformationPassInterface {
   /// 1 − 2b for a spin or (1 − s)/2 for a binary, and (1 + s)/2 for a binary's inverted twin,
   /// which leaves with it. A failure part-way leaves the variables handled before replaced.
   [[nodiscard]] PassResult<BinarySpinArtifact> apply(Model& model) const;
+  /// `apply`, giving the artifact as the lists of the names replaced.
+  [[nodiscard]] PassResult<BinarySpinReplacements> replace(Model& model) const;
 
   /// The solution in the replaced variables: the new columns, all read as the solution gives
   /// them, removed, and each converted back under its old name (in place of a remaining column

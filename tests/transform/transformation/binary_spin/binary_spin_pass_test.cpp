@@ -36,6 +36,23 @@ TEST(BinarySpinTest, SpinsBecomeBinaries) {
   EXPECT_EQ(artifact.map.at("t"), "x_t");
 }
 
+// A pass manager's run writes the artifact from the lists of names, without the map: the same
+// bytes and the same artifact, a fallback name and a name beyond a string's inline room among them.
+TEST(BinarySpinTest, ReplacementsWriteTheArtifactsBytes) {
+  ModelFixture f;
+  f.var("a", Vtype::Binary);
+  f.var("s_a", Vtype::Spin);
+  f.var("b", Vtype::Spin);
+  f.var("a_rather_long_binary_name", Vtype::Binary);
+  Model copy = f.model.deep_clone();
+  const BinarySpinPass pass(Vtype::Spin, std::nullopt);
+  const BinarySpinReplacements replaced = pass.replace(f.model).value();
+  const BinarySpinArtifact artifact = pass.apply(copy).value();
+  EXPECT_EQ(replaced.artifact().value(), artifact);
+  EXPECT_EQ(replaced.encode().value(), artifact.encode().value());
+  EXPECT_EQ(artifact.map.size(), 2u);
+}
+
 TEST(BinarySpinTest, BinariesBecomeSpinsUnderPrefixes) {
   ModelFixture f;
   const VarRef a = f.var("a", Vtype::Binary);
