@@ -5,12 +5,22 @@ the model keeps the ratio as the model grows fourfold; the `.growth` row gives t
 larger size over the one at the smaller, which stays within 1.3. binary-spin and
 integer-to-binary are also run at 3,200,000.
 
+The process runs with an allocator that keeps what it frees and maps no memory of its own, so
+that after a first run every run, of `deep_clone` and of the pass alike, works in memory the
+process holds: page faults fall on whichever run meets fresh memory, and would weigh on one
+quotient and not the other, and unequally at the two sizes.
+
 `python pass_growth.py [workload] [--sizes N,N,...]`"""
 
 import gc
 import os
 import sys
 import time
+
+_TUNABLES = "glibc.malloc.mmap_max=0:glibc.malloc.trim_threshold=68719476736"
+if os.environ.get("GLIBC_TUNABLES") != _TUNABLES:
+    os.execve(sys.executable, [sys.executable, *sys.argv],
+              {**os.environ, "GLIBC_TUNABLES": _TUNABLES})
 
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import main, report, workload  # noqa: E402

@@ -81,15 +81,11 @@ struct SequentialSubstitution::Work {
   std::unique_ptr<Extra> extra;  // made at the first use
 };
 
-namespace {
-
-struct Pair {
+struct SequentialSubstitution::Pair {
   uint32_t partner;  // the target itself for its square
   double c;
   TwoVarTerm* row = nullptr;  // the partner's row, looked up ahead
 };
-
-}  // namespace
 
 struct SequentialSubstitution::Scratch {
   std::vector<uint32_t> rows;
@@ -248,12 +244,15 @@ void SequentialSubstitution::index_expressions() {
   for (const auto& [s, w] : occurrences) step_exprs_[fill[s]++] = w;
 }
 
-void SequentialSubstitution::learn_variables(const Expression& replacement) {
+void SequentialSubstitution::learn_variables(const Expression& replacement,
+                                             std::span<const Pair> pairs) {
   std::vector<uint32_t> unknown;
-  for (const OneVarTerm& term : replacement.linear.biases) {
-    if (term.idx >= vars_.size()) vars_.resize(term.idx + 1);
-    if (!vars_[term.idx].known) unknown.push_back(term.idx);
-  }
+  const auto note = [&](uint32_t idx) {
+    if (idx >= vars_.size()) vars_.resize(idx + 1);
+    if (!vars_[idx].known) unknown.push_back(idx);
+  };
+  for (const OneVarTerm& term : replacement.linear.biases) note(term.idx);
+  for (const Pair& p : pairs) note(p.partner);
   if (unknown.empty()) return;
   const auto env = model_.environment.read();
   for (const uint32_t idx : unknown) {
@@ -387,12 +386,11 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
 
   stepped_terms_ += scratch.rows.size() + pairs.size() + higher.size();
 
-  // The reductions of the products by type read the replacement's variables' records: learned
-  // once per step that has products, which the rows of millions of linear models never have.
-  if (!pairs.empty() && learned_ != s) {
-    learn_variables(r);
-    learned_ = s;
-  }
+  // The reductions of the products by type read the records of the replacement's variables and
+  // of the partners: learned for the steps that make products, which the rows of millions of
+  // linear models never do. A variable that stands in a product came there by such a step, or
+  // was known from the start.
+  if (!pairs.empty() || !higher.empty()) learn_variables(r, pairs);
 
   // ---- The products that can fail, before anything changes. ----
   std::optional<Expression> square;

@@ -61,10 +61,12 @@ class SequentialSubstitution {
   struct Extra;
   struct Work;
   struct VarInfo;
+  struct Pair;
   struct Scratch;
 
   void index_expressions();
-  void learn_variables(const Expression& replacement);
+  /// Reads the records of the replacement's variables and of the pairs' partners not known yet.
+  void learn_variables(const Expression& replacement, std::span<const Pair> pairs);
   /// Whether the environment holds `idx`, without its lock while no variable has left it.
   bool registered(uint32_t idx) const;
   [[nodiscard]] Status step(Work& work, uint32_t t, const Expression& replacement);
@@ -90,7 +92,6 @@ class SequentialSubstitution {
   // Terms the steps since the last poll went through: a step of one expression of millions of
   // terms may touch thousands of them, and weighs that much at the next step's poll.
   uint64_t stepped_terms_ = 0;
-  size_t learned_ = SIZE_MAX;  // the step whose replacement's variables were learned last
 };
 
 /// The end of a pass's substitution steps, whose outcome is `steps`: after an interruption the

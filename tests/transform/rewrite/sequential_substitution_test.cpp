@@ -199,9 +199,7 @@ Expression replacement(Model& model, Shape shape, size_t k, uint32_t target) {
   return r;
 }
 
-void run_case(uint64_t seed, Shape shape, bool higher) {
-  std::mt19937_64 rng(seed);
-  Case c = random_case(rng, shape, higher);
+void check_case(Case c, Shape shape, bool higher, uint64_t seed) {
   Model reference = c.model.deep_clone();
   SequentialSubstitution engine(c.model, c.targets);
   for (size_t k = 0; k < c.targets.size(); ++k) {
@@ -233,6 +231,11 @@ void run_case(uint64_t seed, Shape shape, bool higher) {
   EXPECT_EQ(vars, ref_vars);
 }
 
+void run_case(uint64_t seed, Shape shape, bool higher) {
+  std::mt19937_64 rng(seed);
+  check_case(random_case(rng, shape, higher), shape, higher, seed);
+}
+
 class SequentialSubstitutionTest : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(SequentialSubstitutionTest, MatchesOneSubstitutionPerVariable) {
@@ -247,6 +250,25 @@ INSTANTIATE_TEST_SUITE_P(Shapes, SequentialSubstitutionTest,
                          ::testing::Values(Shape::SpinToBinary, Shape::BinaryToSpin,
                                            Shape::IntegerToBinaries, Shape::InvertedToTwin,
                                            Shape::TwinsThenBinariesToSpins));
+
+// An integer that stands only in a higher-order term, squared: its step makes no product of two
+// variables, yet the binaries it brings meet the next target in a quadratic term, whose step
+// reduces it by their types.
+TEST(SequentialSubstitutionTest, VariablesBroughtByHigherOrderTermsAreKnownToLaterSteps) {
+  Case c;
+  const auto add = [&](const char* name) {
+    return Environment::add_variable(c.model.environment, name, Vtype::Integer,
+                                     LazyBounds{Bound::finite(-2), Bound::finite(5)})
+        .value()
+        .idx();
+  };
+  const uint32_t i = add("i"), x = add("x");
+  c.model.objective.higher_order.emplace();
+  const uint32_t key[] = {i, i, x};
+  c.model.objective.higher_order->entry(key) = 3.0;
+  c.targets = {i, x};
+  check_case(std::move(c), Shape::IntegerToBinaries, true, 0);
+}
 
 TEST(SequentialSubstitutionTest, NoStepLeavesTheModelAlone) {
   Model model = Model::with_new_environment(std::nullopt);
