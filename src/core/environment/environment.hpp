@@ -107,6 +107,8 @@ class Environment {
   bool contains_name(std::string_view name) const noexcept {
     return variables_.contains_name(name);
   }
+  /// `VariableTable::prefetch_name`.
+  void prefetch_name(std::string_view name) const noexcept { variables_.prefetch_name(name); }
 
   /// Whether `idx` is registered, known without the lock: true while every index below
   /// `next_idx` is registered (no variable removed) and `idx` is one of them. False means

@@ -50,6 +50,13 @@ std::optional<uint32_t> VariableTable::index_of(std::string_view name) const noe
   return slots_[slot];
 }
 
+void VariableTable::prefetch_name(std::string_view name) const noexcept {
+  if (slots_.empty()) return;
+  const size_t slot = name_hash(name) & (slots_.size() - 1);
+  __builtin_prefetch(&tags_[slot]);
+  __builtin_prefetch(&slots_[slot]);
+}
+
 void VariableTable::grow_names(size_t count) {
   InterruptPoll never = InterruptPoll::never();
   (void)grow_names(count, never);

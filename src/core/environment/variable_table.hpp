@@ -108,6 +108,9 @@ class VariableTable {
 
   /// The index of the variable named `name`.
   std::optional<uint32_t> index_of(std::string_view name) const noexcept;
+  /// Starts fetching what a lookup or an insert of `name` reads first: a loop that knows its
+  /// next names overlaps their cache misses with its work. Changes nothing.
+  void prefetch_name(std::string_view name) const noexcept;
   bool contains_name(std::string_view name) const noexcept { return index_of(name).has_value(); }
 
   /// Adds the variable under `idx`, or replaces the record `idx` holds. False, and nothing

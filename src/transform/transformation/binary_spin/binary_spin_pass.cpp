@@ -80,10 +80,6 @@ PassResult<BinarySpinReplacements> BinarySpinPass::replace(Model& model) const {
       std::string name(prefix);
       name += '_';
       name += v.name;
-      if (env->index_of(name)) {
-        name += '_';
-        name += sqids_encode(uint64_t{idx});
-      }
       std::optional<uint32_t> twin;
       if (v.counterpart && env->find(*v.counterpart)) twin = v.counterpart;
       if (twin) targets.push_back(*twin);
@@ -92,6 +88,17 @@ PassResult<BinarySpinReplacements> BinarySpinPass::replace(Model& model) const {
       replaced.push_back(idx);
       plan.old_names.push_back(v.name);
       plan.new_names.push_back(std::move(name));
+    }
+    // A name taken already gets the short id of the replaced index. The names are looked up
+    // well after their slots are asked for, so that the misses of many overlap.
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < plan.new_names.size(); ++k) {
+      OV_TRY_EXTERNAL(poll.step());
+      if (k + kAhead < plan.new_names.size()) env->prefetch_name(plan.new_names[k + kAhead]);
+      if (env->index_of(plan.new_names[k])) {
+        plan.new_names[k] += '_';
+        plan.new_names[k] += sqids_encode(uint64_t{replaced[k]});
+      }
     }
   }
   if (targets.empty()) return plan;
@@ -107,6 +114,8 @@ PassResult<BinarySpinReplacements> BinarySpinPass::replace(Model& model) const {
   auto steps = [&]() -> PassStatus {
     for (size_t k = 0; k < plan.new_names.size(); ++k) {
       const std::string& new_name = plan.new_names[k];
+      if (k + 1 < plan.new_names.size())
+        model.environment.read()->prefetch_name(plan.new_names[k + 1]);
       const VarRef old_var(model.environment, replaced[k]);
       auto added = Environment::add_variable(model.environment, new_name, vtype_, std::nullopt);
       // Replaced variables leave the environment at the end: a name one of them holds is freed.

@@ -77,6 +77,7 @@ PassResult<IntegerExpansions> IntegerToBinaryPass::expand(Model& model) {
   expansions.widths.reserve(targets.size());
 
   SequentialSubstitution substitution(model, targets);
+  std::vector<std::string> binary_names;
   auto replaced = [&]() -> PassStatus {
     for (const uint32_t idx : targets) {
       OV_TRY_EXTERNAL(poll.step());
@@ -114,8 +115,17 @@ PassResult<IntegerExpansions> IntegerToBinaryPass::expand(Model& model) {
       const std::vector<uint64_t> weights =
           width > 0 ? binary_weights(static_cast<uint64_t>(width)) : std::vector<uint64_t>{};
       Expression replacement(env);
+      // The slots of the binaries' names are asked for at once: their misses overlap.
+      binary_names.resize(weights.size());
+      {
+        const auto guard = env.read();
+        for (size_t j = 0; j < weights.size(); ++j) {
+          binary_names[j] = name + "_b" + std::to_string(j);
+          guard->prefetch_name(binary_names[j]);
+        }
+      }
       for (size_t j = 0; j < weights.size(); ++j) {
-        const std::string binary_name = name + "_b" + std::to_string(j);
+        const std::string& binary_name = binary_names[j];
         auto binary = Environment::add_variable(env, binary_name, Vtype::Binary, std::nullopt);
         // Replaced variables leave the environment at the end: a name one of them holds is
         // freed.
