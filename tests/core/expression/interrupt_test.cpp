@@ -136,6 +136,26 @@ TEST(ExpressionInterruptTest, AnInterruptedSumLeavesItsTarget) {
   EXPECT_TRUE(contents(target) == contents(expected));
 }
 
+// `target += other` of quadratic stores: a stop at any poll leaves the target as it was, and the
+// sum is what adding the entries one by one gives.
+void expect_sum_made_aside(Expression& target, const Expression& other) {
+  Expression expected = target;
+  for (const TwoVarTerm& row : other.quadratic->adj) {
+    for (const OneVarTerm& e : row.neighborhood) {
+      if (e.bias != 0.0) expected.quadratic->entry(row.idx, e.idx) += e.bias;
+    }
+  }
+  const std::string before = stores(target);
+  const auto [done, polls] = testing::stop_at_every_poll(
+      [&]() -> Result<std::string> {
+        OV_TRY(target.add_assign(other));
+        return stores(target);
+      },
+      [&] { EXPECT_TRUE(stores(target) == before); });
+  EXPECT_GT(polls, 1);
+  EXPECT_TRUE(*done == stores(expected));
+}
+
 // A large quadratic merge is made aside and swapped in: a stop leaves the target as it was, new
 // rows included, and the sum is what adding entry by entry gives.
 TEST(ExpressionInterruptTest, ALargeQuadraticMergeIsMadeAside) {
@@ -151,21 +171,7 @@ TEST(ExpressionInterruptTest, ALargeQuadraticMergeIsMadeAside) {
       o.entry(x[100 + i], x[400 - j]) = (i + j) % 5 == 0 ? 0.0 : 0.25 * ((i + j) % 5);
     }
   }
-  Expression expected = target;
-  for (const TwoVarTerm& row : o.adj) {
-    for (const OneVarTerm& e : row.neighborhood) {
-      if (e.bias != 0.0) expected.quadratic->entry(row.idx, e.idx) += e.bias;
-    }
-  }
-  const std::string before = stores(target);
-  const auto [done, polls] = testing::stop_at_every_poll(
-      [&]() -> Result<std::string> {
-        OV_TRY(target.add_assign(other));
-        return stores(target);
-      },
-      [&] { EXPECT_TRUE(stores(target) == before); });
-  EXPECT_GT(polls, 1);
-  EXPECT_TRUE(*done == stores(expected));
+  expect_sum_made_aside(target, other);
 }
 
 // Below that, a long row meeting a long stored row is merged aside, the other rows entry by
@@ -187,21 +193,7 @@ TEST(ExpressionInterruptTest, LongRowsOfASmallMergeAreMadeAside) {
   for (uint32_t j = 5; j < 100; j += 31) o.entry(x[1], x[j]) = 1.5;
   for (uint32_t j = 4; j < 6'000; ++j) o.entry(x[2], x[j]) = -1.0;
   for (uint32_t j = 40'001; j < 40'010; ++j) o.entry(x[40'000], x[j]) = 3.0;
-  Expression expected = target;
-  for (const TwoVarTerm& row : o.adj) {
-    for (const OneVarTerm& e : row.neighborhood) {
-      if (e.bias != 0.0) expected.quadratic->entry(row.idx, e.idx) += e.bias;
-    }
-  }
-  const std::string before = stores(target);
-  const auto [done, polls] = testing::stop_at_every_poll(
-      [&]() -> Result<std::string> {
-        OV_TRY(target.add_assign(other));
-        return stores(target);
-      },
-      [&] { EXPECT_TRUE(stores(target) == before); });
-  EXPECT_GT(polls, 1);
-  EXPECT_TRUE(*done == stores(expected));
+  expect_sum_made_aside(target, other);
 }
 
 // A sum into a target its caller drops keeps no log, and gives what the logged one gives.
