@@ -102,9 +102,10 @@ def test_interruption_without_a_pending_signal_is_keyboard_interrupt():
 
 @pytest.fixture(scope="module")
 def integers():
-    # 10**5 integer variables: the unconstrained pipeline takes about a second on them.
+    # 6 * 10**5 integer variables: the unconstrained pipeline takes about a second on them, so
+    # both delays fall inside the run.
     m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
-    xs = [m.add_variable(f"x{i}", _ov.PyVtype.Integer, 0, 10) for i in range(100_000)]
+    xs = [m.add_variable(f"x{i}", _ov.PyVtype.Integer, 0, 10) for i in range(600_000)]
     m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
     return m
 
