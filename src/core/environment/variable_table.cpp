@@ -30,16 +30,15 @@ const Variable* VariableTable::find(uint32_t idx) const noexcept {
   return pos == size_ ? nullptr : &at(pos);
 }
 
-size_t VariableTable::probe_in(const IndexArray& slots, const TagArray& tags, std::string_view name,
-                               size_t hash) const noexcept {
-  const size_t mask = slots.size() - 1;
+size_t VariableTable::probe(std::string_view name, size_t hash) const noexcept {
+  const size_t mask = slots_.size() - 1;
   const uint8_t tag = tag_of(hash);
   // The slot's index is read on a match and written by an insert: fetched beside the tags, not
   // after them, as the two lie in arrays far apart.
-  __builtin_prefetch(&slots[hash & mask], 1);
+  __builtin_prefetch(&slots_[hash & mask], 1);
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-    const uint8_t t = tags[slot];
-    if (t == 0 || (t == tag && find(slots[slot])->name == name)) return slot;
+    const uint8_t t = tags_[slot];
+    if (t == 0 || (t == tag && find(slots_[slot])->name == name)) return slot;
   }
 }
 
@@ -226,20 +225,20 @@ void VariableTable::insert_new(uint32_t idx, Variable&& variable, NameSlot where
   }
 }
 
-void VariableTable::unlink_name_in(IndexArray& slots, TagArray& tags, size_t slot) const noexcept {
+void VariableTable::unlink_name(size_t slot) noexcept {
   // Backward-shift deletion: later entries of the probe run move into the hole.
-  const size_t mask = slots.size() - 1;
+  const size_t mask = slots_.size() - 1;
   size_t hole = slot;
-  for (size_t next = (hole + 1) & mask; tags[next] != 0; next = (next + 1) & mask) {
-    const size_t home = name_hash(find(slots[next])->name) & mask;
+  for (size_t next = (hole + 1) & mask; tags_[next] != 0; next = (next + 1) & mask) {
+    const size_t home = name_hash(find(slots_[next])->name) & mask;
     // The entry may fill the hole when its home does not lie in (hole, next].
     const bool stays = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
     if (stays) continue;
-    slots[hole] = slots[next];
-    tags[hole] = tags[next];
+    slots_[hole] = slots_[next];
+    tags_[hole] = tags_[next];
     hole = next;
   }
-  tags[hole] = 0;
+  tags_[hole] = 0;
 }
 
 void VariableTable::erase(uint32_t idx) {

@@ -181,16 +181,11 @@ class VariableTable {
   /// The tag of a hash: never 0, which marks a free slot.
   static uint8_t tag_of(size_t hash) noexcept { return static_cast<uint8_t>((hash >> 56) | 1); }
   /// The slot holding `name`, or the first free slot on its probe path.
-  size_t probe(std::string_view name, size_t hash) const noexcept {
-    return probe_in(slots_, tags_, name, hash);
-  }
+  size_t probe(std::string_view name, size_t hash) const noexcept;
   // The name index and the position table, probed at random: on large pages when large.
   using IndexArray = std::vector<uint32_t, LargePageAllocator<uint32_t>>;
   using TagArray = std::vector<uint8_t, LargePageAllocator<uint8_t>>;
 
-  /// `probe` over name slots of this table's names (the live ones or a copy being edited).
-  size_t probe_in(const IndexArray& slots, const TagArray& tags, std::string_view name,
-                  size_t hash) const noexcept;
   void grow_names(size_t count);
   [[nodiscard]] Status grow_names(size_t count, InterruptPoll& poll);
   // What a removal makes of a record, by position.
@@ -199,8 +194,7 @@ class VariableTable {
   /// records not marked `kGone` in `marks` (every record when null), stepping `poll` per record.
   [[nodiscard]] Status index_names(size_t capacity, const uint8_t* marks, IndexArray& slots,
                                    TagArray& tags, InterruptPoll& poll) const;
-  void unlink_name(size_t slot) noexcept { unlink_name_in(slots_, tags_, slot); }
-  void unlink_name_in(IndexArray& slots, TagArray& tags, size_t slot) const noexcept;
+  void unlink_name(size_t slot) noexcept;
 
   // Every block but the last holds exactly kBlock records; the first grows like a vector until
   // it is full, later ones are reserved whole.

@@ -23,25 +23,34 @@ TranspileError failed(std::string msg) {
 bool whole(double v) { return std::isfinite(v) && std::trunc(v) == v; }
 
 // The smallest value of a linear left side over the bounds its variables have now (its linear
-// terms' smallest plus its constant), or none when a term or the constant is not whole or a
-// variable is Real, or not found: `judged` then decides. Nearly every left side passes here.
-// The terms are summed as the min-value analysis sums them: where its result is current, this
-// is that result plus the constant, to the bit. `find` gives a variable's record, or null.
-template <class Find>
-std::optional<Bound> whole_smallest_value(const Expression& lhs, const Find& find) {
-  if (!whole(lhs.offset)) return std::nullopt;
+// terms' smallest plus its constant), or none when `accepts(term, record)` refuses a term. The
+// terms are summed as the min-value analysis sums them: where its result is current, this is
+// that result plus the constant, to the bit. `find` gives a variable's record, or null.
+template <class Find, class Accepts>
+std::optional<Bound> smallest_value(const Expression& lhs, const Find& find,
+                                    const Accepts& accepts) {
   double sum = 0.0;
   bool unbounded = false;
   for (const OneVarTerm& t : lhs.linear.biases) {
     if (t.bias == 0.0) continue;
     const Variable* v = find(t.idx);
-    if (!whole(t.bias) || v == nullptr || v->vtype == Vtype::Real) return std::nullopt;
+    if (!accepts(t, v)) return std::nullopt;
     const Bound& bound = t.bias > 0.0 ? v->bounds.lower : v->bounds.upper;
     unbounded |= bound.is_unbounded();
     if (!unbounded) sum += t.bias * bound.value();
   }
   if (unbounded) return Bound::unbounded();
   return Bound::finite(lhs.offset != 0.0 ? sum + lhs.offset : sum);
+}
+
+// `smallest_value`, or none when a term or the constant is not whole or a variable is Real, or
+// not found: `judged` then decides. Nearly every left side passes here.
+template <class Find>
+std::optional<Bound> whole_smallest_value(const Expression& lhs, const Find& find) {
+  if (!whole(lhs.offset)) return std::nullopt;
+  return smallest_value(lhs, find, [](const OneVarTerm& t, const Variable* v) {
+    return whole(t.bias) && v != nullptr && v->vtype != Vtype::Real;
+  });
 }
 
 // `whole_smallest_value` with the lookup chosen once: inline where the table's index view finds
@@ -75,7 +84,7 @@ struct NotWhole {
 // with each spin s written 2 b - 1, the left side is a linear form over binaries, which takes
 // only whole values exactly when each of its coefficients and its constant are whole ("0.5 s +
 // 0.5 t" is b_s + b_t - 1). Any other left side is held to whole coefficients and constant and no
-// Real variable. The smallest value is summed as `whole_smallest_value` sums it.
+// Real variable.
 [[gnu::noinline, gnu::cold]] Result<std::variant<Bound, NotWhole>> judged(const Expression& lhs,
                                                                           const Environment& env) {
   using Kind = NotWhole::Kind;
@@ -110,15 +119,10 @@ struct NotWhole {
     first_odd_spin->binary = lhs.offset - spins;
     return *first_odd_spin;
   }
-  double sum = 0.0;
-  for (const OneVarTerm& t : lhs.linear.biases) {
-    if (t.bias == 0.0) continue;
-    const Variable* v = env.find(t.idx);
-    const Bound& bound = t.bias > 0.0 ? v->bounds.lower : v->bounds.upper;
-    if (bound.is_unbounded()) return Bound::unbounded();
-    sum += t.bias * bound.value();
-  }
-  return Bound::finite(lhs.offset != 0.0 ? sum + lhs.offset : sum);
+  // Every variable was found above.
+  return *smallest_value(
+      lhs, [&](uint32_t idx) { return env.find(idx); },
+      [](const OneVarTerm&, const Variable*) { return true; });
 }
 
 // The refusal of a left side that takes values that are not whole, saying what was found.
