@@ -4,10 +4,10 @@ leaves its inputs as they were.
 
 Soon means within `BOUND`, or within twice the time it takes to free the finished call's result
 where that is longer (a stopped call frees what it built, at most as much; a table may allow a
-fixed `slack` past that time instead of doubling it), not counting the time
-the call's thread spent ready to run while other processes held the cores. The points are placed
-on the shortest run seen: the first run may pay for fresh pages and a cold cache, and another
-process may slow any run down. A point that the call outran (it returned before the signal) is
+fixed `slack` past that time instead of doubling it), not counting the time the call's thread
+spent ready to run while other processes held the cores. The points are placed on the shortest
+run seen: the first run may pay for fresh pages and a cold cache, and another process may slow
+any run down. A point that the call outran (it returned before the signal) is
 tried again on the new shortest run, up to `OUTRUNS` times, and is passed over after that; a
 point that ends late is tried again, up to `ATTEMPTS` times, for a busy machine. A row fails for
 a stop that stays late or leaves its inputs changed, or when no signal reaches the call at all; a
