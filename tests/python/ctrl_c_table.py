@@ -4,8 +4,9 @@ leaves its inputs as they were.
 
 Soon means within `BOUND`, or within twice the time it takes to free the finished call's result
 where that is longer (a stopped call frees what it built, at most as much; a table may allow a
-fixed `slack` past that time instead of doubling it), not counting the time the call's thread
-spent ready to run while other processes held the cores. The points are placed on the shortest
+fixed `slack` past that time instead of doubling it, at the points from 10 % to 90 % of the run),
+not counting the time the call's thread spent ready to run while other processes held the
+cores. The points are placed on the shortest
 run seen: the first run may pay for fresh pages and a cold cache, and another process may slow
 any run down. A point that the call outran (it returned before the signal) is
 tried again on the new shortest run, up to `OUTRUNS` times, and is passed over after that; a
@@ -73,10 +74,12 @@ def check_stops(sender, call, state, prepare=None, slack=None):
     gc.disable()
     try:
         whole, freeing, finished = _measure(call, state, prepare)
-        bound = max(BOUND, 2 * freeing if slack is None or SANITIZED else freeing + slack)
+        doubled = max(BOUND, 2 * freeing)
+        slackened = doubled if slack is None or SANITIZED else max(BOUND, freeing + slack)
         late, hits = [], 0
         before = None
         for fraction in FRACTIONS:
+            bound = slackened if 0.1 <= fraction <= 0.9 else doubled
             attempts = outruns = 0
             while attempts < ATTEMPTS and outruns < OUTRUNS:
                 if prepare is not None:
@@ -109,12 +112,13 @@ def check_stops(sender, call, state, prepare=None, slack=None):
                 attempts += 1
             if attempts == ATTEMPTS:
                 late.append(f"{fraction:.0%}: {own:.3f} s"
-                            + (f" ({latency:.3f} s in all)" if own != latency else ""))
+                            + (f" ({latency:.3f} s in all)" if own != latency else "")
+                            + f" against {bound:.2f} s")
     finally:
         gc.enable()
     if late:
-        pytest.fail(f"stops later than {bound:.2f} s after the signal, of a call of "
-                    f"{whole:.2f} s, at " + "; ".join(late))
+        pytest.fail(f"stops late after the signal, of a call of {whole:.2f} s, at "
+                    + "; ".join(late))
     assert hits, f"the call ({whole:.2f} s at its shortest) ended before every signal"
 
 

@@ -2,7 +2,8 @@
 variables and as many rows: a real SIGINT at ten points of a pass manager's run stops it soon
 after and leaves the model as it was (`ctrl_c_table.check_stops`). A stopped run frees what it
 built and rebuilds nothing, so soon here is within 0.15 s past the time to free a finished run's
-output (or `BOUND`)."""
+output (or `BOUND`) from 10 % to 90 % of the run. Nearer its ends a stop may also free the copy
+of the model's rows that the run began with: the table's own bound holds there."""
 
 import os
 import sys

@@ -201,6 +201,13 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
       remove_moved();
       return fail(TranspileError::external(std::move(added).error()));
     }
+    // The moved constraint's left side goes now: a stop late in the run would free the left
+    // sides of millions of rows besides the objective that it built, and the end of the run
+    // would free them with no poll.
+    Expression& moved_lhs = it.value().lhs;
+    moved_lhs.linear = {};
+    moved_lhs.quadratic.reset();
+    moved_lhs.higher_order.reset();
   }
   // Every constraint has moved: the collection is emptied at once, not one removal at a time.
   objective.finish();

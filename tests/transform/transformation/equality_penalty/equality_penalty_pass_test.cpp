@@ -65,8 +65,6 @@ TEST_F(PenaltyTest, InequalitiesStopTheRun) {
   EXPECT_EQ(model.constraints.data.begin()->first, "c2");
 }
 
-// Stopped at any poll, the pass leaves the constraints not yet moved and an objective holding
-// the penalties of the moved ones: run again, it ends where a run without stop ends, bit for bit.
 // A stop at any poll is reported as such and leaves a model that is dropped as it is: nothing is
 // written back. A whole run on a fresh copy gives the penalties.
 TEST_F(PenaltyTest, InterruptedRunsStopAtEveryPoll) {
