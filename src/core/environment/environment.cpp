@@ -190,7 +190,8 @@ void Environment::remove_variables(std::span<const uint32_t> indices) {
   publish_prefix();
 }
 
-Status Environment::remove_variables(std::span<const uint32_t> indices, InterruptPoll& poll) {
+Status Environment::remove_variables(std::span<const uint32_t> indices, InterruptPoll& poll,
+                                     VariableTable::OnStop on_stop) {
   // The binary variables whose removed twins name them back lose their links in the same pass.
   std::vector<uint32_t> unlinked;
   for (const uint32_t idx : indices) {
@@ -202,7 +203,7 @@ Status Environment::remove_variables(std::span<const uint32_t> indices, Interrup
     }
   }
   registered_prefix_.store(0);
-  const Status removed = variables_.erase_all(indices, unlinked, poll);
+  const Status removed = variables_.erase_all(indices, unlinked, poll, on_stop);
   publish_prefix();
   return removed;
 }

@@ -161,8 +161,11 @@ class Environment {
   /// variables, where one call per index would shift the insertion order each time.
   void remove_variables(std::span<const uint32_t> indices);
   /// `remove_variables` in time linear in the environment with a step of `poll` per variable,
-  /// for removals from environments of millions; `Interrupted` leaves the environment as it was.
-  [[nodiscard]] Status remove_variables(std::span<const uint32_t> indices, InterruptPoll& poll);
+  /// for removals from environments of millions; `Interrupted` leaves the environment as it was,
+  /// or, with `VariableTable::OnStop::kClear`, without variables.
+  [[nodiscard]] Status remove_variables(
+      std::span<const uint32_t> indices, InterruptPoll& poll,
+      VariableTable::OnStop on_stop = VariableTable::OnStop::kRestore);
 
   /// Value equality: identifier, variables in order, names and `next_idx`.
   friend bool operator==(const Environment& a, const Environment& b);

@@ -306,7 +306,8 @@ void VariableTable::erase_all(std::span<const uint32_t> indices) {
 }
 
 Status VariableTable::erase_all(std::span<const uint32_t> indices,
-                                std::span<const uint32_t> unlinked, InterruptPoll& poll) {
+                                std::span<const uint32_t> unlinked, InterruptPoll& poll,
+                                OnStop on_stop) {
   std::vector<uint8_t> marks;
   OV_TRY(polled_assign(marks, size_, uint8_t{kStays}, poll));
   size_t count = 0;
@@ -364,6 +365,10 @@ Status VariableTable::erase_all(std::span<const uint32_t> indices,
   size_t to = first_gone;
   for (size_t pos = first_gone; pos < size_; ++pos) {
     if (Status go_on = poll.step(); !go_on) [[unlikely]] {
+      if (on_stop == OnStop::kClear) {
+        *this = VariableTable();
+        return go_on;
+      }
       while (pos-- > first_gone) {
         if (marks[pos] == kGone) continue;
         if (--to != pos) std::swap(at(to), at(pos));

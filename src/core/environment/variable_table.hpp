@@ -134,12 +134,16 @@ class VariableTable {
   /// `erase` for each of `indices` (absent ones and repeats skipped) in one pass over the
   /// records, where one `erase` per index would shift the tail each time.
   void erase_all(std::span<const uint32_t> indices);
+  /// What a stopped `erase_all` leaves: the table as it was, or an empty table, for one that is
+  /// dropped after the stop (putting millions of records back would only delay that).
+  enum class OnStop : uint8_t { kRestore, kClear };
   /// `erase_all` with a step of `poll` per record and per index, for removals from tables of
   /// millions: the index lists are built anew beside the old ones and the records move by swaps,
-  /// which a stop undoes, so `Interrupted` leaves the table as it was. Each record of `unlinked`
-  /// that stays loses its counterpart. Time linear in the table, whatever the number removed.
+  /// so `Interrupted` leaves the table as `on_stop` says. Each record of `unlinked` that stays
+  /// loses its counterpart. Time linear in the table, whatever the number removed.
   [[nodiscard]] Status erase_all(std::span<const uint32_t> indices,
-                                 std::span<const uint32_t> unlinked, InterruptPoll& poll);
+                                 std::span<const uint32_t> unlinked, InterruptPoll& poll,
+                                 OnStop on_stop = OnStop::kRestore);
   /// Room for `count` variables in all, so that adding them does not fail halfway for lack of
   /// memory in the name table.
   void reserve(size_t count);

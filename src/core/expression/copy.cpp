@@ -12,28 +12,16 @@ namespace {
 constexpr uint64_t kLinearPerStep = 16;
 // Below these many terms a store is copied whole, by its own copy, which is faster than one
 // term at a time and takes at most a few hundredths of a second (a higher-order store up to a
-// tenth: copied node by node, it takes up to half as long again).
-constexpr size_t kWholeLinear = size_t{1} << 24;
+// tenth: copied node by node, it takes up to half as long again). A linear store is copied a
+// chunk at a time at no cost: only a small one is copied whole.
+constexpr size_t kWholeLinear = size_t{1} << 16;
 constexpr size_t kWholeQuadratic = size_t{1} << 20;
 constexpr size_t kWholeHigherOrder = size_t{1} << 20;
 
 }  // namespace
 
 Result<Linear> copy_store(const Linear& store, InterruptPoll& poll) {
-  if (store.biases.size() < kWholeLinear) {
-    OV_TRY(poll.step(1 + store.biases.size() / kLinearPerStep));
-    return store;
-  }
-  Linear out;
-  uint64_t left = kLinearPerStep;
-  for (const OneVarTerm& t : store.biases) {
-    if (--left == 0) {
-      left = kLinearPerStep;
-      OV_TRY(poll.step());
-    }
-    out.add_term_back(t.idx, t.bias);
-  }
-  return out;
+  return Linear{OV_TRY(LinearTerms::copy_of(store.biases, poll))};
 }
 
 Result<Quadratic> copy_store(const Quadratic& store, InterruptPoll& poll) {

@@ -150,6 +150,19 @@ class HoleMap {
     return out;
   }
 
+  /// Empties the map at once, then frees its entries from the back with `step()` (a `Status`)
+  /// before each: millions of entries that own blocks of their own take a while to free. The
+  /// first failure of a step is returned, the entries left then freed at once.
+  template <class Step>
+  [[nodiscard]] Status release(Step&& step) {
+    HoleMap doomed(std::move(*this));
+    while (!doomed.entries_.empty()) {
+      OV_TRY(step());
+      doomed.entries_.pop_back();
+    }
+    return {};
+  }
+
   /// The same names with equal values in the same order.
   friend bool operator==(const HoleMap& a, const HoleMap& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());

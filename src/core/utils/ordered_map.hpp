@@ -32,4 +32,11 @@ using SmallOrderedStringMap = tsl::ordered_map<std::string, Value, StringHash, s
                                                std::allocator<std::pair<std::string, Value>>,
                                                std::vector<std::pair<std::string, Value>>>;
 
+// For maps of flat keys and values that may grow to millions of entries: the entries in one
+// vector, so that they are freed at once, not a block at a time.
+template <class Key, class Value>
+using FlatOrderedMap =
+    tsl::ordered_map<Key, Value, std::hash<Key>, std::equal_to<Key>,
+                     std::allocator<std::pair<Key, Value>>, std::vector<std::pair<Key, Value>>>;
+
 }  // namespace ov

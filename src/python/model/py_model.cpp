@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "base/interrupt.hpp"
 #include "core/model/variables_exist.hpp"
 #include "io/model_text.hpp"
 #include "python/frame/capsule.hpp"
@@ -19,11 +20,6 @@ namespace ov::py {
 
 PyModelPayload PyModel::from_model(Model model) {
   return PyModelPayload{ModelHandle::make(std::move(model)), MetadataHandle::make()};
-}
-
-PyModelPayload PyModel::snapshot(const ModelHandle& model) {
-  Model copy = model.read()->clone();
-  return from_model(std::move(copy));
 }
 
 namespace {
@@ -44,7 +40,9 @@ PyResult<PyModelPayload> PyModel::extract(PyObject* object) {
       handle = model_handle_of(held.get());
   }
   if (!handle) return py_fail_fixed(PyExc::TypeError, "Expected (Py)Model");
-  return snapshot(*handle);
+  // The terms of millions of rows take a while to copy.
+  InterruptPoll poll;
+  return from_model(OV_TRY(as_py_result(handle->read()->clone(poll))));
 }
 
 namespace {

@@ -22,11 +22,10 @@ struct PyModel : PyClass<PyModel, ClassId::PyModel, PyModelPayload> {
 
   /// The model in a new handle with a new, empty metadata map.
   static PyModelPayload from_model(Model model);
-  /// A copy of the model (taken under its read lock; environment shared) in a new handle, with a
-  /// new, empty metadata map.
-  static PyModelPayload snapshot(const ModelHandle& model);
   /// The model argument of every method taking one: a snapshot of a `PyModel` not held
-  /// exclusively, or of the one in the object's `_m`; TypeError "Expected (Py)Model".
+  /// exclusively, or of the one in the object's `_m` (a copy taken under its read lock, polled,
+  /// the environment shared), in a new handle with a new, empty metadata map; TypeError
+  /// "Expected (Py)Model".
   static PyResult<PyModelPayload> extract(PyObject* object);
   // `wrap(PyModelPayload)` (inherited) makes a new `PyModel`; `downcast` is the class check.
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.hpp"
 #include "core/expression/term/quadratic.hpp"
 
 namespace ov {
@@ -35,19 +36,22 @@ class RowTable {
   }
 
   /// Rebuilds the store from its rows and the made ones in ascending order, each first passed to
-  /// `keep(row)`, which may edit it and returns whether it stays.
-  template <class Keep>
-  void write_back(Keep&& keep);
+  /// `keep(row)`, which may edit it and returns whether it stays. `step(weight)` (a `Status`)
+  /// is called as the rows go, millions of them in a large objective; its failure ends the
+  /// rebuild with the store to drop.
+  template <class Keep, class Step>
+  [[nodiscard]] Status write_back(Keep&& keep, Step&& step);
 
   /// `write_back` for a store without a table: its own rows only.
-  template <class Keep>
-  static void filter(Quadratic& store, Keep&& keep) {
-    merge(store, {}, keep);
+  template <class Keep, class Step>
+  [[nodiscard]] static Status filter(Quadratic& store, Keep&& keep, Step&& step) {
+    return merge(store, {}, keep, step);
   }
 
  private:
-  template <class Keep>
-  static void merge(Quadratic& store, const std::vector<TwoVarTerm*>& made, Keep& keep);
+  template <class Keep, class Step>
+  [[nodiscard]] static Status merge(Quadratic& store, const std::vector<TwoVarTerm*>& made,
+                                    Keep& keep, Step& step);
   void put(uint32_t idx, TwoVarTerm* row);
   std::vector<TwoVarTerm*> made_in_order();
 
@@ -58,23 +62,27 @@ class RowTable {
   std::deque<TwoVarTerm> made_;
 };
 
-template <class Keep>
-void RowTable::merge(Quadratic& store, const std::vector<TwoVarTerm*>& made, Keep& keep) {
+template <class Keep, class Step>
+Status RowTable::merge(Quadratic& store, const std::vector<TwoVarTerm*>& made, Keep& keep,
+                       Step& step) {
   QuadraticRows rows;
-  const auto take = [&](TwoVarTerm& row) {
+  const auto take = [&](TwoVarTerm& row) -> Status {
+    OV_TRY(step(1 + row.neighborhood.size() / 16));
     if (keep(row)) rows.push_back(std::move(row));
+    return {};
   };
   auto next = made.begin();
   for (TwoVarTerm& row : store.adj) {
-    while (next != made.end() && (*next)->idx < row.idx) take(**next++);
-    take(row);
+    while (next != made.end() && (*next)->idx < row.idx) OV_TRY(take(**next++));
+    OV_TRY(take(row));
   }
-  while (next != made.end()) take(**next++);
+  while (next != made.end()) OV_TRY(take(**next++));
   store.adj = std::move(rows);
+  return {};
 }
 
-template <class Keep>
-void RowTable::write_back(Keep&& keep) {
+template <class Keep, class Step>
+Status RowTable::write_back(Keep&& keep, Step&& step) {
   if (dense_) {
     // Every row, the store's and the made ones, sits at its index: no sort. The made rows lie
     // in the order they were made, so the rows ahead are fetched early and the misses overlap.
@@ -85,15 +93,17 @@ void RowTable::write_back(Keep&& keep) {
       if (i + kAhead < n && dense_rows_[i + kAhead] != nullptr)
         __builtin_prefetch(dense_rows_[i + kAhead]);
       TwoVarTerm* row = dense_rows_[i];
+      OV_TRY(step(row == nullptr ? 1 : 1 + row->neighborhood.size() / 16));
       if (row != nullptr && keep(*row)) rows.push_back(std::move(*row));
     }
     store_.adj = std::move(rows);
   } else {
-    merge(store_, made_in_order(), keep);
+    OV_TRY(merge(store_, made_in_order(), keep, step));
   }
   made_.clear();
   rows_.clear();
   dense_rows_.clear();
+  return {};
 }
 
 }  // namespace ov

@@ -11,6 +11,10 @@
 
 #include "base/panic.hpp"
 #include "core/expression/term/higher_order.hpp"
+#include "core/utils/index_sort.hpp"
+#include "core/utils/ordered_map.hpp"
+#include "core/utils/polled_copy.hpp"
+#include "core/utils/polled_fill.hpp"
 #include "transform/rewrite/row_table.hpp"
 
 namespace ov {
@@ -49,8 +53,9 @@ struct SequentialSubstitution::VarInfo {
 // steps add land at the end of the store.
 struct SequentialSubstitution::Extra {
   // Linear entries added below the end of the sorted store, merged in by `finish`; inserting
-  // each into the store would shift its tail every time.
-  std::unordered_map<uint32_t, double> lin_extra;
+  // each into the store would shift its tail every time. In one flat table: an objective may
+  // gather millions (a term per replaced twin), which a node each would take a while to free.
+  FlatOrderedMap<uint32_t, double> lin_extra;
   // The quadratic rows by index, once a step needs them.
   std::optional<RowTable> table;
   // (step, row) of every quadratic entry (row, target) with row < target, sorted; entries made
@@ -97,41 +102,50 @@ struct SequentialSubstitution::Scratch {
 };
 
 SequentialSubstitution::SequentialSubstitution(Model& model, std::span<const uint32_t> targets)
-    : model_(model),
-      targets_(targets.begin(), targets.end()),
-      scratch_(std::make_unique<Scratch>()) {
+    : model_(model), scratch_(std::make_unique<Scratch>()) {
+  // Millions of variables and targets take a while to read: a stop is kept for the first step
+  // to fail with, as in the indexing (the model is not changed yet).
+  indexed_ = set_up(targets);
+  if (indexed_ && !direct_) index_expressions();
+}
+
+Status SequentialSubstitution::set_up(std::span<const uint32_t> targets) {
+  targets_ = OV_TRY(polled_copy(targets, poll_));
   {
     const auto env = model_.environment.read();
     initial_next_idx_ = env->next_idx();
-    vars_.resize(initial_next_idx_);
+    OV_TRY(polled_assign(vars_, initial_next_idx_, VarInfo{}, poll_));
     for (const auto& [idx, v] : env->variable_map()) {
+      OV_TRY(poll_.step());
       vars_[idx] = VarInfo{true, v.vtype, v.counterpart, vars_[idx].named_as_twin};
       if (v.counterpart && *v.counterpart < vars_.size())
         vars_[*v.counterpart].named_as_twin = true;
     }
   }
-  step_of_.assign(initial_next_idx_, kNoStep);
+  OV_TRY(polled_assign(step_of_, initial_next_idx_, kNoStep, poll_));
   for (size_t s = 0; s < targets_.size(); ++s) {
+    OV_TRY(poll_.step());
     const uint32_t t = targets_[s];
     // An unregistered or repeated target fails at its step: `Model::substitute` reports it.
     if (t >= initial_next_idx_ || !vars_[t].known || step_of_[t] != kNoStep) {
       direct_ = true;
-      return;
+      return {};
     }
     step_of_[t] = static_cast<uint32_t>(s);
   }
   // A binary target whose inverted twin is not replaced before it may stay in the environment
   // (while the twin is used) or take the twin with it: `Model::substitute` decides, step by step.
   for (const uint32_t t : targets_) {
+    OV_TRY(poll_.step());
     const VarInfo& v = vars_[t];
     if (v.vtype != Vtype::Binary || !v.counterpart) continue;
     const uint32_t twin = *v.counterpart;
     if (twin >= step_of_.size() || !vars_[twin].known || step_of_[twin] > step_of_[t]) {
       direct_ = true;
-      return;
+      return {};
     }
   }
-  index_expressions();
+  return {};
 }
 
 SequentialSubstitution::~SequentialSubstitution() = default;
@@ -438,8 +452,8 @@ Status SequentialSubstitution::step(Work& work, uint32_t t, const Expression& r)
       *slot = v + *slot;
     } else {
       auto [it, inserted] = work.more().lin_extra.try_emplace(idx, v);
-      if (!inserted) it->second = v + it->second;
-      slot = &it->second;
+      if (!inserted) it.value() = v + it.value();
+      slot = &it.value();
     }
     if (*slot == 0.0) note_zero({ZeroAt::Store::Linear, idx, 0, {}});
   };
@@ -566,7 +580,7 @@ bool SequentialSubstitution::free_name(std::string_view name) {
   return true;
 }
 
-void SequentialSubstitution::normalise(Work& work) {
+Status SequentialSubstitution::normalise(Work& work) {
   Expression& e = *work.expr;
   const auto done = [&](uint32_t idx) {
     return idx < step_of_.size() && step_of_[idx] != kNoStep && step_of_[idx] < next_;
@@ -596,28 +610,37 @@ void SequentialSubstitution::normalise(Work& work) {
     return !done(idx) && (bias != 0.0 || kept_lin.contains(idx));
   };
   if (!work.extra || work.extra->lin_extra.empty()) {
-    // Filtered where they lie: a stopped run writes back every expression, and a pass of
-    // millions of terms through fresh memory takes several times as long as freeing them.
-    lin.retain([&](const OneVarTerm& t) { return keep_lin(t.idx, t.bias); });
+    // Filtered where they lie: a pass of millions of terms through fresh memory takes several
+    // times as long as freeing them.
+    OV_TRY(lin.retain([&](const OneVarTerm& t) { return keep_lin(t.idx, t.bias); }, poll_));
   } else {
+    // An objective may have gathered millions of entries here (a term per replaced twin): they
+    // are listed, ordered and merged between polls.
+    auto& lin_extra = work.extra->lin_extra;
     std::vector<OneVarTerm> extra;
-    extra.reserve(work.extra->lin_extra.size());
-    for (const auto& [idx, bias] : work.extra->lin_extra) {
+    extra.reserve(lin_extra.size());
+    for (const auto& [idx, bias] : lin_extra) {
+      OV_TRY(poll_.step());
       if (keep_lin(idx, bias)) extra.push_back({bias, idx});
     }
-    std::sort(extra.begin(), extra.end(),
-              [](const OneVarTerm& a, const OneVarTerm& b) { return a.idx < b.idx; });
+    std::vector<OneVarTerm> sorted;
+    OV_TRY(stable_sort_by_index(
+        std::span<const OneVarTerm>(extra), sorted, [](const OneVarTerm& t) { return t.idx; },
+        [&](uint64_t weight) { return poll_.step(weight); }));
+    extra = {};
     std::vector<OneVarTerm> merged;
-    merged.reserve(lin.size() + extra.size());
+    merged.reserve(lin.size() + sorted.size());
     size_t k = 0;
     for (const OneVarTerm& term : lin) {
+      OV_TRY(poll_.step());
       if (!keep_lin(term.idx, term.bias)) continue;
-      while (k < extra.size() && extra[k].idx < term.idx) merged.push_back(extra[k++]);
+      while (k < sorted.size() && sorted[k].idx < term.idx) merged.push_back(sorted[k++]);
       merged.push_back(term);
     }
-    merged.insert(merged.end(), extra.begin() + static_cast<std::ptrdiff_t>(k), extra.end());
+    OV_TRY(poll_.step(1 + (sorted.size() - k) / 64));
+    merged.insert(merged.end(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
     lin.assign_sorted(std::move(merged));
-    work.extra->lin_extra = {};
+    lin_extra = {};
   }
 
   if (e.quadratic) {
@@ -631,11 +654,12 @@ void SequentialSubstitution::normalise(Work& work) {
       entries.erase(last, entries.end());
       return !entries.empty();
     };
+    const auto step = [&](uint64_t weight) { return poll_.step(weight); };
     if (work.extra && work.extra->table) {
-      work.extra->table->write_back(keep_row);
+      OV_TRY(work.extra->table->write_back(keep_row, step));
       work.extra->table.reset();
     } else {
-      RowTable::filter(*e.quadratic, keep_row);
+      OV_TRY(RowTable::filter(*e.quadratic, keep_row, step));
     }
     if (e.quadratic->adj.empty()) e.quadratic.reset();
   }
@@ -652,6 +676,7 @@ void SequentialSubstitution::normalise(Work& work) {
   // Release what the steps needed.
   work.extra.reset();
   work.zeros = {};
+  return {};
 }
 
 Status SequentialSubstitution::write_back() {
@@ -662,7 +687,7 @@ Status SequentialSubstitution::write_back() {
     const Expression& e = *work.expr;
     OV_TRY(poll_.step(1 + e.linear.biases.size() + (e.quadratic ? e.quadratic->adj.size() : 0) +
                       (work.extra ? work.extra->lin_extra.size() : 0)));
-    normalise(work);
+    OV_TRY(normalise(work));
   }
   return {};
 }
@@ -670,7 +695,9 @@ Status SequentialSubstitution::write_back() {
 Status SequentialSubstitution::finish() {
   OV_TRY(write_back());
   if (direct_ || removed_) return {};
-  OV_TRY(model_.environment.write()->remove_variables(std::span(targets_).first(next_), poll_));
+  // A stop leaves the model to drop: its environment is emptied, not put back as it was.
+  OV_TRY(model_.environment.write()->remove_variables(std::span(targets_).first(next_), poll_,
+                                                      VariableTable::OnStop::kClear));
   removed_ = true;
   return {};
 }

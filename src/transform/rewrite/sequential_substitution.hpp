@@ -64,13 +64,16 @@ class SequentialSubstitution {
   struct Pair;
   struct Scratch;
 
+  /// Reads the targets and the variables' records, stepping `poll_`.
+  [[nodiscard]] Status set_up(std::span<const uint32_t> targets);
   void index_expressions();
   /// Reads the records of the replacement's variables and of the pairs' partners not known yet.
   void learn_variables(const Expression& replacement, std::span<const Pair> pairs);
   /// Whether the environment holds `idx`, without its lock while no variable has left it.
   bool registered(uint32_t idx) const;
   [[nodiscard]] Status step(Work& work, uint32_t t, const Expression& replacement);
-  void normalise(Work& work);
+  /// Writes one expression's stores back, stepping `poll_`; a stop leaves it to drop.
+  [[nodiscard]] Status normalise(Work& work);
   [[nodiscard]] Status write_back();
 
   Model& model_;
@@ -88,7 +91,7 @@ class SequentialSubstitution {
   std::vector<uint32_t> step_exprs_;
   std::unique_ptr<Scratch> scratch_;  // buffers reused from step to step
   InterruptPoll poll_;
-  Status indexed_;  // the stop that ended the indexing: every step fails with it
+  Status indexed_;  // the stop that ended the set-up or the indexing: every step fails with it
   // Terms the steps since the last poll went through: a step of one expression of millions of
   // terms may touch thousands of them, and weighs that much at the next step's poll.
   uint64_t stepped_terms_ = 0;

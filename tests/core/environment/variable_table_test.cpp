@@ -124,8 +124,8 @@ TEST(VariableTableTest, EraseAllMatchesSingleErases) {
 
 // The polled removal builds the table anew: it matches the removal in place (records, order,
 // names and the unlinked counterparts), keeps taking variables, and a stop at any poll leaves the
-// table as it was. Removals from the first block, from a later one (the blocks before it are
-// taken over), of a tail, and with unlinks only.
+// table as it was, or, when asked, empty. Removals from the first block, from a later one (the
+// blocks before it are taken over), of a tail, and with unlinks only.
 TEST(VariableTableTest, PolledEraseAllMatchesTheRemovalInPlace) {
   enum class Gone { Anywhere, Late, Tail, None };
   std::mt19937 rng(11);
@@ -173,6 +173,27 @@ TEST(VariableTableTest, PolledEraseAllMatchesTheRemovalInPlace) {
       ASSERT_TRUE(got.insert(20'000, record("after")));
       EXPECT_EQ(got.index_of("after"), 20'000u);
       for (const uint32_t idx : gone) EXPECT_FALSE(got.index_of("v" + std::to_string(idx)));
+
+      // For a table dropped after a stop: stopped once records have moved, it is left empty
+      // rather than put back, and still takes variables; stopped before, it is as it was.
+      VariableTable dropped = before;
+      bool emptied = false;
+      testing::stop_at_every_poll(
+          [&] {
+            InterruptPoll poll(64);
+            return dropped.erase_all(gone, unlinked, poll, VariableTable::OnStop::kClear);
+          },
+          [&] {
+            emptied |= dropped.empty();
+            ASSERT_TRUE(dropped.empty() || dropped == before);
+            if (dropped.empty()) {
+              ASSERT_TRUE(dropped.insert(7, record("v7")));
+              EXPECT_EQ(dropped.index_of("v7"), 7u);
+              dropped = before;
+            }
+          });
+      EXPECT_EQ(emptied, where != Gone::None);
+      ASSERT_TRUE(dropped == want);
     }
   }
 }

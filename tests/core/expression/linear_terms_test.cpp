@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "../../base/interrupt_scope.hpp"
 #include "core/expression/term/linear.hpp"
 
 namespace ov {
@@ -118,6 +119,29 @@ TEST(LinearTermsTest, CopiesAreIndependent) {
   one_copy.entry(1) = 1.0;
   expect_same(one, {{9, 4.0}});
   expect_same(one_copy, {{1, 1.0}, {9, 4.0}});
+}
+
+// The polled copy goes a chunk at a time: the same terms, independent of the original, and a
+// stop at any poll fails with `Interrupted`.
+TEST(LinearTermsTest, PolledCopyMatchesTheCopy) {
+  LinearTerms many;
+  std::map<uint32_t, double> want;
+  for (uint32_t i = 0; i < 5 * LinearTerms::kChunkTerms; ++i) {
+    many.entry(3 * i) = 0.5 + i;
+    want[3 * i] = 0.5 + i;
+  }
+  const auto [copy, polls] = testing::stop_at_every_poll([&] {
+    InterruptPoll poll(4);
+    return LinearTerms::copy_of(many, poll);
+  });
+  EXPECT_GE(polls, 5);
+  expect_same(*copy, want);
+  LinearTerms edited = *copy;
+  edited.entry(1) = 1.0;
+  edited.erase(0);
+  expect_same(many, want);
+  InterruptPoll poll;
+  expect_same(LinearTerms::copy_of(LinearTerms(), poll).value(), {});
 }
 
 }  // namespace

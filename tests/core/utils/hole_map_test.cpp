@@ -209,5 +209,23 @@ TYPED_TEST(HoleMapTest, CopiesAndMoves) {
   expect_same(map, {{"z", 0}});
 }
 
+// A release empties the map at once and steps once per entry, holes included; a failing step
+// ends it with the map empty all the same.
+TYPED_TEST(HoleMapTest, ReleaseStepsPerEntry) {
+  for (const int stop_at : {0, 3}) {
+    TypeParam map;
+    for (int i = 0; i < 8; ++i) map.insert_or_assign("v" + std::to_string(i), double(i));
+    ASSERT_TRUE(map.take("v2"));
+    int steps = 0;
+    const Status released = map.release(
+        [&]() -> Status { return ++steps == stop_at ? fail(Error::interrupted()) : Status{}; });
+    EXPECT_EQ(steps, stop_at == 0 ? 8 : stop_at);
+    EXPECT_EQ(released.has_value(), stop_at == 0);
+    expect_same(map, {});
+    map.insert_or_assign("v1", double(1));
+    expect_same(map, {{"v1", 1}});
+  }
+}
+
 }  // namespace
 }  // namespace ov

@@ -181,6 +181,24 @@ Result<std::vector<OneVarTerm>> LinearTerms::to_vector(InterruptPoll& poll) cons
   return out;
 }
 
+Result<LinearTerms> LinearTerms::copy_of(const LinearTerms& other, InterruptPoll& poll) {
+  LinearTerms out;
+  OV_TRY(poll.step(1 + other.head_.size() / 64));
+  out.head_ = other.head_;
+  if (other.tail_) {
+    auto tail = std::make_unique<Tail>();
+    tail->firsts = other.tail_->firsts;  // a number per chunk
+    tail->chunks.reserve(other.tail_->chunks.size());
+    for (const Chunk& c : other.tail_->chunks) {
+      OV_TRY(poll.step(1 + c.size() / 64));
+      tail->chunks.push_back(c);
+    }
+    out.tail_ = std::move(tail);
+  }
+  out.size_ = other.size_;
+  return out;
+}
+
 void LinearTerms::drop_empty_chunks() noexcept {
   if (!tail_) return;
   std::vector<Chunk>& chunks = tail_->chunks;

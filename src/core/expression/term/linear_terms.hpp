@@ -101,6 +101,9 @@ class LinearTerms {
   std::vector<OneVarTerm> to_vector() const;
   /// `to_vector` stepping `poll` once per chunk; `Interrupted` when it asks to stop.
   [[nodiscard]] Result<std::vector<OneVarTerm>> to_vector(InterruptPoll& poll) const;
+  /// A copy of `other`, a chunk at a time with a step of `poll` before each (millions of terms
+  /// take a while to copy); `Interrupted` when it asks to stop.
+  [[nodiscard]] static Result<LinearTerms> copy_of(const LinearTerms& other, InterruptPoll& poll);
   /// Keeps the terms for which `keep(term)` is true (it may change the bias), in order. Never
   /// allocates.
   template <class Keep>

@@ -55,7 +55,10 @@ TranspileError python_failure(PendingPyError error) {
 // environment shared) and a new `PyPassContext` over a copy of the context. Attached.
 PyResult<PyRef> call_with_model(PyObject* object, std::string_view method, const Model& model,
                                 const PassContext& context) {
-  PyRef py_model = OV_TRY(PyModel::wrap(PyModel::from_model(model.clone())));
+  // The terms of millions of rows take a while to copy.
+  InterruptPoll poll;
+  Model copy = OV_TRY(as_py_result(model.clone(poll)));
+  PyRef py_model = OV_TRY(PyModel::wrap(PyModel::from_model(std::move(copy))));
   PyRef py_context = OV_TRY(PyPassContext::wrap(PyPassContext::copy_of(context)));
   PyObject* args[] = {py_model.get(), py_context.get()};
   return call_method(object, method, args);

@@ -86,8 +86,9 @@ Result<ModelSpecs> run_specs(const SpecsAnalysis&, ModelArg model, ContextArg) {
   return model.model.specs();
 }
 
-MaxBiasValue run_max_bias(const MaxBiasAnalysis&, ModelArg model, ContextArg) {
-  return MaxBiasValue{max_bias(model.model.objective)};
+Result<MaxBiasValue> run_max_bias(const MaxBiasAnalysis&, ModelArg model, ContextArg) {
+  InterruptPoll poll;
+  return MaxBiasValue{OV_TRY(max_bias(model.model.objective, poll))};
 }
 
 // ---- constructors ----

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/interrupt.hpp"
 #include "python/error/into_py_err.hpp"
 #include "python/frame/attach.hpp"
 #include "python/frame/class_builder.hpp"
@@ -30,7 +31,10 @@ IfElseCondition python_condition(PyObject* callable) {
   return [holder](const Model& model, const PassContext& context) -> Result<bool> {
     AttachInterpreter attach;
     auto decided = [&]() -> PyResult<bool> {
-      PyRef py_model = OV_TRY(PyModel::wrap(PyModel::from_model(model.clone())));
+      // The terms of millions of rows take a while to copy.
+      InterruptPoll poll;
+      Model copy = OV_TRY(as_py_result(model.clone(poll)));
+      PyRef py_model = OV_TRY(PyModel::wrap(PyModel::from_model(std::move(copy))));
       PyRef py_context = OV_TRY(PyPassContext::wrap(PyPassContext::copy_of(context)));
       PyObject* args[] = {py_model.get(), py_context.get()};
       PyRef result = OV_TRY(call_python(holder->get(), args));

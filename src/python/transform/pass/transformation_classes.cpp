@@ -47,9 +47,9 @@ std::string pass_text(const P& self) {
 // manager runs it. Whatever the pass adds, removes or leaves half done stays in the copy, so
 // the caller's model and environment are never touched, not even by a failed run.
 template <class P, auto Apply>
-PyResult<std::tuple<PyModelPayload, PyRef>> forward(const P& self, ModelArg model, ContextArg ctx) {
-  InterruptPoll poll;
-  Model working = OV_TRY(as_py_result(model.model.deep_clone(poll)));
+PyResult<std::tuple<PyModelPayload, PyRef>> forward(const P& self, ModelDeepCopyArg model,
+                                                    ContextArg ctx) {
+  Model working = std::move(model.model);
   PyRef artifact = OV_TRY(Apply(self, working, *ctx.context));
   return std::tuple<PyModelPayload, PyRef>(PyModel::from_model(std::move(working)),
                                            std::move(artifact));

@@ -3,28 +3,38 @@
 
 #include <cmath>
 
+#include "base/interrupt.hpp"
+
 namespace ov {
 
-double max_bias(const Expression& objective) {
+Result<double> max_bias(const Expression& objective, InterruptPoll& poll) {
   double m = 0.0;
   const auto take = [&](double c) {
     if (c != 0.0 && !std::isnan(c)) m = std::max(m, std::fabs(c));
   };
-  for (const OneVarTerm& term : objective.linear.biases) take(term.bias);
+  for (const OneVarTerm& term : objective.linear.biases) {
+    OV_TRY(poll.step());
+    take(term.bias);
+  }
   if (objective.quadratic) {
     for (const TwoVarTerm& row : objective.quadratic->adj) {
+      OV_TRY(poll.step(1 + row.neighborhood.size() / 16));
       for (const OneVarTerm& entry : row.neighborhood) take(entry.bias);
     }
   }
   if (objective.higher_order) {
-    for (const auto& [key, c] : objective.higher_order->entries) take(c);
+    for (const auto& [key, c] : objective.higher_order->entries) {
+      OV_TRY(poll.step());
+      take(c);
+    }
   }
   return m;
 }
 
 PassStatus MaxBiasAnalysis::run(const Model& model, const PassContext&,
                                 PassContext& context) const {
-  context.insert_value(std::string(kMaxBiasId), max_bias(model.objective));
+  InterruptPoll poll;
+  context.insert_value(std::string(kMaxBiasId), OV_TRY_EXTERNAL(max_bias(model.objective, poll)));
   return {};
 }
 

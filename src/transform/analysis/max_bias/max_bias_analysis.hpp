@@ -9,8 +9,9 @@ namespace ov {
 inline constexpr std::string_view kMaxBiasId = "orvela::max-bias";
 
 /// The largest |c| over the nonzero, non-NaN coefficients (linear, then quadratic row by row,
-/// then higher-order); the offset does not enter; 0 without such coefficients.
-[[nodiscard]] double max_bias(const Expression& objective);
+/// then higher-order); the offset does not enter; 0 without such coefficients. Steps `poll` (an
+/// objective of millions of terms takes a while to read): `Interrupted` when it asks to stop.
+[[nodiscard]] Result<double> max_bias(const Expression& objective, InterruptPoll& poll);
 
 class MaxBiasAnalysis final : public AnalysisPassInterface {
  public:

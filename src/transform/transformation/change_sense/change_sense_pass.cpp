@@ -34,7 +34,9 @@ Result<ChangeSenseArtifact> ChangeSenseArtifact::decode(ByteView data) {
 
 PassResult<ChangeSenseArtifact> ChangeSensePass::apply(Sense sense, Model& model) {
   if (model.sense == sense) return ChangeSenseArtifact{false};
-  model.objective.scale(-1.0);
+  // An objective of millions of terms takes a while to negate.
+  InterruptPoll poll;
+  OV_TRY_EXTERNAL(model.objective.scale(-1.0, poll, Expression::OnFailure::Drop));
   model.sense = sense;
   return ChangeSenseArtifact{true};
 }

@@ -24,7 +24,8 @@ class ChangeSensePass final : public TransformationPassInterface {
   Sense sense() const noexcept { return sense_; }
 
   /// Negates the objective and sets the sense when the model's sense differs from `sense`;
-  /// constraints stay as they are.
+  /// constraints stay as they are. Stopped (`Interrupted`), it leaves the objective partly
+  /// negated, for a model to drop.
   [[nodiscard]] static PassResult<ChangeSenseArtifact> apply(Sense sense, Model& model);
   /// After a change: objective values negated (when present) and the sense flipped.
   [[nodiscard]] static PassResult<Solution> backward(const ChangeSenseArtifact& artifact,

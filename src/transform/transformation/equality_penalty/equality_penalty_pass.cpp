@@ -18,8 +18,15 @@ class ObjectiveSum {
  public:
   /// `rows`: how many quadratic rows the parts may make at most.
   ObjectiveSum(Expression& objective, size_t variables, size_t rows)
-      : e_(objective), variables_(variables), rows_made_(rows) {
-    for (const OneVarTerm& t : e_.linear.biases) set(t.idx, t.bias);
+      : e_(objective), variables_(variables), rows_made_(rows) {}
+
+  /// Takes in the objective's own linear terms, stepping `poll`.
+  Status start(InterruptPoll& poll) {
+    for (const OneVarTerm& t : e_.linear.biases) {
+      OV_TRY(poll.step());
+      set(t.idx, t.bias);
+    }
+    return {};
   }
 
   Status add(const Expression& part) {
@@ -61,17 +68,21 @@ class ObjectiveSum {
     return {};
   }
 
-  /// Writes the linear terms and the rows back, ascending by index.
-  void finish() {
+  /// Writes the linear terms and the rows back, ascending by index, stepping `poll`: a stop
+  /// leaves the objective to drop.
+  Status finish(InterruptPoll& poll) {
     if (rows_) {
-      rows_->write_back([](const TwoVarTerm&) { return true; });
+      OV_TRY(rows_->write_back([](const TwoVarTerm&) { return true; },
+                               [&](uint64_t weight) { return poll.step(weight); }));
       rows_.reset();
     }
     LinearTerms& terms = e_.linear.biases;
     terms.clear();
     for (uint32_t idx = 0; idx < present_.size(); ++idx) {
+      OV_TRY(poll.step());
       if (present_[idx]) terms.push_back({value_[idx], idx});
     }
+    return {};
   }
 
  private:
@@ -160,15 +171,24 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
   if (data.empty()) return {};
   // A square makes a row per variable of its constraint at most. Told to the row table, this lets
   // it index a large sum by position: no hashing, and rows written back without a sort.
-  size_t rows = 0;
-  for (const auto& [name, c] : data) rows += c.lhs.linear.biases.size();
-  ObjectiveSum objective(model.objective, model.environment.read()->next_idx(), rows);
-  size_t moved = 0;
-  const auto remove_moved = [&] {
-    objective.finish();
-    for (size_t k = 0; k < moved; ++k) data.erase(data.begin());
-  };
   InterruptPoll poll;
+  size_t rows = 0;
+  for (const auto& [name, c] : data) {
+    OV_TRY_EXTERNAL(poll.step());
+    rows += c.lhs.linear.biases.size();
+  }
+  ObjectiveSum objective(model.objective, model.environment.read()->next_idx(), rows);
+  OV_TRY_EXTERNAL(objective.start(poll));
+  size_t moved = 0;
+  // A failure part-way: the constraints moved so far leave, their penalties in the objective.
+  const auto refuse = [&](TranspileError failure) -> PassStatus {
+    OV_TRY_EXTERNAL(objective.finish(poll));
+    for (size_t k = 0; k < moved; ++k) {
+      OV_TRY_EXTERNAL(poll.step());
+      data.erase(data.begin());
+    }
+    return fail(std::move(failure));
+  };
   for (auto it = data.begin(); it != data.end(); ++it, ++moved) {
     const Constraint& c = it->second;
     const size_t terms = c.lhs.linear.biases.size();
@@ -177,8 +197,7 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
       return fail(TranspileError::external(std::move(go_on).error()));
     }
     if (c.comparator != Comparator::Eq) {
-      remove_moved();
-      return fail(TranspileError::external(PassError::transformation(
+      return refuse(TranspileError::external(PassError::transformation(
           std::string(kEqualityPenaltyName),
           "cannot move inequality constraints to objective. Transform inequality constraints to "
           "equality constraints first.")));
@@ -197,10 +216,7 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
       penalty.scale(factor);
       added = objective.add(penalty);
     }
-    if (!added) {
-      remove_moved();
-      return fail(TranspileError::external(std::move(added).error()));
-    }
+    if (!added) return refuse(TranspileError::external(std::move(added).error()));
     // The moved constraint's left side goes now: a stop late in the run would free the left
     // sides of millions of rows besides the objective that it built, and the end of the run
     // would free them with no poll.
@@ -210,8 +226,8 @@ PassStatus EqualityConstraintsToQuadraticPenaltyPass::apply(Model& model,
     moved_lhs.higher_order.reset();
   }
   // Every constraint has moved: the collection is emptied at once, not one removal at a time.
-  objective.finish();
-  data = {};
+  OV_TRY_EXTERNAL(objective.finish(poll));
+  OV_TRY_EXTERNAL(data.release([&] { return poll.step(); }));
   return {};
 }
 

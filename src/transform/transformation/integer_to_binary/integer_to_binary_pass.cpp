@@ -50,9 +50,13 @@ PassResult<IntegerExpansions> IntegerToBinaryPass::expand(Model& model) {
   size_t binaries = 0;  // that the integers with usable bounds take
   size_t variables = 0;
   {
+    // In index order, as the environment lists its variables: the order of the substitutions.
+    // Millions of variables take a while to read.
+    InterruptPoll poll;
     const auto guard = env.read();
     variables = guard->size();
     for (const auto& [idx, v] : guard->variable_map()) {
+      OV_TRY_EXTERNAL(poll.step());
       if (v.vtype != Vtype::Integer) continue;
       targets.push_back(idx);
       if (!v.bounds.lower.is_finite() || !v.bounds.upper.is_finite()) continue;
@@ -69,7 +73,6 @@ PassResult<IntegerExpansions> IntegerToBinaryPass::expand(Model& model) {
   // A step adds variables to the environment and replaces one: tens of microseconds each.
   InterruptPoll poll(64);
   if (binaries != 0) OV_TRY_EXTERNAL(env.write()->reserve(variables + binaries, poll));
-  std::sort(targets.begin(), targets.end());
   IntegerExpansions expansions;
   if (targets.empty()) return expansions;
   expansions.names.reserve(targets.size());

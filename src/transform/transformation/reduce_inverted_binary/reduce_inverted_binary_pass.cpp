@@ -1,35 +1,36 @@
 // The reduce-inverted-binary transformation.
 #include "transform/transformation/reduce_inverted_binary/reduce_inverted_binary_pass.hpp"
 
-#include <algorithm>
-
+#include "base/interrupt.hpp"
 #include "transform/rewrite/sequential_substitution.hpp"
 
 namespace ov {
 
 PassStatus ReduceInvertedBinaryPass::apply(Model& model) {
   const EnvHandle& env = model.environment;
-  std::vector<std::pair<uint32_t, uint32_t>> pairs;  // (inverted, twin)
+  // In index order, as the environment lists its variables: the order of the substitutions.
+  std::vector<uint32_t> targets;
+  std::vector<uint32_t> twins;
   {
+    // Millions of variables take a while to read.
+    InterruptPoll poll;
     const auto guard = env.read();
     for (const auto& [idx, v] : guard->variable_map()) {
+      OV_TRY_EXTERNAL(poll.step());
       if (v.vtype != Vtype::InvertedBinary) continue;
       if (!v.counterpart) return fail(TranspileError::external(Error::invalid_inversion(v.name)));
-      pairs.emplace_back(idx, *v.counterpart);
+      targets.push_back(idx);
+      twins.push_back(*v.counterpart);
     }
   }
-  if (pairs.empty()) return {};
-  std::sort(pairs.begin(), pairs.end());
-  std::vector<uint32_t> targets;
-  targets.reserve(pairs.size());
-  for (const auto& [inverted, twin] : pairs) targets.push_back(inverted);
+  if (targets.empty()) return {};
 
   SequentialSubstitution substitution(model, targets);
   auto replaced = [&]() -> PassStatus {
-    for (const auto& [inverted, twin] : pairs) {
-      Expression replacement = OV_TRY_EXTERNAL(VarRef(env, twin).neg());
+    for (size_t k = 0; k < targets.size(); ++k) {
+      Expression replacement = OV_TRY_EXTERNAL(VarRef(env, twins[k]).neg());
       replacement.offset += 1.0;
-      OV_TRY_EXTERNAL(substitution.substitute(VarRef(env, inverted), replacement));
+      OV_TRY_EXTERNAL(substitution.substitute(VarRef(env, targets[k]), replacement));
     }
     return {};
   }();
