@@ -25,6 +25,7 @@
 #include "io/expression_text.hpp"
 #include "io/model_text.hpp"
 #include "io/solution_table.hpp"
+#include "poll_timing.hpp"
 #include "serializer/model_message.hpp"
 #include "serializer/solution_message.hpp"
 #include "translate/model/lp/translator.hpp"
@@ -35,57 +36,7 @@
 namespace {
 
 using namespace ov;
-using Clock = std::chrono::steady_clock;
-
-// The timing hook's state: one operation runs at a time.
-struct Timing {
-  Clock::time_point last;
-  Clock::duration worst_gap{};
-  uint64_t polls = 0;
-  uint64_t stop_at = UINT64_MAX;  // the poll that asks to stop
-  Clock::time_point stopped;
-};
-Timing g_timing;
-
-bool timing_hook() noexcept {
-  const Clock::time_point now = Clock::now();
-  g_timing.worst_gap = std::max(g_timing.worst_gap, now - g_timing.last);
-  g_timing.last = now;
-  if (++g_timing.polls != g_timing.stop_at) return false;
-  g_timing.stopped = now;
-  return true;
-}
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Runs `op` (true when it ran to the end) never stopped, then stopped at nine points of its polls;
-// `reset` runs before each run, untimed.
-void measure(std::string_view name, const std::string& size, const std::function<void()>& reset,
-             const std::function<bool()>& op) {
-  (void)set_interrupt_hook(&timing_hook);
-  reset();
-  g_timing = Timing{};
-  g_timing.last = Clock::now();
-  if (!op()) {
-    std::fprintf(stderr, "%.*s failed\n", static_cast<int>(name.size()), name.data());
-    std::exit(1);
-  }
-  const Clock::duration gap = std::max(g_timing.worst_gap, Clock::now() - g_timing.last);
-  const uint64_t polls = g_timing.polls;
-  Clock::duration stop{};
-  for (uint64_t k = 1; k <= 9 && polls > 0; ++k) {
-    reset();
-    g_timing = Timing{};
-    g_timing.stop_at = std::max<uint64_t>(1, polls * k / 10);
-    g_timing.last = Clock::now();
-    if (op()) continue;
-    stop = std::max(stop, Clock::now() - g_timing.stopped);
-  }
-  (void)set_interrupt_hook(nullptr);
-  bench::report(std::string(name) + ".poll_gap", size, seconds(gap), 1);
-  bench::report(std::string(name) + ".stop", size + " " + std::to_string(polls) + " polls",
-                seconds(stop), 1);
-}
+using bench::measure_polls;
 
 constexpr int kRows = 1'000'000;
 
@@ -129,7 +80,7 @@ template <Status (*Write)(const Model&, const std::filesystem::path&)>
 void write_file(std::string_view name, std::string_view file) {
   const Model& model = text_model();
   const std::filesystem::path path = scratch(file);
-  measure(
+  measure_polls(
       name, std::to_string(kRows) + " rows", [&] { write_old(path); },
       [&] { return Write(model, path).has_value(); });
   std::filesystem::remove_all(path.parent_path());
@@ -142,7 +93,7 @@ void read_file(std::string_view name, std::string_view file) {
   (void)Write(text_model(), path).value();
   // A model read is kept until the next run: freeing it is not part of reading.
   std::optional<Model> kept;
-  measure(
+  measure_polls(
       name, std::to_string(kRows) + " rows", [&] { kept.reset(); },
       [&] {
         Result<Model> read = Read(path);
@@ -200,7 +151,7 @@ const bench::Register kPipeline("interrupt/unconstrained_steps_3e5", [](std::str
   const Model base = integers();
   const std::vector<PassStep> steps = bench::unconstrained_steps(1.0);
   std::optional<Model> kept;
-  measure(
+  measure_polls(
       name, "300000 integers", [&] { kept.reset(); },
       [&] {
         Model working = base.deep_clone();
@@ -308,7 +259,7 @@ void call(std::string_view name, const std::string& size, Call&& make) {
   (void)large_model();
   (void)products();
   std::optional<Result> kept;
-  measure(
+  measure_polls(
       name, size, [&] { kept.reset(); },
       [&] {
         auto made = make();

@@ -2,19 +2,20 @@
 (inequalities both ways and equalities): the run itself, and how long a Ctrl-C takes to stop it
 (a real SIGINT sent by another process at nine points of the run; the latency is the worst time
 from the kill to the KeyboardInterrupt, and the size column counts the points that interrupted
-the run). The Ctrl-C latency of integer-to-binary, binary-spin and the same pipeline on the
-models of 1.2*10^6 variables and rows of the Ctrl-C table. And a pipeline that holds the one
-before twice, 40 deep (2^40 analyses): its declarations, its text refused at the text limit, and
-the Ctrl-C latency of its run, which never ends by itself."""
+the run). For every pass of the Ctrl-C table, on its model, the median stop at each of its ten
+points beside the table's bound. And a pipeline that holds the one before twice, 40 deep (2^40
+analyses): its declarations, its text refused at the text limit, and the Ctrl-C latency of its
+run, which never ends by itself."""
 
 import gc
 import os
+import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 from ctrl_c import TEN_POINTS, Sender, freeing, worst_latency  # noqa: E402
 from harness import main, report, time_best, workload  # noqa: E402
-from pass_models import SUBSTITUTION_SIZE, SUBSTITUTIONS  # noqa: E402
+from pass_models import STOPS  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
@@ -56,32 +57,45 @@ def latency(name):
     report(name, f"{SIZE} {hits}/{POINTS}", worst, 1)
 
 
-def substitution_latency(pass_name):
-    """`.ctrl_c_latency` of a pass that replaces variables one by one, on the model of the Ctrl-C
-    table at its size: the size column counts the points that interrupted the run and ends with
-    "ok" when every stop came within 0.3 s, or within 0.15 s past the time to free a finished
-    run's output where that is longer, and left the model as it was."""
+TRIES = 5
+
+
+def pass_stops(pass_name):
+    """`.stops` of a pass of the Ctrl-C table on its model (`pass_models.STOPS`): for each of the
+    ten points of the run, the median over `TRIES` single signals of the time from the kill to
+    the KeyboardInterrupt, less the time the machine kept the thread from a core, one line a
+    point. The size column gives the bound of the table (0.3 s, or 0.15 s past the time to free
+    a finished run's output and a copy of the model) and ends with "late" where the median
+    passes it, "changed" where a stop left the model changed; a point the run outran on most
+    tries shows the count of its stops."""
     def run(name):
-        build, steps = SUBSTITUTIONS[pass_name]
-        model, pm = build(SUBSTITUTION_SIZE), _ov.PyPassManager(steps())
+        stop = STOPS[pass_name]
+        model, pm = stop.build(stop.size), _ov.PyPassManager(stop.steps())
         gc.disable()
         try:
-            before = model.encode(False)
-            whole = time_best(1, lambda: pm.run(model))
-            bound = max(0.3, freeing(lambda: pm.run(model)) + 0.15)
-            worst, hits = worst_latency(lambda: pm.run(model), whole, len(TEN_POINTS))
-            verdict = ("changed" if model.encode(False) != before
-                       else "ok" if worst <= bound else "late")
+            before = model.hash()
+            whole = time_best(2, lambda: pm.run(model))
+            bound = max(0.3, freeing(lambda: pm.run(model)) + freeing(model.deep_clone) + 0.15)
+            with Sender() as sender:
+                for fraction in TEN_POINTS:
+                    stops = []
+                    for _ in range(TRIES):
+                        latency = sender.latency(lambda: pm.run(model), whole * fraction)
+                        if latency is not None:
+                            stops.append(latency - sender.waited)
+                    median = statistics.median(stops) if stops else 0.0
+                    verdict = ("changed" if model.hash() != before
+                               else "late" if median > bound else "ok")
+                    report(f"{name}.{fraction:.0%}", f"{len(stops)}/{TRIES} {bound:.2f} {verdict}",
+                           median, 1)
         finally:
             gc.enable()
-        report(name, f"{hits}/{len(TEN_POINTS)} {verdict}", worst, 1)
 
     return run
 
 
-for _name in SUBSTITUTIONS:
-    workload(f"substitution.{_name.replace(' ', '_')}.ctrl_c_latency")(
-        substitution_latency(_name))
+for _name in STOPS:
+    workload(f"pass_stops.{_name.replace(' ', '_')}")(pass_stops(_name))
 
 
 SHARED_DEPTH = 40

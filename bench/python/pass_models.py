@@ -1,6 +1,8 @@
 """Models for the passes at scale, with the pass list each is timed under: an objective of n
 terms over the variables a pass rewrites, and n rows of two terms where a pass reads rows."""
 
+from typing import Callable, NamedTuple
+
 from orvela import _ov
 
 V = _ov.PyVtype
@@ -19,9 +21,16 @@ def _objective(m, terms):
     m.set_objective(_ov.quicksum((i % 7 + 1) * t for i, t in enumerate(terms)))
 
 
+# Rows are added a batch at a time: a list of millions of constraints would take gigabytes.
+_BATCH = 100_000
+
+
 def _rows(m, xs, comparison):
     n = len(xs)
-    m.add_constraints([comparison(xs[k] + 2 * xs[(k + 1) % n], 1 + k % 3) for k in range(n)], "c")
+    for lo in range(0, n, _BATCH):
+        hi = min(n, lo + _BATCH)
+        m.add_constraints([comparison(xs[k] + 2 * xs[(k + 1) % n], 1 + k % 3)
+                           for k in range(lo, hi)], [f"c_{k}" for k in range(lo, hi)])
 
 
 def _le(lhs, rhs):
@@ -75,6 +84,7 @@ def rows(vtype, comparison):
         _rows(m, xs, comparison)
         return m
 
+    build.__name__ = f"rows{comparison.__name__}_{int(vtype)}"
     return build
 
 
@@ -118,12 +128,57 @@ PASSES = {
 }
 
 
-# The passes that rewrite a model variable by variable, on models of millions of variables and
-# rows, for the Ctrl-C tables: name: (the model builder, the pass list).
-SUBSTITUTIONS = {
-    "integer-to-binary": (rows(V.Integer, _le), lambda: [_ov.PyIntegerToBinaryPass()]),
-    "binary-spin": (rows(V.Binary, _le), lambda: [_ov.PyBinarySpinPass(V.Spin, None)]),
-    "unconstrained pipeline": (rows(V.Binary, _le),
-                               lambda: [_ov.PyToUnconstrainedBinaryPipeline(1.0)]),
-}
+# The Ctrl-C table of the passes: every built-in transformation and analysis, an if-else pass and
+# the ready-made pipeline, each on a model where a pass manager's run takes two seconds or more
+# (the passes that rewrite a model variable by variable on 1.2 * 10**6 variables and rows, the
+# others on three times as many rows, reduce-inverted-binary on 6 * 10**6 twins).
+class Stop(NamedTuple):
+    build: Callable  # the model builder
+    size: int
+    steps: Callable  # the pass list
+    part: str  # the rows of one input and part run in one process
+
+
 SUBSTITUTION_SIZE = 1_200_000
+ROWS_SIZE = 3_600_000
+TWINS_SIZE = 12_000_000
+
+_binary_le_rows = rows(V.Binary, _le)
+_integer_le_rows = rows(V.Integer, _le)
+_binary_ge_rows = rows(V.Binary, _ge)
+_binary_eq_rows = rows(V.Binary, _eq)
+
+
+def _analysis(make):
+    return Stop(_binary_le_rows, ROWS_SIZE, lambda: [make()], "analyses")
+
+
+STOPS = {
+    "integer-to-binary": Stop(_integer_le_rows, SUBSTITUTION_SIZE,
+                              lambda: [_ov.PyIntegerToBinaryPass()], ""),
+    "binary-spin": Stop(_binary_le_rows, SUBSTITUTION_SIZE,
+                        lambda: [_ov.PyBinarySpinPass(V.Spin, None)], ""),
+    "unconstrained pipeline": Stop(_binary_le_rows, SUBSTITUTION_SIZE,
+                                   lambda: [_ov.PyToUnconstrainedBinaryPipeline(1.0)], ""),
+    "reduce-inverted-binary": Stop(twins, TWINS_SIZE,
+                                   lambda: [_ov.PyReduceInvertedBinaryPass()], ""),
+    "change-sense": Stop(_binary_le_rows, ROWS_SIZE,
+                         lambda: [_ov.PyChangeSensePass(_ov.PySense.Max)], ""),
+    "ge-to-le": Stop(_binary_ge_rows, ROWS_SIZE, lambda: [_ov.PyGeToLeConstraintsPass()], ""),
+    "le-to-eq": Stop(_binary_le_rows, ROWS_SIZE,
+                     lambda: [_ov.PyMinValueForConstraintAnalysis(),
+                              _ov.PyLeToEqConstraintsPass()], ""),
+    "equality-penalty": Stop(_binary_eq_rows, ROWS_SIZE,
+                             lambda: [_ov.PyMaxBiasAnalysis(),
+                                      _ov.PyEqualityConstraintsToQuadraticPenaltyPass(1.0)], ""),
+    "if-else": Stop(_binary_le_rows, ROWS_SIZE,
+                    lambda: [_ov.PyIfElsePass(lambda model, ctx: True,
+                                              [_ov.PyChangeSensePass(_ov.PySense.Max)], [],
+                                              "ie")], ""),
+    "max-bias": _analysis(_ov.PyMaxBiasAnalysis),
+    "min-value-for-constraint": _analysis(_ov.PyMinValueForConstraintAnalysis),
+    "specs": _analysis(_ov.PySpecsAnalysis),
+    "check-infeasible-constraints": _analysis(_ov.PyCheckInfeasibleConstraintsAnalysis),
+    "check-model-specs": _analysis(lambda: _ov.PyCheckModelSpecsAnalysis(
+        _ov.PyModelSpecs(None, None, None, None, None, None))),
+}

@@ -3,8 +3,9 @@ call's run (5 % to 95 % of it), stops the call with KeyboardInterrupt itself soo
 leaves its inputs as they were.
 
 Soon means within `BOUND`, or within twice the time it takes to free the finished call's result
-where that is longer (a stopped call frees what it built, at most as much; a table may allow a
-fixed `slack` past that time instead of doubling it, at the points from 10 % to 90 % of the run),
+(and the copy of its inputs that it takes, where a table names it) where that is longer (a
+stopped call frees what it built, at most as much; a table may allow a fixed `slack` past that
+time instead of doubling it, at the points from 10 % to 90 % of the run),
 not counting the time the call's thread spent ready to run while other processes held the
 cores. The points are placed on the shortest
 run seen: the first run may pay for fresh pages and a cold cache, and another process may slow
@@ -46,10 +47,17 @@ def sender():
     _held.clear()
 
 
-def _measure(call, state, prepare):
-    """The shortest of `MEASURES` undisturbed runs, the longest time to free a result, and the
-    state a finished run leaves (None for a call that changes no receiver)."""
+def _measure(call, state, prepare, taken):
+    """The shortest of `MEASURES` undisturbed runs, the longest time to free a result (and the
+    copy `taken()` makes), and the state a finished run leaves (None for a call that changes no
+    receiver)."""
     whole, freeing, finished = float("inf"), 0.0, None
+    copying = 0.0
+    if taken is not None:
+        copy = taken()
+        start = time.perf_counter()
+        del copy
+        copying = time.perf_counter() - start
     for _ in range(MEASURES):
         if prepare is not None:
             prepare()
@@ -61,19 +69,20 @@ def _measure(call, state, prepare):
         start = time.perf_counter()
         del result
         freeing = max(freeing, time.perf_counter() - start)
-    return whole, freeing, finished
+    return whole, freeing + copying, finished
 
 
-def check_stops(sender, call, state, prepare=None, slack=None):
+def check_stops(sender, call, state, prepare=None, slack=None, taken=None):
     """Signals `call()` at every point of `FRACTIONS`. `state()` reads the inputs (compared before
     and after each stopped call; a stopped call leaves them as they were, a finished one may not);
     `prepare()` runs before each run, outside the measured time: a call that changes its receiver
-    gets a fresh one, so that what a finished run leaves is known. The collector stays out of the
-    runs: a full collection over millions of fixture objects is a pause of its own, not the
-    call's."""
+    gets a fresh one, so that what a finished run leaves is known. `taken()` makes the copy of its
+    inputs that the call takes and a stop frees: the time to free it counts with the result's.
+    The collector stays out of the runs: a full collection over millions of fixture objects is a
+    pause of its own, not the call's."""
     gc.disable()
     try:
-        whole, freeing, finished = _measure(call, state, prepare)
+        whole, freeing, finished = _measure(call, state, prepare, taken)
         doubled = max(BOUND, 2 * freeing)
         slackened = doubled if slack is None or SANITIZED else max(BOUND, freeing + slack)
         late, hits = [], 0

@@ -16,7 +16,7 @@ import sys
 import time
 
 TABLES = ["test_ctrl_c_shapes_bytes.py", "test_ctrl_c_shapes_expr.py", "test_ctrl_c_shapes_sol.py",
-          "test_long_call_interrupt.py"]
+          "test_long_call_interrupt.py", "test_ctrl_c_passes.py"]
 
 _LOAD = r"""
 import numpy as np
