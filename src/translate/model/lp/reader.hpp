@@ -14,6 +14,7 @@
 #include "core/model/sense.hpp"
 #include "translate/model/lp/tokenizer.hpp"
 #include "translate/model/name_table.hpp"
+#include "translate/model/text_quote.hpp"
 
 namespace ov {
 
@@ -65,13 +66,17 @@ struct LpProblem {
   std::vector<std::vector<LpPiece>> pieces;
   std::string_view source;
 
-  /// "{line}:{column}" of `at`, a character of `texts` or of `source`, in `source`; empty for
-  /// any other. Counts the lines before it anew: for refusals.
+  /// Where `at`, a character of `texts` or of `source`, stands in `source`; null for any other.
+  const char* in_source(const char* at) const;
+  /// "{line}:{column}" of `at` in `source` (see `in_source`); empty where that is null. Counts
+  /// the lines before it anew: for refusals.
   std::string place(const char* at) const;
-  /// ", LP text at {line}:{column}" of `at` as `place` finds it; empty where `place` is.
-  std::string where(const char* at) const;
-  /// `where` of the first character of `text` that does not show, else of its start.
-  std::string where_quoted(std::string_view text) const;
+  /// The place of a refusal at `at`: ", LP text at {line}:{column}", and the note on the first
+  /// character that does not show in the line as read, up to its comment (`hidden_in_line`);
+  /// empty where `place` is.
+  TextPlace placed(const char* at) const;
+  /// `placed` of the first character of `text` that does not show, else of its start.
+  TextPlace placed_quoted(std::string_view text) const;
 
   std::span<const LpToken> objective() const noexcept {
     return std::span<const LpToken>(tokens).subspan(objective_begin,
@@ -104,10 +109,12 @@ struct LpProblem {
 /// character: {U+0009}, LP text at {}:{}"); every refusal quotes the text as `quoted` does, and
 /// one that concerns a place in the text gives it after its first words (", LP text at {}:{}":
 /// of the first quoted character that does not show, else of what it quotes; a refused bound
-/// value's own place, that of a second objective, of an expression's refused token). A refusal
-/// of the text after a line, below the first header, that is no header only for a character in
-/// it that does not show names the first such line read: "...; '{U+200B}Subject To' at
-/// {line}:{column} holds an invisible character, so it is no header".
+/// value's own place, that of a second objective, of an expression's refused token), and ends
+/// with the first character of that line, up to its comment, that does not show, where it is
+/// not placed at that one: "...; the line holds '{U+0009}' at {line}:{column}". A refusal of the
+/// text after a line, below the first header, that is no header only for a character in it that
+/// does not show names the first such line read: "...; '{U+200B}Subject To' at {line}:{column}
+/// holds an invisible character, so it is no header".
 [[nodiscard]] Result<LpProblem> parse_lp_sections(
     std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
 

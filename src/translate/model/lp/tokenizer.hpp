@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "translate/model/text_quote.hpp"
 
 namespace ov {
 
@@ -63,11 +64,11 @@ struct LpToken {
 /// with a letter"); or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::vector<LpToken>> tokenize_lp(std::string_view text);
 
-// Where a character of a tokenized text stands in the text it was collected from, as
-// "{line}:{column}"; asked only by a refusal.
+// Where a character of a tokenized text stands in the text it was collected from, as a refusal
+// placed at it gives it (", LP text at {line}:{column}" and its note); asked only by a refusal.
 class LpTextPlaces {
  public:
-  virtual std::string place(const char* at) const = 0;
+  virtual TextPlace placed(const char* at) const = 0;
 
  protected:
   ~LpTextPlaces() = default;
@@ -88,7 +89,8 @@ class LpTextPlaces {
 /// `places`, every refusal gives the place of what it refuses after its first words ("Unexpected
 /// character: {U+0009}, LP text at {line}:{column}", "Invalid number: 1e5.5, LP text at
 /// {line}:{column}: ...", "Invalid name in LP expression: 'x)' (...), LP text at
-/// {line}:{column}"); a quote holding a character that does not show gives the place of that.
+/// {line}:{column}"), and ends with the note `places` gives; a quote holding a character that
+/// does not show gives the place of that.
 [[nodiscard]] Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out,
                                       NameTable* names, const LpTextPlaces* places = nullptr);
 

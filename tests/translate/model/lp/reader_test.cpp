@@ -85,7 +85,9 @@ TEST(LpReaderTest, TextBeforeTheFirstHeaderIsRefused) {
        refused("3:3", "Minimze")},
       {"obj: x\nSOS\nEnd", refused("1:1", "obj: x")},
       {"\xEF\xBB\xBF Maximise\nEnd", refused("1:2", "Maximise")},
-      {"\u3000\u00e9t\u00e9\r\nEnd", refused("1:2", "\u00e9t\u00e9")},
+      // The line's blank that does not show is noted, as on every refused line.
+      {"\u3000\u00e9t\u00e9\r\nEnd",
+       refused("1:2", "\u00e9t\u00e9") + "; the line holds '{U+3000}' at 1:1"},
       {"3 x + y\nEnd", refused("1:1", "3 x + y")},
       {std::string(100, 'c') + "\nEnd", refused("1:1", std::string(80, 'c') + "...")},
       // The quote is cut before a character that would cross 80 bytes.

@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "section takes none"},
         ErrorCase{"NAME t\n\t \u3000MAX\nROWS\n N obj\n", kT,
                   "translation error: MPS text at 2:4: 'MAX' is no data line: the NAME section "
-                  "takes none"},
+                  "takes none; the line holds '{U+0009}' at 2:1"},
         ErrorCase{"NAME t\n OBJSENSE MAXIMUM\nROWS\n N obj\n", kT,
                   "translation error: MPS text at 2:2: 'OBJSENSE MAXIMUM' is no data line: the "
                   "NAME section takes none, and a header starts in column 1"},
@@ -660,7 +660,8 @@ INSTANTIATE_TEST_SUITE_P(
             at("3:7", "field '5' is not read", ": a ROWS line holds a row type and a row name")},
         LostLineCase{"ROWS\n N obj\n\tE\u3000c1 \u00e9 7\n",
                      at("3:7", "field '\u00e9' is not read",
-                        ": a ROWS line holds a row type and a row name")},
+                        ": a ROWS line holds a row type and a row name; the line holds '{U+0009}' "
+                        "at 3:1")},
         LostLineCase{"ROWS\n N obj\n L c1 \u200b5\n",
                      at("3:7", "field '{U+200B}5' is not read",
                         ": a ROWS line holds a row type and a row name")},
@@ -695,7 +696,8 @@ INSTANTIATE_TEST_SUITE_P(
         LostLineCase{"ROWS\n N obj\n\tQCMATRIX c\n",
                      at("3:2",
                         "'QCMATRIX c' is no data line: a ROWS line holds a row type and a "
-                        "row name, and a header starts in column 1")},
+                        "row name, and a header starts in column 1; the line holds '{U+0009}' at "
+                        "3:1")},
         LostLineCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\n RHS\n",
                      at("5:2", "'RHS' is no data line", kColumnsShape) +
                          ", and a header starts in column 1"},
