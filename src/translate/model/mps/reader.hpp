@@ -94,9 +94,10 @@ struct MpsProblem {
 /// or "MPS text at {}:{}: " first): that of the first character that does not show in its
 /// quotes, in the order they stand, else that of the piece. It ends with the first character of
 /// that line that does not show, where it is not placed at that one, such as a field of its own
-/// that moved the fields after it: "...; the line holds '{U+200B}' at {}:{}". Fails with
-/// `Translation` (the messages are in sections.cpp and reader.cpp), or `Interrupted` when the
-/// interrupt hook asks.
+/// that moved the fields after it: "...; the line holds '{U+200B}' at {}:{}". A marker line that
+/// such a character makes data says so instead ("...; the field {U+200B} at {}:{} holds an
+/// invisible character, so the line is no marker line"). Fails with `Translation` (the messages
+/// are in sections.cpp and reader.cpp), or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<MpsProblem> parse_mps_lines(std::string_view text);
 
 /// Splits one QUADOBJ or QCMATRIX data line into a term appended to `out`; halves a diagonal

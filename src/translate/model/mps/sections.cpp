@@ -1,7 +1,9 @@
 // The MPS scanner: header recognition and the data lines of each section.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "base/interrupt.hpp"
 #include "core/utils/polled_copy.hpp"
@@ -437,7 +439,7 @@ class Scanner {
     if (integer_block_) p_.marks[column] |= MpsProblem::kMarked | MpsProblem::kInteger;
     for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
       const std::optional<double> value = parse_decimal(fields_[k + 1]);
-      if (!value) return fail(invalid_coefficient(fields_[k + 1]));
+      if (!value) return fail(invalid_coefficient(fields_[k + 1], line));
       // The row is interned at the end, all rows at once (see `intern_rows`).
       OV_TRY(polled_reserve_more(p_.entries, 1, poll_));
       p_.entries.push_back({column, 0, *value, fields_[k]});
@@ -445,22 +447,57 @@ class Scanner {
     return check_pairs();
   }
 
-  // "Invalid coefficient: {field}", noting a marker line that a character that does not show
-  // makes data ("'{U+200B}MARKER'"): its 'INTORG' or 'INTEND' is then the value refused. That
-  // note names the character, so the note on the line's first such character is left out when it
-  // names the same.
-  [[gnu::cold, gnu::noinline]] Error invalid_coefficient(std::string_view field) const {
+  // "Invalid coefficient: {field}" of a COLUMNS line, noting a marker line that a character that
+  // does not show makes data, in a field ("'{U+200B}MARKER'"), as a field of its own or parting
+  // one: a field of the marker is then the value refused. That note names the character, so the
+  // note on the line's first such character is left out when it names the same.
+  [[gnu::cold, gnu::noinline]] Error invalid_coefficient(std::string_view field,
+                                                         std::string_view line) const {
     const TextPlace at = placed_quoted(text_, field);
     std::string message = "Invalid coefficient: " + quoted(field) + at.where;
-    const std::string kind = shown_text(fields_[2]);
-    if (shown_text(fields_[1]) != "'MARKER'" || (kind != "'INTORG'" && kind != "'INTEND'"))
-      return Error::translation(message + at.note);
-    const std::string_view marked = first_hidden(fields_[1]) ? fields_[1] : fields_[2];
-    const char* hidden = first_hidden(marked);
-    message += "; the field " + quoted(marked) + " at " + text_place(text_, hidden) +
-               " holds an invisible character, so the line is no marker line";
+    const char* hidden = hidden_in_marker(line);
+    if (hidden == nullptr) return Error::translation(message + at.note);
+    const auto holder = std::find_if(fields_.begin(), fields_.end(), [&](std::string_view f) {
+      return hidden >= f.data() && hidden < f.data() + f.size();
+    });
+    const std::string place = text_place(text_, hidden);
+    if (holder != fields_.end()) {
+      message += "; the field " + quoted(*holder) + " at " + place +
+                 " holds an invisible character, so the line is no marker line";
+    } else {
+      message += "; the line holds '" +
+                 quoted(first_char(line.substr(static_cast<size_t>(hidden - line.data())))) +
+                 "' at " + place + ", so it is no marker line";
+    }
     if (first_hidden(line_around(text_, hidden)) != hidden) message += at.note;
     return Error::translation(message);
+  }
+
+  // The character that does not show without which `line`, a COLUMNS line, reads as a marker
+  // line: the first such character that is no white space, where the line without all of them
+  // (`shown_text`) reads as one, else the first of all, where the line without it does; null
+  // where neither does.
+  static const char* hidden_in_marker(std::string_view line) {
+    const auto is_marker = [](std::string_view text) {
+      std::vector<std::string_view> fields;
+      split_fields(text, fields);
+      return fields.size() >= 3 && fields[1] == "'MARKER'" &&
+             (fields[2] == "'INTORG'" || fields[2] == "'INTEND'");
+    };
+    const char* first = first_hidden(line);
+    if (first == nullptr) return nullptr;
+    if (is_marker(shown_text(line))) {
+      for (const char* h = first; h != nullptr;) {
+        const std::string_view rest = line.substr(static_cast<size_t>(h - line.data()));
+        size_t length = 0;
+        if (!is_white_space(decode_utf8(rest, length))) return h;
+        h = first_hidden(rest.substr(length));
+      }
+    }
+    const size_t cut = static_cast<size_t>(first - line.data());
+    std::string without(line.substr(0, cut));
+    without += line.substr(cut + first_char(line.substr(cut)).size());
+    return is_marker(without) ? first : nullptr;
   }
 
   // A COLUMNS or RHS line holds one or two pairs after its first field: a row without its value

@@ -328,6 +328,75 @@ TEST(MpsReaderTest, EveryQuotedCodeGivesItsPlace) {
       kText, [](std::string_view text) { return read_mps(text); }));
 }
 
+// A character that does not show and is no white space, standing with white space on both
+// sides, is a field of its own and moves the fields after it: the refusal, which names a field
+// that shows, shows that character by its code with its place, and that it made the marker line
+// data. Every such character gives the same.
+TEST(MpsReaderTest, ACharacterThatStandsAsAFieldOfItsOwnIsShown) {
+  using namespace std::string_view_literals;
+  const std::string_view lines[] = {
+      "NAME m",
+      "ROWS",
+      " N obj",
+      " L c1",
+      "COLUMNS",
+      "    MARKER  'MARKER'  'INTORG'",
+      "    x  obj  1  c1  1",
+      "    MARKER  'MARKER'  'INTEND'",
+      "RHS",
+      "    RHS  c1  4",
+      "BOUNDS",
+      " UP BND x 4",
+      "QUADOBJ",
+      "    x  x  2",
+      "ENDATA",
+  };
+  // The text with line `n` (from 1) in place of its own.
+  const auto with_line = [&](size_t n, const std::string& line) {
+    std::string text;
+    for (size_t k = 0; k < std::size(lines); ++k)
+      text += (k + 1 == n ? line : std::string(lines[k])) + "\n";
+    return text;
+  };
+  std::string base;
+  for (const std::string_view line : lines) base += std::string(line) + "\n";
+  ASSERT_TRUE(read_mps(base));
+  for (const std::string_view hidden :
+       {"\xE2\x80\x8B"sv, "\xE2\x80\x8C"sv, "\xE2\x80\x8D"sv, "\xE2\x80\x8E"sv, "\xE2\x80\x8F"sv,
+        "\xE2\x81\xA0"sv, "\xEF\xBB\xBF"sv, "\xC2\xAD"sv, "\xE2\x80\xAA"sv, "\xE2\x80\xAE"sv,
+        "\xE2\x81\xA6"sv, "\xE2\x81\xA9"sv, "\xD8\x9C"sv, "\xE1\xA0\x8E"sv, "\xF3\xA0\x80\x81"sv,
+        "\0"sv, "\x7f"sv}) {
+    const std::string z(hidden);
+    const std::string code = "{" + character_code(hidden) + "}";
+    const std::pair<std::string, std::string> cases[] = {
+        {with_line(4, " L " + z + " c1"),
+         "MPS text at 4:6: field 'c1' is not read: a ROWS line holds a row type and a row name; "
+         "the line holds '" +
+             code + "' at 4:4"},
+        {with_line(6, z + "    MARKER  'MARKER'  'INTORG'"),
+         "Invalid coefficient: 'MARKER', MPS text at 6:14; the field " + code +
+             " at 6:1 holds an invisible character, so the line is no marker line"},
+        {with_line(10, z + "    RHS  c1  4"),
+         "Invalid RHS value: c1, MPS text at 10:11; the line holds '" + code + "' at 10:1"},
+        {with_line(12, " UP BND " + z + " x 4"),
+         "Invalid bound value: x, MPS text at 12:11; the line holds '" + code + "' at 12:9"},
+        {with_line(14, z + "    x  x  2"),
+         "Invalid quadratic coefficient: x, MPS text at 14:9; the line holds '" + code +
+             "' at 14:1"},
+    };
+    for (const auto& [text, message] : cases)
+      EXPECT_EQ(read(text), "error: translation error: " + message) << code << "\n" << text;
+  }
+  // White space inside a field parts it.
+  EXPECT_EQ(read(with_line(6, "    MARKER  'MAR\tKER'  'INTORG'")),
+            "error: translation error: Invalid coefficient: KER', MPS text at 6:18; the line holds "
+            "'{U+0009}' at 6:17, so it is no marker line");
+  EXPECT_EQ(read(with_line(7, "    x  obj  1  c1  1\u00a05")),
+            "error: translation error: MPS text at 7:22: field '5' is not read: a COLUMNS line "
+            "holds a column and one or two pairs of row and value; the line holds '{U+00A0}' at "
+            "7:21");
+}
+
 struct ErrorCase {
   const char* text;
   ErrorKind kind;
