@@ -98,8 +98,9 @@ struct LpProblem {
 /// at its first character that does not show, if any). Empty and comment-only texts give an
 /// empty problem. A semi-continuous section is refused by its first line; an empty one reads as
 /// nothing. A two-part bound written value first ("8 <= x") is refused with the line as it
-/// should read. An objective label with nothing after its colon
-/// ("obj:"), at the start of an objective section and followed by a header, is the zero
+/// should read, and a "<" or ">" of a bounds line without "<=" or ">=" ("x < = 4") as an
+/// expression refuses it (`lp_unexpected_character`). An objective label with nothing after
+/// its colon ("obj:"), at the start of an objective section and followed by a header, is the zero
 /// objective under that section's sense; followed by anything else it is refused as a header
 /// ("Unsupported section '{}'"), and so is a constraint's name alone on its line ("c1:"). A
 /// constraint may break wherever else white space may stand: its comparator, its number, or a

@@ -815,6 +815,10 @@ class SectionParser final : LpTextPlaces {
         entry.lower = lower;
         entry.lower_at = parts[1].data();
       } else if (line.find('=') != std::string_view::npos) {
+        // No "<=" or ">=": a "<" or ">" apart from its "=" ("x < = 4", "x <{U+0009}= 4") would
+        // end up in the name or the value. Refused as a constraint refuses it.
+        if (const size_t stray = line.find_first_of("<>"); stray != std::string_view::npos)
+          return fail(lp_unexpected_character(line, stray, this));
         split_bound_line(line, "=", parts);
         if (parts.size() != 2)
           return fail(bound_parts(parts.size(), false, line, placed_quoted(line)));

@@ -477,13 +477,7 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
     if (first == 0) {
       // "_x" is a name of other dialects; ours start with a letter.
       if (c == '_') return fail(invalid_name(word_from(text, i), kNameStart, places));
-      size_t length = 0;
-      (void)decode_utf8(text.substr(i), length);
-      // "/" divides only a group, by 2 ("[ x ^ 2 ] / 2 / 2" divides twice).
-      const std::string_view reason = c == '/' ? kHalvesOnly : "";
-      if (const std::string_view hidden = hidden_after_refused(text, i); !hidden.empty())
-        return fail(hidden_after(c, hidden, reason, places));
-      return fail(unexpected_character(text.substr(i, length), places, reason));
+      return fail(lp_unexpected_character(text, i, places));
     }
     const size_t end = name_end(text, i + first);
     // "x.1", "x[1]", "x(1)", "x)" and "x]z" are names in other LP dialects; read as x times 0.1
@@ -532,6 +526,16 @@ std::optional<std::string_view> lp_caret_fault(std::span<const LpToken> before) 
     }
   }
   return "'^' raises a number or a variable, and none stands before it";
+}
+
+[[gnu::cold, gnu::noinline]] Error lp_unexpected_character(std::string_view text, size_t i,
+                                                           const LpTextPlaces* places) {
+  const char c = text[i];
+  // "/" divides only a group, by 2 ("[ x ^ 2 ] / 2 / 2" divides twice).
+  const std::string_view reason = c == '/' ? kHalvesOnly : "";
+  if (const std::string_view hidden = hidden_after_refused(text, i); !hidden.empty())
+    return hidden_after(c, hidden, reason, places);
+  return unexpected_character(first_char(text.substr(i)), places, reason);
 }
 
 bool is_lp_name(std::string_view text) {

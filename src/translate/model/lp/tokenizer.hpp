@@ -85,6 +85,15 @@ class LpTextPlaces {
 /// characters and "_" (Unicode letters and numbers count).
 [[nodiscard]] bool is_lp_name(std::string_view text);
 
+/// The refusal of the character at `i` of `text`, an expression or a bounds line, where neither
+/// reads one: "Unexpected character: {}" (a character that does not show by its code), placed
+/// at it, with the reason for a "/" (`tokenize_lp`); a refused "/", "<", ">" or "=" that a
+/// character that does not show follows (white space skipped after "/", spaces after the others)
+/// is placed at that character, which it shows: "Unexpected character: <, LP text at {}:{}:
+/// '{U+200B}' follows it".
+[[nodiscard]] Error lp_unexpected_character(std::string_view text, size_t i,
+                                            const LpTextPlaces* places);
+
 /// `tokenize_lp` appending to `out`; every identifier is interned in `names` when given. With
 /// `places`, every refusal gives the place of what it refuses after its first words ("Unexpected
 /// character: {U+0009}, LP text at {line}:{column}", "Invalid number: 1e5.5, LP text at

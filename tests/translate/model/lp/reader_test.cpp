@@ -9,6 +9,7 @@
 #include "../case_name.hpp"
 #include "../hidden_places.hpp"
 #include "../model_dump.hpp"
+#include "core/utils/text_quote.hpp"
 #include "translate/model/text_scan.hpp"
 
 namespace ov {
@@ -421,6 +422,34 @@ TEST(LpReaderTest, EveryQuotedCodeGivesItsPlace) {
   ASSERT_TRUE(read_lp(kText));
   EXPECT_TRUE(translate_testing::every_code_placed_by(
       kText, [](std::string_view text) { return read_lp(text); }));
+}
+
+// Blanks that do not show, and a plain space, between a "<" or ">" and its "=": Bounds refuses
+// the sign as Subject To does, placed at it, or at the character after it that does not show,
+// shown by its code.
+TEST(LpReaderTest, ASignApartFromItsEqualsIsRefusedInBoundsAsInConstraints) {
+  for (const std::string_view op : {"<", ">"}) {
+    for (const std::string_view blank :
+         {"\t", "\u00a0", "\u3000", "\u0085", "\x0b", "\u200b", "\u00ad", " "}) {
+      const std::string line = std::string(op) + std::string(blank) + "= 4";
+      // The place of the sign in a line that starts with `lead`.
+      const auto refused = [&](size_t column) {
+        std::string message = "error: translation error: Unexpected character: " + std::string(op) +
+                              ", LP text at 4:" + std::to_string(column);
+        if (blank != " ")
+          message = message.substr(0, message.size() - std::to_string(column).size()) +
+                    std::to_string(column + 1) + ": '" + quoted(blank) + "' follows it";
+        return message;
+      };
+      EXPECT_EQ(read("Minimize\n obj: x\nBounds\n x " + line + "\nEnd"), refused(4)) << line;
+      EXPECT_EQ(read("Minimize\n obj: x\nSubject To\n c: x " + line + "\nEnd"), refused(7)) << line;
+    }
+  }
+  // Only where no "<=" or ">=" is: these read as they did.
+  EXPECT_EQ(read("Bounds\n x < 5\nEnd"),
+            "error: translation error: unexpected bounds entry: x < 5, LP text at 2:2");
+  EXPECT_EQ(read("Bounds\n 0 < x <= 5\nEnd"),
+            "model unnamed Min\nvar 0 x Real [0, 5]\nobjective 0;; -\n");
 }
 
 struct ErrorCase {
