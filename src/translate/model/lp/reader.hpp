@@ -113,9 +113,9 @@ struct LpProblem {
 /// value's own place, that of a second objective, of an expression's refused token), and ends
 /// with the first character of that line, up to its comment, that does not show, where it is
 /// not placed at that one: "...; the line holds '{U+0009}' at {line}:{column}". A refusal of the
-/// text after a line, below the first header, that is no header only for a character in it that
-/// does not show names the first such line read: "...; '{U+200B}Subject To' at {line}:{column}
-/// holds an invisible character, so it is no header".
+/// text after a line, below the first header, that is no header only for characters in it that
+/// do not show (without them, or with each as a space) names the first such line read: "...;
+/// '{U+200B}Subject To' at {line}:{column} holds an invisible character, so it is no header".
 [[nodiscard]] Result<LpProblem> parse_lp_sections(
     std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
 

@@ -237,6 +237,25 @@ std::optional<Section> header_of(std::string_view line) {
   return ascii ? header_entry(collapsed) : header_entry(upper_text(collapsed));
 }
 
+// `text` with each character that does not show as `stand_in`.
+std::string with_hidden_as(std::string_view text, std::string_view stand_in) {
+  std::string out;
+  while (const char* hidden = first_hidden(text)) {
+    const size_t at = static_cast<size_t>(hidden - text.data());
+    out += text.substr(0, at);
+    out += stand_in;
+    text.remove_prefix(at + first_char(text.substr(at)).size());
+  }
+  out += text;
+  return out;
+}
+
+// Whether a line is no header only for its characters that do not show: without them, or with
+// each as a space, it is one ("Sub{U+0009}ject To", "Subject{U+200B}To").
+bool hides_header(std::string_view line) {
+  return header_of(with_hidden_as(line, "")) || header_of(with_hidden_as(line, " "));
+}
+
 // The first comparator of the try order that occurs in `text`, found in one pass over it.
 const ComparatorText* first_comparator(std::string_view text) {
   bool seen[6] = {false, false, false, false, false, false};  // in the order of kComparators
@@ -444,8 +463,9 @@ class SectionParser final : LpTextPlaces {
   }
 
   // `error`, a refusal of the text, noting the first line read after the first header that is
-  // no header only for a character in it that does not show ("{U+200B}Subject To"): the sections
-  // the text shows are not those read, and the refusal may concern another line.
+  // no header only for characters in it that do not show ("{U+200B}Subject To", "Sub{U+0009}ject
+  // To", "Subject{U+200B}To"): the sections the text shows are not those read, and the refusal
+  // may concern another line.
   Error with_hidden_header(Error error) const {
     if (error.kind() != ErrorKind::Translation) return error;
     InterruptPoll poll{1u << 14};
@@ -459,7 +479,7 @@ class SectionParser final : LpTextPlaces {
         after_header = true;
         continue;
       }
-      if (!after_header || first_hidden(line) == nullptr || !header_of(shown_text(line))) continue;
+      if (!after_header || first_hidden(line) == nullptr || !hides_header(line)) continue;
       return Error::translation(error.text() + "; '" + quoted(line) + "' at " +
                                 p_.place(first_hidden(line)) +
                                 " holds an invisible character, so it is no header");

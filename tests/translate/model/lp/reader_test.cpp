@@ -452,6 +452,37 @@ TEST(LpReaderTest, ASignApartFromItsEqualsIsRefusedInBoundsAsInConstraints) {
             "model unnamed Min\nvar 0 x Real [0, 5]\nobjective 0;; -\n");
 }
 
+// A header word broken by a character that does not show, white space within the word or in
+// place of its blank, is named as the header it looks like, whatever the refusal it leads to.
+TEST(LpReaderTest, AHeaderWordBrokenByACharacterThatDoesNotShowIsNamed) {
+  for (const std::string_view blank : {"\t", "\u00a0", "\u3000", "\u0085", "\x0b", "\x0c"}) {
+    EXPECT_EQ(read("Minimize\n obj: x\nSub" + std::string(blank) + "ject To\n c: x >= 1\nEnd"),
+              "error: translation error: Multiple objectives found in LP file. Only a single "
+              "objective is supported., LP text at 4:2; 'Sub" +
+                  quoted(blank) +
+                  "ject To' at 3:4 holds an invisible character, so it is no header")
+        << quoted(blank);
+  }
+  EXPECT_EQ(read("Minimize\n obj: x\nSubject\u200bTo\n c: x >= 1\nEnd"),
+            "error: translation error: Multiple objectives found in LP file. Only a single "
+            "objective is supported., LP text at 4:2; 'Subject{U+200B}To' at 3:8 holds an "
+            "invisible character, so it is no header");
+  const std::pair<const char*, const char*> cases[] = {
+      {"Subject To\n c: x >= 1\nMini\tmize\n obj: x\nEnd", "'Mini{U+0009}mize' at 3:5"},
+      {"Minimize\n obj: x\nSubject To\n c: x >= 1\nBou\u00a0nds\n x <= 4\nEnd",
+       "'Bou{U+00A0}nds' at 5:4"},
+      {"Minimize\n obj: x\nGene\u3000rals\n x\nEnd", "'Gene{U+3000}rals' at 3:5"},
+      {"Minimize\n obj: x\nBina\u0085ries\n x\nEnd", "'Bina{U+0085}ries' at 3:5"},
+      {"Minimize\n obj: x\nBinaries\n x\nE\x0bnd\n", "'E{U+000B}nd' at 5:2"},
+  };
+  for (const auto& [text, header] : cases) {
+    const std::string message = read(text);
+    EXPECT_TRUE(message.ends_with("; " + std::string(header) +
+                                  " holds an invisible character, so it is no header"))
+        << message;
+  }
+}
+
 struct ErrorCase {
   const char* text;
   ErrorKind kind;
