@@ -397,9 +397,10 @@ TEST(LpReaderTest, AnEmptyGroupAloneReadsAsNothing) {
             read("Minimize\n obj: y\nSubject To\n c: y >= 1\nEnd"));
 }
 
-// Each character that does not show, at every place of a text that reads: every refusal that
-// quotes it by its code gives its place, whatever part of the text it stands in.
-TEST(LpReaderTest, EveryQuotedCodeGivesItsPlace) {
+// Each character that does not show, at every place of a text that reads: every refusal shows it
+// by its code with its place, whatever part of the text it stands in, a header word or a
+// constraint name too.
+TEST(LpReaderTest, EveryRefusalShowsTheCharacterThatDoesNotShow) {
   constexpr std::string_view kText =
       "\\ Problem name: p\n"
       "Minimize\n"

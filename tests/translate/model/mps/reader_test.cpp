@@ -294,10 +294,11 @@ TEST(MpsReaderTest, CrLfAndTabs) {
             read("NAME m\nROWS\n N obj\n L c1\nCOLUMNS\n x c1 1\nENDATA\n"));
 }
 
-// Each character that does not show, at every place of a text that reads: every refusal that
-// quotes it by its code gives its place, whatever section or field it stands in.
-TEST(MpsReaderTest, EveryQuotedCodeGivesItsPlace) {
-  constexpr std::string_view kText =
+// Each character that does not show, at every place of a text that reads, in the free layout and
+// in the fixed one of other writers: every refusal shows it by its code with its place, whatever
+// section or field it stands in, also where it stands as a field of its own or parts one.
+TEST(MpsReaderTest, EveryRefusalShowsTheCharacterThatDoesNotShow) {
+  constexpr std::string_view kFree =
       "NAME p\n"
       "OBJSENSE\n"
       "    MAX\n"
@@ -323,9 +324,37 @@ TEST(MpsReaderTest, EveryQuotedCodeGivesItsPlace) {
       "QCMATRIX c1\n"
       "    x y 1\n"
       "ENDATA\n";
-  ASSERT_TRUE(read_mps(kText));
-  EXPECT_TRUE(translate_testing::every_code_placed_by(
-      kText, [](std::string_view text) { return read_mps(text); }));
+  constexpr std::string_view kFixed =
+      "NAME          p\n"
+      "OBJSENSE\n"
+      "    MAX\n"
+      "ROWS\n"
+      " N  obj\n"
+      " L  c1\n"
+      " G  c2\n"
+      "COLUMNS\n"
+      "    MARKER    'MARKER'                 'INTORG'\n"
+      "    x         obj       1              c1        2\n"
+      "    MARKER    'MARKER'                 'INTEND'\n"
+      "    y         obj       3              c2        1\n"
+      "    b         c1        1\n"
+      "RHS\n"
+      "    rhs       c1        4              c2        1\n"
+      "BOUNDS\n"
+      " UP bnd       x         5\n"
+      " LO bnd       y         -1\n"
+      " BV bnd       b\n"
+      "QUADOBJ\n"
+      "    x         x         2\n"
+      "    x         y         1\n"
+      "QCMATRIX   c1\n"
+      "    x         y         1\n"
+      "ENDATA\n";
+  for (const std::string_view text : {kFree, kFixed}) {
+    ASSERT_TRUE(read_mps(text));
+    EXPECT_TRUE(translate_testing::every_code_placed_by(
+        text, [](std::string_view inserted) { return read_mps(inserted); }));
+  }
 }
 
 // A character that does not show and is no white space, standing with white space on both
