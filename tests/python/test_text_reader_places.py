@@ -79,10 +79,10 @@ MPS = _ov.PyMpsTranslator
     # Bounds refuse a sign apart from its "=" as Subject To does.
     (LP, "Minimize\n obj: x\nBounds\n x <\u3000= 4\nEnd", _ov.PyTranslationError,
      "translation error: Unexpected character: <, LP text at 4:5: '{U+3000}' follows it"),
-    # A constraint name the LP writer could not give back is refused where it is read.
+    # A constraint name holding a control character is refused where it is read.
     (LP, "Minimize\n obj: x\nSubject To\n c\x001: x >= 1\nEnd", _ov.PyTranslationError,
      "translation error: Invalid constraint name 'c{U+0000}1', LP text at 4:3: an LP constraint "
-     "name holds no white space, control character, ':', '\\', '<', '>' or '='"),
+     "name holds no control character"),
 ])
 def test_a_quoted_code_gives_its_place(cls, text, error, message):
     with pytest.raises(error) as info:

@@ -154,10 +154,17 @@ void append_signed(std::string& row, double value) {
   append_number_text(row, value);
 }
 
-// A constraint line is "name: left side, comparator, number" (see `lp_constraint_name_fault`);
-// HiGHS refuses most names of two words besides.
+// A constraint line is "name: left side, comparator, number": a name holding ":", "\\", a
+// comparator character or a control character would read back as another line or another name.
+// White space anywhere is refused too: the reader here trims it at the ends, and HiGHS reads
+// "st k2:" as the header "st" and a row "k2" and refuses most other names of two words.
 bool carries_constraint_name(std::string_view name) {
-  return !name.empty() && lp_constraint_name_fault(name) == nullptr;
+  if (name.empty() || holds_white_space(name)) return false;
+  for (const char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == ':' || c == '\\' || c == '<' || c == '>' || c == '=' || b < 0x20) return false;
+  }
+  return true;
 }
 
 // A variable name reads back as itself when an expression reads it whole as one name (bounds

@@ -99,9 +99,10 @@ struct LpProblem {
 /// empty problem. A semi-continuous section is refused by its first line; an empty one reads as
 /// nothing. A two-part bound written value first ("8 <= x") is refused with the line as it
 /// should read, and a "<" or ">" of a bounds line without "<=" or ">=" ("x < = 4") as an
-/// expression refuses it (`lp_unexpected_character`). A constraint name that breaks
-/// `lp_constraint_name_fault` is refused, placed at the character that breaks it ("Invalid
-/// constraint name 'c{U+0009}1', LP text at {}:{}: ..."). An objective label with nothing after
+/// expression refuses it (`lp_unexpected_character`). A constraint name holding a control
+/// character (a tab, a lone carriage return, NUL) is refused, placed at it ("Invalid constraint
+/// name 'c{U+0009}1', LP text at {}:{}: ..."): HiGHS refuses such a line, and the writer could
+/// not give it back. An objective label with nothing after
 /// its colon ("obj:"), at the start of an objective section and followed by a header, is the zero
 /// objective under that section's sense; followed by anything else it is refused as a header
 /// ("Unsupported section '{}'"), and so is a constraint's name alone on its line ("c1:"). A
@@ -125,13 +126,6 @@ struct LpProblem {
 /// run of white space between its words ("End", "bin", "Subject  To"): the writer must not let
 /// a line of names be one.
 [[nodiscard]] bool is_lp_header_line(std::string_view line);
-
-/// The first character of a constraint name that an LP constraint line ("name: ...") cannot
-/// carry, or null where there is none: white space, a control character, ":", "\\", "<", ">"
-/// or "=" would read back as another name or another line (the reader trims white space at the
-/// ends, and HiGHS reads "st k2:" as the header "st" and a row "k2"). The reader refuses such a
-/// name where it reads it, and the writer refuses it, so that every model read can be written.
-[[nodiscard]] const char* lp_constraint_name_fault(std::string_view name);
 
 /// The model of an LP text, on a new environment whose variables are added in the byte order
 /// of their names: binary, integer or real with the bounds the text gives (an integer bound

@@ -130,14 +130,17 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
   return Error::translation("invalid bound value '" + quoted(value) + "': " + quoted(line) +
                             at.where + at.note);
 }
-// A constraint name a constraint line cannot carry; `at` places the character that breaks the
-// rule.
+// The first control character (U+0000 to U+001F) of a constraint name, or null.
+const char* first_control_character(std::string_view name) {
+  const auto at = std::find_if(name.begin(), name.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  return at == name.end() ? nullptr : name.data() + (at - name.begin());
+}
+// A constraint name holding a control character; `at` places it.
 [[gnu::cold, gnu::noinline]] Error invalid_constraint_name(std::string_view name,
                                                            const TextPlace& at) {
   return Error::translation("Invalid constraint name '" + quoted(name) + "'" + at.where +
-                            ": an LP constraint name holds no white space, control character, "
-                            "':', '\\', '<', '>' or '='" +
-                            at.note);
+                            ": an LP constraint name holds no control character" + at.note);
 }
 // "8 <= x": the value written first, where a two-part bound takes the name first.
 [[gnu::cold, gnu::noinline]] Error value_first(std::string_view value, std::string_view op,
@@ -750,9 +753,9 @@ class SectionParser final : LpTextPlaces {
       std::string_view rest = line;
       if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
         def.name = trim_text(line.substr(0, colon));
-        // The writer could not give the name back: refused here, where the text gives it.
-        if (const char* fault = lp_constraint_name_fault(*def.name))
-          return fail(invalid_constraint_name(*def.name, placed(fault)));
+        // HiGHS refuses such a line, and the writer could not give the name back.
+        if (const char* control = first_control_character(*def.name))
+          return fail(invalid_constraint_name(*def.name, placed(control)));
         rest = trim_text(line.substr(colon + 1));
       }
       const ComparatorText* comparator = first_comparator(rest);
@@ -900,22 +903,6 @@ class SectionParser final : LpTextPlaces {
 }  // namespace
 
 bool is_lp_header_line(std::string_view line) { return header_of(line).has_value(); }
-
-const char* lp_constraint_name_fault(std::string_view name) {
-  for (size_t i = 0; i < name.size();) {
-    const auto b = static_cast<unsigned char>(name[i]);
-    if (b < 0x80) {
-      if (b <= ' ' || b == ':' || b == '\\' || b == '<' || b == '>' || b == '=')
-        return name.data() + i;
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    if (is_white_space(decode_utf8(name.substr(i), length))) return name.data() + i;
-    i += length;
-  }
-  return nullptr;
-}
 
 const char* LpProblem::in_source(const char* at) const {
   if (within(at, source)) return at;

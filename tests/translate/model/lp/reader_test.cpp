@@ -10,7 +10,6 @@
 #include "../hidden_places.hpp"
 #include "../model_dump.hpp"
 #include "core/utils/text_quote.hpp"
-#include "translate/model/lp/back_translate.hpp"
 #include "translate/model/text_scan.hpp"
 
 namespace ov {
@@ -485,34 +484,31 @@ TEST(LpReaderTest, AHeaderWordBrokenByACharacterThatDoesNotShowIsNamed) {
   }
 }
 
-// A constraint name the writer could not give back is refused where the text gives it, placed
-// at the character that breaks the rule; every name the reader takes, the writer writes.
-TEST(LpReaderTest, AConstraintNameTheWriterRefusesIsRefusedWhereItIsRead) {
+// A constraint name holding a control character (HiGHS refuses the line, the writer the name) is
+// refused where the text gives it, placed at that character. Other names the writer refuses, as
+// HiGHS reads them otherwise, read as they stand.
+TEST(LpReaderTest, AConstraintNameHoldingAControlCharacterIsRefusedWhereItIsRead) {
   using namespace std::string_view_literals;
   const auto text = [](std::string_view name) {
     return "Minimize\n obj: x\nSubject To\n " + std::string(name) + ": x >= 1\nEnd";
   };
-  const auto refused = [](std::string_view name, std::string_view where) {
-    return "error: translation error: Invalid constraint name '" + quoted(name) + "', LP text at " +
-           std::string(where) +
-           ": an LP constraint name holds no white space, control character, ':', '\\', '<', '>' "
-           "or '='";
-  };
   for (const std::string_view name : {"c\t1"sv, "c\0001"sv, "c\r1"sv,
                                       "c\x0b"
                                       "1"sv,
-                                      "c\u00a01"sv, "c\u20281"sv})
-    EXPECT_EQ(read(text(name)), refused(name, "4:3")) << quoted(name);
-  EXPECT_EQ(read(text("st k2")), refused("st k2", "4:4"));
-  EXPECT_EQ(read(text("a<b")), refused("a<b", "4:3"));
-  EXPECT_EQ(read(text("a = b")), refused("a = b", "4:3"));
-  for (const std::string_view name : {"c\u200b1"sv,
+                                      "c\x1f"
+                                      "1"sv}) {
+    EXPECT_EQ(read(text(name)), "error: translation error: Invalid constraint name '" +
+                                    quoted(name) +
+                                    "', LP text at 4:3: an LP constraint name holds no control "
+                                    "character")
+        << quoted(name);
+  }
+  for (const std::string_view name : {"st k2"sv, "a<b"sv, "c\u00a01"sv, "c\u200b1"sv,
                                       "c\x7f"
-                                      "1"sv,
-                                      "r\u00e91"sv}) {
+                                      "1"sv}) {
     const auto model = read_lp(text(name));
     ASSERT_TRUE(model) << quoted(name);
-    EXPECT_TRUE(write_lp(*model)) << quoted(name);
+    EXPECT_TRUE(model->constraints.data.contains(name)) << quoted(name);
   }
 }
 
