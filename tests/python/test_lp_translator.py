@@ -401,8 +401,9 @@ RAISES = "'^' raises a number or a variable"
     ("Minimize\n obj: x\n obj2:\nEnd", "Unsupported section 'obj2:', LP text at 3:2"),
     # A character that does not show is named by its code and its place.
     ("Minimize\n obj: x\t+ y\nEnd", "Unexpected character: {U+0009}, LP text at 2:8"),
+    # The line's first such character that the refusal does not show is shown after it.
     ("Minimize\n x\nSubject To\n c: x +\n \u00a0y +\u2028z >= 1\nEnd",
-     "Unexpected character: {U+2028}, LP text at 5:6"),
+     "Unexpected character: {U+2028}, LP text at 5:6; the line holds '{U+00A0}' at 5:2"),
     ("Minimize\n x / 2\nEnd", f"Unexpected character: /, LP text at 2:4: {HALVES}"),
     # A group's divisor is read whole: only 2 halves, any other is refused where it stands.
     ("Minimize\n obj: [ 4 x * y ] / 2.5\nEnd", f"Unexpected character: /, LP text at 2:19: {HALVES}"),

@@ -1,6 +1,6 @@
-"""The LP and MPS readers through `to_ov`: a refusal that quotes a character that does not show
-gives that character's place, a `d` after a number with its exponent starts a name, and an empty
-group is no factor."""
+"""The LP and MPS readers through `to_ov`: a refusal shows a character that does not show, in what
+it quotes or on its line, by its code with its place, a `d` after a number with its exponent starts
+a name, and an empty group is no factor."""
 
 import pytest
 
@@ -57,6 +57,32 @@ MPS = _ov.PyMpsTranslator
      "translation error: Multiple objectives found in LP file. Only a single objective is "
      "supported., LP text at 4:2; '{U+200B}Subject To' at 3:1 holds an invisible character, so "
      "it is no header"),
+    (LP, "Minimize\n obj: x\nSub\tject To\n c: x >= 1\nEnd", _ov.PyTranslationError,
+     "translation error: Multiple objectives found in LP file. Only a single objective is "
+     "supported., LP text at 4:2; 'Sub{U+0009}ject To' at 3:4 holds an invisible character, so "
+     "it is no header"),
+    # A refused line that holds such a character the refusal does not show ends with it: in MPS
+    # one between blanks is a field of its own and moves the fields after it.
+    (MPS, "NAME m\nROWS\n N obj\n L \u200b c1\n", _ov.PyTranslationError,
+     "translation error: MPS text at 4:6: field 'c1' is not read: a ROWS line holds a row type "
+     "and a row name; the line holds '{U+200B}' at 4:4"),
+    (MPS, "ROWS\n N obj\nCOLUMNS\n x obj 1\nRHS\n\x00    RHS  obj  4\n", _ov.PyTranslationError,
+     "translation error: Invalid RHS value: obj, MPS text at 6:11; the line holds '{U+0000}' at "
+     "6:1"),
+    (MPS, "ROWS\n N obj\nCOLUMNS\n\u2060    MARKER  'MARKER'  'INTORG'\n x obj 1\n",
+     _ov.PyTranslationError,
+     "translation error: Invalid coefficient: 'MARKER', MPS text at 4:14; the field {U+2060} at "
+     "4:1 holds an invisible character, so the line is no marker line"),
+    (LP, "Minimize\n obj: x\nSubject To\n\tc: x + y ) >= 1\nEnd", _ov.PyTranslationError,
+     "translation error: Unexpected character: ), LP text at 4:11: it closes no '('; the line "
+     "holds '{U+0009}' at 4:1"),
+    # Bounds refuse a sign apart from its "=" as Subject To does.
+    (LP, "Minimize\n obj: x\nBounds\n x <\u3000= 4\nEnd", _ov.PyTranslationError,
+     "translation error: Unexpected character: <, LP text at 4:5: '{U+3000}' follows it"),
+    # A constraint name holding a control character is refused where it is read.
+    (LP, "Minimize\n obj: x\nSubject To\n c\x001: x >= 1\nEnd", _ov.PyTranslationError,
+     "translation error: Invalid constraint name 'c{U+0000}1', LP text at 4:3: an LP constraint "
+     "name holds no control character"),
 ])
 def test_a_quoted_code_gives_its_place(cls, text, error, message):
     with pytest.raises(error) as info:

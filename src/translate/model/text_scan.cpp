@@ -85,6 +85,15 @@ std::string text_place(std::string_view text, const char* at) {
   return std::to_string(number) + ":" + std::to_string(column);
 }
 
+std::string_view line_around(std::string_view text, const char* at) {
+  const size_t offset = static_cast<size_t>(at - text.data());
+  const size_t start = text.substr(0, offset).rfind('\n') + 1;  // 0 when npos
+  const size_t end = std::min(text.find('\n', offset), text.size());
+  std::string_view line = text.substr(start, end - start);
+  if (end < text.size() && line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
 std::string_view first_char(std::string_view text) {
   size_t length = 0;
   (void)decode_utf8(text, length);

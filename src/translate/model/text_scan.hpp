@@ -44,6 +44,11 @@ constexpr std::string_view without_byte_order_mark(std::string_view text) noexce
 /// in characters. For refusals: the lines before it are counted anew at each call.
 [[nodiscard]] std::string text_place(std::string_view text, const char* at);
 
+/// The line of `text` that holds `at`, a position in it: without its line feed, and without a
+/// carriage return right before that, as `LineCursor` gives it. A line feed's position is in the
+/// line it ends.
+[[nodiscard]] std::string_view line_around(std::string_view text, const char* at);
+
 /// Whether `at` lies in `text` or right after it; a pointer into any other text compares too.
 inline bool within(const char* at, std::string_view text) noexcept {
   const std::less_equal<const char*> not_after;

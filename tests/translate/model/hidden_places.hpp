@@ -1,5 +1,5 @@
-// A character that does not show, inserted at every place of a reader's text: each refusal that
-// quotes it by its code must give its place.
+// A character that does not show, inserted at every place of a reader's text: each refusal must
+// show it by its code, with its place.
 #pragma once
 
 #include <algorithm>
@@ -13,50 +13,62 @@
 
 #include <gtest/gtest.h>
 
+#include "core/utils/text_quote.hpp"
 #include "core/utils/unicode.hpp"
 
 namespace ov::translate_testing {
 
-// Controls, separators, format characters, a lone combining mark and broken UTF-8: each kind the
-// quoting shows by its code.
-inline constexpr std::array<std::string_view, 11> kHiddenCharacters{
-    "\t",            // tab: white space to the MPS fields, a character to the LP expressions
-    "\x07",          // a control
-    "\xC2\x85",      // next line: white space, not a line break
-    "\xC2\xA0",      // no-break space
-    "\xE2\x80\xA8",  // line separator
-    "\xE2\x80\x8B",  // zero-width space
-    "\xE2\x81\xA0",  // word joiner
-    "\xEF\xBB\xBF",  // byte-order mark inside the text
-    "\xCC\x81",      // combining acute accent: shows only after a character that carries it
-    "\x80",          // a continuation byte alone
-    "\xC3",          // a lead byte without its continuation
+using namespace std::string_view_literals;
+
+// Controls, white space other than the space, separators, format characters (zero-width, bidi,
+// tags), a lone combining mark and broken UTF-8: each kind the quoting shows by its code.
+inline constexpr std::array kHiddenCharacters{
+    "\t"sv,  // tab: an MPS field separator
+    "\v"sv,
+    "\f"sv,  // white space controls
+    "\r"sv,  // a lone carriage return
+    "\0"sv,
+    "\x07"sv,
+    "\x7f"sv,      // NUL, a bell, DEL
+    "\xC2\x85"sv,  // next line: no line break
+    "\xC2\xA0"sv,
+    "\xE3\x80\x80"sv,
+    "\xE2\x80\xA8"sv,  // no-break, ideographic, line
+    "\xC2\xAD"sv,      // soft hyphen
+    "\xD8\x9C"sv,
+    "\xE1\xA0\x8E"sv,  // Arabic letter mark, Mongolian
+    "\xE2\x80\x8B"sv,
+    "\xE2\x80\x8C"sv,
+    "\xE2\x80\x8D"sv,  // zero-width space and joiners
+    "\xE2\x80\x8E"sv,
+    "\xE2\x80\x8F"sv,  // left-to-right, right-to-left
+    "\xE2\x80\xAA"sv,
+    "\xE2\x80\xAB"sv,
+    "\xE2\x80\xAC"sv,  // bidi embeddings
+    "\xE2\x80\xAD"sv,
+    "\xE2\x80\xAE"sv,  // bidi overrides
+    "\xE2\x81\xA0"sv,  // word joiner
+    "\xE2\x81\xA6"sv,
+    "\xE2\x81\xA7"sv,
+    "\xE2\x81\xA8"sv,      // bidi isolates
+    "\xE2\x81\xA9"sv,      // pop directional isolate
+    "\xEF\xBB\xBF"sv,      // byte-order mark in the text
+    "\xF3\xA0\x80\x81"sv,  // language tag
+    "\xCC\x81"sv,          // combining acute accent: shows only on a character that carries it
+    "\x80"sv,              // a continuation byte alone
+    "\xC3"sv,              // a lead byte without its continuation
 };
 
-// Whether a character of `kHiddenCharacters` shows as a gap or a mark (white space, or a
-// combining mark after a character that carries it), rather than as nothing at all.
-inline bool shows_somehow(std::string_view hidden, char before) {
+// Whether a character of `kHiddenCharacters` put after `before` (a byte of an ASCII text, '\n'
+// at its start) and before `after` shows after all: a combining mark on a character that carries
+// it, or a carriage return that ends its line with the line feed after it.
+inline bool shows_there(std::string_view hidden, char before, char after) {
   if (hidden == "\xCC\x81") return before != ' ' && before != '\n';
-  size_t length = 0;
-  return is_white_space(decode_utf8(hidden, length));
+  return hidden == "\r" && after == '\n';
 }
 
-// Where a character that shows as nothing changes what the text shows least: right after "/",
-// "<", ">" or "=", and at the start of a word (a name, a header word), where the text reads on as
-// another operator, name or line than the one on screen.
-inline bool at_seam(std::string_view text, size_t at) {
-  const char before = at == 0 ? '\n' : text[at - 1];
-  if (before == '/' || before == '<' || before == '>' || before == '=') return true;
-  const auto word = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  };
-  const char c = at < text.size() ? text[at] : '\n';
-  return word(c) && !(c >= '0' && c <= '9') && !word(before);
-}
-
-// What the insertions found: the refusals that quote a code, and those of them that give no
-// place or another place than the inserted character's, each with its text; and the refusals
-// of a character that shows as nothing, inserted at a seam (`at_seam`), that do not show it.
+// What the insertions found: the refusals that quote a code, and those that fail, each with its
+// text.
 struct HiddenPlaces {
   size_t quoting = 0;
   std::vector<std::string> misplaced;
@@ -75,23 +87,26 @@ inline bool is_valid_utf8(std::string_view text) {
 
 /// Inserts each of `kHiddenCharacters` at every byte of `text` (ASCII, lines split at "\n") and
 /// its end, and reads the result with `refusal`, which gives the refusal's message or nothing.
-/// A message that quotes a code ("{U+") must give the inserted character's place ("at
-/// {line}:{column}"): as its one place, or as one of two where it names a second line or name
-/// that the character makes look like another ("...; a row '{U+200B}c1' is declared at 3:4");
-/// a character that shows as nothing, inserted at a seam, must be quoted by its code; and no
-/// message may hold the character itself (nor broken UTF-8, for a broken byte), but for a
-/// combining mark, which may show on the character before it.
+/// Every message must show the inserted character by its code ("{U+200B}", broken UTF-8 as
+/// "{U+FFFD}") and give its place ("at {line}:{column}"), as its one place or as one of two where
+/// it names a second line or name too ("...; a row '{U+200B}c1' is declared at 3:4"), or else be
+/// placed at it; but for a character that shows there (`shows_there`), which a message may quote
+/// as it stands. No message may hold the character itself (nor broken UTF-8, for a broken byte),
+/// but for a combining mark.
 inline HiddenPlaces check_hidden_places(
     std::string_view text, const std::function<std::optional<std::string>(std::string)>& refusal) {
   static const std::regex kPlace("\\bat ([0-9]+):([0-9]+)");
   HiddenPlaces found;
   for (const std::string_view hidden : kHiddenCharacters) {
+    const std::string code = "{" + character_code(hidden) + "}";
     size_t line = 1, column = 1;
     for (size_t at = 0; at <= text.size(); ++at) {
       std::string inserted(text.substr(0, at));
       inserted += hidden;
       inserted += text.substr(at);
       const std::string expected = std::to_string(line) + ":" + std::to_string(column);
+      const char before = at == 0 ? '\n' : text[at - 1];
+      const char after = at < text.size() ? text[at] : '\n';
       if (at < text.size() && text[at] == '\n') {
         ++line;
         column = 1;
@@ -102,8 +117,18 @@ inline HiddenPlaces check_hidden_places(
       if (!message) continue;
       const auto report = [&](std::string_view why) {
         std::string shown;
-        for (const char c : inserted) shown += c == '\n' ? std::string("\\n") : std::string(1, c);
-        found.misplaced.push_back(std::string(why) + " (character at " + expected + ") in '" +
+        for (const char c : inserted) {
+          if (c == '\n') {
+            shown += "\\n";
+          } else if (static_cast<unsigned char>(c) < 0x20) {
+            shown += "\\x";
+            shown += "0123456789abcdef"[c >> 4];
+            shown += "0123456789abcdef"[c & 15];
+          } else {
+            shown += c;
+          }
+        }
+        found.misplaced.push_back(std::string(why) + " (" + code + " at " + expected + ") in '" +
                                   shown + "': " + *message);
       };
       if (hidden.size() == 1 && static_cast<unsigned char>(hidden.front()) >= 0x80
@@ -112,20 +137,22 @@ inline HiddenPlaces check_hidden_places(
         report("the character stands unquoted");
         continue;
       }
-      if (message->find("{U+") == std::string::npos) {
-        if (at_seam(text, at) && !shows_somehow(hidden, at == 0 ? '\n' : text[at - 1]))
-          report("the character is not shown");
-        continue;
-      }
-      ++found.quoting;
+      const bool shows = shows_there(hidden, before, after);
+      if (shows && message->find("{U+") == std::string::npos) continue;
+      if (message->find("{U+") != std::string::npos) ++found.quoting;
       std::vector<std::string> places;
       for (auto it = std::sregex_iterator(message->begin(), message->end(), kPlace);
            it != std::sregex_iterator(); ++it)
         places.push_back((*it)[1].str() + ":" + (*it)[2].str());
-      if (places.empty() || places.size() > 2) {
-        report(places.empty() ? "no place" : "more than two places");
-      } else if (std::find(places.begin(), places.end(), expected) == places.end()) {
-        report("placed at " + places.front());
+      const bool placed = std::find(places.begin(), places.end(), expected) != places.end();
+      if (places.empty()) {
+        report("no place");
+      } else if (places.size() > 2) {
+        report("more than two places");
+      } else if (message->find(shows ? "{U+" : code) != std::string::npos
+                     ? !placed
+                     : places.front() != expected) {
+        report(placed ? "the character is not shown" : "placed at " + places.front());
       }
     }
   }

@@ -16,19 +16,19 @@ namespace {
 
 constexpr double kEpsilon = 0x1p-52;
 
-// `where` places the value refused, or is empty.
+// `at` places the value refused, or is empty.
 [[gnu::cold, gnu::noinline]] Error binary_bound(std::string_view name, double value, bool lower,
-                                                std::string_view where) {
+                                                const TextPlace& at) {
   return Error::translation(std::string("Invalid ") + (lower ? "lower" : "upper") +
                             " bound for binary variable '" + quoted(name) + "'. Is " +
-                            number_text(value) + ", expected " + (lower ? "0" : "1") +
-                            std::string(where));
+                            number_text(value) + ", expected " + (lower ? "0" : "1") + at.where +
+                            at.note);
 }
 
 [[gnu::cold, gnu::noinline]] Error integer_bound(std::string_view name, double value,
-                                                 std::string_view where) {
+                                                 const TextPlace& at) {
   return Error::translation("Invalid bound for variable '" + quoted(name) + "'. Is " +
-                            number_text(value) + ", expected integer" + std::string(where));
+                            number_text(value) + ", expected integer" + at.where + at.note);
 }
 
 bool is_finite_side(const LazySide& side) { return side && side->is_finite(); }
@@ -55,8 +55,8 @@ LazyBounds real_bounds(const LpBound& b) {
 
 // The place of a side a refusal names: where the text set it, else the variable's name; the
 // name's code when its quote shows one, as every quoted code is placed.
-std::string side_place(const LpProblem& p, std::string_view name, const char* at) {
-  return p.where(quoted_place({name}, at != nullptr ? at : name.data()));
+TextPlace side_place(const LpProblem& p, std::string_view name, const char* at) {
+  return p.placed(quoted_place({name}, at != nullptr ? at : name.data()));
 }
 
 // The type and bounds of one variable; its bounds entry is checked against its type.
@@ -147,7 +147,7 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
       const LpBound& bound = (marks & LpProblem::kBounded) ? p.bounds[id] : none;
       const auto [kind, bounds] = OV_TRY(variable_kind(p, name, marks, bound));
       Result<uint32_t> added = guard->add_variable_unlocked(name, kind, bounds);
-      if (!added) return fail(with_quoted_name(std::move(added).error(), p.where_quoted(name)));
+      if (!added) return fail(with_quoted_name(std::move(added).error(), p.placed_quoted(name)));
       index[id] = *added;
       vtype[id] = kind;
     }
@@ -160,7 +160,7 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
   AutomaticNames automatic(given_automatic_numbers(p));
   // A name error quotes the name as the text gives it, with its place.
   const auto named = [&](Error error, const LpConstraintDef& def) {
-    return def.name ? with_quoted_name(std::move(error), p.where_quoted(*def.name))
+    return def.name ? with_quoted_name(std::move(error), p.placed_quoted(*def.name))
                     : std::move(error);
   };
   for (const LpConstraintDef& def : p.constraints) {

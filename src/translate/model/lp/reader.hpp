@@ -14,6 +14,7 @@
 #include "core/model/sense.hpp"
 #include "translate/model/lp/tokenizer.hpp"
 #include "translate/model/name_table.hpp"
+#include "translate/model/text_quote.hpp"
 
 namespace ov {
 
@@ -65,13 +66,17 @@ struct LpProblem {
   std::vector<std::vector<LpPiece>> pieces;
   std::string_view source;
 
-  /// "{line}:{column}" of `at`, a character of `texts` or of `source`, in `source`; empty for
-  /// any other. Counts the lines before it anew: for refusals.
+  /// Where `at`, a character of `texts` or of `source`, stands in `source`; null for any other.
+  const char* in_source(const char* at) const;
+  /// "{line}:{column}" of `at` in `source` (see `in_source`); empty where that is null. Counts
+  /// the lines before it anew: for refusals.
   std::string place(const char* at) const;
-  /// ", LP text at {line}:{column}" of `at` as `place` finds it; empty where `place` is.
-  std::string where(const char* at) const;
-  /// `where` of the first character of `text` that does not show, else of its start.
-  std::string where_quoted(std::string_view text) const;
+  /// The place of a refusal at `at`: ", LP text at {line}:{column}", and the note on the first
+  /// character that does not show in the line as read, up to its comment (`hidden_in_line`);
+  /// empty where `place` is.
+  TextPlace placed(const char* at) const;
+  /// `placed` of the first character of `text` that does not show, else of its start.
+  TextPlace placed_quoted(std::string_view text) const;
 
   std::span<const LpToken> objective() const noexcept {
     return std::span<const LpToken>(tokens).subspan(objective_begin,
@@ -93,8 +98,12 @@ struct LpProblem {
 /// at its first character that does not show, if any). Empty and comment-only texts give an
 /// empty problem. A semi-continuous section is refused by its first line; an empty one reads as
 /// nothing. A two-part bound written value first ("8 <= x") is refused with the line as it
-/// should read. An objective label with nothing after its colon
-/// ("obj:"), at the start of an objective section and followed by a header, is the zero
+/// should read, and a "<" or ">" of a bounds line without "<=" or ">=" ("x < = 4") as an
+/// expression refuses it (`lp_unexpected_character`). A constraint name holding a control
+/// character (a tab, a lone carriage return, NUL) is refused, placed at it ("Invalid constraint
+/// name 'c{U+0009}1', LP text at {}:{}: ..."): HiGHS refuses such a line, and the writer could
+/// not give it back. An objective label with nothing after
+/// its colon ("obj:"), at the start of an objective section and followed by a header, is the zero
 /// objective under that section's sense; followed by anything else it is refused as a header
 /// ("Unsupported section '{}'"), and so is a constraint's name alone on its line ("c1:"). A
 /// constraint may break wherever else white space may stand: its comparator, its number, or a
@@ -104,10 +113,12 @@ struct LpProblem {
 /// character: {U+0009}, LP text at {}:{}"); every refusal quotes the text as `quoted` does, and
 /// one that concerns a place in the text gives it after its first words (", LP text at {}:{}":
 /// of the first quoted character that does not show, else of what it quotes; a refused bound
-/// value's own place, that of a second objective, of an expression's refused token). A refusal
-/// of the text after a line, below the first header, that is no header only for a character in
-/// it that does not show names the first such line read: "...; '{U+200B}Subject To' at
-/// {line}:{column} holds an invisible character, so it is no header".
+/// value's own place, that of a second objective, of an expression's refused token), and ends
+/// with the first character of that line, up to its comment, that does not show, where it is
+/// not placed at that one: "...; the line holds '{U+0009}' at {line}:{column}". A refusal of the
+/// text after a line, below the first header, that is no header only for characters in it that
+/// do not show (without them, or with each as a space) names the first such line read: "...;
+/// '{U+200B}Subject To' at {line}:{column} holds an invisible character, so it is no header".
 [[nodiscard]] Result<LpProblem> parse_lp_sections(
     std::string_view text, std::optional<std::string_view> missing_file = std::nullopt);
 

@@ -83,21 +83,19 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
                                                       {"<", Comparator::Le},
                                                       {">", Comparator::Ge}}};
 
-// `where` is the place of the second objective (", LP text at {line}:{column}"), or empty.
-[[gnu::cold, gnu::noinline]] Error multiple_objectives(std::string_view where) {
+// `at` is the place of the second objective, or empty.
+[[gnu::cold, gnu::noinline]] Error multiple_objectives(const TextPlace& at) {
   return Error::translation(
-      "Multiple objectives found in LP file. Only a single objective is supported." +
-      std::string(where));
+      "Multiple objectives found in LP file. Only a single objective is supported." + at.where +
+      at.note);
 }
-// The refusals quote the text as `quoted` does; `where` is the place of what they quote (of its
-// first character that does not show, else of its start: ", LP text at {line}:{column}"), or
-// empty.
-[[gnu::cold, gnu::noinline]] Error unsupported_section(std::string_view line,
-                                                       std::string_view where) {
-  return Error::translation("Unsupported section '" + quoted(line) + "'" + std::string(where));
+// The refusals quote the text as `quoted` does; `at` is the place of what they quote (of its
+// first character that does not show, else of its start), or empty.
+[[gnu::cold, gnu::noinline]] Error unsupported_section(std::string_view line, const TextPlace& at) {
+  return Error::translation("Unsupported section '" + quoted(line) + "'" + at.where + at.note);
 }
 // The body's lines are joined by line feeds of the reader's own, which stand as they are.
-[[gnu::cold, gnu::noinline]] Error unexpected_rest(std::string_view body, std::string_view where) {
+[[gnu::cold, gnu::noinline]] Error unexpected_rest(std::string_view body, const TextPlace& at) {
   std::string message = "unexpected rest in LP file: ";
   for (size_t start = 0;;) {
     const size_t end = body.find('\n', start);
@@ -106,41 +104,52 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
     message += '\n';
     start = end + 1;
   }
-  return Error::translation(message + std::string(where));
+  return Error::translation(message + at.where + at.note);
 }
-[[gnu::cold, gnu::noinline]] Error no_comparator(std::string_view line, std::string_view where) {
+[[gnu::cold, gnu::noinline]] Error no_comparator(std::string_view line, const TextPlace& at) {
   return Error::translation("No comparison operator found in constraint: " + quoted(line) +
-                            std::string(where));
+                            at.where + at.note);
 }
 [[gnu::cold, gnu::noinline]] Error invalid_rhs(std::string_view value, std::string_view line,
-                                               std::string_view where) {
+                                               const TextPlace& at) {
   return Error::translation("Invalid RHS value '" + quoted(value) + "' for constraint '" +
-                            quoted(line) + "'" + std::string(where));
+                            quoted(line) + "'" + at.where + at.note);
 }
 [[gnu::cold, gnu::noinline]] Error bound_parts(size_t count, bool three_allowed,
-                                               std::string_view line, std::string_view where) {
+                                               std::string_view line, const TextPlace& at) {
   return Error::translation("invalid bounds with '" + std::to_string(count) + "' parts, expected " +
-                            (three_allowed ? "'2' or '3': " : "'2': ") + quoted(line) +
-                            std::string(where));
+                            (three_allowed ? "'2' or '3': " : "'2': ") + quoted(line) + at.where +
+                            at.note);
 }
 [[gnu::cold, gnu::noinline]] Error unexpected_bounds_entry(std::string_view line,
-                                                           std::string_view where) {
-  return Error::translation("unexpected bounds entry: " + quoted(line) + std::string(where));
+                                                           const TextPlace& at) {
+  return Error::translation("unexpected bounds entry: " + quoted(line) + at.where + at.note);
 }
 [[gnu::cold, gnu::noinline]] Error invalid_bound_value(std::string_view value,
-                                                       std::string_view line,
-                                                       std::string_view where) {
+                                                       std::string_view line, const TextPlace& at) {
   return Error::translation("invalid bound value '" + quoted(value) + "': " + quoted(line) +
-                            std::string(where));
+                            at.where + at.note);
+}
+// The first control character (U+0000 to U+001F) of a constraint name, or null.
+const char* first_control_character(std::string_view name) {
+  const auto at = std::find_if(name.begin(), name.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  return at == name.end() ? nullptr : name.data() + (at - name.begin());
+}
+// A constraint name holding a control character; `at` places it.
+[[gnu::cold, gnu::noinline]] Error invalid_constraint_name(std::string_view name,
+                                                           const TextPlace& at) {
+  return Error::translation("Invalid constraint name '" + quoted(name) + "'" + at.where +
+                            ": an LP constraint name holds no control character" + at.note);
 }
 // "8 <= x": the value written first, where a two-part bound takes the name first.
 [[gnu::cold, gnu::noinline]] Error value_first(std::string_view value, std::string_view op,
                                                std::string_view name, std::string_view line,
-                                               std::string_view where) {
+                                               const TextPlace& at) {
   const std::string_view turned = op == "<=" ? ">=" : op == ">=" ? "<=" : "=";
   return Error::translation(
       "invalid bound '" + quoted(line) + "': a two-part bound names the variable first, as in '" +
-      quoted(name) + " " + std::string(turned) + " " + quoted(value) + "'" + std::string(where));
+      quoted(name) + " " + std::string(turned) + " " + quoted(value) + "'" + at.where + at.note);
 }
 
 constexpr std::string_view kNoHeader = "no header such as Minimize, Subject To or End";
@@ -170,14 +179,13 @@ std::string clipped(std::string_view text, bool more) {
       "' exists, and as LP text it holds no section: " + std::string(kNoHeader));
 }
 
-// A line before the first header, a trimmed line of `source`, the LP text: placed where it
-// starts, or at the first character of its quote that does not show.
-[[gnu::cold, gnu::noinline]] Error text_before_section(std::string_view source,
-                                                       std::string_view line) {
-  const std::string_view shown = clip(line);
-  return Error::translation("LP text before the first section, at " +
-                            text_place(source, quoted_place({shown}, line.data())) + ": '" +
-                            quoted(clipped(line, false)) + "' is " + std::string(kNoHeader));
+// A line before the first header, a trimmed line of the LP text: placed where it starts, or at
+// the first character of its quote that does not show.
+[[gnu::cold, gnu::noinline]] Error text_before_section(const LpProblem& p, std::string_view line) {
+  const char* at = quoted_place({clip(line)}, line.data());
+  return Error::translation("LP text before the first section, at " + p.place(at) + ": '" +
+                            quoted(clipped(line, false)) + "' is " + std::string(kNoHeader) +
+                            p.placed(at).note);
 }
 
 std::optional<Section> header_entry(std::string_view upper) {
@@ -239,6 +247,25 @@ std::optional<Section> header_of(std::string_view line) {
   }
   const std::string_view collapsed(buffer, bytes);
   return ascii ? header_entry(collapsed) : header_entry(upper_text(collapsed));
+}
+
+// `text` with each character that does not show as `stand_in`.
+std::string with_hidden_as(std::string_view text, std::string_view stand_in) {
+  std::string out;
+  while (const char* hidden = first_hidden(text)) {
+    const size_t at = static_cast<size_t>(hidden - text.data());
+    out += text.substr(0, at);
+    out += stand_in;
+    text.remove_prefix(at + first_char(text.substr(at)).size());
+  }
+  out += text;
+  return out;
+}
+
+// Whether a line is no header only for its characters that do not show: without them, or with
+// each as a space, it is one ("Sub{U+0009}ject To", "Subject{U+200B}To").
+bool hides_header(std::string_view line) {
+  return header_of(with_hidden_as(line, "")) || header_of(with_hidden_as(line, " "));
 }
 
 // The first comparator of the try order that occurs in `text`, found in one pass over it.
@@ -394,7 +421,7 @@ class SectionParser final : LpTextPlaces {
       if (empty_label_) {
         // A label with nothing after it is the zero objective when a header follows; a label
         // whose expression goes on below it stays refused.
-        if (!header) return fail(unsupported_section(*empty_label_, where_quoted(*empty_label_)));
+        if (!header) return fail(unsupported_section(*empty_label_, placed_quoted(*empty_label_)));
         objective_label_seen_ = true;
         // The zero stands where the label does, for a refusal of the objective.
         body_.push_back(' ');
@@ -410,13 +437,13 @@ class SectionParser final : LpTextPlaces {
         }
         continue;
       }
-      if (stray) return fail(text_before_section(p_.source, *stray));
+      if (stray) return fail(text_before_section(p_, *stray));
       if (!header && opens_empty_objective(line)) {
         empty_label_ = line;
         continue;
       }
       if (!header || *header == Section::Unsupported)
-        return fail(unsupported_section(line, where_quoted(line)));
+        return fail(unsupported_section(line, placed_quoted(line)));
       if (*header == Section::SemiContinuous) semi_header_ = line;
       // A constraint still without its number stands on its own line, where it was complete.
       OV_TRY(room(body_, 1));
@@ -428,7 +455,7 @@ class SectionParser final : LpTextPlaces {
     }
     // Text that never reaches a header is no LP model; most often it is a misspelt file name.
     if (stray) return fail(no_section(missing_file));
-    if (empty_label_) return fail(unsupported_section(*empty_label_, where_quoted(*empty_label_)));
+    if (empty_label_) return fail(unsupported_section(*empty_label_, placed_quoted(*empty_label_)));
     // A constraint cut off before its comparator is rest too: reading on without it would give
     // another model than the text's.
     OV_TRY(room(body_, 1));
@@ -442,14 +469,15 @@ class SectionParser final : LpTextPlaces {
       for (std::string_view line; hidden == nullptr && lines.next(line);)
         hidden = first_hidden(line);
       return fail(
-          unexpected_rest(body, p_.where(hidden != nullptr ? hidden : trim_text(body).data())));
+          unexpected_rest(body, p_.placed(hidden != nullptr ? hidden : trim_text(body).data())));
     }
     return {};
   }
 
   // `error`, a refusal of the text, noting the first line read after the first header that is
-  // no header only for a character in it that does not show ("{U+200B}Subject To"): the sections
-  // the text shows are not those read, and the refusal may concern another line.
+  // no header only for characters in it that do not show ("{U+200B}Subject To", "Sub{U+0009}ject
+  // To", "Subject{U+200B}To"): the sections the text shows are not those read, and the refusal
+  // may concern another line.
   Error with_hidden_header(Error error) const {
     if (error.kind() != ErrorKind::Translation) return error;
     InterruptPoll poll{1u << 14};
@@ -463,7 +491,7 @@ class SectionParser final : LpTextPlaces {
         after_header = true;
         continue;
       }
-      if (!after_header || first_hidden(line) == nullptr || !header_of(shown_text(line))) continue;
+      if (!after_header || first_hidden(line) == nullptr || !hides_header(line)) continue;
       return Error::translation(error.text() + "; '" + quoted(line) + "' at " +
                                 p_.place(first_hidden(line)) +
                                 " holds an invisible character, so it is no header");
@@ -528,14 +556,14 @@ class SectionParser final : LpTextPlaces {
   }
 
   // The place in the text of a character of a kept body or of the text.
-  std::string place(const char* at) const override { return p_.place(at); }
+  TextPlace placed(const char* at) const override { return p_.placed(at); }
 
-  std::string where_quoted(std::string_view text) const { return p_.where_quoted(text); }
+  TextPlace placed_quoted(std::string_view text) const { return p_.placed_quoted(text); }
 
   // The place of a refusal that quotes `quotes` in this order (see `quoted_place`).
-  std::string where_first(std::initializer_list<std::string_view> quotes,
-                          const char* otherwise) const {
-    return p_.where(quoted_place(quotes, otherwise));
+  TextPlace placed_first(std::initializer_list<std::string_view> quotes,
+                         const char* otherwise) const {
+    return p_.placed(quoted_place(quotes, otherwise));
   }
 
   void comment(std::string_view line) {
@@ -561,7 +589,7 @@ class SectionParser final : LpTextPlaces {
       case Section::MaxObjective: {
         std::string_view taken = line;
         if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
-          if (objective_label_seen_) return fail(multiple_objectives(p_.where(line.data())));
+          if (objective_label_seen_) return fail(multiple_objectives(p_.placed(line.data())));
           objective_label_seen_ = true;
           taken = line.substr(colon + 1);
         }
@@ -629,7 +657,7 @@ class SectionParser final : LpTextPlaces {
         OV_TRY(append_piece(body_, pieces_, line));
         break;
       case Section::SemiContinuous:
-        return fail(unsupported_section(semi_header_, where_quoted(semi_header_)));
+        return fail(unsupported_section(semi_header_, placed_quoted(semi_header_)));
       case Section::End:
       case Section::Unsupported:
         break;
@@ -676,7 +704,7 @@ class SectionParser final : LpTextPlaces {
   }
 
   Status objective(std::string_view body) {
-    if (objective_parsed_) return fail(multiple_objectives(p_.where(trim_text(body).data())));
+    if (objective_parsed_) return fail(multiple_objectives(p_.placed(trim_text(body).data())));
     p_.sense = section_ == Section::MaxObjective ? Sense::Max : Sense::Min;
     const size_t begin = p_.tokens.size();
     OV_TRY(tokenize_lp_into(body, p_.tokens, nullptr, this));
@@ -725,10 +753,13 @@ class SectionParser final : LpTextPlaces {
       std::string_view rest = line;
       if (const size_t colon = line.find(':'); colon != std::string_view::npos) {
         def.name = trim_text(line.substr(0, colon));
+        // HiGHS refuses such a line, and the writer could not give the name back.
+        if (const char* control = first_control_character(*def.name))
+          return fail(invalid_constraint_name(*def.name, placed(control)));
         rest = trim_text(line.substr(colon + 1));
       }
       const ComparatorText* comparator = first_comparator(rest);
-      if (comparator == nullptr) return fail(no_comparator(line, where_quoted(line)));
+      if (comparator == nullptr) return fail(no_comparator(line, placed_quoted(line)));
       def.comparator = comparator->comparator;
       const size_t at = rest.find(comparator->text);
       const size_t length = comparator->text.size();
@@ -737,7 +768,7 @@ class SectionParser final : LpTextPlaces {
       def.lhs_end = static_cast<uint32_t>(p_.tokens.size());
       const std::string_view value = rest.substr(at + length);
       const std::optional<double> rhs = right_side_value(value);
-      if (!rhs) return fail(invalid_rhs(value, line, where_first({value, line}, line.data())));
+      if (!rhs) return fail(invalid_rhs(value, line, placed_first({value, line}, line.data())));
       def.rhs = *rhs;
       OV_TRY(polled_reserve_more(p_.constraints, 1, poll_));
       p_.constraints.push_back(def);
@@ -764,10 +795,10 @@ class SectionParser final : LpTextPlaces {
   Result<Bound> bound_value(std::string_view text, bool lower, std::string_view line) const {
     const std::optional<double> value = parse_decimal(text);
     if (!value || std::isnan(*value))
-      return fail(invalid_bound_value(text, line, where_first({text, line}, text.data())));
+      return fail(invalid_bound_value(text, line, placed_first({text, line}, text.data())));
     if (std::isinf(*value)) {
       if ((*value < 0) != lower)
-        return fail(invalid_bound_value(text, line, where_first({text, line}, text.data())));
+        return fail(invalid_bound_value(text, line, placed_first({text, line}, text.data())));
       return Bound::unbounded();
     }
     return Bound::finite(*value);
@@ -780,7 +811,7 @@ class SectionParser final : LpTextPlaces {
     Result<Bound> value = bound_value(parts[1], lower, line);
     if (!value && !parse_decimal(parts[1]) && parse_decimal(parts[0]))
       return fail(value_first(parts[0], op, parts[1], line,
-                              where_first({line, parts[1], parts[0]}, line.data())));
+                              placed_first({line, parts[1], parts[0]}, line.data())));
     return value;
   }
 
@@ -808,25 +839,29 @@ class SectionParser final : LpTextPlaces {
           const Bound upper = OV_TRY(bound_value(parts[2], false, line));
           *OV_TRY(bound_entry(parts[1])) = LpBound{lower, upper, parts[0].data(), parts[2].data()};
         } else {
-          return fail(bound_parts(parts.size(), true, line, where_quoted(line)));
+          return fail(bound_parts(parts.size(), true, line, placed_quoted(line)));
         }
       } else if (line.find(">=") != std::string_view::npos) {
         split_bound_line(line, ">=", parts);
         if (parts.size() != 2)
-          return fail(bound_parts(parts.size(), false, line, where_quoted(line)));
+          return fail(bound_parts(parts.size(), false, line, placed_quoted(line)));
         const Bound lower = OV_TRY(second_part(parts, true, ">=", line));
         LpBound& entry = *OV_TRY(bound_entry(parts[0]));
         entry.lower = lower;
         entry.lower_at = parts[1].data();
       } else if (line.find('=') != std::string_view::npos) {
+        // No "<=" or ">=": a "<" or ">" apart from its "=" ("x < = 4", "x <{U+0009}= 4") would
+        // end up in the name or the value. Refused as a constraint refuses it.
+        if (const size_t stray = line.find_first_of("<>"); stray != std::string_view::npos)
+          return fail(lp_unexpected_character(line, stray, this));
         split_bound_line(line, "=", parts);
         if (parts.size() != 2)
-          return fail(bound_parts(parts.size(), false, line, where_quoted(line)));
+          return fail(bound_parts(parts.size(), false, line, placed_quoted(line)));
         const Bound lower = OV_TRY(second_part(parts, true, "=", line));
         const Bound upper = OV_TRY(bound_value(parts[1], false, line));
         *OV_TRY(bound_entry(parts[0])) = LpBound{lower, upper, parts[1].data(), parts[1].data()};
       } else {
-        return fail(unexpected_bounds_entry(line, where_quoted(line)));
+        return fail(unexpected_bounds_entry(line, placed_quoted(line)));
       }
     }
     return {};
@@ -869,8 +904,8 @@ class SectionParser final : LpTextPlaces {
 
 bool is_lp_header_line(std::string_view line) { return header_of(line).has_value(); }
 
-std::string LpProblem::place(const char* at) const {
-  if (within(at, source)) return text_place(source, at);
+const char* LpProblem::in_source(const char* at) const {
+  if (within(at, source)) return at;
   for (size_t k = 0; k < texts.size(); ++k) {
     const std::string& text = *texts[k];
     if (!within(at, text)) continue;
@@ -878,20 +913,31 @@ std::string LpProblem::place(const char* at) const {
     const std::vector<LpPiece>& list = pieces[k];
     const auto after = std::upper_bound(list.begin(), list.end(), offset,
                                         [](size_t o, const LpPiece& p) { return o < p.at; });
-    if (after == list.begin()) return {};
+    if (after == list.begin()) return nullptr;
     const LpPiece& piece = *std::prev(after);
-    return text_place(source, piece.source + (offset - piece.at));
+    return piece.source + (offset - piece.at);
   }
-  return {};
+  return nullptr;
 }
 
-std::string LpProblem::where(const char* at) const {
-  std::string found = place(at);
-  return found.empty() ? found : ", LP text at " + found;
+std::string LpProblem::place(const char* at) const {
+  const char* found = in_source(at);
+  return found == nullptr ? std::string() : text_place(source, found);
 }
 
-std::string LpProblem::where_quoted(std::string_view text) const {
-  return where(quoted_place({text}, text.data()));
+TextPlace LpProblem::placed(const char* at) const {
+  const char* found = in_source(at);
+  if (found == nullptr) return {};
+  // The line as read ends at its comment.
+  std::string_view line = line_around(source, found);
+  const size_t comment = line.find('\\');
+  if (comment != std::string_view::npos && line.data() + comment > found)
+    line = line.substr(0, comment);
+  return {", LP text at " + text_place(source, found), hidden_in_line(source, line, found)};
+}
+
+TextPlace LpProblem::placed_quoted(std::string_view text) const {
+  return placed(quoted_place({text}, text.data()));
 }
 
 Result<LpProblem> parse_lp_sections(std::string_view text,

@@ -15,17 +15,15 @@
 namespace ov {
 namespace {
 
-// The place of `at` in the text the tokens come from, as ", LP text at {line}:{column}", or
-// nothing when no places are known.
-std::string where(const char* at, const LpTextPlaces* places) {
+// The place of `at` in the text the tokens come from, or nothing when no places are known.
+TextPlace placed(const char* at, const LpTextPlaces* places) {
   if (places == nullptr) return {};
-  std::string place = places->place(at);
-  return place.empty() ? place : ", LP text at " + place;
+  return places->placed(at);
 }
 
 // The place of a quote: of its first character that does not show, else of its start.
-std::string where_quoted(std::string_view quote, const LpTextPlaces* places) {
-  return where(quoted_place({quote}, quote.data()), places);
+TextPlace placed_quoted(std::string_view quote, const LpTextPlaces* places) {
+  return placed(quoted_place({quote}, quote.data()), places);
 }
 
 // A character that shows stands as itself; any other (a tab, a no-break space, a broken
@@ -36,14 +34,17 @@ std::string where_quoted(std::string_view quote, const LpTextPlaces* places) {
                                                         std::string_view reason = {}) {
   const std::string shown =
       first_hidden(character) == nullptr ? std::string(character) : quoted(character);
-  return Error::translation("Unexpected character: " + shown + where(character.data(), places) +
-                            (reason.empty() ? std::string() : ": " + std::string(reason)));
+  const TextPlace at = placed(character.data(), places);
+  return Error::translation("Unexpected character: " + shown + at.where +
+                            (reason.empty() ? std::string() : ": " + std::string(reason)) +
+                            at.note);
 }
 
 [[gnu::cold, gnu::noinline]] Error invalid_number(std::string_view text, std::string_view reason,
                                                   const LpTextPlaces* places) {
-  return Error::translation("Invalid number: " + std::string(text) + where(text.data(), places) +
-                            ": " + std::string(reason));
+  const TextPlace at = placed(text.data(), places);
+  return Error::translation("Invalid number: " + std::string(text) + at.where + ": " +
+                            std::string(reason) + at.note);
 }
 
 // The rules a refused name breaks.
@@ -52,16 +53,18 @@ constexpr std::string_view kNameStart = "names start with a letter";
 
 [[gnu::cold, gnu::noinline]] Error invalid_name(std::string_view word, std::string_view rule,
                                                 const LpTextPlaces* places) {
+  const TextPlace at = placed_quoted(word, places);
   return Error::translation("Invalid name in LP expression: '" + quoted(word) + "' (" +
-                            std::string(rule) + ")" + where_quoted(word, places));
+                            std::string(rule) + ")" + at.where + at.note);
 }
 
 // A character that stands where the text means no LP term, and why: "Unexpected character:
 // {c}, LP text at {line}:{column}: {reason}".
 [[gnu::cold, gnu::noinline]] Error misplaced(const char* at, std::string_view reason,
                                              const LpTextPlaces* places) {
-  return Error::translation("Unexpected character: " + std::string(1, *at) + where(at, places) +
-                            ": " + std::string(reason));
+  const TextPlace place = placed(at, places);
+  return Error::translation("Unexpected character: " + std::string(1, *at) + place.where + ": " +
+                            std::string(reason) + place.note);
 }
 
 // A comparator character or "/" that a character that does not show follows, which parts it
@@ -70,9 +73,10 @@ constexpr std::string_view kNameStart = "names start with a letter";
 [[gnu::cold, gnu::noinline]] Error hidden_after(char c, std::string_view hidden,
                                                 std::string_view reason,
                                                 const LpTextPlaces* places) {
-  return Error::translation("Unexpected character: " + std::string(1, c) +
-                            where(hidden.data(), places) + ": '" + quoted(hidden) + "' follows it" +
-                            (reason.empty() ? "" : "; " + std::string(reason)));
+  const TextPlace at = placed(hidden.data(), places);
+  return Error::translation("Unexpected character: " + std::string(1, c) + at.where + ": '" +
+                            quoted(hidden) + "' follows it" +
+                            (reason.empty() ? "" : "; " + std::string(reason)) + at.note);
 }
 
 // A group that holds no term: "( )" anywhere, "[ ]" beside a factor (`reason` says which). Read,
@@ -84,8 +88,9 @@ constexpr std::string_view kNameStart = "names start with a letter";
   constexpr size_t kShown = 40;
   const std::string shown =
       group.size() <= kShown ? std::string(group) : std::string(group.substr(0, kShown)) + "...";
-  return Error::translation("Empty group in LP expression: '" + shown + "'" +
-                            where(group.data(), places) + ": " + std::string(reason));
+  const TextPlace at = placed(group.data(), places);
+  return Error::translation("Empty group in LP expression: '" + shown + "'" + at.where + ": " +
+                            std::string(reason) + at.note);
 }
 
 // A "^" whose exponent does not follow it: `next` is the text after it, from its next character
@@ -105,15 +110,17 @@ constexpr std::string_view kNameStart = "names start with a letter";
     reason = "'" + quoted(follower) + "' follows it";
     at = quoted_place({follower}, caret);
   }
-  return Error::translation("expected a number after the caret (^) symbol" + where(at, places) +
-                            ": " + reason);
+  const TextPlace place = placed(at, places);
+  return Error::translation("expected a number after the caret (^) symbol" + place.where + ": " +
+                            reason + place.note);
 }
 
 [[gnu::cold, gnu::noinline]] Error unsupported_power(double exponent, const char* at,
                                                      const LpTextPlaces* places) {
+  const TextPlace place = placed(at, places);
   return Error::translation(
       "LP files do not support powering a variable with a power != 2.0, is '" +
-      number_text(exponent) + "' a number after the caret (^) symbol" + where(at, places));
+      number_text(exponent) + "' a number after the caret (^) symbol" + place.where + place.note);
 }
 
 // A "/" after a group that "/ 2" does not follow, or a "^" after "/ 2": dividing by anything
@@ -470,13 +477,7 @@ Status tokenize(std::string_view text, std::vector<LpToken>& out, size_t begin, 
     if (first == 0) {
       // "_x" is a name of other dialects; ours start with a letter.
       if (c == '_') return fail(invalid_name(word_from(text, i), kNameStart, places));
-      size_t length = 0;
-      (void)decode_utf8(text.substr(i), length);
-      // "/" divides only a group, by 2 ("[ x ^ 2 ] / 2 / 2" divides twice).
-      const std::string_view reason = c == '/' ? kHalvesOnly : "";
-      if (const std::string_view hidden = hidden_after_refused(text, i); !hidden.empty())
-        return fail(hidden_after(c, hidden, reason, places));
-      return fail(unexpected_character(text.substr(i, length), places, reason));
+      return fail(lp_unexpected_character(text, i, places));
     }
     const size_t end = name_end(text, i + first);
     // "x.1", "x[1]", "x(1)", "x)" and "x]z" are names in other LP dialects; read as x times 0.1
@@ -525,6 +526,16 @@ std::optional<std::string_view> lp_caret_fault(std::span<const LpToken> before) 
     }
   }
   return "'^' raises a number or a variable, and none stands before it";
+}
+
+[[gnu::cold, gnu::noinline]] Error lp_unexpected_character(std::string_view text, size_t i,
+                                                           const LpTextPlaces* places) {
+  const char c = text[i];
+  // "/" divides only a group, by 2 ("[ x ^ 2 ] / 2 / 2" divides twice).
+  const std::string_view reason = c == '/' ? kHalvesOnly : "";
+  if (const std::string_view hidden = hidden_after_refused(text, i); !hidden.empty())
+    return hidden_after(c, hidden, reason, places);
+  return unexpected_character(first_char(text.substr(i)), places, reason);
 }
 
 bool is_lp_name(std::string_view text) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "translate/model/text_quote.hpp"
 
 namespace ov {
 
@@ -63,11 +64,11 @@ struct LpToken {
 /// with a letter"); or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<std::vector<LpToken>> tokenize_lp(std::string_view text);
 
-// Where a character of a tokenized text stands in the text it was collected from, as
-// "{line}:{column}"; asked only by a refusal.
+// Where a character of a tokenized text stands in the text it was collected from, as a refusal
+// placed at it gives it (", LP text at {line}:{column}" and its note); asked only by a refusal.
 class LpTextPlaces {
  public:
-  virtual std::string place(const char* at) const = 0;
+  virtual TextPlace placed(const char* at) const = 0;
 
  protected:
   ~LpTextPlaces() = default;
@@ -84,11 +85,21 @@ class LpTextPlaces {
 /// characters and "_" (Unicode letters and numbers count).
 [[nodiscard]] bool is_lp_name(std::string_view text);
 
+/// The refusal of the character at `i` of `text`, an expression or a bounds line, where neither
+/// reads one: "Unexpected character: {}" (a character that does not show by its code), placed
+/// at it, with the reason for a "/" (`tokenize_lp`); a refused "/", "<", ">" or "=" that a
+/// character that does not show follows (white space skipped after "/", spaces after the others)
+/// is placed at that character, which it shows: "Unexpected character: <, LP text at {}:{}:
+/// '{U+200B}' follows it".
+[[nodiscard]] Error lp_unexpected_character(std::string_view text, size_t i,
+                                            const LpTextPlaces* places);
+
 /// `tokenize_lp` appending to `out`; every identifier is interned in `names` when given. With
 /// `places`, every refusal gives the place of what it refuses after its first words ("Unexpected
 /// character: {U+0009}, LP text at {line}:{column}", "Invalid number: 1e5.5, LP text at
 /// {line}:{column}: ...", "Invalid name in LP expression: 'x)' (...), LP text at
-/// {line}:{column}"); a quote holding a character that does not show gives the place of that.
+/// {line}:{column}"), and ends with the note `places` gives; a quote holding a character that
+/// does not show gives the place of that.
 [[nodiscard]] Status tokenize_lp_into(std::string_view text, std::vector<LpToken>& out,
                                       NameTable* names, const LpTextPlaces* places = nullptr);
 

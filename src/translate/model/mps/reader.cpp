@@ -18,23 +18,23 @@ constexpr uint32_t kNone = UINT32_MAX;
 [[gnu::cold, gnu::noinline]] Error no_objective_row() {
   return Error::translation("No objective row found in MPS file");
 }
-// `where` is the place of what the refusal concerns, or empty, and what it notes after that.
+// `at` is the place of what the refusal concerns, or empty; `alike` what it notes besides.
 [[gnu::cold, gnu::noinline]] Error undeclared_row(std::string_view column, std::string_view row,
-                                                  std::string_view where) {
+                                                  const TextPlace& at, std::string_view alike) {
   return Error::translation("Coefficient of column '" + quoted(column) + "' for undeclared row '" +
-                            quoted(row) + "'" + std::string(where));
+                            quoted(row) + "'" + at.where + std::string(alike) + at.note);
 }
 [[gnu::cold, gnu::noinline]] Error binary_bound(std::string_view name, double value, bool lower,
-                                                std::string_view where) {
+                                                const TextPlace& at) {
   return Error::translation(std::string("Invalid ") + (lower ? "lower" : "upper") +
                             " bound for binary variable '" + quoted(name) + "'. Is " +
-                            number_text(value) + ", expected " + (lower ? "0" : "1") +
-                            std::string(where));
+                            number_text(value) + ", expected " + (lower ? "0" : "1") + at.where +
+                            at.note);
 }
 [[gnu::cold, gnu::noinline]] Error integer_bound(std::string_view name, double value,
-                                                 std::string_view where) {
+                                                 const TextPlace& at) {
   return Error::translation("Invalid bound for integer variable '" + quoted(name) + "'. Is " +
-                            number_text(value) + ", expected integer" + std::string(where));
+                            number_text(value) + ", expected integer" + at.where + at.note);
 }
 
 bool fractional(const Bound& b) {
@@ -51,8 +51,8 @@ Bound whole(const Bound& b) {
 
 // The place of a side a refusal names: where the text set it, else the column's name; the
 // name's code when its quote shows one, as every quoted code is placed.
-std::string side_place(std::string_view text, std::string_view name, const char* at) {
-  return where_at(text, quoted_place({name}, at != nullptr ? at : name.data()));
+TextPlace side_place(std::string_view text, std::string_view name, const char* at) {
+  return placed_at(text, quoted_place({name}, at != nullptr ? at : name.data()));
 }
 
 // The type and bounds of a column; `text` and `places` place a refused bound.
@@ -141,8 +141,8 @@ Result<Model> read_mps(std::string_view text) {
     if (!p.row_type[e.row])
       return fail(undeclared_row(
           p.columns.name(e.column), e.row_name,
-          where_at(text, quoted_place({p.columns.name(e.column), e.row_name}, e.row_name.data())) +
-              OV_TRY(declared_row_alike(p, text, e.row_name))));
+          placed_at(text, quoted_place({p.columns.name(e.column), e.row_name}, e.row_name.data())),
+          OV_TRY(declared_row_alike(p, text, e.row_name))));
   }
 
   EnvHandle env = Environment::create();
@@ -160,7 +160,8 @@ Result<Model> read_mps(std::string_view text) {
       const auto [kind, bounds] =
           OV_TRY(variable_kind(text, name, p.marks[c], p.bounds[c], p.bound_places[c]));
       Result<uint32_t> added = guard->add_variable_unlocked(name, kind, bounds);
-      if (!added) return fail(with_quoted_name(std::move(added).error(), where_quoted(text, name)));
+      if (!added)
+        return fail(with_quoted_name(std::move(added).error(), placed_quoted(text, name)));
       columns.index[c] = *added;
       columns.vtype[c] = kind;
     }
@@ -240,7 +241,7 @@ Result<Model> read_mps(std::string_view text) {
     Result<Constraint> constraint =
         Constraint::create(std::move(lhs), comparator, p.rhs[row].value_or(0.0), std::string(name));
     if (!constraint)
-      return fail(with_quoted_name(std::move(constraint).error(), where_quoted(text, name)));
+      return fail(with_quoted_name(std::move(constraint).error(), placed_quoted(text, name)));
     OV_TRY(constraints.add(std::move(*constraint)));
   }
   Model model = Model::create(std::move(p.name), p.sense, std::move(env));

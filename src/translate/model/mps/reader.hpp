@@ -11,6 +11,7 @@
 #include "core/model/model.hpp"
 #include "core/model/sense.hpp"
 #include "translate/model/name_table.hpp"
+#include "translate/model/text_quote.hpp"
 
 namespace ov {
 
@@ -91,8 +92,12 @@ struct MpsProblem {
 /// and 'INTORG' or 'INTEND' (quotes included) after its name. Every refusal quotes the text as
 /// `quoted` does, and one that quotes a piece of the text gives its place (", MPS text at {}:{}",
 /// or "MPS text at {}:{}: " first): that of the first character that does not show in its
-/// quotes, in the order they stand, else that of the piece. Fails with `Translation` (the
-/// messages are in sections.cpp and reader.cpp), or `Interrupted` when the interrupt hook asks.
+/// quotes, in the order they stand, else that of the piece. It ends with the first character of
+/// that line that does not show, where it is not placed at that one, such as a field of its own
+/// that moved the fields after it: "...; the line holds '{U+200B}' at {}:{}". A marker line that
+/// such a character makes data says so instead ("...; the field {U+200B} at {}:{} holds an
+/// invisible character, so the line is no marker line"). Fails with `Translation` (the messages
+/// are in sections.cpp and reader.cpp), or `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<MpsProblem> parse_mps_lines(std::string_view text);
 
 /// Splits one QUADOBJ or QCMATRIX data line into a term appended to `out`; halves a diagonal
@@ -100,12 +105,14 @@ struct MpsProblem {
 [[nodiscard]] Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,
                                               bool halve_diagonal, std::string_view text = {});
 
-/// ", MPS text at {line}:{column}" of `at`, a position in `text`; empty for any other, null too.
-[[nodiscard]] std::string where_at(std::string_view text, const char* at);
+/// The place of a refusal at `at`, a position in `text`: ", MPS text at {line}:{column}", and the
+/// note on the first character of its line that does not show (`hidden_in_line`); empty for any
+/// other position, null too.
+[[nodiscard]] TextPlace placed_at(std::string_view text, const char* at);
 
-/// `where_at` of `quote`, a piece of `text`: of its first character that does not show, else of
+/// `placed_at` of `quote`, a piece of `text`: of its first character that does not show, else of
 /// its start.
-[[nodiscard]] std::string where_quoted(std::string_view text, std::string_view quote);
+[[nodiscard]] TextPlace placed_quoted(std::string_view text, std::string_view quote);
 
 /// "; a row '{U+200B}COST' is declared at {line}:{column}" for the first declared row that shows
 /// as `row`, a row a refusal finds undeclared, does (`ShownAlike`), placed where the text first

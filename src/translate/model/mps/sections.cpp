@@ -1,7 +1,9 @@
 // The MPS scanner: header recognition and the data lines of each section.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "base/interrupt.hpp"
 #include "core/utils/polled_copy.hpp"
@@ -33,31 +35,34 @@ enum class BoundType : uint8_t { LO, UP, FX, FR, BV, LI, UI, MI, PL };
 constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "BV",
                                                       "LI", "UI", "MI", "PL"};
 
-// The refusals quote the text as `quoted` does, followed by the place of the quote; `text` is
-// the MPS text the quote is a piece of.
+// The refusals quote the text as `quoted` does, followed by the place of the quote and the note
+// on its line; `text` is the MPS text the quote is a piece of.
 [[gnu::cold, gnu::noinline]] Error with_line(std::string_view message, std::string_view quote,
                                              std::string_view text) {
-  return Error::translation(std::string(message) + quoted(quote) + where_quoted(text, quote));
+  const TextPlace at = placed_quoted(text, quote);
+  return Error::translation(std::string(message) + quoted(quote) + at.where + at.note);
 }
 [[gnu::cold, gnu::noinline]] Error invalid_row_type(std::string_view character,
                                                     std::string_view text) {
-  return Error::translation("Invalid row type '" + quoted(character) + "'" +
-                            where_quoted(text, character));
+  const TextPlace at = placed_quoted(text, character);
+  return Error::translation("Invalid row type '" + quoted(character) + "'" + at.where + at.note);
 }
 [[gnu::cold, gnu::noinline]] Error missing_bound_value(std::string_view code, std::string_view line,
                                                        std::string_view text) {
+  const TextPlace at = placed_quoted(text, line);
   return Error::translation("Missing value for " + quoted(code) + " bound: " + quoted(line) +
-                            where_quoted(text, line));
+                            at.where + at.note);
 }
 [[gnu::cold, gnu::noinline]] Error qcmatrix_without_row(std::string_view header,
                                                         std::string_view text) {
-  return Error::translation("QCMATRIX section requires constraint name" +
-                            where_quoted(text, header));
+  const TextPlace at = placed_quoted(text, header);
+  return Error::translation("QCMATRIX section requires constraint name" + at.where + at.note);
 }
 // A refusal at `at`, a position in `text`.
 [[gnu::cold, gnu::noinline]] Error at_text(std::string_view text, const char* at,
                                            std::string_view cause) {
-  return Error::translation("MPS text at " + text_place(text, at) + ": " + std::string(cause));
+  return Error::translation("MPS text at " + text_place(text, at) + ": " + std::string(cause) +
+                            placed_at(text, at).note);
 }
 
 // A refusal that quotes `quote`, a piece of `text`, first: placed where the quote starts, or at
@@ -312,9 +317,10 @@ class Scanner {
   // A line in column 1 that opens a section this reader does not read, refused with the words of
   // a line its section cannot read, its place and the section.
   [[gnu::cold, gnu::noinline]] Error unread_section_line(std::string_view line) const {
-    return Error::translation(std::string(line_refusal(section_)) + quoted(line) +
-                              where_quoted(text_, line) + ": " +
-                              unread_section(*mps_words::unread_section_word(fields_.front())));
+    const TextPlace at = placed_quoted(text_, line);
+    return Error::translation(std::string(line_refusal(section_)) + quoted(line) + at.where + ": " +
+                              unread_section(*mps_words::unread_section_word(fields_.front())) +
+                              at.note);
   }
 
   // A line after ENDATA: data lines keep the words every line no section reads gets.
@@ -433,7 +439,7 @@ class Scanner {
     if (integer_block_) p_.marks[column] |= MpsProblem::kMarked | MpsProblem::kInteger;
     for (size_t k = 1; k + 1 < fields_.size() && k <= 3; k += 2) {
       const std::optional<double> value = parse_decimal(fields_[k + 1]);
-      if (!value) return fail(invalid_coefficient(fields_[k + 1]));
+      if (!value) return fail(invalid_coefficient(fields_[k + 1], line));
       // The row is interned at the end, all rows at once (see `intern_rows`).
       OV_TRY(polled_reserve_more(p_.entries, 1, poll_));
       p_.entries.push_back({column, 0, *value, fields_[k]});
@@ -441,18 +447,57 @@ class Scanner {
     return check_pairs();
   }
 
-  // "Invalid coefficient: {field}", noting a marker line that a character that does not show
-  // makes data ("'{U+200B}MARKER'"): its 'INTORG' or 'INTEND' is then the value refused.
-  [[gnu::cold, gnu::noinline]] Error invalid_coefficient(std::string_view field) const {
-    std::string message = "Invalid coefficient: " + quoted(field) + where_quoted(text_, field);
-    const std::string kind = shown_text(fields_[2]);
-    if (shown_text(fields_[1]) == "'MARKER'" && (kind == "'INTORG'" || kind == "'INTEND'")) {
-      const std::string_view hidden = first_hidden(fields_[1]) ? fields_[1] : fields_[2];
-      message += "; the field " + quoted(hidden) + " at " +
-                 text_place(text_, first_hidden(hidden)) +
+  // "Invalid coefficient: {field}" of a COLUMNS line, noting a marker line that a character that
+  // does not show makes data, in a field ("'{U+200B}MARKER'"), as a field of its own or parting
+  // one: a field of the marker is then the value refused. That note names the character, so the
+  // note on the line's first such character is left out when it names the same.
+  [[gnu::cold, gnu::noinline]] Error invalid_coefficient(std::string_view field,
+                                                         std::string_view line) const {
+    const TextPlace at = placed_quoted(text_, field);
+    std::string message = "Invalid coefficient: " + quoted(field) + at.where;
+    const char* hidden = hidden_in_marker(line);
+    if (hidden == nullptr) return Error::translation(message + at.note);
+    const auto holder = std::find_if(fields_.begin(), fields_.end(), [&](std::string_view f) {
+      return hidden >= f.data() && hidden < f.data() + f.size();
+    });
+    const std::string place = text_place(text_, hidden);
+    if (holder != fields_.end()) {
+      message += "; the field " + quoted(*holder) + " at " + place +
                  " holds an invisible character, so the line is no marker line";
+    } else {
+      message += "; the line holds '" +
+                 quoted(first_char(line.substr(static_cast<size_t>(hidden - line.data())))) +
+                 "' at " + place + ", so it is no marker line";
     }
+    if (first_hidden(line_around(text_, hidden)) != hidden) message += at.note;
     return Error::translation(message);
+  }
+
+  // The character that does not show without which `line`, a COLUMNS line, reads as a marker
+  // line: the first such character that is no white space, where the line without all of them
+  // (`shown_text`) reads as one, else the first of all, where the line without it does; null
+  // where neither does.
+  static const char* hidden_in_marker(std::string_view line) {
+    const auto is_marker = [](std::string_view text) {
+      std::vector<std::string_view> fields;
+      split_fields(text, fields);
+      return fields.size() >= 3 && fields[1] == "'MARKER'" &&
+             (fields[2] == "'INTORG'" || fields[2] == "'INTEND'");
+    };
+    const char* first = first_hidden(line);
+    if (first == nullptr) return nullptr;
+    if (is_marker(shown_text(line))) {
+      for (const char* h = first; h != nullptr;) {
+        const std::string_view rest = line.substr(static_cast<size_t>(h - line.data()));
+        size_t length = 0;
+        if (!is_white_space(decode_utf8(rest, length))) return h;
+        h = first_hidden(rest.substr(length));
+      }
+    }
+    const size_t cut = static_cast<size_t>(first - line.data());
+    std::string without(line.substr(0, cut));
+    without += line.substr(cut + first_char(line.substr(cut)).size());
+    return is_marker(without) ? first : nullptr;
   }
 
   // A COLUMNS or RHS line holds one or two pairs after its first field: a row without its value
@@ -664,9 +709,10 @@ class Scanner {
     // A declared name that shows as the one refused is named too: the reader sees that one.
     if (names == Names::Row) cause += OV_TRY(declared_row_alike(p_, text_, *first));
     if (names == Names::Column) cause += OV_TRY(declared_column_alike(p_, text_, *first));
-    if (missing_variable)
-      return fail(Error::variable_not_existing(quoted(*first) + where_quoted(text_, *first) + ": " +
-                                               cause));
+    if (missing_variable) {
+      const TextPlace at = placed_quoted(text_, *first);
+      return fail(Error::variable_not_existing(quoted(*first) + at.where + ": " + cause + at.note));
+    }
     return fail(at_quote(text_, *first, cause));
   }
 
@@ -694,13 +740,13 @@ class Scanner {
 
 }  // namespace
 
-std::string where_at(std::string_view text, const char* at) {
+TextPlace placed_at(std::string_view text, const char* at) {
   if (at == nullptr || !within(at, text)) return {};
-  return ", MPS text at " + text_place(text, at);
+  return {", MPS text at " + text_place(text, at), hidden_in_line(text, line_around(text, at), at)};
 }
 
-std::string where_quoted(std::string_view text, std::string_view quote) {
-  return where_at(text, quoted_place({quote}, quote.data()));
+TextPlace placed_quoted(std::string_view text, std::string_view quote) {
+  return placed_at(text, quoted_place({quote}, quote.data()));
 }
 
 Status parse_mps_quadratic_line(std::string_view line, std::vector<MpsQuadTerm>& out,

@@ -9,6 +9,7 @@
 #include "../case_name.hpp"
 #include "../hidden_places.hpp"
 #include "../model_dump.hpp"
+#include "core/utils/text_quote.hpp"
 #include "translate/model/text_scan.hpp"
 
 namespace ov {
@@ -85,7 +86,9 @@ TEST(LpReaderTest, TextBeforeTheFirstHeaderIsRefused) {
        refused("3:3", "Minimze")},
       {"obj: x\nSOS\nEnd", refused("1:1", "obj: x")},
       {"\xEF\xBB\xBF Maximise\nEnd", refused("1:2", "Maximise")},
-      {"\u3000\u00e9t\u00e9\r\nEnd", refused("1:2", "\u00e9t\u00e9")},
+      // The line's blank that does not show is noted, as on every refused line.
+      {"\u3000\u00e9t\u00e9\r\nEnd",
+       refused("1:2", "\u00e9t\u00e9") + "; the line holds '{U+3000}' at 1:1"},
       {"3 x + y\nEnd", refused("1:1", "3 x + y")},
       {std::string(100, 'c') + "\nEnd", refused("1:1", std::string(80, 'c') + "...")},
       // The quote is cut before a character that would cross 80 bytes.
@@ -393,9 +396,10 @@ TEST(LpReaderTest, AnEmptyGroupAloneReadsAsNothing) {
             read("Minimize\n obj: y\nSubject To\n c: y >= 1\nEnd"));
 }
 
-// Each character that does not show, at every place of a text that reads: every refusal that
-// quotes it by its code gives its place, whatever part of the text it stands in.
-TEST(LpReaderTest, EveryQuotedCodeGivesItsPlace) {
+// Each character that does not show, at every place of a text that reads: every refusal shows it
+// by its code with its place, whatever part of the text it stands in, a header word or a
+// constraint name too.
+TEST(LpReaderTest, EveryRefusalShowsTheCharacterThatDoesNotShow) {
   constexpr std::string_view kText =
       "\\ Problem name: p\n"
       "Minimize\n"
@@ -419,6 +423,93 @@ TEST(LpReaderTest, EveryQuotedCodeGivesItsPlace) {
   ASSERT_TRUE(read_lp(kText));
   EXPECT_TRUE(translate_testing::every_code_placed_by(
       kText, [](std::string_view text) { return read_lp(text); }));
+}
+
+// Blanks that do not show, and a plain space, between a "<" or ">" and its "=": Bounds refuses
+// the sign as Subject To does, placed at it, or at the character after it that does not show,
+// shown by its code.
+TEST(LpReaderTest, ASignApartFromItsEqualsIsRefusedInBoundsAsInConstraints) {
+  for (const std::string_view op : {"<", ">"}) {
+    for (const std::string_view blank :
+         {"\t", "\u00a0", "\u3000", "\u0085", "\x0b", "\u200b", "\u00ad", " "}) {
+      const std::string line = std::string(op) + std::string(blank) + "= 4";
+      // The place of the sign in a line that starts with `lead`.
+      const auto refused = [&](size_t column) {
+        std::string message = "error: translation error: Unexpected character: " + std::string(op) +
+                              ", LP text at 4:" + std::to_string(column);
+        if (blank != " ")
+          message = message.substr(0, message.size() - std::to_string(column).size()) +
+                    std::to_string(column + 1) + ": '" + quoted(blank) + "' follows it";
+        return message;
+      };
+      EXPECT_EQ(read("Minimize\n obj: x\nBounds\n x " + line + "\nEnd"), refused(4)) << line;
+      EXPECT_EQ(read("Minimize\n obj: x\nSubject To\n c: x " + line + "\nEnd"), refused(7)) << line;
+    }
+  }
+  // Only where no "<=" or ">=" is: these read as they did.
+  EXPECT_EQ(read("Bounds\n x < 5\nEnd"),
+            "error: translation error: unexpected bounds entry: x < 5, LP text at 2:2");
+  EXPECT_EQ(read("Bounds\n 0 < x <= 5\nEnd"),
+            "model unnamed Min\nvar 0 x Real [0, 5]\nobjective 0;; -\n");
+}
+
+// A header word broken by a character that does not show, white space within the word or in
+// place of its blank, is named as the header it looks like, whatever the refusal it leads to.
+TEST(LpReaderTest, AHeaderWordBrokenByACharacterThatDoesNotShowIsNamed) {
+  for (const std::string_view blank : {"\t", "\u00a0", "\u3000", "\u0085", "\x0b", "\x0c"}) {
+    EXPECT_EQ(read("Minimize\n obj: x\nSub" + std::string(blank) + "ject To\n c: x >= 1\nEnd"),
+              "error: translation error: Multiple objectives found in LP file. Only a single "
+              "objective is supported., LP text at 4:2; 'Sub" +
+                  quoted(blank) +
+                  "ject To' at 3:4 holds an invisible character, so it is no header")
+        << quoted(blank);
+  }
+  EXPECT_EQ(read("Minimize\n obj: x\nSubject\u200bTo\n c: x >= 1\nEnd"),
+            "error: translation error: Multiple objectives found in LP file. Only a single "
+            "objective is supported., LP text at 4:2; 'Subject{U+200B}To' at 3:8 holds an "
+            "invisible character, so it is no header");
+  const std::pair<const char*, const char*> cases[] = {
+      {"Subject To\n c: x >= 1\nMini\tmize\n obj: x\nEnd", "'Mini{U+0009}mize' at 3:5"},
+      {"Minimize\n obj: x\nSubject To\n c: x >= 1\nBou\u00a0nds\n x <= 4\nEnd",
+       "'Bou{U+00A0}nds' at 5:4"},
+      {"Minimize\n obj: x\nGene\u3000rals\n x\nEnd", "'Gene{U+3000}rals' at 3:5"},
+      {"Minimize\n obj: x\nBina\u0085ries\n x\nEnd", "'Bina{U+0085}ries' at 3:5"},
+      {"Minimize\n obj: x\nBinaries\n x\nE\x0bnd\n", "'E{U+000B}nd' at 5:2"},
+  };
+  for (const auto& [text, header] : cases) {
+    const std::string message = read(text);
+    EXPECT_TRUE(message.ends_with("; " + std::string(header) +
+                                  " holds an invisible character, so it is no header"))
+        << message;
+  }
+}
+
+// A constraint name holding a control character (HiGHS refuses the line, the writer the name) is
+// refused where the text gives it, placed at that character. Other names the writer refuses, as
+// HiGHS reads them otherwise, read as they stand.
+TEST(LpReaderTest, AConstraintNameHoldingAControlCharacterIsRefusedWhereItIsRead) {
+  using namespace std::string_view_literals;
+  const auto text = [](std::string_view name) {
+    return "Minimize\n obj: x\nSubject To\n " + std::string(name) + ": x >= 1\nEnd";
+  };
+  for (const std::string_view name : {"c\t1"sv, "c\0001"sv, "c\r1"sv,
+                                      "c\x0b"
+                                      "1"sv,
+                                      "c\x1f"
+                                      "1"sv}) {
+    EXPECT_EQ(read(text(name)), "error: translation error: Invalid constraint name '" +
+                                    quoted(name) +
+                                    "', LP text at 4:3: an LP constraint name holds no control "
+                                    "character")
+        << quoted(name);
+  }
+  for (const std::string_view name : {"st k2"sv, "a<b"sv, "c\u00a01"sv, "c\u200b1"sv,
+                                      "c\x7f"
+                                      "1"sv}) {
+    const auto model = read_lp(text(name));
+    ASSERT_TRUE(model) << quoted(name);
+    EXPECT_TRUE(model->constraints.data.contains(name)) << quoted(name);
+  }
 }
 
 struct ErrorCase {

@@ -294,10 +294,11 @@ TEST(MpsReaderTest, CrLfAndTabs) {
             read("NAME m\nROWS\n N obj\n L c1\nCOLUMNS\n x c1 1\nENDATA\n"));
 }
 
-// Each character that does not show, at every place of a text that reads: every refusal that
-// quotes it by its code gives its place, whatever section or field it stands in.
-TEST(MpsReaderTest, EveryQuotedCodeGivesItsPlace) {
-  constexpr std::string_view kText =
+// Each character that does not show, at every place of a text that reads, in the free layout and
+// in the fixed one of other writers: every refusal shows it by its code with its place, whatever
+// section or field it stands in, also where it stands as a field of its own or parts one.
+TEST(MpsReaderTest, EveryRefusalShowsTheCharacterThatDoesNotShow) {
+  constexpr std::string_view kFree =
       "NAME p\n"
       "OBJSENSE\n"
       "    MAX\n"
@@ -323,9 +324,106 @@ TEST(MpsReaderTest, EveryQuotedCodeGivesItsPlace) {
       "QCMATRIX c1\n"
       "    x y 1\n"
       "ENDATA\n";
-  ASSERT_TRUE(read_mps(kText));
-  EXPECT_TRUE(translate_testing::every_code_placed_by(
-      kText, [](std::string_view text) { return read_mps(text); }));
+  constexpr std::string_view kFixed =
+      "NAME          p\n"
+      "OBJSENSE\n"
+      "    MAX\n"
+      "ROWS\n"
+      " N  obj\n"
+      " L  c1\n"
+      " G  c2\n"
+      "COLUMNS\n"
+      "    MARKER    'MARKER'                 'INTORG'\n"
+      "    x         obj       1              c1        2\n"
+      "    MARKER    'MARKER'                 'INTEND'\n"
+      "    y         obj       3              c2        1\n"
+      "    b         c1        1\n"
+      "RHS\n"
+      "    rhs       c1        4              c2        1\n"
+      "BOUNDS\n"
+      " UP bnd       x         5\n"
+      " LO bnd       y         -1\n"
+      " BV bnd       b\n"
+      "QUADOBJ\n"
+      "    x         x         2\n"
+      "    x         y         1\n"
+      "QCMATRIX   c1\n"
+      "    x         y         1\n"
+      "ENDATA\n";
+  for (const std::string_view text : {kFree, kFixed}) {
+    ASSERT_TRUE(read_mps(text));
+    EXPECT_TRUE(translate_testing::every_code_placed_by(
+        text, [](std::string_view inserted) { return read_mps(inserted); }));
+  }
+}
+
+// A character that does not show and is no white space, standing with white space on both
+// sides, is a field of its own and moves the fields after it: the refusal, which names a field
+// that shows, shows that character by its code with its place, and that it made the marker line
+// data. Every such character gives the same.
+TEST(MpsReaderTest, ACharacterThatStandsAsAFieldOfItsOwnIsShown) {
+  using namespace std::string_view_literals;
+  const std::string_view lines[] = {
+      "NAME m",
+      "ROWS",
+      " N obj",
+      " L c1",
+      "COLUMNS",
+      "    MARKER  'MARKER'  'INTORG'",
+      "    x  obj  1  c1  1",
+      "    MARKER  'MARKER'  'INTEND'",
+      "RHS",
+      "    RHS  c1  4",
+      "BOUNDS",
+      " UP BND x 4",
+      "QUADOBJ",
+      "    x  x  2",
+      "ENDATA",
+  };
+  // The text with line `n` (from 1) in place of its own.
+  const auto with_line = [&](size_t n, const std::string& line) {
+    std::string text;
+    for (size_t k = 0; k < std::size(lines); ++k)
+      text += (k + 1 == n ? line : std::string(lines[k])) + "\n";
+    return text;
+  };
+  std::string base;
+  for (const std::string_view line : lines) base += std::string(line) + "\n";
+  ASSERT_TRUE(read_mps(base));
+  for (const std::string_view hidden :
+       {"\xE2\x80\x8B"sv, "\xE2\x80\x8C"sv, "\xE2\x80\x8D"sv, "\xE2\x80\x8E"sv, "\xE2\x80\x8F"sv,
+        "\xE2\x81\xA0"sv, "\xEF\xBB\xBF"sv, "\xC2\xAD"sv, "\xE2\x80\xAA"sv, "\xE2\x80\xAE"sv,
+        "\xE2\x81\xA6"sv, "\xE2\x81\xA9"sv, "\xD8\x9C"sv, "\xE1\xA0\x8E"sv, "\xF3\xA0\x80\x81"sv,
+        "\0"sv, "\x7f"sv}) {
+    const std::string z(hidden);
+    const std::string code = "{" + character_code(hidden) + "}";
+    const std::pair<std::string, std::string> cases[] = {
+        {with_line(4, " L " + z + " c1"),
+         "MPS text at 4:6: field 'c1' is not read: a ROWS line holds a row type and a row name; "
+         "the line holds '" +
+             code + "' at 4:4"},
+        {with_line(6, z + "    MARKER  'MARKER'  'INTORG'"),
+         "Invalid coefficient: 'MARKER', MPS text at 6:14; the field " + code +
+             " at 6:1 holds an invisible character, so the line is no marker line"},
+        {with_line(10, z + "    RHS  c1  4"),
+         "Invalid RHS value: c1, MPS text at 10:11; the line holds '" + code + "' at 10:1"},
+        {with_line(12, " UP BND " + z + " x 4"),
+         "Invalid bound value: x, MPS text at 12:11; the line holds '" + code + "' at 12:9"},
+        {with_line(14, z + "    x  x  2"),
+         "Invalid quadratic coefficient: x, MPS text at 14:9; the line holds '" + code +
+             "' at 14:1"},
+    };
+    for (const auto& [text, message] : cases)
+      EXPECT_EQ(read(text), "error: translation error: " + message) << code << "\n" << text;
+  }
+  // White space inside a field parts it.
+  EXPECT_EQ(read(with_line(6, "    MARKER  'MAR\tKER'  'INTORG'")),
+            "error: translation error: Invalid coefficient: KER', MPS text at 6:18; the line holds "
+            "'{U+0009}' at 6:17, so it is no marker line");
+  EXPECT_EQ(read(with_line(7, "    x  obj  1  c1  1\u00a05")),
+            "error: translation error: MPS text at 7:22: field '5' is not read: a COLUMNS line "
+            "holds a column and one or two pairs of row and value; the line holds '{U+00A0}' at "
+            "7:21");
 }
 
 struct ErrorCase {
@@ -364,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "section takes none"},
         ErrorCase{"NAME t\n\t \u3000MAX\nROWS\n N obj\n", kT,
                   "translation error: MPS text at 2:4: 'MAX' is no data line: the NAME section "
-                  "takes none"},
+                  "takes none; the line holds '{U+0009}' at 2:1"},
         ErrorCase{"NAME t\n OBJSENSE MAXIMUM\nROWS\n N obj\n", kT,
                   "translation error: MPS text at 2:2: 'OBJSENSE MAXIMUM' is no data line: the "
                   "NAME section takes none, and a header starts in column 1"},
@@ -660,7 +758,8 @@ INSTANTIATE_TEST_SUITE_P(
             at("3:7", "field '5' is not read", ": a ROWS line holds a row type and a row name")},
         LostLineCase{"ROWS\n N obj\n\tE\u3000c1 \u00e9 7\n",
                      at("3:7", "field '\u00e9' is not read",
-                        ": a ROWS line holds a row type and a row name")},
+                        ": a ROWS line holds a row type and a row name; the line holds '{U+0009}' "
+                        "at 3:1")},
         LostLineCase{"ROWS\n N obj\n L c1 \u200b5\n",
                      at("3:7", "field '{U+200B}5' is not read",
                         ": a ROWS line holds a row type and a row name")},
@@ -695,7 +794,8 @@ INSTANTIATE_TEST_SUITE_P(
         LostLineCase{"ROWS\n N obj\n\tQCMATRIX c\n",
                      at("3:2",
                         "'QCMATRIX c' is no data line: a ROWS line holds a row type and a "
-                        "row name, and a header starts in column 1")},
+                        "row name, and a header starts in column 1; the line holds '{U+0009}' at "
+                        "3:1")},
         LostLineCase{"ROWS\n N obj\nCOLUMNS\n x obj 1\n RHS\n",
                      at("5:2", "'RHS' is no data line", kColumnsShape) +
                          ", and a header starts in column 1"},
