@@ -12,10 +12,10 @@
 #include "bench.hpp"
 #include "core/model/model.hpp"
 #include "poll_timing.hpp"
-#include "transpiler/if_else.hpp"
-#include "unconstrained_steps.hpp"
 #include "transform/transformation/binary_spin/binary_spin_pass.hpp"
 #include "transform/transformation/reduce_inverted_binary/reduce_inverted_binary_pass.hpp"
+#include "transpiler/if_else.hpp"
+#include "unconstrained_steps.hpp"
 
 namespace {
 
@@ -86,10 +86,9 @@ const Model& binary_rows() {
   return m;
 }
 
-#define OV_PASS_BENCH(var, name, model_fn, ...)                                          \
-  const bench::Register var(name, [](std::string_view n) {                               \
-    run(n, model_fn(), std::vector<PassStep>{__VA_ARGS__});                              \
-  })
+#define OV_PASS_BENCH(var, name, model_fn, ...) \
+  const bench::Register var(                    \
+      name, [](std::string_view n) { run(n, model_fn(), std::vector<PassStep>{__VA_ARGS__}); })
 
 OV_PASS_BENCH(kBinarySpin, "pass_interrupt/binary_spin_2e6", binary_rows,
               step<BinarySpinPass>(Vtype::Spin, std::nullopt));

@@ -123,8 +123,8 @@ inline void measure_polls(std::string_view name, const std::string& size,
   }
   (void)ov::set_interrupt_hook(nullptr);
   report(std::string(name) + ".poll_gap", size, seconds(gap), 1);
-  report(std::string(name) + ".stop", size + " " + std::to_string(polls) + " polls",
-         seconds(stop), 1);
+  report(std::string(name) + ".stop", size + " " + std::to_string(polls) + " polls", seconds(stop),
+         1);
 }
 
 }  // namespace bench

@@ -37,8 +37,7 @@ Model model(int comparators) {
   Model m = Model::with_new_environment("m");
   const uint64_t shape[] = {kSize};
   const std::vector<uint32_t> x =
-      Environment::add_variables(m.environment, "x", shape, "_", Vtype::Binary, std::nullopt,
-                                 false)
+      Environment::add_variables(m.environment, "x", shape, "_", Vtype::Binary, std::nullopt, false)
           .value();
   const std::vector<uint32_t> y =
       Environment::add_variables(m.environment, "y", shape, "_", Vtype::Integer,
@@ -79,11 +78,11 @@ std::vector<Case> cases() {
     auto holds = std::make_shared<const IfElseCondition>(
         [](const Model&, const PassContext&) -> Result<bool> { return true; });
     return std::make_shared<IfElseControlFlowPass>(
-        IfElseControlFlowPass::make(holds, {step<ChangeSensePass>(Sense::Max)}, {}, "ie")
-            .value());
+        IfElseControlFlowPass::make(holds, {step<ChangeSensePass>(Sense::Max)}, {}, "ie").value());
   };
   return {
-      {"binary-spin", 3, [] { return std::vector{step<BinarySpinPass>(Vtype::Spin, std::nullopt)}; }},
+      {"binary-spin", 3,
+       [] { return std::vector{step<BinarySpinPass>(Vtype::Spin, std::nullopt)}; }},
       {"integer-to-binary", 3, [] { return std::vector{step<IntegerToBinaryPass>()}; }},
       {"reduce-inverted-binary", 3, [] { return std::vector{step<ReduceInvertedBinaryPass>()}; }},
       {"change-sense", 3, [] { return std::vector{step<ChangeSensePass>(Sense::Max)}; }},
@@ -99,9 +98,12 @@ std::vector<Case> cases() {
        }},
       {"the steps to unconstrained binary form", 3,
        [] {
-         return std::vector{step<ReduceInvertedBinaryPass>(), step<GeToLeConstraintsPass>(),
-                            step<MinValueForConstraintAnalysis>(), step<LeToEqConstraintsPass>(),
-                            step<IntegerToBinaryPass>(), step<MaxBiasAnalysis>(),
+         return std::vector{step<ReduceInvertedBinaryPass>(),
+                            step<GeToLeConstraintsPass>(),
+                            step<MinValueForConstraintAnalysis>(),
+                            step<LeToEqConstraintsPass>(),
+                            step<IntegerToBinaryPass>(),
+                            step<MaxBiasAnalysis>(),
                             step<EqualityConstraintsToQuadraticPenaltyPass>(1.0)};
        }},
       {"specs", 3, [] { return std::vector{step<SpecsAnalysis>()}; }},
@@ -134,8 +136,7 @@ TEST(PassInterruptTest, EveryPassStopsAtEveryPoll) {
     const std::vector<PassStep> steps = c.steps();
     const uint64_t before = content_hash(base).value();
     const Model unhooked = run(base, steps).value();
-    const auto [ran, polls] = testing::stop_at_every_poll([&] { return run(base, steps); },
-                                                          [&] {});
+    const auto [ran, polls] = testing::stop_at_every_poll([&] { return run(base, steps); }, [&] {});
     EXPECT_GT(polls, 2);
     EXPECT_EQ(content_hash(*ran).value(), content_hash(unhooked).value());
     EXPECT_EQ(content_hash(base).value(), before);
