@@ -133,8 +133,10 @@ Status expression_text(ModelTextWriter& w, const Expression& expr) {
       for (const OneVarTerm& entry : row.neighborhood) {
         OV_TRY(w.step());
         if (entry.bias == 0.0) continue;
-        term(entry.bias,
-             OV_TRY(variable_name(env, row.idx)) + " * " + OV_TRY(variable_name(env, entry.idx)));
+        std::string pair = OV_TRY(variable_name(env, row.idx));
+        pair += " * ";
+        pair += OV_TRY(variable_name(env, entry.idx));
+        term(entry.bias, pair);
       }
     }
   }

@@ -124,7 +124,8 @@ Result<std::string> describe(const IfElseControlFlowPass& self) {
 // ---- PyControlFlowPlan ----
 
 PyResult<ControlFlowPlan> new_plan(std::string_view name, PipelineOrPassVec steps) {
-  return ControlFlowPlan{std::string(name), OV_TRY(steps.steps())};
+  std::vector<PassStep> converted = OV_TRY(steps.steps());
+  return ControlFlowPlan{std::string(name), std::move(converted)};
 }
 
 std::string_view plan_name(const ControlFlowPlan& self) { return self.name; }

@@ -89,7 +89,8 @@ struct FromPy<StepsArg> {
 namespace {
 
 PyResult<PassPipeline> new_pipeline(std::string_view name, StepsArg steps) {
-  return PassPipeline{std::string(name), OV_TRY(passes_to_dyn(steps.passes, kPipelineLevel))};
+  std::vector<PassStep> converted = OV_TRY(passes_to_dyn(steps.passes, kPipelineLevel));
+  return PassPipeline{std::string(name), std::move(converted)};
 }
 
 std::string_view pipeline_name(const PassPipeline& self) { return self.name; }

@@ -34,7 +34,8 @@ Result<double> max_bias(const Expression& objective, InterruptPoll& poll) {
 PassStatus MaxBiasAnalysis::run(const Model& model, const PassContext&,
                                 PassContext& context) const {
   InterruptPoll poll;
-  context.insert_value(std::string(kMaxBiasId), OV_TRY_EXTERNAL(max_bias(model.objective, poll)));
+  const double largest = OV_TRY_EXTERNAL(max_bias(model.objective, poll));
+  context.insert_value(std::string(kMaxBiasId), largest);
   return {};
 }
 

@@ -198,7 +198,8 @@ PassResult<Solution> BinarySpinPass::backward(const BinarySpinArtifact& artifact
 
 PassResult<ErasedArtifact> BinarySpinPass::run(Model& model, const PassContext&) const {
   const BinarySpinReplacements replaced = OV_TRY(replace(model));
-  return ErasedArtifact{std::string(kBinarySpinId), OV_TRY_EXTERNAL(replaced.encode())};
+  Bytes data = OV_TRY_EXTERNAL(replaced.encode());
+  return ErasedArtifact{std::string(kBinarySpinId), std::move(data)};
 }
 
 }  // namespace ov

@@ -53,7 +53,8 @@ PassResult<Solution> ChangeSensePass::backward(const ChangeSenseArtifact& artifa
 
 PassResult<ErasedArtifact> ChangeSensePass::run(Model& model, const PassContext&) const {
   const ChangeSenseArtifact artifact = OV_TRY(apply(sense_, model));
-  return ErasedArtifact{std::string(kChangeSenseId), OV_TRY_EXTERNAL(artifact.encode())};
+  Bytes data = OV_TRY_EXTERNAL(artifact.encode());
+  return ErasedArtifact{std::string(kChangeSenseId), std::move(data)};
 }
 
 }  // namespace ov

@@ -244,7 +244,8 @@ PassResult<Solution> IntegerToBinaryPass::backward_from_lists(const IntegerToBin
 
 PassResult<ErasedArtifact> IntegerToBinaryPass::run(Model& model, const PassContext&) const {
   const IntegerExpansions expansions = OV_TRY(expand(model));
-  return ErasedArtifact{std::string(kIntegerToBinaryId), OV_TRY_EXTERNAL(expansions.encode())};
+  Bytes data = OV_TRY_EXTERNAL(expansions.encode());
+  return ErasedArtifact{std::string(kIntegerToBinaryId), std::move(data)};
 }
 
 }  // namespace ov

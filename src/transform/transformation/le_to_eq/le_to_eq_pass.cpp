@@ -356,7 +356,8 @@ PassResult<Solution> LeToEqConstraintsPass::backward(const LeToEqConstraintsArti
 PassResult<ErasedArtifact> LeToEqConstraintsPass::run(Model& model,
                                                       const PassContext& context) const {
   LeToEqConstraintsArtifact artifact{OV_TRY(apply(model, context))};
-  return ErasedArtifact{std::string(kEqualityPenaltyId), OV_TRY_EXTERNAL(artifact.encode())};
+  Bytes data = OV_TRY_EXTERNAL(artifact.encode());
+  return ErasedArtifact{std::string(kEqualityPenaltyId), std::move(data)};
 }
 
 }  // namespace ov
