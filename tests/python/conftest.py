@@ -20,9 +20,10 @@ from orvela import _ov  # noqa: E402
 
 
 # The memory one worker may hold at once: the inputs of the Ctrl-C tables, one at a time, and what
-# a call on them builds (seen: 3.8 GB; 4.2 GB under AddressSanitizer, where the shape tables take
-# a quarter of their inputs and every object's memory is left to malloc).
-WORKER_BYTES = (5 if os.environ.get("ORVELA_SANITIZED") == "1" else 4) << 30
+# a call on them builds (seen: 4.8 GB, an if-else pass whose condition copies a model of 3.6 M rows;
+# 4.2 GB under AddressSanitizer, where the tables take a quarter of their inputs and every object's
+# memory is left to malloc).
+WORKER_BYTES = 5 << 30
 
 
 def pytest_xdist_auto_num_workers(config):
