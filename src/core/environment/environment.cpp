@@ -183,6 +183,13 @@ void Environment::remove_variable(uint32_t idx) {
   publish_prefix();
 }
 
+void Environment::remove_newest(uint32_t first) noexcept {
+  registered_prefix_.store(0);
+  for (uint32_t idx = first; idx < next_idx_; ++idx) unlink_twin(idx);
+  variables_.erase_from(first);
+  publish_prefix();
+}
+
 void Environment::remove_variables(std::span<const uint32_t> indices) {
   registered_prefix_.store(0);
   for (const uint32_t idx : indices) unlink_twin(idx);

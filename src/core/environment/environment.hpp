@@ -157,6 +157,9 @@ class Environment {
   /// new twin and bytes never bring the removed one back. (A twin left without its binary
   /// variable keeps its link: reading it reports the missing variable.)
   void remove_variable(uint32_t idx);
+  /// Removes the variables of index `first` and above, the newest, as taking back a batch of
+  /// additions does: `remove_variable` for each, in a time that does not grow with the others.
+  void remove_newest(uint32_t first) noexcept;
   /// `remove_variable` for each index (unregistered ones skipped) in one pass over the
   /// variables, where one call per index would shift the insertion order each time.
   void remove_variables(std::span<const uint32_t> indices);

@@ -192,9 +192,9 @@ Result<std::vector<uint32_t>> Environment::add_variables(const EnvHandle& env,
       poll));
   const uint32_t next_before = guard->next_idx_;
   // The batch's variables hold the indices from `next_before` on (a fallback name takes the
-  // next index too), so they go newest first, each the last record: nothing allocates.
+  // next index too): the newest records, which go without allocating.
   const auto take_back = [&]() noexcept {
-    for (uint32_t idx = guard->next_idx_; idx-- > next_before;) guard->remove_variable(idx);
+    guard->remove_newest(next_before);
     guard->set_next_idx(next_before);
   };
   std::vector<uint64_t> index(shape.size(), 0);

@@ -264,6 +264,35 @@ void VariableTable::erase(uint32_t idx) {
   }
 }
 
+void VariableTable::erase_from(uint32_t first) noexcept {
+  const size_t keep =
+      indices_.empty()
+          ? std::min<size_t>(first, size_)
+          : static_cast<size_t>(std::lower_bound(indices_.begin(), indices_.end(), first) -
+                                indices_.begin());
+  const size_t count = size_ - keep;
+  const bool reindex = count > keep / 8;
+  if (!reindex) {
+    for (size_t pos = size_; pos-- > keep;) {
+      unlink_name(probe(at(pos).name, name_hash(at(pos).name)));
+    }
+  }
+  while (size_ > keep) {
+    --size_;
+    if (!indices_.empty()) {
+      if (const uint32_t idx = indices_.back(); idx < positions_.size()) positions_[idx] = 0;
+      indices_.pop_back();
+    }
+    blocks_.back().pop_back();
+    if (blocks_.back().empty()) blocks_.pop_back();
+  }
+  if (reindex && !slots_.empty()) {
+    // The same capacity: nothing allocates, and a poll that never stops cannot fail.
+    InterruptPoll never = InterruptPoll::never();
+    (void)index_names(slots_.size(), nullptr, slots_, tags_, never);
+  }
+}
+
 void VariableTable::erase_all(std::span<const uint32_t> indices) {
   // Allocations first (the marks, the index list), so nothing changes when one fails.
   std::vector<bool> gone(size_, false);

@@ -131,6 +131,10 @@ class VariableTable {
   void insert_new(uint32_t idx, Variable&& variable, NameSlot where);
   /// Removes the variable of `idx` if present, keeping the order of the others (linear time).
   void erase(uint32_t idx);
+  /// Removes the variables of index `first` and above, the newest records, as taking back a
+  /// batch of additions does. Unlinking a name reads its neighbours' records at random, so where
+  /// the records kept are not many times those removed, the kept names are indexed anew in place.
+  void erase_from(uint32_t first) noexcept;
   /// `erase` for each of `indices` (absent ones and repeats skipped) in one pass over the
   /// records, where one `erase` per index would shift the tail each time.
   void erase_all(std::span<const uint32_t> indices);

@@ -473,21 +473,39 @@ TEST(AddVariablesTest, ShapesNamesAndFailures) {
       ErrorKind::UnsupportedOperation);
 }
 
+// A stop at any poll takes the batch back, whether it removes few names beside many kept ones or
+// many beside few, from an environment with a gap and a twin: it is left as it was.
 TEST(AddVariablesTest, InterruptTakesBackTheBatch) {
-  EnvHandle env = Environment::create();
-  ASSERT_TRUE(Environment::add_variable(env, "kept", Vtype::Binary, std::nullopt));
-  const uint64_t many[] = {20'000};
-  testing::InterruptAfter stop(3);
-  EXPECT_EQ(Environment::add_variables(env, "v", many, ",", Vtype::Binary, std::nullopt, false)
-                .error()
-                .kind(),
-            ErrorKind::Interrupted);
-  EXPECT_EQ(Environment::len(env), 1u);
-  EXPECT_EQ(env.read()->next_idx(), 1u);
-  EXPECT_FALSE(Environment::get(env, "v0"));
-  // The taken-back batch leaves the prefix as before it.
-  EXPECT_TRUE(Environment::surely_registered(env, 0));
-  EXPECT_FALSE(Environment::surely_registered(env, 1));
+  for (const int kept : {1, 100'000}) {
+    SCOPED_TRACE(::testing::Message() << kept << " kept");
+    EnvHandle env = Environment::create();
+    for (int i = 0; i < kept; ++i) {
+      ASSERT_TRUE(
+          Environment::add_variable(env, "k" + std::to_string(i), Vtype::Binary, std::nullopt));
+    }
+    ASSERT_TRUE(VarRef(env, 0).invert());
+    if (kept > 1) env.write()->remove_variable(1);
+    const Environment before = *env.read();
+    const uint32_t next = before.next_idx();
+    const bool last_registered = Environment::surely_registered(env, next - 1);
+    const uint64_t many[] = {100'000};
+    const auto [done, polls] = testing::stop_at_every_poll(
+        [&] {
+          return Environment::add_variables(env, "v", many, ",", Vtype::Binary, std::nullopt,
+                                            false);
+        },
+        [&] {
+          ASSERT_TRUE(*env.read() == before);
+          EXPECT_FALSE(Environment::get(env, "v0"));
+          EXPECT_TRUE(Environment::get(env, "k0"));
+          // The taken-back batch leaves the prefix as before it.
+          EXPECT_EQ(Environment::surely_registered(env, next - 1), last_registered);
+          EXPECT_FALSE(Environment::surely_registered(env, next));
+        });
+    EXPECT_GT(polls, 5);
+    EXPECT_EQ(done->size(), 100'000u);
+    EXPECT_EQ(env.read()->find(done->back())->name, "v99999");
+  }
 }
 
 }  // namespace

@@ -122,6 +122,38 @@ TEST(VariableTableTest, EraseAllMatchesSingleErases) {
   }
 }
 
+// Removing the newest records matches removing them one by one, whether the kept names are
+// indexed anew (many removed) or the removed ones unlinked (few), in dense and sparse tables;
+// the removed names are free again.
+TEST(VariableTableTest, EraseFromMatchesSingleErases) {
+  for (const bool sparse : {false, true}) {
+    for (const uint32_t kept : {0u, 1u, 1500u, 2900u, 2999u, 3000u}) {
+      VariableTable from;
+      std::map<uint32_t, std::string> want;
+      for (uint32_t i = 0; i < 3000; ++i) {
+        const uint32_t idx = sparse ? 3 * i + 1 : i;
+        ASSERT_TRUE(from.insert(idx, record("v" + std::to_string(idx))));
+        want[idx] = "v" + std::to_string(idx);
+      }
+      VariableTable single = from;
+      const uint32_t first = sparse ? 3 * kept : kept;
+      for (uint32_t idx = 9000; idx-- > first;) {
+        single.erase(idx);
+        want.erase(idx);
+      }
+      from.erase_from(first);
+      expect_same(from, want);
+      EXPECT_TRUE(from == single);
+      const uint32_t next = sparse ? 3 * kept + 1 : kept;
+      if (kept < 3000) {
+        EXPECT_FALSE(from.index_of("v" + std::to_string(next)).has_value());
+        ASSERT_TRUE(from.insert(next, record("v" + std::to_string(next))));
+        EXPECT_EQ(from.index_of("v" + std::to_string(next)), next);
+      }
+    }
+  }
+}
+
 // The polled removal builds the table anew: it matches the removal in place (records, order,
 // names and the unlinked counterparts), keeps taking variables, and a stop at any poll leaves the
 // table as it was, or, when asked, empty. Removals from the first block, from a later one (the
