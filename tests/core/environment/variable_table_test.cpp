@@ -88,6 +88,15 @@ TEST(VariableTableTest, DenseGrowthRemovalAndGaps) {
   EXPECT_EQ(t.find(gap)->bounds.upper.value(), 2.0);
 }
 
+// 3000 records named after their indices, 0, 1, 2, ... or, sparse, 1, 4, 7, ...
+void fill_numbered(bool sparse, VariableTable& t, std::map<uint32_t, std::string>& want) {
+  for (uint32_t i = 0; i < 3000; ++i) {
+    const uint32_t idx = sparse ? 3 * i + 1 : i;
+    ASSERT_TRUE(t.insert(idx, record("v" + std::to_string(idx))));
+    want[idx] = "v" + std::to_string(idx);
+  }
+}
+
 // Removing many at once matches removing them one by one: dense tables, a removed tail (which
 // keeps the table dense), sparse tables, absent indices and repeats.
 TEST(VariableTableTest, EraseAllMatchesSingleErases) {
@@ -96,11 +105,7 @@ TEST(VariableTableTest, EraseAllMatchesSingleErases) {
     for (const bool tail_only : {false, true}) {
       VariableTable many;
       std::map<uint32_t, std::string> want;
-      for (uint32_t i = 0; i < 3000; ++i) {
-        const uint32_t idx = sparse ? 3 * i + 1 : i;
-        ASSERT_TRUE(many.insert(idx, record("v" + std::to_string(idx))));
-        want[idx] = "v" + std::to_string(idx);
-      }
+      ASSERT_NO_FATAL_FAILURE(fill_numbered(sparse, many, want));
       VariableTable single = many;
       std::vector<uint32_t> gone;
       for (int k = 0; k < 400; ++k) {
@@ -130,11 +135,7 @@ TEST(VariableTableTest, EraseFromMatchesSingleErases) {
     for (const uint32_t kept : {0u, 1u, 1500u, 2900u, 2999u, 3000u}) {
       VariableTable from;
       std::map<uint32_t, std::string> want;
-      for (uint32_t i = 0; i < 3000; ++i) {
-        const uint32_t idx = sparse ? 3 * i + 1 : i;
-        ASSERT_TRUE(from.insert(idx, record("v" + std::to_string(idx))));
-        want[idx] = "v" + std::to_string(idx);
-      }
+      ASSERT_NO_FATAL_FAILURE(fill_numbered(sparse, from, want));
       VariableTable single = from;
       const uint32_t first = sparse ? 3 * kept : kept;
       for (uint32_t idx = 9000; idx-- > first;) {
