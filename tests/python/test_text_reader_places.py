@@ -90,6 +90,52 @@ def test_a_quoted_code_gives_its_place(cls, text, error, message):
     assert str(info.value) == message
 
 
+# A refusal whose line holds a character that does not show ends with it and its place, unless
+# the refusal stands at that character and its own words show its code: standing at it is not
+# enough. The refusals that quote it show it once.
+OBJECTIVES = "Multiple objectives found in LP file. Only a single objective is supported."
+START = "constraint name invalid: constraint names must start with an alphabetical character, is "
+
+
+@pytest.mark.parametrize("cls, text, error, message", [
+    # Placed at the character without quoting it.
+    (LP, "Minimize\n x\nMaximize\n\u200b y\nEnd\n", _ov.PyTranslationError,
+     f"translation error: {OBJECTIVES}, LP text at 4:1; the line holds '{{U+200B}}' at 4:1"),
+    (LP, "Minimize\n obj: x\nMinimize\n\u00ad\nEnd\n", _ov.PyTranslationError,
+     f"translation error: {OBJECTIVES}, LP text at 4:1; the line holds '{{U+00AD}}' at 4:1"),
+    (LP, "Minimize\n obj: x\n \u200bo2: y\nEnd\n", _ov.PyTranslationError,
+     f"translation error: {OBJECTIVES}, LP text at 3:2; the line holds '{{U+200B}}' at 3:2"),
+    (LP, "Minimize\n x\nMaximize\n y \u2060\nEnd\n", _ov.PyTranslationError,
+     f"translation error: {OBJECTIVES}, LP text at 4:2; the line holds '{{U+2060}}' at 4:4"),
+    # A note that adds something stays after it.
+    (LP, "Minimize\n obj: x\nSub\tject To\n\u200bc: x >= 1\nEnd\n", _ov.PyTranslationError,
+     f"translation error: {OBJECTIVES}, LP text at 4:1; the line holds '{{U+200B}}' at 4:1; "
+     "'Sub{U+0009}ject To' at 3:4 holds an invisible character, so it is no header"),
+    # The start rule of constraint names names the first character, and stands there.
+    (LP, "Minimize\n x\nSubject To\n _\u200bc: x >= 1\nEnd\n", _ov.PyIllegalConstraintNameError,
+     f"{START}_, LP text at 4:2; the line holds '{{U+200B}}' at 4:3"),
+    (MPS, "NAME m\nROWS\n N obj\n L _c\u200b1\nCOLUMNS\n x obj 1\nENDATA\n",
+     _ov.PyIllegalConstraintNameError,
+     f"{START}_, MPS text at 4:4; the line holds '{{U+200B}}' at 4:6"),
+    # Quoting the character at its place shows it once.
+    (LP, "Minimize\n x\nSubject To\n \u200bc: x >= 1\nEnd\n", _ov.PyIllegalConstraintNameError,
+     f"{START}{{U+200B}}, LP text at 4:2"),
+    (MPS, "NAME m\nROWS\n N obj\n L \u200bc1\nCOLUMNS\n x obj 1\nENDATA\n",
+     _ov.PyIllegalConstraintNameError, f"{START}{{U+200B}}, MPS text at 4:4"),
+    (LP, "Minimize\n x\nSubject To\n inf\u200b: x >= 1\nEnd\n", _ov.PyIllegalConstraintNameError,
+     "constraint name invalid: constraint names cannot start with one of 'inf, nan', is "
+     "inf{U+200B}, LP text at 4:5"),
+    (LP, "Minimize\n x \u200b y\nEnd\n", _ov.PyTranslationError,
+     "translation error: Unexpected character: {U+200B}, LP text at 2:4"),
+    (MPS, "NAME m\nROWS\n N obj\n \u200b c1\n", _ov.PyTranslationError,
+     "translation error: Invalid row type '{U+200B}', MPS text at 4:2"),
+])
+def test_a_refusal_shows_the_character_of_its_line_once(cls, text, error, message):
+    with pytest.raises(error) as info:
+        cls.to_ov(text)
+    assert str(info.value) == message
+
+
 @pytest.mark.parametrize("number, objective", [
     ("6.62E+2d6", "662 d6 + y"),
     ("1.5E+2d3", "150 d3 + y"),

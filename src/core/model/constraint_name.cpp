@@ -14,12 +14,9 @@ Status validate_constraint_name(std::optional<std::string_view> name) {
   if (text.empty()) {
     return fail(Error::constraint_name_invalid("constraint names cannot be empty strings"));
   }
-  size_t length = 0;
-  const char32_t first = decode_utf8(text, length);
-  const bool ascii_letter = (first >= U'a' && first <= U'z') || (first >= U'A' && first <= U'Z');
-  if (!ascii_letter && (first < 0x80 || !is_alphabetic(first))) {
+  if (const std::string_view first = refused_first_character(text); !first.empty()) {
     std::string message = "constraint names must start with an alphabetical character, is ";
-    message += quoted(text.substr(0, length));
+    message += quoted(first);
     return fail(Error::constraint_name_invalid(std::move(message)));
   }
   const std::string lower = to_lower(text);
@@ -29,6 +26,15 @@ Status validate_constraint_name(std::optional<std::string_view> name) {
     return fail(Error::constraint_name_invalid(std::move(message)));
   }
   return {};
+}
+
+std::string_view refused_first_character(std::string_view name) {
+  if (name.empty()) return {};
+  size_t length = 0;
+  const char32_t first = decode_utf8(name, length);
+  const bool ascii_letter = (first >= U'a' && first <= U'z') || (first >= U'A' && first <= U'Z');
+  if (ascii_letter || (first >= 0x80 && is_alphabetic(first))) return {};
+  return name.substr(0, length);
 }
 
 }  // namespace ov

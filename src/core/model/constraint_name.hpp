@@ -14,4 +14,9 @@ namespace ov {
 /// `quoted` does.
 [[nodiscard]] Status validate_constraint_name(std::optional<std::string_view> name);
 
+/// The first character of `name` (a byte of broken UTF-8) where no constraint name may start
+/// with it, as it is neither an ASCII letter nor Unicode Alphabetic: the one character of the
+/// name that this rule's refusal quotes. Empty otherwise, for an empty name too.
+[[nodiscard]] std::string_view refused_first_character(std::string_view name);
+
 }  // namespace ov

@@ -3,31 +3,56 @@
 
 #include <string>
 
+#include "core/model/constraint_name.hpp"
 #include "translate/model/text_scan.hpp"
 
 namespace ov {
 
-std::string hidden_in_line(std::string_view text, std::string_view line, const char* at) {
+std::string_view TextPlace::note_after(std::string_view words) const {
+  if (!code_here.empty() && words.find(code_here) != std::string_view::npos) return {};
+  return note;
+}
+
+std::string TextPlace::ended(std::string words) const {
+  const std::string_view end = note_after(words);
+  words += end;
+  return words;
+}
+
+TextPlace place_in_line(std::string where, std::string_view text, std::string_view line,
+                        const char* at) {
   const char* hidden = first_hidden(line);
-  if (hidden == nullptr || hidden == at) return {};
+  if (hidden == nullptr) return {std::move(where), {}, {}};
   const std::string_view rest = line.substr(static_cast<size_t>(hidden - line.data()));
-  return "; the line holds '" + quoted(first_char(rest)) + "' at " + text_place(text, hidden);
+  std::string code = quoted(first_char(rest));
+  std::string note = "; the line holds '" + code + "' at " + text_place(text, hidden);
+  if (hidden != at) code.clear();
+  return {std::move(where), std::move(note), std::move(code)};
 }
 
 Error with_quoted_name(Error error, const TextPlace& place) {
-  const std::string where = place.where + place.note;
   switch (error.kind()) {
-    case ErrorKind::VariableNameInvalid:
-      return Error::variable_name_invalid(error.text(), error.detail() + where);
+    case ErrorKind::VariableNameInvalid: {
+      // The message shows the quoted name before the detail.
+      std::string detail = error.detail() + place.where;
+      detail += place.note_after(error.text() + detail);
+      return Error::variable_name_invalid(error.text(), std::move(detail));
+    }
     case ErrorKind::ConstraintNameInvalid:
-      return Error::constraint_name_invalid(error.text() + where);
+      return Error::constraint_name_invalid(place.ended(error.text() + place.where));
     case ErrorKind::DuplicateConstraintName:
-      return Error::duplicate_constraint_name(quoted(error.text()) + where);
+      return Error::duplicate_constraint_name(place.ended(quoted(error.text()) + place.where));
     case ErrorKind::VariableNotExisting:
-      return Error::variable_not_existing(quoted(error.text()) + where);
+      return Error::variable_not_existing(place.ended(quoted(error.text()) + place.where));
     default:
       return error;
   }
+}
+
+const char* name_error_place(const Error& error, std::string_view name) {
+  if (error.kind() == ErrorKind::ConstraintNameInvalid && !refused_first_character(name).empty())
+    return name.data();
+  return quoted_place({name}, name.data());
 }
 
 const char* quoted_place(std::initializer_list<std::string_view> quotes, const char* otherwise) {

@@ -11,28 +11,46 @@
 namespace ov {
 
 /// Where a refusal stands in the text it reads, as its message gives it: `where` after the
-/// message's first words (", LP text at 4:6"), `note` at its end (`hidden_in_line`). Both are
-/// empty where the place is not known.
+/// message's first words (", LP text at 4:6"), and the note on its line at its end (`ended`).
+/// All are empty where the place is not known.
 struct TextPlace {
   std::string where;
+  /// "; the line holds '{U+200B}' at {line}:{column}": the first character of the refusal's line
+  /// that does not show, which may be the cause of a refusal that names something else; empty
+  /// when the line holds none.
   std::string note;
+  /// The code of that character as a quote shows it ("{U+200B}") where the refusal stands at
+  /// it; else empty.
+  std::string code_here;
+
+  /// `note`, or nothing where `words`, the refusal's message up to its end, show the note's
+  /// character already: the refusal stands at that character and its words show its code, as a
+  /// refusal that quotes it does (a quote is placed at the first character that does not show in
+  /// it). Standing at the character is not enough: a refusal may stand at a character it does not
+  /// quote ("Multiple objectives found ...").
+  [[nodiscard]] std::string_view note_after(std::string_view words) const;
+  /// `words` with `note_after(words)` at their end.
+  [[nodiscard]] std::string ended(std::string words) const;
 };
 
-/// "; the line holds '{U+200B}' at {line}:{column}", the end of a refusal placed at `at`, a
-/// character of `line`, itself a line of `text`: the first character of the line that does not
-/// show, which may be the cause of a refusal that names something else. Empty when the line holds
-/// none, and when `at` is that character: a refusal that quotes such a character is placed at
-/// the first it shows, so it shows this one already.
-[[nodiscard]] std::string hidden_in_line(std::string_view text, std::string_view line,
-                                         const char* at);
+/// The place of a refusal at `at`, a character of `line`, itself a line of `text`: `where` as
+/// given (", LP text at 4:6"), and the note on the first character of the line that does not
+/// show.
+[[nodiscard]] TextPlace place_in_line(std::string where, std::string_view text,
+                                      std::string_view line, const char* at);
 
 /// A name error of the core (`VariableNameInvalid`, `ConstraintNameInvalid`,
 /// `DuplicateConstraintName`, `VariableNotExisting`) about a name of the text, with the name
-/// quoted (a character that does not show as its code) and `place`, the name's place in the
-/// text, after it; any other error as it is. The kind is kept, so the exception a caller catches
-/// stays the same. The name rules' errors come quoted from the core already and only gain the
-/// place.
+/// quoted (a character that does not show as its code) and `place`, the place of the name's
+/// character that the error names (`name_error_place`), after it, ended as `TextPlace::ended`
+/// ends it; any other error as it is. The kind is kept, so the exception a caller catches stays
+/// the same. The name rules' errors come quoted from the core already and only gain the place.
 [[nodiscard]] Error with_quoted_name(Error error, const TextPlace& place);
+
+/// Where a name error of the core about `name`, a name of the text, stands: at the first
+/// character of a name that the rule on how a constraint name starts refuses, the one character
+/// that refusal names ("is _"); else where a quote of the whole name is placed (`quoted_place`).
+[[nodiscard]] const char* name_error_place(const Error& error, std::string_view name);
 
 /// Where a refusal that quotes `quotes`, in this order, is placed: at the first character that
 /// does not show in the first of them that holds one, as the quote then shows its code; else at

@@ -89,10 +89,10 @@ inline bool is_valid_utf8(std::string_view text) {
 /// its end, and reads the result with `refusal`, which gives the refusal's message or nothing.
 /// Every message must show the inserted character by its code ("{U+200B}", broken UTF-8 as
 /// "{U+FFFD}") and give its place ("at {line}:{column}"), as its one place or as one of two where
-/// it names a second line or name too ("...; a row '{U+200B}c1' is declared at 3:4"), or else be
-/// placed at it; but for a character that shows there (`shows_there`), which a message may quote
-/// as it stands. No message may hold the character itself (nor broken UTF-8, for a broken byte),
-/// but for a combining mark.
+/// it names a second line or name too ("...; a row '{U+200B}c1' is declared at 3:4"): standing
+/// at it without showing it is not enough. A character that shows there (`shows_there`) is
+/// exempt, as a message may quote it as it stands. No message may hold the character itself (nor
+/// broken UTF-8, for a broken byte), but for a combining mark.
 inline HiddenPlaces check_hidden_places(
     std::string_view text, const std::function<std::optional<std::string>(std::string)>& refusal) {
   static const std::regex kPlace("\\bat ([0-9]+):([0-9]+)");
@@ -149,10 +149,10 @@ inline HiddenPlaces check_hidden_places(
         report("no place");
       } else if (places.size() > 2) {
         report("more than two places");
-      } else if (message->find(shows ? "{U+" : code) != std::string::npos
-                     ? !placed
-                     : places.front() != expected) {
+      } else if (!shows && message->find(code) == std::string::npos) {
         report(placed ? "the character is not shown" : "placed at " + places.front());
+      } else if (!placed) {
+        report("placed at " + places.front());
       }
     }
   }

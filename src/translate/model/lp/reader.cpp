@@ -19,16 +19,16 @@ constexpr double kEpsilon = 0x1p-52;
 // `at` places the value refused, or is empty.
 [[gnu::cold, gnu::noinline]] Error binary_bound(std::string_view name, double value, bool lower,
                                                 const TextPlace& at) {
-  return Error::translation(std::string("Invalid ") + (lower ? "lower" : "upper") +
-                            " bound for binary variable '" + quoted(name) + "'. Is " +
-                            number_text(value) + ", expected " + (lower ? "0" : "1") + at.where +
-                            at.note);
+  return Error::translation(at.ended(std::string("Invalid ") + (lower ? "lower" : "upper") +
+                                     " bound for binary variable '" + quoted(name) + "'. Is " +
+                                     number_text(value) + ", expected " + (lower ? "0" : "1") +
+                                     at.where));
 }
 
 [[gnu::cold, gnu::noinline]] Error integer_bound(std::string_view name, double value,
                                                  const TextPlace& at) {
-  return Error::translation("Invalid bound for variable '" + quoted(name) + "'. Is " +
-                            number_text(value) + ", expected integer" + at.where + at.note);
+  return Error::translation(at.ended("Invalid bound for variable '" + quoted(name) + "'. Is " +
+                                     number_text(value) + ", expected integer" + at.where));
 }
 
 bool is_finite_side(const LazySide& side) { return side && side->is_finite(); }
@@ -57,6 +57,14 @@ LazyBounds real_bounds(const LpBound& b) {
 // name's code when its quote shows one, as every quoted code is placed.
 TextPlace side_place(const LpProblem& p, std::string_view name, const char* at) {
   return p.placed(quoted_place({name}, at != nullptr ? at : name.data()));
+}
+
+// A name error of the core about `name`, a name of the text: the name quoted, placed at the
+// character the error names.
+[[gnu::cold, gnu::noinline]] Error name_error(const LpProblem& p, Error error,
+                                              std::string_view name) {
+  const TextPlace at = p.placed(name_error_place(error, name));
+  return with_quoted_name(std::move(error), at);
 }
 
 // The type and bounds of one variable; its bounds entry is checked against its type.
@@ -147,7 +155,7 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
       const LpBound& bound = (marks & LpProblem::kBounded) ? p.bounds[id] : none;
       const auto [kind, bounds] = OV_TRY(variable_kind(p, name, marks, bound));
       Result<uint32_t> added = guard->add_variable_unlocked(name, kind, bounds);
-      if (!added) return fail(with_quoted_name(std::move(added).error(), p.placed_quoted(name)));
+      if (!added) return fail(name_error(p, std::move(added).error(), name));
       index[id] = *added;
       vtype[id] = kind;
     }
@@ -160,8 +168,7 @@ Result<Model> read_lp(std::string_view text, std::optional<std::string_view> mis
   AutomaticNames automatic(given_automatic_numbers(p));
   // A name error quotes the name as the text gives it, with its place.
   const auto named = [&](Error error, const LpConstraintDef& def) {
-    return def.name ? with_quoted_name(std::move(error), p.placed_quoted(*def.name))
-                    : std::move(error);
+    return def.name ? name_error(p, std::move(error), *def.name) : std::move(error);
   };
   for (const LpConstraintDef& def : p.constraints) {
     OV_TRY(poll.step(1 + def.lhs_end - def.lhs_begin));

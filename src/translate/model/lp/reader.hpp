@@ -72,7 +72,7 @@ struct LpProblem {
   /// the lines before it anew: for refusals.
   std::string place(const char* at) const;
   /// The place of a refusal at `at`: ", LP text at {line}:{column}", and the note on the first
-  /// character that does not show in the line as read, up to its comment (`hidden_in_line`);
+  /// character that does not show in the line as read, up to its comment (`place_in_line`);
   /// empty where `place` is.
   TextPlace placed(const char* at) const;
   /// `placed` of the first character of `text` that does not show, else of its start.
@@ -114,8 +114,9 @@ struct LpProblem {
 /// one that concerns a place in the text gives it after its first words (", LP text at {}:{}":
 /// of the first quoted character that does not show, else of what it quotes; a refused bound
 /// value's own place, that of a second objective, of an expression's refused token), and ends
-/// with the first character of that line, up to its comment, that does not show, where it is
-/// not placed at that one: "...; the line holds '{U+0009}' at {line}:{column}". A refusal of the
+/// with the first character of that line, up to its comment, that does not show, unless it is
+/// placed at that one and its words show its code: "...; the line holds '{U+0009}' at
+/// {line}:{column}" (`TextPlace::ended`). A refusal of the
 /// text after a line, below the first header, that is no header only for characters in it that
 /// do not show (without them, or with each as a space) names the first such line read: "...;
 /// '{U+200B}Subject To' at {line}:{column} holds an invisible character, so it is no header".
@@ -133,7 +134,8 @@ struct LpProblem {
 /// `Translation` for bounds a binary or integer variable cannot take (with the place of the
 /// value; where the name's quote shows a code, that of the code where the text first names the
 /// variable), the expression builder's errors, and the core's errors for variable and constraint
-/// names (the name quoted, with its place), and `Interrupted` when the interrupt hook asks.
+/// names (the name quoted, with the place of the character the error names: `name_error_place`),
+/// and `Interrupted` when the interrupt hook asks.
 /// A constraint the text does not name is named "c{n}" for the first n from the number of
 /// constraints before it whose name no constraint has and the text gives no constraint.
 /// `missing_file` as for `parse_lp_sections`.

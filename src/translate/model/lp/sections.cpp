@@ -85,14 +85,13 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
 
 // `at` is the place of the second objective, or empty.
 [[gnu::cold, gnu::noinline]] Error multiple_objectives(const TextPlace& at) {
-  return Error::translation(
-      "Multiple objectives found in LP file. Only a single objective is supported." + at.where +
-      at.note);
+  return Error::translation(at.ended(
+      "Multiple objectives found in LP file. Only a single objective is supported." + at.where));
 }
 // The refusals quote the text as `quoted` does; `at` is the place of what they quote (of its
 // first character that does not show, else of its start), or empty.
 [[gnu::cold, gnu::noinline]] Error unsupported_section(std::string_view line, const TextPlace& at) {
-  return Error::translation("Unsupported section '" + quoted(line) + "'" + at.where + at.note);
+  return Error::translation(at.ended("Unsupported section '" + quoted(line) + "'" + at.where));
 }
 // The body's lines are joined by line feeds of the reader's own, which stand as they are.
 [[gnu::cold, gnu::noinline]] Error unexpected_rest(std::string_view body, const TextPlace& at) {
@@ -104,31 +103,31 @@ constexpr std::array<ComparatorText, 6> kComparators{{{"==", Comparator::Eq},
     message += '\n';
     start = end + 1;
   }
-  return Error::translation(message + at.where + at.note);
+  return Error::translation(at.ended(message + at.where));
 }
 [[gnu::cold, gnu::noinline]] Error no_comparator(std::string_view line, const TextPlace& at) {
-  return Error::translation("No comparison operator found in constraint: " + quoted(line) +
-                            at.where + at.note);
+  return Error::translation(
+      at.ended("No comparison operator found in constraint: " + quoted(line) + at.where));
 }
 [[gnu::cold, gnu::noinline]] Error invalid_rhs(std::string_view value, std::string_view line,
                                                const TextPlace& at) {
-  return Error::translation("Invalid RHS value '" + quoted(value) + "' for constraint '" +
-                            quoted(line) + "'" + at.where + at.note);
+  return Error::translation(at.ended("Invalid RHS value '" + quoted(value) + "' for constraint '" +
+                                     quoted(line) + "'" + at.where));
 }
 [[gnu::cold, gnu::noinline]] Error bound_parts(size_t count, bool three_allowed,
                                                std::string_view line, const TextPlace& at) {
-  return Error::translation("invalid bounds with '" + std::to_string(count) + "' parts, expected " +
-                            (three_allowed ? "'2' or '3': " : "'2': ") + quoted(line) + at.where +
-                            at.note);
+  return Error::translation(
+      at.ended("invalid bounds with '" + std::to_string(count) + "' parts, expected " +
+               (three_allowed ? "'2' or '3': " : "'2': ") + quoted(line) + at.where));
 }
 [[gnu::cold, gnu::noinline]] Error unexpected_bounds_entry(std::string_view line,
                                                            const TextPlace& at) {
-  return Error::translation("unexpected bounds entry: " + quoted(line) + at.where + at.note);
+  return Error::translation(at.ended("unexpected bounds entry: " + quoted(line) + at.where));
 }
 [[gnu::cold, gnu::noinline]] Error invalid_bound_value(std::string_view value,
                                                        std::string_view line, const TextPlace& at) {
-  return Error::translation("invalid bound value '" + quoted(value) + "': " + quoted(line) +
-                            at.where + at.note);
+  return Error::translation(
+      at.ended("invalid bound value '" + quoted(value) + "': " + quoted(line) + at.where));
 }
 // The first control character (U+0000 to U+001F) of a constraint name, or null.
 const char* first_control_character(std::string_view name) {
@@ -139,17 +138,17 @@ const char* first_control_character(std::string_view name) {
 // A constraint name holding a control character; `at` places it.
 [[gnu::cold, gnu::noinline]] Error invalid_constraint_name(std::string_view name,
                                                            const TextPlace& at) {
-  return Error::translation("Invalid constraint name '" + quoted(name) + "'" + at.where +
-                            ": an LP constraint name holds no control character" + at.note);
+  return Error::translation(at.ended("Invalid constraint name '" + quoted(name) + "'" + at.where +
+                                     ": an LP constraint name holds no control character"));
 }
 // "8 <= x": the value written first, where a two-part bound takes the name first.
 [[gnu::cold, gnu::noinline]] Error value_first(std::string_view value, std::string_view op,
                                                std::string_view name, std::string_view line,
                                                const TextPlace& at) {
   const std::string_view turned = op == "<=" ? ">=" : op == ">=" ? "<=" : "=";
-  return Error::translation(
+  return Error::translation(at.ended(
       "invalid bound '" + quoted(line) + "': a two-part bound names the variable first, as in '" +
-      quoted(name) + " " + std::string(turned) + " " + quoted(value) + "'" + at.where + at.note);
+      quoted(name) + " " + std::string(turned) + " " + quoted(value) + "'" + at.where));
 }
 
 constexpr std::string_view kNoHeader = "no header such as Minimize, Subject To or End";
@@ -183,9 +182,9 @@ std::string clipped(std::string_view text, bool more) {
 // the first character of its quote that does not show.
 [[gnu::cold, gnu::noinline]] Error text_before_section(const LpProblem& p, std::string_view line) {
   const char* at = quoted_place({clip(line)}, line.data());
-  return Error::translation("LP text before the first section, at " + p.place(at) + ": '" +
-                            quoted(clipped(line, false)) + "' is " + std::string(kNoHeader) +
-                            p.placed(at).note);
+  return Error::translation(p.placed(at).ended("LP text before the first section, at " +
+                                               p.place(at) + ": '" + quoted(clipped(line, false)) +
+                                               "' is " + std::string(kNoHeader)));
 }
 
 std::optional<Section> header_entry(std::string_view upper) {
@@ -933,7 +932,7 @@ TextPlace LpProblem::placed(const char* at) const {
   const size_t comment = line.find('\\');
   if (comment != std::string_view::npos && line.data() + comment > found)
     line = line.substr(0, comment);
-  return {", LP text at " + text_place(source, found), hidden_in_line(source, line, found)};
+  return place_in_line(", LP text at " + text_place(source, found), source, line, found);
 }
 
 TextPlace LpProblem::placed_quoted(std::string_view text) const {

@@ -35,16 +35,16 @@ TextPlace placed_quoted(std::string_view quote, const LpTextPlaces* places) {
   const std::string shown =
       first_hidden(character) == nullptr ? std::string(character) : quoted(character);
   const TextPlace at = placed(character.data(), places);
-  return Error::translation("Unexpected character: " + shown + at.where +
-                            (reason.empty() ? std::string() : ": " + std::string(reason)) +
-                            at.note);
+  return Error::translation(
+      at.ended("Unexpected character: " + shown + at.where +
+               (reason.empty() ? std::string() : ": " + std::string(reason))));
 }
 
 [[gnu::cold, gnu::noinline]] Error invalid_number(std::string_view text, std::string_view reason,
                                                   const LpTextPlaces* places) {
   const TextPlace at = placed(text.data(), places);
-  return Error::translation("Invalid number: " + std::string(text) + at.where + ": " +
-                            std::string(reason) + at.note);
+  return Error::translation(
+      at.ended("Invalid number: " + std::string(text) + at.where + ": " + std::string(reason)));
 }
 
 // The rules a refused name breaks.
@@ -54,8 +54,8 @@ constexpr std::string_view kNameStart = "names start with a letter";
 [[gnu::cold, gnu::noinline]] Error invalid_name(std::string_view word, std::string_view rule,
                                                 const LpTextPlaces* places) {
   const TextPlace at = placed_quoted(word, places);
-  return Error::translation("Invalid name in LP expression: '" + quoted(word) + "' (" +
-                            std::string(rule) + ")" + at.where + at.note);
+  return Error::translation(at.ended("Invalid name in LP expression: '" + quoted(word) + "' (" +
+                                     std::string(rule) + ")" + at.where));
 }
 
 // A character that stands where the text means no LP term, and why: "Unexpected character:
@@ -63,8 +63,8 @@ constexpr std::string_view kNameStart = "names start with a letter";
 [[gnu::cold, gnu::noinline]] Error misplaced(const char* at, std::string_view reason,
                                              const LpTextPlaces* places) {
   const TextPlace place = placed(at, places);
-  return Error::translation("Unexpected character: " + std::string(1, *at) + place.where + ": " +
-                            std::string(reason) + place.note);
+  return Error::translation(place.ended("Unexpected character: " + std::string(1, *at) +
+                                        place.where + ": " + std::string(reason)));
 }
 
 // A comparator character or "/" that a character that does not show follows, which parts it
@@ -74,9 +74,9 @@ constexpr std::string_view kNameStart = "names start with a letter";
                                                 std::string_view reason,
                                                 const LpTextPlaces* places) {
   const TextPlace at = placed(hidden.data(), places);
-  return Error::translation("Unexpected character: " + std::string(1, c) + at.where + ": '" +
-                            quoted(hidden) + "' follows it" +
-                            (reason.empty() ? "" : "; " + std::string(reason)) + at.note);
+  return Error::translation(at.ended("Unexpected character: " + std::string(1, c) + at.where +
+                                     ": '" + quoted(hidden) + "' follows it" +
+                                     (reason.empty() ? "" : "; " + std::string(reason))));
 }
 
 // A group that holds no term: "( )" anywhere, "[ ]" beside a factor (`reason` says which). Read,
@@ -89,8 +89,8 @@ constexpr std::string_view kNameStart = "names start with a letter";
   const std::string shown =
       group.size() <= kShown ? std::string(group) : std::string(group.substr(0, kShown)) + "...";
   const TextPlace at = placed(group.data(), places);
-  return Error::translation("Empty group in LP expression: '" + shown + "'" + at.where + ": " +
-                            std::string(reason) + at.note);
+  return Error::translation(at.ended("Empty group in LP expression: '" + shown + "'" + at.where +
+                                     ": " + std::string(reason)));
 }
 
 // A "^" whose exponent does not follow it: `next` is the text after it, from its next character
@@ -111,16 +111,16 @@ constexpr std::string_view kNameStart = "names start with a letter";
     at = quoted_place({follower}, caret);
   }
   const TextPlace place = placed(at, places);
-  return Error::translation("expected a number after the caret (^) symbol" + place.where + ": " +
-                            reason + place.note);
+  return Error::translation(
+      place.ended("expected a number after the caret (^) symbol" + place.where + ": " + reason));
 }
 
 [[gnu::cold, gnu::noinline]] Error unsupported_power(double exponent, const char* at,
                                                      const LpTextPlaces* places) {
   const TextPlace place = placed(at, places);
   return Error::translation(
-      "LP files do not support powering a variable with a power != 2.0, is '" +
-      number_text(exponent) + "' a number after the caret (^) symbol" + place.where + place.note);
+      place.ended("LP files do not support powering a variable with a power != 2.0, is '" +
+                  number_text(exponent) + "' a number after the caret (^) symbol" + place.where));
 }
 
 // A "/" after a group that "/ 2" does not follow, or a "^" after "/ 2": dividing by anything

@@ -21,20 +21,22 @@ constexpr uint32_t kNone = UINT32_MAX;
 // `at` is the place of what the refusal concerns, or empty; `alike` what it notes besides.
 [[gnu::cold, gnu::noinline]] Error undeclared_row(std::string_view column, std::string_view row,
                                                   const TextPlace& at, std::string_view alike) {
-  return Error::translation("Coefficient of column '" + quoted(column) + "' for undeclared row '" +
-                            quoted(row) + "'" + at.where + std::string(alike) + at.note);
+  return Error::translation(at.ended("Coefficient of column '" + quoted(column) +
+                                     "' for undeclared row '" + quoted(row) + "'" + at.where +
+                                     std::string(alike)));
 }
 [[gnu::cold, gnu::noinline]] Error binary_bound(std::string_view name, double value, bool lower,
                                                 const TextPlace& at) {
-  return Error::translation(std::string("Invalid ") + (lower ? "lower" : "upper") +
-                            " bound for binary variable '" + quoted(name) + "'. Is " +
-                            number_text(value) + ", expected " + (lower ? "0" : "1") + at.where +
-                            at.note);
+  return Error::translation(at.ended(std::string("Invalid ") + (lower ? "lower" : "upper") +
+                                     " bound for binary variable '" + quoted(name) + "'. Is " +
+                                     number_text(value) + ", expected " + (lower ? "0" : "1") +
+                                     at.where));
 }
 [[gnu::cold, gnu::noinline]] Error integer_bound(std::string_view name, double value,
                                                  const TextPlace& at) {
-  return Error::translation("Invalid bound for integer variable '" + quoted(name) + "'. Is " +
-                            number_text(value) + ", expected integer" + at.where + at.note);
+  return Error::translation(at.ended("Invalid bound for integer variable '" + quoted(name) +
+                                     "'. Is " + number_text(value) + ", expected integer" +
+                                     at.where));
 }
 
 bool fractional(const Bound& b) {
@@ -53,6 +55,14 @@ Bound whole(const Bound& b) {
 // name's code when its quote shows one, as every quoted code is placed.
 TextPlace side_place(std::string_view text, std::string_view name, const char* at) {
   return placed_at(text, quoted_place({name}, at != nullptr ? at : name.data()));
+}
+
+// A name error of the core about `name`, a name of `text`: the name quoted, placed at the
+// character the error names.
+[[gnu::cold, gnu::noinline]] Error name_error(std::string_view text, Error error,
+                                              std::string_view name) {
+  const TextPlace at = placed_at(text, name_error_place(error, name));
+  return with_quoted_name(std::move(error), at);
 }
 
 // The type and bounds of a column; `text` and `places` place a refused bound.
@@ -160,8 +170,7 @@ Result<Model> read_mps(std::string_view text) {
       const auto [kind, bounds] =
           OV_TRY(variable_kind(text, name, p.marks[c], p.bounds[c], p.bound_places[c]));
       Result<uint32_t> added = guard->add_variable_unlocked(name, kind, bounds);
-      if (!added)
-        return fail(with_quoted_name(std::move(added).error(), placed_quoted(text, name)));
+      if (!added) return fail(name_error(text, std::move(added).error(), name));
       columns.index[c] = *added;
       columns.vtype[c] = kind;
     }
@@ -240,8 +249,7 @@ Result<Model> read_mps(std::string_view text) {
     Expression lhs = OV_TRY(batch.take(env, poll));
     Result<Constraint> constraint =
         Constraint::create(std::move(lhs), comparator, p.rhs[row].value_or(0.0), std::string(name));
-    if (!constraint)
-      return fail(with_quoted_name(std::move(constraint).error(), placed_quoted(text, name)));
+    if (!constraint) return fail(name_error(text, std::move(constraint).error(), name));
     OV_TRY(constraints.add(std::move(*constraint)));
   }
   Model model = Model::create(std::move(p.name), p.sense, std::move(env));

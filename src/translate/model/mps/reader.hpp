@@ -93,8 +93,9 @@ struct MpsProblem {
 /// `quoted` does, and one that quotes a piece of the text gives its place (", MPS text at {}:{}",
 /// or "MPS text at {}:{}: " first): that of the first character that does not show in its
 /// quotes, in the order they stand, else that of the piece. It ends with the first character of
-/// that line that does not show, where it is not placed at that one, such as a field of its own
-/// that moved the fields after it: "...; the line holds '{U+200B}' at {}:{}". A marker line that
+/// that line that does not show, which may be a field of its own that moved the fields after it,
+/// unless it is placed at that one and its words show its code (`TextPlace::ended`): "...; the
+/// line holds '{U+200B}' at {}:{}". A marker line that
 /// such a character makes data says so instead ("...; the field {U+200B} at {}:{} holds an
 /// invisible character, so the line is no marker line"). Fails with `Translation` (the messages
 /// are in sections.cpp and reader.cpp), or `Interrupted` when the interrupt hook asks.
@@ -106,7 +107,7 @@ struct MpsProblem {
                                               bool halve_diagonal, std::string_view text = {});
 
 /// The place of a refusal at `at`, a position in `text`: ", MPS text at {line}:{column}", and the
-/// note on the first character of its line that does not show (`hidden_in_line`); empty for any
+/// note on the first character of its line that does not show (`place_in_line`); empty for any
 /// other position, null too.
 [[nodiscard]] TextPlace placed_at(std::string_view text, const char* at);
 
@@ -133,8 +134,8 @@ struct MpsProblem {
 /// rows, coefficients of undeclared rows (with the row's place) and bounds a binary or integer
 /// column cannot take (with the place of the value; where the name's quote shows a code, that of
 /// the code where the text first names the column), the core's name errors (the name quoted,
-/// with the place where the text first names it), and `Interrupted` when the interrupt hook
-/// asks.
+/// placed where the text first names it, at the character the error names:
+/// `name_error_place`), and `Interrupted` when the interrupt hook asks.
 [[nodiscard]] Result<Model> read_mps(std::string_view text);
 
 }  // namespace ov

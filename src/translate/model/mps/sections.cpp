@@ -40,29 +40,29 @@ constexpr std::array<std::string_view, 9> kBoundCodes{"LO", "UP", "FX", "FR", "B
 [[gnu::cold, gnu::noinline]] Error with_line(std::string_view message, std::string_view quote,
                                              std::string_view text) {
   const TextPlace at = placed_quoted(text, quote);
-  return Error::translation(std::string(message) + quoted(quote) + at.where + at.note);
+  return Error::translation(at.ended(std::string(message) + quoted(quote) + at.where));
 }
 [[gnu::cold, gnu::noinline]] Error invalid_row_type(std::string_view character,
                                                     std::string_view text) {
   const TextPlace at = placed_quoted(text, character);
-  return Error::translation("Invalid row type '" + quoted(character) + "'" + at.where + at.note);
+  return Error::translation(at.ended("Invalid row type '" + quoted(character) + "'" + at.where));
 }
 [[gnu::cold, gnu::noinline]] Error missing_bound_value(std::string_view code, std::string_view line,
                                                        std::string_view text) {
   const TextPlace at = placed_quoted(text, line);
-  return Error::translation("Missing value for " + quoted(code) + " bound: " + quoted(line) +
-                            at.where + at.note);
+  return Error::translation(
+      at.ended("Missing value for " + quoted(code) + " bound: " + quoted(line) + at.where));
 }
 [[gnu::cold, gnu::noinline]] Error qcmatrix_without_row(std::string_view header,
                                                         std::string_view text) {
   const TextPlace at = placed_quoted(text, header);
-  return Error::translation("QCMATRIX section requires constraint name" + at.where + at.note);
+  return Error::translation(at.ended("QCMATRIX section requires constraint name" + at.where));
 }
 // A refusal at `at`, a position in `text`.
 [[gnu::cold, gnu::noinline]] Error at_text(std::string_view text, const char* at,
                                            std::string_view cause) {
-  return Error::translation("MPS text at " + text_place(text, at) + ": " + std::string(cause) +
-                            placed_at(text, at).note);
+  return Error::translation(
+      placed_at(text, at).ended("MPS text at " + text_place(text, at) + ": " + std::string(cause)));
 }
 
 // A refusal that quotes `quote`, a piece of `text`, first: placed where the quote starts, or at
@@ -318,9 +318,9 @@ class Scanner {
   // a line its section cannot read, its place and the section.
   [[gnu::cold, gnu::noinline]] Error unread_section_line(std::string_view line) const {
     const TextPlace at = placed_quoted(text_, line);
-    return Error::translation(std::string(line_refusal(section_)) + quoted(line) + at.where + ": " +
-                              unread_section(*mps_words::unread_section_word(fields_.front())) +
-                              at.note);
+    return Error::translation(
+        at.ended(std::string(line_refusal(section_)) + quoted(line) + at.where + ": " +
+                 unread_section(*mps_words::unread_section_word(fields_.front()))));
   }
 
   // A line after ENDATA: data lines keep the words every line no section reads gets.
@@ -456,7 +456,7 @@ class Scanner {
     const TextPlace at = placed_quoted(text_, field);
     std::string message = "Invalid coefficient: " + quoted(field) + at.where;
     const char* hidden = hidden_in_marker(line);
-    if (hidden == nullptr) return Error::translation(message + at.note);
+    if (hidden == nullptr) return Error::translation(at.ended(std::move(message)));
     const auto holder = std::find_if(fields_.begin(), fields_.end(), [&](std::string_view f) {
       return hidden >= f.data() && hidden < f.data() + f.size();
     });
@@ -469,8 +469,8 @@ class Scanner {
                  quoted(first_char(line.substr(static_cast<size_t>(hidden - line.data())))) +
                  "' at " + place + ", so it is no marker line";
     }
-    if (first_hidden(line_around(text_, hidden)) != hidden) message += at.note;
-    return Error::translation(message);
+    if (first_hidden(line_around(text_, hidden)) == hidden) return Error::translation(message);
+    return Error::translation(at.ended(std::move(message)));
   }
 
   // The character that does not show without which `line`, a COLUMNS line, reads as a marker
@@ -711,7 +711,7 @@ class Scanner {
     if (names == Names::Column) cause += OV_TRY(declared_column_alike(p_, text_, *first));
     if (missing_variable) {
       const TextPlace at = placed_quoted(text_, *first);
-      return fail(Error::variable_not_existing(quoted(*first) + at.where + ": " + cause + at.note));
+      return fail(Error::variable_not_existing(at.ended(quoted(*first) + at.where + ": " + cause)));
     }
     return fail(at_quote(text_, *first, cause));
   }
@@ -742,7 +742,7 @@ class Scanner {
 
 TextPlace placed_at(std::string_view text, const char* at) {
   if (at == nullptr || !within(at, text)) return {};
-  return {", MPS text at " + text_place(text, at), hidden_in_line(text, line_around(text, at), at)};
+  return place_in_line(", MPS text at " + text_place(text, at), text, line_around(text, at), at);
 }
 
 TextPlace placed_quoted(std::string_view text, std::string_view quote) {
