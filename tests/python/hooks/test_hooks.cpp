@@ -6,6 +6,7 @@
 #include <Python.h>
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -342,23 +343,56 @@ PyResult<void> cancel_sigint() {
 }
 
 // The polls of `_ov`'s calls: its hook (this module's core has a hook of its own) wrapped to count
-// the polls that ask it on the main thread, and to make a SIGINT pending at one of them, as if
-// Ctrl-C came right before. Installed until `stop_counting_polls`.
+// the polls that ask it on the main thread, to time the stretches between them on this thread's
+// clock (what another process takes of the core is not counted), and to make a SIGINT pending at
+// one of them: as if Ctrl-C came right before, or sent for real (`kill`), which the hook then
+// finds. Installed until `stop_counting_polls`.
 struct PollCount {
   InterruptHook (*set)(InterruptHook) noexcept = nullptr;
   InterruptHook inner = nullptr;  // `_ov`'s own
   uint64_t count = 0;
   uint64_t sigint_at = 0;
+  bool real_sigint = false;
+  int64_t started = 0;  // nanoseconds of this thread's time on a core
+  int64_t last = 0;
+  int64_t longest = 0;
+  uint64_t longest_ends = 0;  // the poll that ends the longest stretch
 };
 PollCount g_polls;
 
+int64_t thread_time() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+void note_stretch(uint64_t ends) noexcept {
+  const int64_t now = thread_time();
+  if (now - g_polls.last > g_polls.longest) {
+    g_polls.longest = now - g_polls.last;
+    g_polls.longest_ends = ends;
+  }
+  g_polls.last = now;
+}
+
 bool counting_hook() noexcept {
-  if (PyGILState_Check() != 0 && ++g_polls.count == g_polls.sigint_at) PyErr_SetInterruptEx(SIGINT);
+  if (PyGILState_Check() != 0) {
+    const uint64_t k = ++g_polls.count;
+    note_stretch(k);
+    if (k == g_polls.sigint_at) {
+      if (g_polls.real_sigint) {
+        kill(getpid(), SIGINT);
+      } else {
+        PyErr_SetInterruptEx(SIGINT);
+      }
+    }
+  }
   return g_polls.inner();
 }
 
-// count_polls(sigint_at=0): counts from zero; poll `sigint_at` (none when 0) finds a SIGINT.
-PyResult<void> count_polls(Optional<uint64_t> sigint_at) {
+// count_polls(sigint_at=0, real=False): counts and times from zero; poll `sigint_at` (none when 0)
+// finds a SIGINT, sent for real when `real`.
+PyResult<void> count_polls(Optional<uint64_t> sigint_at, Given<bool> real) {
   if (g_polls.set == nullptr) {
     PyObject* dict = PyInterpreterState_GetDict(PyInterpreterState_Get());
     if (dict == nullptr) return py_fail_fetched();
@@ -377,12 +411,25 @@ PyResult<void> count_polls(Optional<uint64_t> sigint_at) {
   }
   g_polls.count = 0;
   g_polls.sigint_at = sigint_at.value_or(0);
+  g_polls.real_sigint = real.value_or(false);
+  g_polls.longest = 0;
+  g_polls.longest_ends = 0;
   if (g_polls.inner == nullptr) g_polls.inner = g_polls.set(&counting_hook);
+  g_polls.started = g_polls.last = thread_time();
   return {};
 }
 
 // The polls counted since `count_polls`.
 uint64_t polls() { return g_polls.count; }
+
+// (polls, whole, longest, ends): the polls counted since `count_polls`, the seconds of this
+// thread's time on a core since then, and the longest of the stretches that the polls part it
+// into, the last one ending now, with the poll that ends it (polls + 1 for the last).
+std::tuple<uint64_t, double, double, uint64_t> poll_stretches() {
+  note_stretch(g_polls.count + 1);
+  return {g_polls.count, static_cast<double>(g_polls.last - g_polls.started) * 1e-9,
+          static_cast<double>(g_polls.longest) * 1e-9, g_polls.longest_ends};
+}
 
 // Gives `_ov` its own hook back.
 void stop_counting_polls() {
@@ -547,8 +594,9 @@ PyMethodDef g_functions[] = {
     module_function<"panic_type()", &panic_type>(),
     module_function<"sigint_after(seconds)", &sigint_after>(),
     module_function<"cancel_sigint()", &cancel_sigint>(),
-    module_function<"count_polls(sigint_at=0)", &count_polls>(),
+    module_function<"count_polls(sigint_at=0, real=False)", &count_polls>(),
     module_function<"polls()", &polls>(),
+    module_function<"poll_stretches()", &poll_stretches>(),
     module_function<"stop_counting_polls()", &stop_counting_polls>(),
     {nullptr, nullptr, 0, nullptr},
 };
