@@ -15,16 +15,13 @@ Result<Bytes> wrap(const Bytes& message, std::optional<bool> compress,
   return write_blob(message, compress, level, 1);
 }
 
-// Opens the blob and runs the reader its version selects, with one poll for both. Running out
-// of memory stays `std::bad_alloc`, for the caller's frame to report as such.
+// Opens the blob and runs the reader its version selects. Running out of memory stays
+// `std::bad_alloc`, for the caller's frame to report as such.
 template <class T, class V1, class V0>
 ReadResult<T> read_blob(ByteView blob, V1&& v1, V0&& v0) {
-  InterruptPoll poll;
-  auto payload = open_blob(blob, poll);
-  if (!payload) return std::unexpected(std::move(payload.error()));
-  Result<T> value = payload->version == 1 ? v1(payload->data, poll) : v0(payload->data, poll);
-  if (!value) return std::unexpected(ReadError(std::move(value.error())));
-  return std::move(*value);
+  return read_opened_blob<T>(blob, [&](const BlobPayload& payload, InterruptPoll& poll) {
+    return payload.version == 1 ? v1(payload.data, poll) : v0(payload.data, poll);
+  });
 }
 
 }  // namespace

@@ -99,6 +99,13 @@ struct BlobPayload {
   BlobPayload& operator=(BlobPayload&&) noexcept = default;
   BlobPayload(const BlobPayload&) = delete;
   BlobPayload& operator=(const BlobPayload&) = delete;
+
+  /// Frees the decompressed bytes between steps of `poll` (`ByteBuffer::release`); `data` is
+  /// empty from then on.
+  [[nodiscard]] Status release(InterruptPoll& poll) {
+    data = {};
+    return owned.release(poll);
+  }
 };
 
 /// Never fails: input that does not parse as `SerVersioned`, or whose version is above 1, comes
@@ -122,5 +129,20 @@ using ReadResult = std::expected<T, ReadError>;
 std::expected<BlobPayload, IoError> open_blob(ByteView blob);
 /// `open_blob`, stepping `poll` as it decompresses: also fails with its `Interrupted`.
 ReadResult<BlobPayload> open_blob(ByteView blob, InterruptPoll& poll);
+
+/// The value that `read(payload, poll)` reads from the payload of `blob`, with one poll for
+/// opening, reading and then freeing the payload: gigabytes of decompressed bytes take a good
+/// part of a second to give back. `Interrupted` when the poll asks to stop at any of the three.
+template <class T, class Read>
+ReadResult<T> read_opened_blob(ByteView blob, Read&& read) {
+  InterruptPoll poll;
+  auto payload = open_blob(blob, poll);
+  if (!payload) return std::unexpected(std::move(payload.error()));
+  Result<T> value = read(std::as_const(*payload), poll);
+  if (Status freed = payload->release(poll); !freed)
+    return std::unexpected(ReadError(std::move(freed).error()));
+  if (!value) return std::unexpected(ReadError(std::move(value.error())));
+  return std::move(*value);
+}
 
 }  // namespace ov

@@ -122,12 +122,9 @@ Result<Model> decode_model_message(ByteView bytes) {
 }
 
 ReadResult<Model> decode_model(ByteView blob) {
-  InterruptPoll poll;
-  auto payload = open_blob(blob, poll);
-  if (!payload) return std::unexpected(std::move(payload.error()));
-  auto model = decode_model_message(payload->data, poll);
-  if (!model) return std::unexpected(ReadError(std::move(model.error())));
-  return std::move(*model);
+  return read_opened_blob<Model>(blob, [](const BlobPayload& payload, InterruptPoll& poll) {
+    return decode_model_message(payload.data, poll);
+  });
 }
 
 }  // namespace ov

@@ -49,13 +49,10 @@ Status derive_feasibility(Solution& s, uint64_t num_samples, InterruptPoll& poll
 }
 
 ReadResult<Solution> decode_solution(ByteView blob) {
-  InterruptPoll poll;
-  auto payload = open_blob(blob, poll);
-  if (!payload) return std::unexpected(std::move(payload.error()));
-  auto solution = payload->version == 0 ? decode_solution_v0(payload->data, poll)
-                                        : decode_solution_v1(payload->data, poll);
-  if (!solution) return std::unexpected(ReadError(std::move(solution.error())));
-  return std::move(*solution);
+  return read_opened_blob<Solution>(blob, [](const BlobPayload& payload, InterruptPoll& poll) {
+    return payload.version == 0 ? decode_solution_v0(payload.data, poll)
+                                : decode_solution_v1(payload.data, poll);
+  });
 }
 
 }  // namespace ov

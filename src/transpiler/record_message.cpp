@@ -271,12 +271,10 @@ Result<TransformationRecord> decode_transformation_record_message(ByteView bytes
 }
 
 ReadResult<TransformationRecord> decode_transformation_record(ByteView blob) {
-  InterruptPoll poll;
-  auto payload = open_blob(blob, poll);
-  if (!payload) return std::unexpected(std::move(payload.error()));
-  auto record = decode_transformation_record_message(payload->data, poll);
-  if (!record) return std::unexpected(ReadError(std::move(record.error())));
-  return std::move(*record);
+  return read_opened_blob<TransformationRecord>(
+      blob, [](const BlobPayload& payload, InterruptPoll& poll) {
+        return decode_transformation_record_message(payload.data, poll);
+      });
 }
 
 }  // namespace ov

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#if defined(__linux__)
+#include <unistd.h>
+#endif
 
 #include "../base/interrupt_scope.hpp"
 #include "../core/environment/fixture.hpp"
@@ -284,6 +290,85 @@ TEST(SerializerInterruptTest, LargeOutputDecompressesWhole) {
   EXPECT_TRUE(std::ranges::equal(back->view(), payload));
   EXPECT_TRUE(zstd_decompress(frame).value() == payload);
 }
+
+#if defined(__linux__)
+// The envelopes around one zstd frame of `size` zeros, written as runs of a block each: a few
+// kilobytes that decompress to `size` bytes.
+Bytes zero_blob(size_t size) {
+  constexpr uint32_t kBlock = 1 << 17;
+  Bytes frame = {0x28, 0xB5, 0x2F, 0xFD, 0x00, 0x38};  // no content size, a window of one block
+  const size_t blocks = size / kBlock;
+  for (size_t k = 0; k < blocks; ++k) {
+    const uint32_t header = (k + 1 == blocks ? 1 : 0) | 1 << 1 | kBlock << 3;  // a run
+    frame.insert(frame.end(), {static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8),
+                               static_cast<uint8_t>(header >> 16), 0});
+  }
+  return write_versioned(encode_ser_compressed(true, frame), 0);
+}
+
+// A hook that never stops and notes the bytes this process holds in memory at each poll.
+class ResidentAtPolls {
+ public:
+  ResidentAtPolls() : previous_(set_interrupt_hook(&hook)) { state() = {}; }
+  ~ResidentAtPolls() { set_interrupt_hook(previous_); }
+  ResidentAtPolls(const ResidentAtPolls&) = delete;
+  ResidentAtPolls& operator=(const ResidentAtPolls&) = delete;
+
+  struct Noted {
+    int polls = 0;
+    long first = 0, peak = 0, last = 0;  // pages
+  };
+  static Noted& state() {
+    static Noted noted;
+    return noted;
+  }
+
+ private:
+  static bool hook() noexcept {
+    long size = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+      std::fclose(f);
+    }
+    Noted& n = state();
+    if (n.polls++ == 0) n.first = resident;
+    n.peak = std::max(n.peak, resident);
+    n.last = resident;
+    return false;
+  }
+  InterruptHook previous_;
+};
+
+// A reader that refuses a large decompressed payload gives it back between polls: by its last
+// poll most of it is freed, where it held all of it at an earlier one.
+TEST(SerializerInterruptTest, ReadersFreeLargePayloadsBetweenPolls) {
+  constexpr size_t kPayload = size_t{128} << 20;
+  const Bytes blob = zero_blob(kPayload);
+  const EnvHandle env = Environment::create();
+  // The kind of error a reader fails with (none for an I/O error).
+  const auto failure = [](const auto& read) -> std::optional<ErrorKind> {
+    if (read || std::holds_alternative<IoError>(read.error())) return std::nullopt;
+    return std::get<Error>(read.error()).kind();
+  };
+  const std::pair<const char*, std::function<std::optional<ErrorKind>()>> readers[] = {
+      {"decode_environment", [&] { return failure(decode_environment(blob)); }},
+      {"decode_expression", [&] { return failure(decode_expression(blob, env)); }},
+      {"decode_constraints", [&] { return failure(decode_constraints(blob, env)); }},
+      {"decode_model", [&] { return failure(decode_model(blob)); }},
+      {"decode_solution", [&] { return failure(decode_solution(blob)); }},
+  };
+  const long page = sysconf(_SC_PAGESIZE);
+  const long half = static_cast<long>(kPayload / 2) / page;
+  for (const auto& [name, read] : readers) {
+    SCOPED_TRACE(name);
+    ResidentAtPolls noting;
+    EXPECT_EQ(read(), ErrorKind::Decoding);
+    const ResidentAtPolls::Noted& n = ResidentAtPolls::state();
+    EXPECT_GT(n.peak - n.first, half);
+    EXPECT_LT(n.last - n.first, half);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace ov
