@@ -60,7 +60,7 @@ inline bool decode_varint(const uint8_t*& p, const uint8_t* end, uint64_t& out) 
   return false;
 }
 
-inline double load_double(const uint8_t* p) noexcept {
+[[maybe_unused]] inline double load_double(const uint8_t* p) noexcept {
   uint64_t bits;
   std::memcpy(&bits, p, 8);
   if constexpr (std::endian::native == std::endian::big) bits = std::byteswap(bits);

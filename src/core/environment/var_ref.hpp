@@ -10,7 +10,7 @@
 
 namespace ov {
 
-class Expression;
+struct Expression;
 struct Term;
 
 // Every accessor takes the environment's read lock for its one call and fails with

@@ -33,7 +33,8 @@ BoundsHandle bounds_new(Optional<Bound> lower, Optional<Bound> upper) {
 LazySide lower(const BoundsHandle& bounds) { return lazy_sides(*bounds.read()).lower; }
 LazySide upper(const BoundsHandle& bounds) { return lazy_sides(*bounds.read()).upper; }
 
-template <double kLower, bool kUpperFinite>
+// Whole-number bounds: a template argument of floating type is beyond some compilers still.
+template <int kLower, bool kUpperFinite>
 BoundsHandle resolved() {
   Bounds bounds{Bound::finite(kLower), kUpperFinite ? Bound::finite(1.0) : Bound::unbounded()};
   return BoundsHandle::make(PyBoundsContent(bounds));
@@ -77,10 +78,10 @@ void PyBounds::define(ClassBuilder<PyBounds>& c) {
   c.constructor<"(lower=..., upper=...)", &bounds_new>();
   c.getter<"lower", &lower>();
   c.getter<"upper", &upper>();
-  c.static_method<"binary()", &resolved<0.0, true>>();
-  c.static_method<"spin()", &resolved<-1.0, true>>();
-  c.static_method<"integer()", &resolved<0.0, false>>();
-  c.static_method<"real()", &resolved<0.0, false>>();
+  c.static_method<"binary()", &resolved<0, true>>();
+  c.static_method<"spin()", &resolved<-1, true>>();
+  c.static_method<"integer()", &resolved<0, false>>();
+  c.static_method<"real()", &resolved<0, false>>();
   c.slot<Py_tp_str, &text<false>>();
   c.slot<Py_tp_repr, &text<true>>();
   c.slot<Py_tp_richcompare, &richcompare>();

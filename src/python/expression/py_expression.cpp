@@ -335,10 +335,11 @@ PyResult<PyRef> power(PyObject* self, PyObject* exponent, PyObject* modulo) {
 
 using Assign = Status (*)(const ExprSource&, const Operand&);
 
-// `kSign` is the sign of a variable operand's term (0.0: no shortcut for variables).
-template <Assign kAssign, double kSign>
+// `kSign` is the sign of a variable operand's term (0: no shortcut for variables); whole, as a
+// template argument of floating type is beyond some compilers still.
+template <Assign kAssign, int kSign>
 PyResult<PyRef> inplace(Mut<PyExpression> self, PyObject* other) {
-  if constexpr (kSign != 0.0) {
+  if constexpr (kSign != 0) {
     // A variable's handle never changes: read in place, without a copy.
     if (PyVariable::is_exact(other)) {
       OV_TRY(as_py_result(source_add_variable(self.payload, PyVariable::payload(other), kSign)));
@@ -366,15 +367,15 @@ PyResult<PyRef> inplace(Mut<PyExpression> self, PyObject* other) {
 }
 
 PyResult<PyRef> inplace_add(Mut<PyExpression> self, PyObject* other) {
-  return inplace<&source_add_assign, 1.0>(self, other);
+  return inplace<&source_add_assign, 1>(self, other);
 }
 
 PyResult<PyRef> inplace_subtract(Mut<PyExpression> self, PyObject* other) {
-  return inplace<&source_sub_assign, -1.0>(self, other);
+  return inplace<&source_sub_assign, -1>(self, other);
 }
 
 PyResult<PyRef> inplace_multiply(Mut<PyExpression> self, PyObject* other) {
-  return inplace<&source_mul_assign, 0.0>(self, other);
+  return inplace<&source_mul_assign, 0>(self, other);
 }
 
 PyResult<PyRef> inplace_power(Mut<PyExpression> self, PyObject* exponent, PyObject* modulo) {
