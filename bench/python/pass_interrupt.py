@@ -2,20 +2,17 @@
 (inequalities both ways and equalities): the run itself, and how long a Ctrl-C takes to stop it
 (a real SIGINT sent by another process at nine points of the run; the latency is the worst time
 from the kill to the KeyboardInterrupt, and the size column counts the points that interrupted
-the run). For every pass of the Ctrl-C table, on its model, the median stop at each of its ten
-points beside the table's bound. And a pipeline that holds the one before twice, 40 deep (2^40
+the run). (The stops of every pass of the Ctrl-C table, on its model, are the Ctrl-C
+benchmark's: bench/ctrl_c.) And a pipeline that holds the one before twice, 40 deep (2^40
 analyses): its declarations, its text refused at the text limit, and the Ctrl-C latency of its
 run, which never ends by itself."""
 
-import gc
 import os
-import statistics
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from ctrl_c import TEN_POINTS, Sender, freeing, worst_latency  # noqa: E402
+from ctrl_c import Sender, worst_latency  # noqa: E402
 from harness import main, report, time_best, workload  # noqa: E402
-from pass_models import STOPS  # noqa: E402
 
 from orvela import _ov  # noqa: E402
 
@@ -55,47 +52,6 @@ def latency(name):
     whole = time_best(1, lambda: kept.append(pm.run(model)))
     worst, hits = worst_latency(lambda: kept.append(pm.run(model)), whole, POINTS, kept.clear)
     report(name, f"{SIZE} {hits}/{POINTS}", worst, 1)
-
-
-TRIES = 5
-
-
-def pass_stops(pass_name):
-    """`.stops` of a pass of the Ctrl-C table on its model (`pass_models.STOPS`): for each of the
-    ten points of the run, the median over `TRIES` single signals of the time from the kill to
-    the KeyboardInterrupt, less the time the machine kept the thread from a core, one line a
-    point. The size column gives the bound of the table (0.3 s, or 0.15 s past the time to free
-    a finished run's output and a copy of the model) and ends with "late" where the median
-    passes it, "changed" where a stop left the model changed; a point the run outran on most
-    tries shows the count of its stops."""
-    def run(name):
-        stop = STOPS[pass_name]
-        model, pm = stop.build(stop.size), _ov.PyPassManager(stop.steps())
-        gc.disable()
-        try:
-            before = model.hash()
-            whole = time_best(2, lambda: pm.run(model))
-            bound = max(0.3, freeing(lambda: pm.run(model)) + freeing(model.deep_clone) + 0.15)
-            with Sender() as sender:
-                for fraction in TEN_POINTS:
-                    stops = []
-                    for _ in range(TRIES):
-                        latency = sender.latency(lambda: pm.run(model), whole * fraction)
-                        if latency is not None:
-                            stops.append(latency - sender.waited)
-                    median = statistics.median(stops) if stops else 0.0
-                    verdict = ("changed" if model.hash() != before
-                               else "late" if median > bound else "ok")
-                    report(f"{name}.{fraction:.0%}", f"{len(stops)}/{TRIES} {bound:.2f} {verdict}",
-                           median, 1)
-        finally:
-            gc.enable()
-
-    return run
-
-
-for _name in STOPS:
-    workload(f"pass_stops.{_name.replace(' ', '_')}")(pass_stops(_name))
 
 
 SHARED_DEPTH = 40

@@ -136,7 +136,6 @@ class Stop(NamedTuple):
     build: Callable  # the model builder
     size: int
     steps: Callable  # the pass list
-    part: str  # the rows of one input and part run in one process
 
 
 SUBSTITUTION_SIZE = 1_200_000
@@ -150,31 +149,31 @@ _binary_eq_rows = rows(V.Binary, _eq)
 
 
 def _analysis(make):
-    return Stop(_binary_le_rows, ROWS_SIZE, lambda: [make()], "analyses")
+    return Stop(_binary_le_rows, ROWS_SIZE, lambda: [make()])
 
 
 STOPS = {
     "integer-to-binary": Stop(_integer_le_rows, SUBSTITUTION_SIZE,
-                              lambda: [_ov.PyIntegerToBinaryPass()], ""),
+                              lambda: [_ov.PyIntegerToBinaryPass()]),
     "binary-spin": Stop(_binary_le_rows, SUBSTITUTION_SIZE,
-                        lambda: [_ov.PyBinarySpinPass(V.Spin, None)], ""),
+                        lambda: [_ov.PyBinarySpinPass(V.Spin, None)]),
     "unconstrained pipeline": Stop(_binary_le_rows, SUBSTITUTION_SIZE,
-                                   lambda: [_ov.PyToUnconstrainedBinaryPipeline(1.0)], ""),
+                                   lambda: [_ov.PyToUnconstrainedBinaryPipeline(1.0)]),
     "reduce-inverted-binary": Stop(twins, TWINS_SIZE,
-                                   lambda: [_ov.PyReduceInvertedBinaryPass()], ""),
+                                   lambda: [_ov.PyReduceInvertedBinaryPass()]),
     "change-sense": Stop(_binary_le_rows, ROWS_SIZE,
-                         lambda: [_ov.PyChangeSensePass(_ov.PySense.Max)], ""),
-    "ge-to-le": Stop(_binary_ge_rows, ROWS_SIZE, lambda: [_ov.PyGeToLeConstraintsPass()], ""),
+                         lambda: [_ov.PyChangeSensePass(_ov.PySense.Max)]),
+    "ge-to-le": Stop(_binary_ge_rows, ROWS_SIZE, lambda: [_ov.PyGeToLeConstraintsPass()]),
     "le-to-eq": Stop(_binary_le_rows, ROWS_SIZE,
                      lambda: [_ov.PyMinValueForConstraintAnalysis(),
-                              _ov.PyLeToEqConstraintsPass()], ""),
+                              _ov.PyLeToEqConstraintsPass()]),
     "equality-penalty": Stop(_binary_eq_rows, ROWS_SIZE,
                              lambda: [_ov.PyMaxBiasAnalysis(),
-                                      _ov.PyEqualityConstraintsToQuadraticPenaltyPass(1.0)], ""),
+                                      _ov.PyEqualityConstraintsToQuadraticPenaltyPass(1.0)]),
     "if-else": Stop(_binary_le_rows, ROWS_SIZE,
                     lambda: [_ov.PyIfElsePass(lambda model, ctx: True,
                                               [_ov.PyChangeSensePass(_ov.PySense.Max)], [],
-                                              "ie")], ""),
+                                              "ie")]),
     "max-bias": _analysis(_ov.PyMaxBiasAnalysis),
     "min-value-for-constraint": _analysis(_ov.PyMinValueForConstraintAnalysis),
     "specs": _analysis(_ov.PySpecsAnalysis),

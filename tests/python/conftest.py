@@ -19,11 +19,9 @@ import pytest  # noqa: E402
 from orvela import _ov  # noqa: E402
 
 
-# The memory one worker may hold at once: the inputs of the Ctrl-C tables, one at a time, and what
-# a call on them builds (seen: 4.8 GB, an if-else pass whose condition copies a model of 3.6 M rows;
-# 4.2 GB under AddressSanitizer, where the tables take a quarter of their inputs and every object's
-# memory is left to malloc).
-WORKER_BYTES = 5 << 30
+# The memory one worker may hold at once: an input of the Ctrl-C tables at the tests' scale and
+# what a call on it builds (seen: 1.6 GB, a record of an artifact of 200 MB read and copied).
+WORKER_BYTES = 2 << 30
 
 
 def pytest_xdist_auto_num_workers(config):

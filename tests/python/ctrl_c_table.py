@@ -1,157 +1,149 @@
-"""The check of the Ctrl-C tables: a real SIGINT, sent by another process at ten points of a
-call's run (5 % to 95 % of it), stops the call with KeyboardInterrupt itself soon after, and
-leaves its inputs as they were.
+"""The test of a Ctrl-C table's row (the tables and their inputs are the Ctrl-C benchmark's, in
+`bench/ctrl_c_tables`, here at a scale where each call runs for a tenth of a second or so):
 
-Soon means within `BOUND`, or within twice the time it takes to free the finished call's result
-(and the copy of its inputs that it takes, where a table names it) where that is longer (a
-stopped call frees what it built, at most as much; a table may allow a fixed `slack` past that
-time instead of doubling it, at the points from 10 % to 90 % of the run),
-not counting the time the call's thread spent ready to run while other processes held the
-cores. The points are placed on the shortest
-run seen: the first run may pay for fresh pages and a cold cache, and another process may slow
-any run down. A point that the call outran (it returned before the signal) is
-tried again on the new shortest run, up to `OUTRUNS` times, and is passed over after that; a
-point that ends late is tried again, up to `ATTEMPTS` times, for a busy machine. A row fails for
-a stop that stays late or leaves its inputs changed, or when no signal reaches the call at all; a
-call that never polls in some phase fails at every attempt of the points that land in it. Under
-AddressSanitizer (CI's second run) every call is several times slower: one point, early, a
-looser bound, and `SCALE` for the inputs of the shape tables.
+- the call polls from its first step to its last: no stretch between two polls, or before the
+  first or after the last, takes more than `SHARE` of the call, on the thread's own clock, so
+  that neither the machine's speed nor its load decides (where the stops come at scale is the
+  benchmark's to measure);
+- a real SIGINT, raised at the poll in the middle of the call, stops it with KeyboardInterrupt and
+  leaves its input as it was;
+- the call run again gives the result a call that no signal reached gives.
 
-`held` gives the tables' inputs one at a time: a table's rows come grouped by input (`grouped`),
-and the rows of one input run in one process."""
+Under AddressSanitizer the inputs are a quarter as large, and the stretches are not timed."""
 
 import gc
+import math
 import os
+import signal
 import sys
-import time
 
+import numpy as np
 import pytest
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench", "python"))
-from ctrl_c import TEN_POINTS, Sender  # noqa: E402
+import _ov_testing
+from orvela import _ov
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench"))
+from ctrl_c_tables.table import grouped, held, release  # noqa: E402
 
 SANITIZED = os.environ.get("ORVELA_SANITIZED") == "1"
-FRACTIONS = (0.25,) if SANITIZED else TEN_POINTS
-BOUND = 1.5 if SANITIZED else 0.3
 SCALE = 0.25 if SANITIZED else 1.0
-MEASURES = 1 if SANITIZED else 2
-ATTEMPTS = 3
-OUTRUNS = 4
+SHARE = 0.4
+
+
+class Polls:
+    """Counts and times the polls of `_ov`'s calls made inside; a real SIGINT is raised at poll
+    `sigint_at` (none when 0), with Python's own handler in place."""
+
+    def __init__(self, sigint_at=0):
+        self.sigint_at = sigint_at
+
+    def __enter__(self):
+        self.previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+        _ov_testing.count_polls(self.sigint_at, True)
+        return self
+
+    def __exit__(self, *exc):
+        self.polls, self.whole, self.longest, self.ends = _ov_testing.poll_stretches()
+        _ov_testing.stop_counting_polls()
+        signal.signal(signal.SIGINT, self.previous)
+
+
+def outcome(value):
+    """What stands for a call's result: equal for equal results, of every kind a call returns."""
+    if value is None or isinstance(value, (bool, int, str, bytes)):
+        return value
+    if isinstance(value, float):
+        return repr(value)
+    if isinstance(value, np.ndarray):
+        if value.dtype == object:
+            return value.shape, outcome(value.tolist())
+        return value.dtype.str, value.shape, value.tobytes()
+    if isinstance(value, (list, tuple)):
+        return type(value).__name__, [outcome(item) for item in value]
+    if isinstance(value, dict):
+        return "dict", [(outcome(k), outcome(v)) for k, v in value.items()]
+    if isinstance(value, _ov.PyVariable):
+        return "variable", value.name, int(value.vtype), str(value.bounds)
+    if isinstance(value, _ov.PyTransformationOutput):
+        return "output", value.model.encode(False), value.record.encode(False)
+    if isinstance(value, _ov.PySolution):
+        # Its byte form holds the instants of its timing.
+        return ("solution", value.variable_names, outcome(value.samples), outcome(value.counts),
+                outcome(value.raw_energies), outcome(value.obj_values), str(value.sense))
+    if hasattr(value, "__next__"):
+        return "iterator", [outcome(item) for item in value]
+    encode = getattr(value, "encode", None)
+    if callable(encode) and not isinstance(value, type):
+        try:
+            return type(value).__name__, encode(False)
+        except TypeError:
+            return type(value).__name__, encode()
+    text = str(value)
+    if " object at 0x" in text:
+        # No text of its own: its attributes stand for it.
+        return type(value).__name__, [(name, outcome(getattr(value, name)))
+                                      for name in dir(value) if not name.startswith("_")
+                                      and not callable(getattr(value, name))]
+    return type(value).__name__, text
+
+
+def check_row(call, state, prepare=None, unpolled=None):
+    """The row's three checks (see the module's text). `state()` reads the input; `prepare()`
+    runs before each run: a call that changes its receiver gets a fresh one. `unpolled` is the
+    share of the call that may pass without a poll, where not `SHARE`."""
+    fresh = prepare if prepare is not None else (lambda: None)
+    gc.disable()
+    try:
+        fresh()
+        with Polls() as undisturbed:
+            result = call()
+        finished = outcome(result)
+        del result
+        finished_state = state() if prepare is not None else None
+        assert undisturbed.polls >= 2, f"the call polled {undisturbed.polls} times"
+        if not SANITIZED:
+            share = undisturbed.longest / undisturbed.whole
+            where = ("before the first poll" if undisturbed.ends == 1 else
+                     "after the last poll" if undisturbed.ends > undisturbed.polls else
+                     f"between polls {undisturbed.ends - 1} and {undisturbed.ends}")
+            assert share <= (unpolled or SHARE), (
+                f"{share:.0%} of the call ({undisturbed.longest * 1e3:.1f} ms of "
+                f"{undisturbed.whole * 1e3:.1f} ms) runs {where} of {undisturbed.polls}")
+
+        fresh()
+        before = state()
+        middle = math.ceil(undisturbed.polls / 2)
+        with pytest.raises(KeyboardInterrupt):
+            with Polls(middle):
+                call()
+        after = state()
+        # A call that has made its change is not stopped: the signal is raised once it returns.
+        assert after == before or (prepare is not None and after == finished_state), (
+            f"a stop at poll {middle} of {undisturbed.polls} changed the input")
+
+        fresh()
+        assert outcome(call()) == finished, "a run after the stop gave another result"
+    finally:
+        gc.enable()
+
+
+def rows_of(tables):
+    """The tables' rows as parameters, grouped by input, the rows of one input in one process."""
+    return [pytest.param(table, r, id=f"{table.name}.{r.name}",
+                         marks=pytest.mark.xdist_group(f"{table.name}:{r.input}"))
+            for table in tables for r in grouped(table.rows)]
+
+
+def check_table_row(table, r):
+    """`check_row` of a table's row on its input at the tests' scale."""
+    value = held(table, r.input, table.test_scales[r.input] * SCALE)
+    check_row(lambda: r.call(value), lambda: r.state(value),
+              None if r.prepare is None else lambda: r.prepare(value), r.unpolled)
 
 
 @pytest.fixture(scope="module")
-def sender():
-    """The signal sender of a table's module; the input `held` for its rows is freed with it."""
-    with Sender() as s:
-        yield s
-    _held.clear()
-
-
-def _measure(call, state, prepare, taken):
-    """The shortest of `MEASURES` undisturbed runs, the longest time to free a result (and the
-    copy `taken()` makes), and the state a finished run leaves (None for a call that changes no
-    receiver)."""
-    whole, freeing, finished = float("inf"), 0.0, None
-    copying = 0.0
-    if taken is not None:
-        copy = taken()
-        start = time.perf_counter()
-        del copy
-        copying = time.perf_counter() - start
-    for _ in range(MEASURES):
-        if prepare is not None:
-            prepare()
-        start = time.perf_counter()
-        result = call()
-        whole = min(whole, time.perf_counter() - start)
-        if prepare is not None:
-            finished = state()
-        start = time.perf_counter()
-        del result
-        freeing = max(freeing, time.perf_counter() - start)
-    return whole, freeing + copying, finished
-
-
-def check_stops(sender, call, state, prepare=None, slack=None, taken=None):
-    """Signals `call()` at every point of `FRACTIONS`. `state()` reads the inputs (compared before
-    and after each stopped call; a stopped call leaves them as they were, a finished one may not);
-    `prepare()` runs before each run, outside the measured time: a call that changes its receiver
-    gets a fresh one, so that what a finished run leaves is known. `taken()` makes the copy of its
-    inputs that the call takes and a stop frees: the time to free it counts with the result's.
-    The collector stays out of the runs: a full collection over millions of fixture objects is a
-    pause of its own, not the call's."""
-    gc.disable()
-    try:
-        whole, freeing, finished = _measure(call, state, prepare, taken)
-        doubled = max(BOUND, 2 * freeing)
-        slackened = doubled if slack is None or SANITIZED else max(BOUND, freeing + slack)
-        late, hits = [], 0
-        before = None
-        for fraction in FRACTIONS:
-            bound = slackened if 0.1 <= fraction <= 0.9 else doubled
-            attempts = outruns = 0
-            while attempts < ATTEMPTS and outruns < OUTRUNS:
-                if prepare is not None:
-                    prepare()
-                    before = None
-                if before is None:
-                    before = state()
-                latency = sender.latency(call, whole * fraction)
-                if latency is not None:
-                    after = state()
-                    if after != before:
-                        # A signal that comes once the call has made its change (while its result
-                        # is made, say) is raised after it returns: the call ended first. Any
-                        # other change is a stop that left its inputs changed.
-                        assert prepare is not None and after == finished, (
-                            f"a stop at {fraction:.0%} changed the inputs")
-                        latency = None
-                if latency is None:
-                    # The call ended before the signal: this run is the shortest yet, or another
-                    # process held the sender back. Either way the point is tried again.
-                    whole = min(whole, sender.elapsed)
-                    before = None
-                    outruns += 1
-                    continue
-                # The time the machine kept the thread from a core is not the call's.
-                own = latency - sender.waited
-                if own <= bound:
-                    hits += 1
-                    break
-                attempts += 1
-            if attempts == ATTEMPTS:
-                late.append(f"{fraction:.0%}: {own:.3f} s"
-                            + (f" ({latency:.3f} s in all)" if own != latency else "")
-                            + f" against {bound:.2f} s")
-    finally:
-        gc.enable()
-    if late:
-        pytest.fail(f"stops late after the signal, of a call of {whole:.2f} s, at "
-                    + "; ".join(late))
-    assert hits, f"the call ({whole:.2f} s at its shortest) ended before every signal"
-
-
-_held = {}
-
-
-def held(build, *args):
-    """`build(*args)`, made once and kept until another input is asked for, which frees it
-    first: the tables' inputs take up to gigabytes each, and a process may run the rows of
-    several of them."""
-    key = (build, args)
-    if key not in _held:
-        _held.clear()
-        gc.collect()
-        _held[key] = build(*args)
-    return _held[key]
-
-
-def grouped(rows, table, input_of=lambda row: row.values[0]):
-    """`rows` (`pytest.param`s) ordered by their input, in the order each input first appears,
-    each marked to run in one process with the other rows of its input."""
-    order = {}
-    for r in rows:
-        order.setdefault(input_of(r), len(order))
-    return [pytest.param(*r.values, id=r.id,
-                         marks=[*r.marks, pytest.mark.xdist_group(f"{table}:{input_of(r)}")])
-            for r in sorted(rows, key=lambda r: order[input_of(r)])]
+def inputs_released():
+    """Frees the input `held` for a module's rows after them."""
+    yield
+    release()

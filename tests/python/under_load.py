@@ -1,22 +1,19 @@
-"""Runs the Ctrl-C tables while every core is kept busy by other work, and says whether they
-passed each time: a busy machine must not fail a call that answers Ctrl-C on time.
+"""Runs the Python tests while every core is kept busy by other work, and says whether they
+passed each time: a busy machine must not fail a test.
 
-    python under_load.py [--runs N] [--load-per-core K] [pytest options...]
+    python under_load.py [--runs N] [--load-per-core K] [pytest options and files...]
 
 Run from this folder with the environment of the test command (ORVELA_TEST_MODULE_DIR set, the
 package importable). The load is K processes per core at normal priority, each alternating
-arithmetic in the interpreter with copies of arrays larger than the caches, so that the tables'
-processes share both the cores and the memory bus; the tables run as the test command runs them,
-in parallel workers. Exits non-zero when a run fails."""
+arithmetic in the interpreter with copies of arrays larger than the caches, so that the tests'
+processes share both the cores and the memory bus; the tests run as the test command runs them,
+in parallel workers (all of them, unless files are named). Exits non-zero when a run fails."""
 
 import argparse
 import os
 import subprocess
 import sys
 import time
-
-TABLES = ["test_ctrl_c_shapes_bytes.py", "test_ctrl_c_shapes_expr.py", "test_ctrl_c_shapes_sol.py",
-          "test_long_call_interrupt.py", "test_ctrl_c_passes.py"]
 
 _LOAD = r"""
 import numpy as np
@@ -45,7 +42,7 @@ def main():
         for run in range(1, args.runs + 1):
             start = time.monotonic()
             status = subprocess.call([sys.executable, "-m", "pytest", "-n", "auto", "--dist",
-                                      "loadgroup", *pytest_args, *TABLES])
+                                      "loadgroup", *pytest_args])
             print(f"under_load: run {run} of {args.runs}: "
                   f"{'passed' if status == 0 else 'FAILED'} in {time.monotonic() - start:.0f} s "
                   f"beside {len(load)} busy processes on {cores} cores", flush=True)

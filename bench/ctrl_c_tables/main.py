@@ -1,0 +1,100 @@
+"""The Ctrl-C benchmark: every row of every Ctrl-C table at its full size, a real SIGINT at ten
+points of each call (`stops.row_stops`). One line per row: the table and row, the call's time,
+the largest of the points' median stops and the longest single stop against the row's bound,
+the points that stopped the call, and the verdict ("ok", "late" where a point's median stop is
+past its bound, "changed" where a stop left the input changed, "missed" where no signal reached
+the call). Exits with 1 when a row is not ok.
+
+    main.py [--table NAME]... [--row TEXT] [--scale S] [--jobs N] [--list]
+
+`--row` keeps the rows whose name holds TEXT; `--jobs N` runs the inputs in N processes side by
+side (each holds one input at a time, up to gigabytes)."""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
+
+from ctrl_c_tables.stops import row_stops  # noqa: E402
+from ctrl_c_tables.table import grouped, held, release  # noqa: E402
+from ctrl_c_tables.tables import TABLES  # noqa: E402
+
+
+def selected(args):
+    """(table, row) of every row chosen, grouped by input."""
+    out = []
+    for name in args.table or TABLES:
+        table = TABLES[name]
+        out += [(table, r) for r in grouped(table.rows) if args.row is None or args.row in r.name]
+    return out
+
+
+def line(table, r, stops):
+    median = max((m for _, m, _ in stops.medians), default=float("nan"))
+    return (f"{table.name + '.' + r.name:<72} {stops.whole:7.2f} s  median {median:6.3f} s  "
+            f"worst {stops.worst:6.3f} s  bound {stops.bound:5.2f} s  "
+            f"{len(stops.medians):2d}/10  {stops.verdict}")
+
+
+def run(args):
+    from ctrl_c import Sender
+
+    rows = selected(args)
+    inputs = list(dict.fromkeys((t.name, r.input) for t, r in rows))
+    if args.part is not None:
+        k, n = map(int, args.part.split("/"))
+        mine = set(inputs[k::n])
+        rows = [(t, r) for t, r in rows if (t.name, r.input) in mine]
+    failed = False
+    # A shell starts a background job with SIGINT ignored, where the interpreter installs no
+    # handler; the sender's signals need Python's own.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    with Sender() as sender:
+        for table, r in rows:
+            value = held(table, r.input, args.scale)
+            stops = row_stops(sender, lambda: r.call(value), lambda: r.state(value),
+                              None if r.prepare is None else lambda: r.prepare(value),
+                              r.slack, None if r.taken is None else lambda: r.taken(value))
+            print(line(table, r, stops), flush=True)
+            for fraction, median, bound in stops.late:
+                print(f"    late at {fraction:.0%}: {median:.3f} s against {bound:.2f} s",
+                      flush=True)
+            failed |= stops.verdict != "ok"
+    release()
+    return 1 if failed else 0
+
+
+def fan_out(args):
+    """Runs `--jobs` processes, each on its share of the inputs, and merges their verdicts."""
+    base = [sys.executable, os.path.abspath(__file__), "--scale", str(args.scale)]
+    for name in args.table or []:
+        base += ["--table", name]
+    if args.row is not None:
+        base += ["--row", args.row]
+    procs = [subprocess.Popen(base + ["--part", f"{k}/{args.jobs}"]) for k in range(args.jobs)]
+    return 1 if any(p.wait() != 0 for p in procs) else 0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--table", action="append", choices=sorted(TABLES))
+    parser.add_argument("--row")
+    parser.add_argument("--scale", type=float, default=1.0)
+    parser.add_argument("--jobs", type=int, default=1)
+    parser.add_argument("--part", help=argparse.SUPPRESS)
+    parser.add_argument("--list", action="store_true")
+    args = parser.parse_args()
+    if args.list:
+        for table, r in selected(args):
+            print(f"{table.name}.{r.name}")
+        return 0
+    if args.jobs > 1 and args.part is None:
+        return fan_out(args)
+    return run(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,17 @@
+"""The solution calls at shapes of their input that the long-call table does not use
+(`solution_shapes`): one sample of millions of columns, millions of samples of few columns,
+result lists per constraint and per bound, one huge dict, millions of small dicts."""
+
+from ctrl_c_tables.table import Row, Table
+from solution_shapes import ROWS as CALLS
+from solution_shapes import SHAPES
+
+
+def _state(shape):
+    return shape.state()
+
+
+ROWS = [Row(f"{c.name} [{c.shape}]", c.shape, c.call, _state) for c in CALLS]
+TEST_SCALES = {"one_sample": 1 / 16, "evaluated": 1 / 4, "tall": 1 / 16, "one_dict": 1 / 16,
+               "many_dicts": 1 / 16, "wide_dicts": 1 / 16}
+TABLE = Table("shapes_sol", SHAPES, ROWS, TEST_SCALES)

@@ -1,0 +1,65 @@
+"""A Ctrl-C table: calls whose work grows with their input, each with the input it runs on, built
+at a scale of its size (at 1 a call runs for a second or more, the benchmark's size), and what
+stands for that input's state, which a stopped call must leave as it was."""
+
+import gc
+from typing import Any, Callable, NamedTuple, Optional
+
+
+class Row(NamedTuple):
+    name: str
+    input: str  # the key of the table's input the call runs on
+    call: Callable[[Any], Any]  # call(input)
+    state: Callable[[Any], Any]  # what stands for the input: equal before and after a stop
+    # Run before each run of the call, outside its time: a call that changes its receiver gets a
+    # fresh one, so that what a finished run leaves is known.
+    prepare: Optional[Callable[[Any], None]] = None
+    # A stop from 10 % to 90 % of the run is due within this much past the time to free what the
+    # call built, where that is longer than the bound (else twice that time).
+    slack: Optional[float] = None
+    # Makes the copy of its input that the call takes and a stop frees: its freeing counts with
+    # the result's.
+    taken: Optional[Callable[[Any], Any]] = None
+    # The share of the call that may pass without a poll, where a phase cannot poll by design
+    # (the tests' bound is `ctrl_c_table.SHARE` otherwise).
+    unpolled: Optional[float] = None
+
+
+class Table(NamedTuple):
+    name: str
+    inputs: dict  # input key: build(scale)
+    rows: list
+    # The scale of each input in the tests, where its calls run for a tenth of a second or so.
+    test_scales: dict
+
+
+def scaled(n, scale):
+    """`n` items at `scale`, at least one."""
+    return max(1, int(n * scale))
+
+
+_held = {}
+
+
+def held(table, key, scale):
+    """The input `key` of `table` at `scale`, built once and kept until another is asked for,
+    which frees it first: inputs at the benchmark's scale take up to gigabytes each."""
+    if (table.name, key, scale) not in _held:
+        _held.clear()
+        gc.collect()
+        _held[table.name, key, scale] = table.inputs[key](scale)
+    return _held[table.name, key, scale]
+
+
+def release():
+    """Frees the input `held` keeps."""
+    _held.clear()
+    gc.collect()
+
+
+def grouped(rows):
+    """`rows` ordered by their input, in the order each input first appears."""
+    order = {}
+    for r in rows:
+        order.setdefault(r.input, len(order))
+    return sorted(rows, key=lambda r: order[r.input])
