@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/interrupt.hpp"
+#include "base/sanitizer.hpp"
 
 namespace ov::testing {
 
@@ -32,12 +33,19 @@ class InterruptAfter {
   InterruptHook previous_;
 };
 
+/// The poll after `polls` to stop at next. Under AddressSanitizer, where a call runs many times
+/// slower and stopping it at each of n polls costs n squared, every poll up to the 32nd, then
+/// polls about 3 % apart.
+inline int next_stop(int polls) {
+  return kAddressSanitizer && polls >= 32 ? polls + polls / 32 : polls + 1;
+}
+
 /// Runs `operation` stopped at its first, second, ... poll until a run goes through; every
 /// stopped run fails with `Interrupted`, then `check` runs. Gives the run that went through and
-/// the number of polls it asked.
+/// the number of polls it asked (under AddressSanitizer, at least that many).
 template <class Operation, class Check>
 auto stop_at_every_poll(Operation&& operation, Check&& check) {
-  for (int polls = 1;; ++polls) {
+  for (int polls = 1;; polls = next_stop(polls)) {
     InterruptAfter stop(polls);
     auto result = operation();
     if (result) return std::pair{std::move(result), polls - 1};

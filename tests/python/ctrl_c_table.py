@@ -9,7 +9,8 @@
   leaves its input as it was;
 - the call run again gives the result a call that no signal reached gives.
 
-Under AddressSanitizer the inputs are a quarter as large, and the stretches are not timed."""
+Under AddressSanitizer the inputs are a quarter as large, or as large as here where a quarter polls
+too seldom to be stopped in its middle, and the stretches are not timed."""
 
 import gc
 import math
@@ -135,9 +136,26 @@ def rows_of(tables):
             for table in tables for r in grouped(table.rows)]
 
 
+def polls_of(call, prepare=None):
+    """How many times `call` polls."""
+    if prepare is not None:
+        prepare()
+    with Polls() as counted:
+        call()
+    return counted.polls
+
+
+_whole_inputs = set()  # inputs a row needed at the whole of the tests' scale
+
+
 def check_table_row(table, r):
     """`check_row` of a table's row on its input at the tests' scale."""
-    value = held(table, r.input, table.test_scales[r.input] * SCALE)
+    scale = 1.0 if (table.name, r.input) in _whole_inputs else SCALE
+    value = held(table, r.input, table.test_scales[r.input] * scale)
+    if scale != 1.0 and polls_of(lambda: r.call(value),
+                                 None if r.prepare is None else lambda: r.prepare(value)) < 2:
+        _whole_inputs.add((table.name, r.input))
+        value = held(table, r.input, table.test_scales[r.input])
     check_row(lambda: r.call(value), lambda: r.state(value),
               None if r.prepare is None else lambda: r.prepare(value), r.unpolled)
 

@@ -9,6 +9,7 @@ generator, that code runs inside the call; elsewhere it runs once the call retur
 import faulthandler
 import itertools
 import operator
+import os
 import sys
 import threading
 import types
@@ -20,6 +21,8 @@ from orvela import _ov
 from helpers import Alarm, CtrlC
 from reentrancy import PendingCollection
 
+SANITIZED = os.environ.get("ORVELA_SANITIZED") == "1"  # slower under AddressSanitizer
+
 N = 100_000
 BORROWED = ("Already borrowed", "Already mutably borrowed")
 fresh_names = (f"late{i}" for i in itertools.count())
@@ -28,7 +31,7 @@ fresh_names = (f"late{i}" for i in itertools.count())
 @pytest.fixture(autouse=True)
 def hang_fails():
     # A hang (a thread waiting for a lock it holds) ends the run with the stacks printed.
-    faulthandler.dump_traceback_later(30, exit=True)
+    faulthandler.dump_traceback_later(30 * (4 if SANITIZED else 1), exit=True)
     yield
     faulthandler.cancel_dump_traceback_later()
 

@@ -9,6 +9,7 @@ signals come while the call's core work runs."""
 
 import collections
 import faulthandler
+import os
 import functools
 import signal
 import threading
@@ -21,6 +22,8 @@ from orvela import _ov
 
 import _ov_testing
 from reentrancy import PendingCollection
+
+SANITIZED = os.environ.get("ORVELA_SANITIZED") == "1"  # slower under AddressSanitizer
 
 V, Min, Max = _ov.PyVtype, _ov.PySense.Min, _ov.PySense.Max
 BIG = 20_000  # variables of a model whose core work polls many times under the model's locks
@@ -36,7 +39,7 @@ BORROWED = {Raised("RuntimeError", "Already borrowed"),
 @pytest.fixture(autouse=True)
 def hang_fails():
     """A hang ends the run with every thread's traceback instead of stalling it."""
-    faulthandler.dump_traceback_later(60, exit=True)
+    faulthandler.dump_traceback_later(60 * (4 if SANITIZED else 1), exit=True)
     yield
     faulthandler.cancel_dump_traceback_later()
 

@@ -19,7 +19,7 @@ namespace {
 // one call's own frames can take 30 KiB (a solution constructor of a dozen parameters), and
 // making the error below them more: at least that much is kept however small the stack, even
 // when nothing is left to run calls in (every call on a 32 KiB thread is refused there).
-#if defined(__SANITIZE_ADDRESS__)
+#if OV_ADDRESS_SANITIZER
 constexpr uintptr_t kStackReserve = uintptr_t{2} << 20;
 constexpr uintptr_t kSmallStackReserve = uintptr_t{48} << 10;
 #else

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/sanitizer.hpp"
 #include "python/error/py_error.hpp"
 
 namespace ov::py {
@@ -32,7 +33,7 @@ struct MainStack {
 /// interpreter's own count of C levels cannot stand in for this: it ignores the recursion limit
 /// and how much stack the extension's frames take.
 [[gnu::always_inline]] inline bool stack_left() noexcept {
-#if defined(__SANITIZE_ADDRESS__)
+#if OV_ADDRESS_SANITIZER
   // A local may live on AddressSanitizer's separate stack of frames; the frame's own address
   // is always on the thread's.
   const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
