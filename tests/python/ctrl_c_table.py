@@ -2,9 +2,9 @@
 `bench/ctrl_c_tables`, here at a scale where each call runs for a tenth of a second or so):
 
 - the call polls from its first step to its last: no stretch between two polls, or before the
-  first or after the last, takes more than `SHARE` of the call, on the thread's own clock, so
-  that neither the machine's speed nor its load decides (where the stops come at scale is the
-  benchmark's to measure);
+  first or after the last, takes more than `SHARE` of the call, on the thread's own clock, in the
+  best of up to three runs, so that neither the machine's speed nor its load decides (where the
+  stops come at scale is the benchmark's to measure);
 - a real SIGINT, raised at the poll in the middle of the call, stops it with KeyboardInterrupt and
   leaves its input as it was;
 - the call run again gives the result a call that no signal reached gives.
@@ -104,13 +104,23 @@ def check_row(call, state, prepare=None, unpolled=None):
         finished_state = state() if prepare is not None else None
         assert undisturbed.polls >= 2, f"the call polled {undisturbed.polls} times"
         if not SANITIZED:
-            share = undisturbed.longest / undisturbed.whole
-            where = ("before the first poll" if undisturbed.ends == 1 else
-                     "after the last poll" if undisturbed.ends > undisturbed.polls else
-                     f"between polls {undisturbed.ends - 1} and {undisturbed.ends}")
+            # A stretch can be charged a stall of the kernel's (reclaiming memory for a page
+            # fault, say) on a busy machine: the best of three runs, where a missing poll fails
+            # each time.
+            timed = undisturbed
+            for _ in range(2):
+                if timed.longest / timed.whole <= (unpolled or SHARE):
+                    break
+                fresh()
+                with Polls() as timed:
+                    call()
+            share = timed.longest / timed.whole
+            where = ("before the first poll" if timed.ends == 1 else
+                     "after the last poll" if timed.ends > timed.polls else
+                     f"between polls {timed.ends - 1} and {timed.ends}")
             assert share <= (unpolled or SHARE), (
-                f"{share:.0%} of the call ({undisturbed.longest * 1e3:.1f} ms of "
-                f"{undisturbed.whole * 1e3:.1f} ms) runs {where} of {undisturbed.polls}")
+                f"{share:.0%} of the call ({timed.longest * 1e3:.1f} ms of "
+                f"{timed.whole * 1e3:.1f} ms) runs {where} of {timed.polls}, in each of three runs")
 
         fresh()
         before = state()
