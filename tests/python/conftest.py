@@ -20,7 +20,7 @@ from orvela import _ov  # noqa: E402
 
 
 # The memory one worker may hold at once: an input of the Ctrl-C tables at the tests' scale and
-# what a call on it builds (seen: 1.6 GB, a record of an artifact of 200 MB read and copied).
+# what a call on it builds (seen: 0.96 GB at most over a whole run), with room to spare.
 WORKER_BYTES = 2 << 30
 
 
