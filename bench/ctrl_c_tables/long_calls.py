@@ -9,20 +9,12 @@ import operator
 import numpy as np
 
 from ctrl_c_tables.table import Row, Table, scaled
+from expression_sums import sums_of
 from zstd_bomb import zero_blob
 
 from orvela import _ov
 
 V = _ov.PyVtype
-
-
-def sums_of(n, vtype=V.Binary):
-    """The environment, its 2n variables and two sums over n of them each."""
-    env = _ov.PyEnvironment()
-    xs = [_ov.PyVariable(f"x{i}", vtype, env=env) for i in range(2 * n)]
-    a = _ov.quicksum((i % 7 + 1) * xs[i] for i in range(n))
-    b = _ov.quicksum((i % 5 + 1) * xs[n + i] for i in range(n))
-    return env, xs, a, b
 
 
 # ---- expressions ----

@@ -24,6 +24,7 @@ import numpy as np
 
 sys.path.insert(0, os.path.dirname(__file__))
 from ctrl_c import worst_latency  # noqa: E402
+from expression_sums import sums_of  # noqa: E402
 from harness import main, report, time_best, workload  # noqa: E402
 
 from orvela import _ov  # noqa: E402
@@ -55,30 +56,18 @@ def model(scale):
 
 def products(scale):
     n = int(2000 * scale ** 0.5)
-    env = _ov.PyEnvironment()
-    xs = [_ov.PyVariable(f"x{i}", _ov.PyVtype.Binary, env=env) for i in range(2 * n)]
-    a = _ov.quicksum((i % 7 + 1) * xs[i] for i in range(n))
-    b = _ov.quicksum((i % 5 + 1) * xs[n + i] for i in range(n))
+    env, xs, a, b = sums_of(n)
     return f"{n * n} products", a * b
 
 
-def sums(n, vtype=_ov.PyVtype.Binary):
-    """The variables of an environment and two sums over n of them each."""
-    env = _ov.PyEnvironment()
-    xs = [_ov.PyVariable(f"x{i}", vtype, env=env) for i in range(2 * n)]
-    a = _ov.quicksum((i % 7 + 1) * xs[i] for i in range(n))
-    b = _ov.quicksum((i % 5 + 1) * xs[n + i] for i in range(n))
-    return env, xs, a, b
-
-
 def quicksum_expressions(scale):
-    env, xs, a, b = sums(int(300 * scale ** 0.5))
+    env, xs, a, b = sums_of(int(300 * scale ** 0.5))
     e = a * b
     return "200 x 90,000 terms", lambda: _ov.quicksum([e] * 200)
 
 
 def quicksum_into_start(scale):
-    env, xs, a, b = sums(int(300 * scale ** 0.5))
+    env, xs, a, b = sums_of(int(300 * scale ** 0.5))
     e = a * b
     start = a + 0
     return "200 x 90,000 terms", lambda: _ov.quicksum([e] * 200, start=start)
@@ -109,7 +98,7 @@ def add_constraints(scale):
 
 
 def binary_model(n):
-    env, xs, a, b = sums(n)
+    env, xs, a, b = sums_of(n)
     model = _ov.PyModel("q", _ov.PySense.Min, env)
     model.set_objective(a * b)
     return model
@@ -151,13 +140,13 @@ def qubo_to_ov(scale):
 
 
 def expression_sum(scale):
-    env, xs, a, b = sums(int(3000 * scale ** 0.5), _ov.PyVtype.Real)
+    env, xs, a, b = sums_of(int(3000 * scale ** 0.5), _ov.PyVtype.Real)
     e = a * b
     return "9M terms", lambda: e + e
 
 
 def expression_add_in_place(scale):
-    env, xs, a, b = sums(int(3000 * scale ** 0.5), _ov.PyVtype.Real)
+    env, xs, a, b = sums_of(int(3000 * scale ** 0.5), _ov.PyVtype.Real)
     e = a * b
     target = e + 0
 
