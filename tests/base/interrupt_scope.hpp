@@ -35,9 +35,9 @@ class InterruptAfter {
 
 /// The poll after `polls` to stop at next. Under AddressSanitizer, where a call runs many times
 /// slower and stopping it at each of n polls costs n squared, every poll up to the 32nd, then
-/// polls about 3 % apart.
+/// polls about 6 % apart (the release run stops at every poll).
 inline int next_stop(int polls) {
-  return kAddressSanitizer && polls >= 32 ? polls + polls / 32 : polls + 1;
+  return kAddressSanitizer && polls >= 32 ? polls + polls / 16 : polls + 1;
 }
 
 /// Runs `operation` stopped at its first, second, ... poll until a run goes through; every

@@ -10,7 +10,8 @@
 - the call run again gives the result a call that no signal reached gives.
 
 Under AddressSanitizer the inputs are a quarter as large, or as large as here where a quarter polls
-too seldom to be stopped in its middle, and the stretches are not timed."""
+too seldom to be stopped in its middle; the stretches are not timed, and the results of the runs
+are not compared (the run after the stop still runs): the release run checks both."""
 
 import gc
 import math
@@ -89,6 +90,10 @@ def outcome(value):
     return type(value).__name__, text
 
 
+class PolledTooSeldom(AssertionError):
+    """The call polled fewer than twice: it cannot be stopped in its middle."""
+
+
 def check_row(call, state, prepare=None, unpolled=None):
     """The row's three checks (see the module's text). `state()` reads the input; `prepare()`
     runs before each run: a call that changes its receiver gets a fresh one. `unpolled` is the
@@ -99,10 +104,11 @@ def check_row(call, state, prepare=None, unpolled=None):
         fresh()
         with Polls() as undisturbed:
             result = call()
-        finished = outcome(result)
+        finished = None if SANITIZED else outcome(result)
         del result
+        if undisturbed.polls < 2:
+            raise PolledTooSeldom(f"the call polled {undisturbed.polls} times")
         finished_state = state() if prepare is not None else None
-        assert undisturbed.polls >= 2, f"the call polled {undisturbed.polls} times"
         if not SANITIZED:
             # A stretch can be charged a stall of the kernel's (reclaiming memory for a page
             # fault, say) on a busy machine: the best of three runs, where a missing poll fails
@@ -134,7 +140,8 @@ def check_row(call, state, prepare=None, unpolled=None):
             f"a stop at poll {middle} of {undisturbed.polls} changed the input")
 
         fresh()
-        assert outcome(call()) == finished, "a run after the stop gave another result"
+        again = call()
+        assert SANITIZED or outcome(again) == finished, "a run after the stop gave another result"
     finally:
         gc.enable()
 
@@ -146,28 +153,22 @@ def rows_of(tables):
             for table in tables for r in grouped(table.rows)]
 
 
-def polls_of(call, prepare=None):
-    """How many times `call` polls."""
-    if prepare is not None:
-        prepare()
-    with Polls() as counted:
-        call()
-    return counted.polls
-
-
 _whole_inputs = set()  # inputs a row needed at the whole of the tests' scale
 
 
 def check_table_row(table, r):
-    """`check_row` of a table's row on its input at the tests' scale."""
-    scale = 1.0 if (table.name, r.input) in _whole_inputs else SCALE
-    value = held(table, r.input, table.test_scales[r.input] * scale)
-    if scale != 1.0 and polls_of(lambda: r.call(value),
-                                 None if r.prepare is None else lambda: r.prepare(value)) < 2:
-        _whole_inputs.add((table.name, r.input))
-        value = held(table, r.input, table.test_scales[r.input])
-    check_row(lambda: r.call(value), lambda: r.state(value),
-              None if r.prepare is None else lambda: r.prepare(value), r.unpolled)
+    """`check_row` of a table's row on its input at the tests' scale (see the module's text)."""
+    key = (table.name, r.input)
+    for scale in (SCALE, 1.0) if SCALE != 1.0 and key not in _whole_inputs else (1.0,):
+        value = held(table, r.input, table.test_scales[r.input] * scale)
+        try:
+            check_row(lambda: r.call(value), lambda: r.state(value),
+                      None if r.prepare is None else lambda: r.prepare(value), r.unpolled)
+            return
+        except PolledTooSeldom:
+            if scale == 1.0:
+                raise
+            _whole_inputs.add(key)
 
 
 @pytest.fixture(scope="module")

@@ -20,11 +20,15 @@ import _ov_testing
 from helpers import Alarm, CtrlC, thread_count
 from reentrancy import SigintAtPoll
 
+# Under AddressSanitizer, where every call runs many times slower, the products and the pipeline
+# take a fraction of their inputs: each call still polls many times.
+SANITIZED = os.environ.get("ORVELA_SANITIZED") == "1"
+
 
 @pytest.fixture
 def factors(env):
     # Two sums whose product takes a few hundred milliseconds: 4 * 10**6 products.
-    n = 2000
+    n = 1000 if SANITIZED else 2000
     xs = [_ov.PyVariable(f"x{i}", _ov.PyVtype.Real, env=env) for i in range(2 * n)]
     a = _ov.quicksum((i + 1) * xs[i] for i in range(n))
     b = _ov.quicksum((i + 2) * xs[n + i] for i in range(n))
@@ -105,7 +109,8 @@ def integers():
     # 6 * 10**5 integer variables: the unconstrained pipeline takes about a second on them, so
     # both delays fall inside the run.
     m = _ov.PyModel("m", _ov.PySense.Min, _ov.PyEnvironment())
-    xs = [m.add_variable(f"x{i}", _ov.PyVtype.Integer, 0, 10) for i in range(600_000)]
+    n = 150_000 if SANITIZED else 600_000
+    xs = [m.add_variable(f"x{i}", _ov.PyVtype.Integer, 0, 10) for i in range(n)]
     m.set_objective(_ov.quicksum((i % 7 + 1) * x for i, x in enumerate(xs)))
     return m
 

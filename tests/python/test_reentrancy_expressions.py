@@ -23,7 +23,7 @@ from reentrancy import PendingCollection
 
 SANITIZED = os.environ.get("ORVELA_SANITIZED") == "1"  # slower under AddressSanitizer
 
-N = 100_000
+N = 25_000 if SANITIZED else 100_000  # under AddressSanitizer, still many polls in each call
 BORROWED = ("Already borrowed", "Already mutably borrowed")
 fresh_names = (f"late{i}" for i in itertools.count())
 

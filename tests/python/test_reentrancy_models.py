@@ -26,8 +26,10 @@ from reentrancy import PendingCollection
 SANITIZED = os.environ.get("ORVELA_SANITIZED") == "1"  # slower under AddressSanitizer
 
 V, Min, Max = _ov.PyVtype, _ov.PySense.Min, _ov.PySense.Max
-BIG = 20_000  # variables of a model whose core work polls many times under the model's locks
-MEDIUM = 5_000  # variables of a model put through passes or read from text
+# Variables of a model whose core work polls many times under the model's locks, and of a model
+# put through passes or read from text: halved under AddressSanitizer, where they still poll often.
+BIG = 10_000 if SANITIZED else 20_000
+MEDIUM = 2_500 if SANITIZED else 5_000
 SMALL = 2_000  # variables of operands read item by item through Python code
 ROWS = 100  # samples of a solution
 DELAY = 0.0005  # seconds from arming to the signal
