@@ -143,6 +143,21 @@ Result<std::vector<TwoVarTerm>> merged_rows(const Quadratic& target, const Quadr
   return out;
 }
 
+// Swaps the rows merged aside (ascending, each present in `rows`) with the stored ones. Cannot
+// stop, so it walks the stored rows alongside where the merge meets many of them: a search for
+// each of a million rows takes a third of a second.
+void swap_in(QuadraticRows& rows, std::vector<TwoVarTerm>& aside) noexcept {
+  if (8 * aside.size() < rows.size()) {
+    for (TwoVarTerm& row : aside) std::swap(rows.find(row.idx)->neighborhood, row.neighborhood);
+    return;
+  }
+  auto stored = rows.begin();
+  for (TwoVarTerm& row : aside) {
+    while (stored->idx != row.idx) ++stored;
+    std::swap(stored->neighborhood, row.neighborhood);
+  }
+}
+
 }  // namespace
 
 // Strong guarantee (`Restore`): stores that would be copied whole are copied aside first, merges
@@ -196,6 +211,7 @@ Status Expression::add_assign(const Expression& other, InterruptPoll& poll, OnFa
     // The rows the target lacks are made now, while a failed allocation can still be undone; the
     // merged rows are swapped in at the end, which cannot fail.
     for (const TwoVarTerm& row : aside) {
+      if (std::optional<Status> stop = stopped()) return *stop;
       bool created = false;
       quadratic->adj.find_or_insert(row.idx, &created);
       if (created) created_rows.push_back(row.idx);
@@ -253,8 +269,7 @@ Status Expression::add_assign(const Expression& other, InterruptPoll& poll, OnFa
     take_back();
     throw;
   }
-  for (TwoVarTerm& row : aside)
-    std::swap(quadratic->adj.find(row.idx)->neighborhood, row.neighborhood);
+  if (!aside.empty()) swap_in(quadratic->adj, aside);
   offset += other.offset;
   if (quadratic_copy) quadratic = std::move(quadratic_copy);
   if (higher_copy) higher_order = std::move(higher_copy);

@@ -176,24 +176,30 @@ TEST(ExpressionInterruptTest, ALargeQuadraticMergeIsMadeAside) {
 
 // Below that, a long row meeting a long stored row is merged aside, the other rows entry by
 // entry (a short row into a long one, a long row into a short one, a new row): the sum is what
-// adding entry by entry gives, and a stop leaves the target as it was.
+// adding entry by entry gives, and a stop leaves the target as it was. The rows merged aside are
+// swapped in by walking the stored rows, or found one by one among many more stored rows.
 TEST(ExpressionInterruptTest, LongRowsOfASmallMergeAreMadeAside) {
   const EnvHandle env = Environment::create();
   const std::vector<uint32_t> x = testing::add_variables(env, 40'010, Vtype::Real);
-  Expression target(env);
-  Expression other(env);
-  Quadratic& t = target.quadratic.emplace();
-  Quadratic& o = other.quadratic.emplace();
-  for (uint32_t j = 2; j < 40'000; j += 2) {
-    t.entry(x[0], x[j]) = 1.0 + j % 7;
-    t.entry(x[1], x[j]) = 0.5;
+  for (const uint32_t more_rows : {0u, 300u}) {
+    SCOPED_TRACE(more_rows);
+    Expression target(env);
+    Expression other(env);
+    Quadratic& t = target.quadratic.emplace();
+    Quadratic& o = other.quadratic.emplace();
+    for (uint32_t j = 2; j < 40'000; j += 2) {
+      t.entry(x[0], x[j]) = 1.0 + j % 7;
+      t.entry(x[1], x[j]) = 0.5;
+    }
+    t.entry(x[2], x[3]) = 2.0;
+    for (uint32_t k = 0; k < more_rows; ++k) t.entry(x[30'001 + 2 * k], x[30'002 + 2 * k]) = 0.5;
+    for (uint32_t j = 9; j < 27'000; j += 3)
+      o.entry(x[0], x[j]) = j % 4 == 0 ? 0.0 : 0.25 * (j % 4);
+    for (uint32_t j = 5; j < 100; j += 31) o.entry(x[1], x[j]) = 1.5;
+    for (uint32_t j = 4; j < 6'000; ++j) o.entry(x[2], x[j]) = -1.0;
+    for (uint32_t j = 40'001; j < 40'010; ++j) o.entry(x[40'000], x[j]) = 3.0;
+    expect_sum_made_aside(target, other);
   }
-  t.entry(x[2], x[3]) = 2.0;
-  for (uint32_t j = 9; j < 27'000; j += 3) o.entry(x[0], x[j]) = j % 4 == 0 ? 0.0 : 0.25 * (j % 4);
-  for (uint32_t j = 5; j < 100; j += 31) o.entry(x[1], x[j]) = 1.5;
-  for (uint32_t j = 4; j < 6'000; ++j) o.entry(x[2], x[j]) = -1.0;
-  for (uint32_t j = 40'001; j < 40'010; ++j) o.entry(x[40'000], x[j]) = 3.0;
-  expect_sum_made_aside(target, other);
 }
 
 // A sum into a target its caller drops keeps no log, and gives what the logged one gives.
