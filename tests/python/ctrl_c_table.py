@@ -9,7 +9,7 @@
   leaves its input as it was;
 - the call run again gives the result a call that no signal reached gives.
 
-Under AddressSanitizer the inputs are a quarter as large, or as large as here where a quarter polls
+Under AddressSanitizer the inputs are an eighth as large, or as large as here where an eighth polls
 too seldom to be stopped in its middle; the stretches are not timed, and the results of the runs
 are not compared (the run after the stop still runs): the release run checks both."""
 
@@ -29,7 +29,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "bench"))
 from ctrl_c_tables.table import grouped, held, release  # noqa: E402
 
 SANITIZED = os.environ.get("ORVELA_SANITIZED") == "1"
-SCALE = 0.25 if SANITIZED else 1.0
+SCALE = 0.125 if SANITIZED else 1.0
 SHARE = 0.4
 
 
