@@ -109,13 +109,14 @@ def check_row(call, state, prepare=None, unpolled=None):
         if undisturbed.polls < 2:
             raise PolledTooSeldom(f"the call polled {undisturbed.polls} times")
         finished_state = state() if prepare is not None else None
+        allowed = unpolled or SHARE
         if not SANITIZED:
             # A stretch can be charged a stall of the kernel's (reclaiming memory for a page
             # fault, say) on a busy machine: the best of three runs, where a missing poll fails
             # each time.
             timed = undisturbed
             for _ in range(2):
-                if timed.longest / timed.whole <= (unpolled or SHARE):
+                if timed.longest / timed.whole <= allowed:
                     break
                 fresh()
                 with Polls() as timed:
@@ -124,7 +125,7 @@ def check_row(call, state, prepare=None, unpolled=None):
             where = ("before the first poll" if timed.ends == 1 else
                      "after the last poll" if timed.ends > timed.polls else
                      f"between polls {timed.ends - 1} and {timed.ends}")
-            assert share <= (unpolled or SHARE), (
+            assert share <= allowed, (
                 f"{share:.0%} of the call ({timed.longest * 1e3:.1f} ms of "
                 f"{timed.whole * 1e3:.1f} ms) runs {where} of {timed.polls}, in each of three runs")
 
