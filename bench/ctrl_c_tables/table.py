@@ -20,8 +20,8 @@ class Row(NamedTuple):
     # Makes the copy of its input that the call takes and a stop frees: its freeing counts with
     # the result's.
     taken: Optional[Callable[[Any], Any]] = None
-    # The share of the call that may pass without a poll, where a phase cannot poll by design
-    # (the tests' bound is `ctrl_c_table.SHARE` otherwise).
+    # The share of the call's growth that its longest stretch without a poll may take, where a
+    # phase cannot poll by design (the tests' limit is `ctrl_c_table.LIMIT` otherwise).
     unpolled: Optional[float] = None
 
 
@@ -41,11 +41,14 @@ def scaled(n, scale):
 _held = {}
 
 
-def held(table, key, scale):
-    """The input `key` of `table` at `scale`, built once and kept until another is asked for,
-    which frees it first: inputs at the benchmark's scale take up to gigabytes each."""
+def held(table, key, scale, sizes=1):
+    """The input `key` of `table` at `scale`, built once and kept while `key` is asked for at no
+    more than `sizes` scales; another input, or another scale past those, frees what is kept
+    first: inputs at the benchmark's scale take up to gigabytes each."""
     if (table.name, key, scale) not in _held:
-        _held.clear()
+        same = [k for k in _held if k[:2] == (table.name, key)]
+        if len(same) != len(_held) or len(same) >= sizes:
+            _held.clear()
         gc.collect()
         _held[table.name, key, scale] = table.inputs[key](scale)
     return _held[table.name, key, scale]

@@ -1,17 +1,21 @@
 """The test of a Ctrl-C table's row (the tables and their inputs are the Ctrl-C benchmark's, in
-`bench/ctrl_c_tables`, here at a scale where each call runs for a tenth of a second or so):
+`bench/ctrl_c_tables`, here at the tests' scale of each input and at `GROWTH` times that):
 
-- the call polls from its first step to its last: no stretch between two polls, or before the
-  first or after the last, takes more than `SHARE` of the call, on the thread's own clock, in the
-  best of up to three runs, so that neither the machine's speed nor its load decides (where the
-  stops come at scale is the benchmark's to measure);
+- the call polls from its first step to its last, at every size: its longest stretch without a
+  poll (between two polls, or before the first or after the last), on the thread's own clock,
+  does not grow with the input. From the tests' scale to `GROWTH` times it, that stretch may take
+  no more than `LIMIT` of what the call as a whole grows by, in the best of up to three runs. A
+  stretch of fixed cost (a first megabyte compressed, a table set up) grows by nothing however
+  large a share of a short call it is on a given processor, while a loop that misses its poll
+  grows with the call: its stretch takes about its own share of the call's growth;
 - a real SIGINT, raised at the poll in the middle of the call, stops it with KeyboardInterrupt and
   leaves its input as it was;
 - the call run again gives the result a call that no signal reached gives.
 
-Under AddressSanitizer the inputs are an eighth as large, or as large as here where an eighth polls
-too seldom to be stopped in its middle; the stretches are not timed, and the results of the runs
-are not compared (the run after the stop still runs): the release run checks both."""
+`python ctrl_c_margin.py` prints each row's growth share against its limit. Under
+AddressSanitizer the inputs are an eighth as large, or as large as here where an eighth polls too
+seldom to be stopped in its middle; the stretches are not timed, and the results of the runs are
+not compared (the run after the stop still runs): the release run checks both."""
 
 import gc
 import math
@@ -30,7 +34,11 @@ from ctrl_c_tables.table import grouped, held, release  # noqa: E402
 
 SANITIZED = os.environ.get("ORVELA_SANITIZED") == "1"
 SCALE = 0.125 if SANITIZED else 1.0
-SHARE = 0.4
+# The larger input is this many times the tests' scale.
+GROWTH = 4
+# The share of the call's growth that its longest stretch may take: a missing poll of a loop
+# that is a third of the call takes about a third.
+LIMIT = 0.2
 
 
 class Polls:
@@ -49,6 +57,18 @@ class Polls:
         self.polls, self.whole, self.longest, self.ends = _ov_testing.poll_stretches()
         _ov_testing.stop_counting_polls()
         signal.signal(signal.SIGINT, self.previous)
+
+    def where(self):
+        """Where the longest stretch runs."""
+        if self.ends == 1:
+            return "before the first poll"
+        if self.ends > self.polls:
+            return "after the last poll"
+        return f"between polls {self.ends - 1} and {self.ends}"
+
+    def __str__(self):
+        return (f"{self.longest * 1e3:.1f} ms of {self.whole * 1e3:.1f} ms {self.where()} of "
+                f"{self.polls}")
 
 
 def outcome(value):
@@ -94,40 +114,49 @@ class PolledTooSeldom(AssertionError):
     """The call polled fewer than twice: it cannot be stopped in its middle."""
 
 
-def check_row(call, state, prepare=None, unpolled=None):
+def growth_share(small, large):
+    """The share of the call's growth, from the run `small` to the run `large` (`Polls`), that its
+    longest stretch took: about 0 for a stretch that does not grow with the input."""
+    return (large.longest - small.longest) / max(large.whole - small.whole, 1e-9)
+
+
+def timed(call, fresh):
+    """`call()` after `fresh()`, its polls counted and timed (`Polls`), and its result."""
+    fresh()
+    with Polls() as polls:
+        result = call()
+    return polls, result
+
+
+class Growth:
+    """The longest stretches of a row's call at the tests' scale and at `GROWTH` times it, in the
+    best of `runs` at each size: `share` of the call's growth, against `limit`."""
+
+    def __init__(self, small_runs, large_runs, limit):
+        self.small = min(small_runs, key=lambda p: p.longest)
+        self.large = min(large_runs, key=lambda p: p.longest)
+        self.share = growth_share(self.small, self.large)
+        self.limit = limit
+
+    def __str__(self):
+        return (f"{self.share:.1%} of the call's growth, past {self.limit:.0%}: {self.small} at "
+                f"the tests' scale, {self.large} at {GROWTH} times it")
+
+
+def check_row(call, state, prepare=None, large_call=None, large_prepare=None, limit=LIMIT):
     """The row's three checks (see the module's text). `state()` reads the input; `prepare()`
-    runs before each run: a call that changes its receiver gets a fresh one. `unpolled` is the
-    share of the call that may pass without a poll, where not `SHARE`."""
+    runs before each run: a call that changes its receiver gets a fresh one. `large_call` and
+    `large_prepare` are the same on the input `GROWTH` times as large (not called under
+    AddressSanitizer)."""
     fresh = prepare if prepare is not None else (lambda: None)
     gc.disable()
     try:
-        fresh()
-        with Polls() as undisturbed:
-            result = call()
+        undisturbed, result = timed(call, fresh)
         finished = None if SANITIZED else outcome(result)
         del result
         if undisturbed.polls < 2:
             raise PolledTooSeldom(f"the call polled {undisturbed.polls} times")
         finished_state = state() if prepare is not None else None
-        allowed = unpolled or SHARE
-        if not SANITIZED:
-            # A stretch can be charged a stall of the kernel's (reclaiming memory for a page
-            # fault, say) on a busy machine: the best of three runs, where a missing poll fails
-            # each time.
-            timed = undisturbed
-            for _ in range(2):
-                if timed.longest / timed.whole <= allowed:
-                    break
-                fresh()
-                with Polls() as timed:
-                    call()
-            share = timed.longest / timed.whole
-            where = ("before the first poll" if timed.ends == 1 else
-                     "after the last poll" if timed.ends > timed.polls else
-                     f"between polls {timed.ends - 1} and {timed.ends}")
-            assert share <= allowed, (
-                f"{share:.0%} of the call ({timed.longest * 1e3:.1f} ms of "
-                f"{timed.whole * 1e3:.1f} ms) runs {where} of {timed.polls}, in each of three runs")
 
         fresh()
         before = state()
@@ -140,11 +169,31 @@ def check_row(call, state, prepare=None, unpolled=None):
         assert after == before or (prepare is not None and after == finished_state), (
             f"a stop at poll {middle} of {undisturbed.polls} changed the input")
 
-        fresh()
-        again = call()
-        assert SANITIZED or outcome(again) == finished, "a run after the stop gave another result"
+        again, result = timed(call, fresh)
+        assert SANITIZED or outcome(result) == finished, "a run after the stop gave another result"
+        del result
+        if not SANITIZED:
+            check_growth([undisturbed, again], large_call,
+                         large_prepare if large_prepare is not None else (lambda: None), limit)
     finally:
         gc.enable()
+
+
+def check_growth(small_runs, large_call, large_fresh, limit):
+    """Fails where the longest stretch grows with the input (see the module's text). A stretch can
+    be charged a stall of the kernel's (reclaiming memory for a page fault, say) on a busy
+    machine: the best of up to three runs on the larger input, where a missing poll fails each
+    time."""
+    large_runs = []
+    for _ in range(3):
+        polls, result = timed(large_call, large_fresh)
+        del result
+        large_runs.append(polls)
+        growth = Growth(small_runs, large_runs, limit)
+        if growth.share <= limit:
+            return
+    raise AssertionError(f"the longest stretch without a poll grows with the input: {growth}, "
+                         "in each of three runs")
 
 
 def rows_of(tables):
@@ -157,17 +206,27 @@ def rows_of(tables):
 _whole_inputs = set()  # inputs a row needed at the whole of the tests' scale
 
 
+def bound(r, value):
+    """The row's call, state and preparation on `value`, its input."""
+    return (lambda: r.call(value), lambda: r.state(value),
+            None if r.prepare is None else lambda: r.prepare(value))
+
+
 def check_table_row(table, r):
-    """`check_row` of a table's row on its input at the tests' scale (see the module's text)."""
+    """`check_row` of a table's row on its input at the tests' scale (see the module's text); the
+    input at both sizes stays held for the next row of the same input."""
     key = (table.name, r.input)
-    for scale in (SCALE, 1.0) if SCALE != 1.0 and key not in _whole_inputs else (1.0,):
-        value = held(table, r.input, table.test_scales[r.input] * scale)
+    scale = table.test_scales[r.input]
+    large_call = large_prepare = None
+    if not SANITIZED:
+        large_call, _, large_prepare = bound(r, held(table, r.input, GROWTH * scale, sizes=2))
+    for part in (SCALE, 1.0) if SCALE != 1.0 and key not in _whole_inputs else (1.0,):
+        call, state, prepare = bound(r, held(table, r.input, scale * part, sizes=2))
         try:
-            check_row(lambda: r.call(value), lambda: r.state(value),
-                      None if r.prepare is None else lambda: r.prepare(value), r.unpolled)
+            check_row(call, state, prepare, large_call, large_prepare, r.unpolled or LIMIT)
             return
         except PolledTooSeldom:
-            if scale == 1.0:
+            if part == 1.0:
                 raise
             _whole_inputs.add(key)
 

@@ -357,6 +357,9 @@ struct PollCount {
   int64_t last = 0;
   int64_t longest = 0;
   uint64_t longest_ends = 0;  // the poll that ends the longest stretch
+  int64_t last_wall = 0;      // monotonic nanoseconds of the last poll
+  int64_t longest_from = 0;   // monotonic nanoseconds of the longest stretch's ends
+  int64_t longest_to = 0;
 };
 PollCount g_polls;
 
@@ -366,13 +369,23 @@ int64_t thread_time() noexcept {
   return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
+int64_t wall_time() noexcept {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 void note_stretch(uint64_t ends) noexcept {
   const int64_t now = thread_time();
+  const int64_t wall = wall_time();
   if (now - g_polls.last > g_polls.longest) {
     g_polls.longest = now - g_polls.last;
     g_polls.longest_ends = ends;
+    g_polls.longest_from = g_polls.last_wall;
+    g_polls.longest_to = wall;
   }
   g_polls.last = now;
+  g_polls.last_wall = wall;
 }
 
 bool counting_hook() noexcept {
@@ -416,8 +429,12 @@ PyResult<void> count_polls(Optional<uint64_t> sigint_at, Given<bool> real) {
   g_polls.longest_ends = 0;
   if (g_polls.inner == nullptr) g_polls.inner = g_polls.set(&counting_hook);
   g_polls.started = g_polls.last = thread_time();
+  g_polls.last_wall = wall_time();
   return {};
 }
+
+// (from, to): the monotonic nanoseconds at which the longest stretch began and ended.
+std::tuple<int64_t, int64_t> longest_span() { return {g_polls.longest_from, g_polls.longest_to}; }
 
 // The polls counted since `count_polls`.
 uint64_t polls() { return g_polls.count; }
@@ -597,6 +614,7 @@ PyMethodDef g_functions[] = {
     module_function<"count_polls(sigint_at=0, real=False)", &count_polls>(),
     module_function<"polls()", &polls>(),
     module_function<"poll_stretches()", &poll_stretches>(),
+    module_function<"longest_span()", &longest_span>(),
     module_function<"stop_counting_polls()", &stop_counting_polls>(),
     {nullptr, nullptr, 0, nullptr},
 };
