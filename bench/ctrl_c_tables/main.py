@@ -1,9 +1,12 @@
-"""The Ctrl-C benchmark: every row of every Ctrl-C table at its full size, a real SIGINT at ten
-points of each call (`stops.row_stops`). One line per row: the table and row, the call's time,
-the largest of the points' median stops and the longest single stop against the row's bound,
-the points that stopped the call, and the verdict ("ok", "late" where a point's median stop is
-past its bound, "changed" where a stop left the input changed, "missed" where no signal reached
-the call). Exits with 1 when a row is not ok.
+"""The Ctrl-C benchmark: every row of every Ctrl-C table at its full size (its input at the row's
+scale, where the call runs for a second or more), a real SIGINT at ten points of each call
+(`stops.row_stops`). One line per row: the table and row, the call's time, the largest of the
+points' median stops and the longest single stop against the row's bound, the points that stopped
+the call, and the verdict ("ok", "late" where a point's median stop is past its bound, "changed"
+where a stop left the input changed, "missed" where no signal reached the call); below it, the
+row's note where its call runs for less than a second, and a remark where a call does so without
+one (this machine is faster than the one the scales were set on). Exits with 1 when a row is not
+ok.
 
     main.py [--table NAME]... [--row TEXT] [--scale S] [--jobs N] [--list]
 
@@ -24,12 +27,22 @@ from ctrl_c_tables.tables import TABLES  # noqa: E402
 
 
 def selected(args):
-    """(table, row) of every row chosen, grouped by input."""
+    """(table, row) of every row chosen, grouped by input and scale."""
     out = []
     for name in args.table or TABLES:
         table = TABLES[name]
-        out += [(table, r) for r in grouped(table.rows) if args.row is None or args.row in r.name]
+        rows = [r for r in grouped(table.rows) if args.row is None or args.row in r.name]
+        order = {}
+        for r in rows:
+            order.setdefault((r.input, table.bench_scale(r)), len(order))
+        out += [(table, r)
+                for r in sorted(rows, key=lambda r: order[r.input, table.bench_scale(r)])]
     return out
+
+
+def input_of(table, r, args):
+    """The key of the input a row runs on: table, input and scale."""
+    return table.name, r.input, args.scale * table.bench_scale(r)
 
 
 def line(table, r, stops):
@@ -43,24 +56,29 @@ def run(args):
     from ctrl_c import Sender
 
     rows = selected(args)
-    inputs = list(dict.fromkeys((t.name, r.input) for t, r in rows))
+    inputs = list(dict.fromkeys(input_of(t, r, args) for t, r in rows))
     if args.part is not None:
         k, n = map(int, args.part.split("/"))
         mine = set(inputs[k::n])
-        rows = [(t, r) for t, r in rows if (t.name, r.input) in mine]
+        rows = [(t, r) for t, r in rows if input_of(t, r, args) in mine]
     failed = False
     # A shell starts a background job with SIGINT ignored, where the interpreter installs no
     # handler; the sender's signals need Python's own.
     signal.signal(signal.SIGINT, signal.default_int_handler)
     with Sender() as sender:
         for table, r in rows:
-            value = held(table, r.input, args.scale)
+            value = held(table, r.input, input_of(table, r, args)[2])
             stops = row_stops(sender, lambda: r.call(value), lambda: r.state(value),
                               None if r.prepare is None else lambda: r.prepare(value),
                               r.slack, None if r.taken is None else lambda: r.taken(value))
             print(line(table, r, stops), flush=True)
             for fraction, median, bound in stops.late:
                 print(f"    late at {fraction:.0%}: {median:.3f} s against {bound:.2f} s",
+                      flush=True)
+            if r.name in table.short:
+                print(f"    under a second: {table.short[r.name]}", flush=True)
+            elif stops.whole < 1.0 and args.scale >= 1.0:
+                print("    under a second on this machine: a missing poll may not show here",
                       flush=True)
             failed |= stops.verdict != "ok"
     release()

@@ -201,4 +201,20 @@ ROWS = [
 # copied whole).
 TEST_SCALES = {"cubic": 1 / 8, "cubic_pair": 1 / 4, "wide": 1 / 16, "quadratic": 1 / 16,
                "items": 1 / 16}
-TABLE = Table("shapes_expr", INPUTS, ROWS, TEST_SCALES)
+# The scale of a row's input in the benchmark, where its call on the input at 1 runs for less
+# than a second (about 1.4 s here at these scales).
+BENCH_SCALES = {
+    "PyExpression.deep_clone_many (one cubic)": 1.5,
+    "PyModel.deep_clone (cubic objective)": 1.5,
+    "-PyExpression (cubic)": 1.5,
+    "PyModel.violated_constraints (cubic constraint)": 1.5,
+    "PyExpression.evaluate_sample (dict)": 1.5,
+    "PyExpression.separate (list)": 6,
+    "PyExpression.substitute (linear replacement)": 4,
+    "PyExpression + PyExpression (quadratic)": 2,
+    "quicksum (small items)": 4,
+    "PyModel.add_constraints (small items)": 4,
+    "PyConstraintCollection.add_constraints (small items)": 4,
+}
+
+TABLE = Table("shapes_expr", INPUTS, ROWS, TEST_SCALES, BENCH_SCALES)

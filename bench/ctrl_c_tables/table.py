@@ -1,6 +1,8 @@
 """A Ctrl-C table: calls whose work grows with their input, each with the input it runs on, built
-at a scale of its size (at 1 a call runs for a second or more, the benchmark's size), and what
-stands for that input's state, which a stopped call must leave as it was."""
+at a scale of its size, and what stands for that input's state, which a stopped call must leave as
+it was. The benchmark builds each row's input at the row's own scale (`Table.bench_scales`, 1
+where not given), where its call runs for a second or more, so that a phase that misses its poll
+shows as a late stop; the tests build it at the input's test scale and four times that."""
 
 import gc
 from typing import Any, Callable, NamedTuple, Optional
@@ -29,8 +31,18 @@ class Table(NamedTuple):
     name: str
     inputs: dict  # input key: build(scale)
     rows: list
-    # The scale of each input in the tests, where its calls run for a tenth of a second or so.
+    # The scale of each input in the tests: large enough that its calls poll many times and that
+    # a cost capped at some size (a store copied whole below 2**20 terms, a first megabyte
+    # compressed) is at its cap.
     test_scales: dict
+    # Row name: the scale of its input in the benchmark, where not 1.
+    bench_scales: dict = {}
+    # Row name: why its call runs for less than a second in the benchmark (the memory a larger
+    # input would take).
+    short: dict = {}
+
+    def bench_scale(self, r):
+        return self.bench_scales.get(r.name, 1.0)
 
 
 def scaled(n, scale):

@@ -51,8 +51,9 @@ def growth_of(table, r, runs):
 
 def line(table, r, growth):
     small, large = growth.small, growth.large
-    return (f"{table.name + '.' + r.name:<72} {small.longest * 1e3:8.2f} of {small.whole * 1e3:8.1f}"
-            f" ms  {large.longest * 1e3:8.2f} of {large.whole * 1e3:8.1f} ms  "
+    return (f"{table.name + '.' + r.name:<72} {small.longest * 1e3:8.2f} of "
+            f"{small.whole * 1e3:8.1f} ms  {large.longest * 1e3:8.2f} of "
+            f"{large.whole * 1e3:8.1f} ms  "
             f"share {growth.share:6.1%}  limit {growth.limit:4.0%}  "
             f"{growth.share / growth.limit:6.1%} of it")
 
