@@ -217,7 +217,7 @@ def large_state(f):
 
 def add_constraint_batch(target):
     def call(f):
-        getattr(f, target).add_constraints(f.cs, "b")
+        return getattr(f, target).add_constraints(f.cs, "b")
 
     return call
 
@@ -699,7 +699,8 @@ ROWS = [
     row("PyConstraintCollection.add_constraints", "large", add_constraint_batch("collection"),
         prepare=Large.fresh_receivers),
     row("PyConstraintCollection.add_constraints (collection)", "large",
-        lambda f: _ov.PyConstraintCollection().add_constraints(f.m.constraints, "p")),
+        lambda f: f.collection.add_constraints(f.m.constraints, "p"),
+        prepare=Large.fresh_receivers),
     row("PyConstraintCollection.items", "large", lambda f: f.m.constraints.items()),
     row("iter(PyConstraintCollection)", "large", lambda f: iter(f.m.constraints)),
     row("str(PyConstraintCollection)", "large", lambda f: str(f.m.constraints)),

@@ -36,6 +36,18 @@ def failing(call):
     return run
 
 
+class Qubo:
+    """A QUBO given by a row's call, kept so that freeing it is not the call's, standing for
+    itself by its name, offset, type and names: the matrix of millions of rows cannot be made."""
+
+    def __init__(self, qubo):
+        self.qubo = qubo
+
+    def __str__(self):
+        q = self.qubo
+        return repr((q.name, q.offset, q.vtype, q.variable_names))
+
+
 # ---- zstd bombs ----
 
 
@@ -385,7 +397,7 @@ ROWS = [
     row("PyBqmTranslator.to_ov (sparse)", "sparse", lambda f: _ov.PyBqmTranslator.to_ov(*f.bqm),
         Sparse.state),
     row("PyQuboTranslator.from_ov (sparse)", "sparse",
-        failing(lambda f: _ov.PyQuboTranslator.from_ov(f.m)), Sparse.state),
+        lambda f: Qubo(_ov.PyQuboTranslator.from_ov(f.m)), Sparse.state),
 ]
 
 

@@ -137,16 +137,14 @@ class Items:
         self.constraints = [self.q <= 1] * scaled(300_000, scale)
 
     def added_to_model(self):
-        # The model is the result: a stopped call frees the copies it added, as freeing the
-        # model does.
+        # The model and the names are the result: a stopped call frees the copies it added, as
+        # freeing the model does.
         m = _ov.PyModel("i", _ov.PySense.Min, self.env)
-        m.add_constraints(self.constraints, "c")
-        return m
+        return m, m.add_constraints(self.constraints, "c")
 
     def added_to_collection(self):
         c = _ov.PyConstraintCollection()
-        c.add_constraints(self.constraints, "c")
-        return c
+        return c, c.add_constraints(self.constraints, "c")
 
     def state(self):
         return self.q.encode(False), len(self.exprs), len(self.constraints)

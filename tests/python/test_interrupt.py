@@ -261,3 +261,48 @@ def test_a_handler_that_returns_wherever_ctrl_c_lands_leaves_the_sum_whole(items
         with CtrlC(lambda signum, frame: None, delay=delay):
             result = comparable(run(items))
         assert result == expected, delay
+
+
+# ---- additions that give what they added ----
+
+@pytest.fixture(scope="module")
+def rows():
+    # Several polls in each phase of each addition (a stop at each poll runs it again).
+    n = 20_000 if SANITIZED else 40_000
+    env = _ov.PyEnvironment()
+    xs = model_of(env).add_variables("x", n)
+    return env, [xs[i] + xs[i + 1] <= 1 for i in range(0, n - 1, 2)]
+
+
+def model_of(env):
+    return _ov.PyModel("m", _ov.PySense.Min, env)
+
+
+# Each: a fresh receiver, given the environment of the rows, and the addition to it, with a result
+# to compare. The objects of the result are made before the model changes, with polls of their own.
+ADDING = {
+    "add_variables": (lambda env: model_of(_ov.PyEnvironment()),
+                      lambda m, cs: [v.name for v in m.add_variables("y", (2, 10_000)).flat]),
+    "add_constraints": (model_of, lambda m, cs: m.add_constraints(cs, "c")),
+    "add_constraints without names": (model_of, lambda m, cs: m.add_constraints(cs, None)),
+    "add_constraints to its collection": (
+        model_of, lambda m, cs: m.constraints.add_constraints(cs, "c")),
+}
+
+
+@pytest.mark.parametrize("call", ADDING)
+def test_ctrl_c_at_any_poll_of_an_addition_leaves_the_model(rows, call):
+    env, cs = rows
+    fresh, run = ADDING[call]
+    m = fresh(env)
+    with SigintAtPoll() as undisturbed:
+        expected = run(m, cs)
+    assert undisturbed.polls > 2
+    for k in range(1, undisturbed.polls + 1):
+        m = fresh(env)
+        before = m.encode(False)
+        with pytest.raises(KeyboardInterrupt):
+            with SigintAtPoll(k):
+                run(m, cs)
+        assert m.encode(False) == before, k
+        assert run(m, cs) == expected, k

@@ -46,6 +46,22 @@ KeyRange key_range(std::span<const T> items, Key key) noexcept {
   return r;
 }
 
+// `key_range` calling `step(weight)` (a `Status`) every few thousand items: a pass over
+// millions is a pause too. Its failure is the failure.
+template <class T, class Key, class Step>
+Result<KeyRange> stepped_key_range(std::span<const T> items, Key key, Step& step) {
+  constexpr size_t kPiece = size_t{1} << 12;
+  KeyRange r{UINT32_MAX, 0};
+  for (size_t lo = 0; lo < items.size(); lo += kPiece) {
+    const size_t hi = std::min(items.size(), lo + kPiece);
+    OV_TRY(step(hi - lo));
+    const KeyRange piece = key_range(items.subspan(lo, hi - lo), key);
+    r.lo = std::min(r.lo, piece.lo);
+    r.hi = std::max(r.hi, piece.hi);
+  }
+  return r;
+}
+
 // One stable counting pass of `in` into `out` (as long as `in`); `counts` holds at least
 // hi - lo + 2 entries, which it clears first. Calls `step(weight)` (a `Status`) every few
 // thousand items and counters; its failure ends the pass with `out` half written.
@@ -146,7 +162,7 @@ template <class T, class Key, class Step>
 [[nodiscard]] Status stable_sort_by_index(std::span<const T> in, std::vector<T>& out, Key key,
                                           Step&& step) {
   using namespace index_sort_detail;
-  const KeyRange r = key_range(in, key);
+  const KeyRange r = OV_TRY(stepped_key_range(in, key, step));
   std::vector<T> sorted;
   if (in.empty() || !counting_sort_pays(r.lo, r.hi, in.size())) {
     sorted.assign(in.begin(), in.end());
@@ -176,8 +192,8 @@ template <class T, class Major, class Minor, class Step>
                                                Step&& step) {
   using namespace index_sort_detail;
   const size_t n = items.size();
-  const KeyRange rmajor = key_range(std::span<const T>(items), major);
-  const KeyRange rminor = key_range(std::span<const T>(items), minor);
+  const KeyRange rmajor = OV_TRY(stepped_key_range(std::span<const T>(items), major, step));
+  const KeyRange rminor = OV_TRY(stepped_key_range(std::span<const T>(items), minor, step));
   if (n == 0 || !counting_sort_pays(rmajor.lo, rmajor.hi, n) ||
       !counting_sort_pays(rminor.lo, rminor.hi, n)) {
     return stepped_stable_sort(

@@ -21,8 +21,7 @@ using Content = PyConstraintCollectionContent;
 
 Result<std::string> add_constraint(Content& self, ConstraintHandle constraint,
                                    Optional<std::string_view> name);
-PyResult<std::vector<std::string>> add_constraints(Content& self, ConstraintsIn constraints,
-                                                   Optional<NameIn> names);
+PyResult<PyRef> add_constraints(Content& self, ConstraintsIn constraints, Optional<NameIn> names);
 Status remove(Content& self, std::string_view key);
 PyResult<PyRef> inplace_add(Mut<PyConstraintCollection> self, PyObject* other);
 Status assign(Content& self, std::string_view key, ConstraintHandle constraint);

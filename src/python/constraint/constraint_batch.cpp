@@ -252,4 +252,28 @@ PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional
   return batch;
 }
 
+PyResult<PyRef> brought_names(const ConstraintBatch& batch) {
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(batch.items.size())));
+  if (!list) return py_fail_fetched();
+  InterruptPoll poll;
+  for (size_t i = 0; i < batch.items.size(); ++i) {
+    OV_TRY(as_py_result(poll.step()));
+    // As `ConstraintCollection::add` names it.
+    const auto& [constraint, name] = batch.items[i];
+    if (!name && constraint.auto_name) continue;
+    PyRef text = OV_TRY(make_str(name ? *name : constraint.name));
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), text.release());
+  }
+  return list;
+}
+
+PyResult<PyRef> with_added_names(PyRef brought, const std::vector<std::string>& added) {
+  for (size_t i = 0; i < added.size(); ++i) {
+    if (PyList_GET_ITEM(brought.get(), static_cast<Py_ssize_t>(i)) != nullptr) continue;
+    PyRef text = OV_TRY(make_str(added[i]));
+    PyList_SET_ITEM(brought.get(), static_cast<Py_ssize_t>(i), text.release());
+  }
+  return brought;
+}
+
 }  // namespace ov::py

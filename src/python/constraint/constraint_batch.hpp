@@ -62,4 +62,12 @@ struct FromPy<NameIn> : ExtractVia<&NameIn::extract> {};
 /// array element that is no constraint. Nothing is added anywhere.
 PyResult<ConstraintBatch> prepare_batch(ConstraintsIn constraints, std::optional<NameIn> names);
 
+/// A list of the names `add_batch` gives the items, made before the target is locked with a
+/// poll every few thousand items (a stop then leaves the target as it was): a str for each name
+/// an item brings (given, or its constraint's own); a null slot where the target picks one.
+/// Only `with_added_names` may read it.
+PyResult<PyRef> brought_names(const ConstraintBatch& batch);
+/// `brought` with its null slots set from `added`, the names `add_batch` returned.
+PyResult<PyRef> with_added_names(PyRef brought, const std::vector<std::string>& added);
+
 }  // namespace ov::py

@@ -27,12 +27,10 @@ Result<std::string> add_one(const Content& content, const ConstraintHandle& cons
       });
 }
 
-PyResult<std::vector<std::string>> add_many(const Content& content, ConstraintsIn constraints,
-                                            std::optional<NameIn> names) {
-  ConstraintBatch batch = OV_TRY(prepare_batch(std::move(constraints), std::move(names)));
-  return as_py_result(content.write([&](ConstraintCollection& target, const EnvHandle* model_env) {
+Result<std::vector<std::string>> add_many(const Content& content, ConstraintBatch batch) {
+  return content.write([&](ConstraintCollection& target, const EnvHandle* model_env) {
     return add_batch(target, model_env, std::move(batch));
-  }));
+  });
 }
 
 }  // namespace
@@ -44,9 +42,11 @@ Result<std::string> add_constraint(Content& self, ConstraintHandle constraint,
   return add_one(self, constraint, std::move(owned));
 }
 
-PyResult<std::vector<std::string>> add_constraints(Content& self, ConstraintsIn constraints,
-                                                   Optional<NameIn> names) {
-  return add_many(self, std::move(constraints), std::move(names));
+PyResult<PyRef> add_constraints(Content& self, ConstraintsIn constraints, Optional<NameIn> names) {
+  ConstraintBatch batch = OV_TRY(prepare_batch(std::move(constraints), std::move(names)));
+  PyRef brought = OV_TRY(brought_names(batch));
+  const std::vector<std::string> added = OV_TRY(as_py_result(add_many(self, std::move(batch))));
+  return with_added_names(std::move(brought), added);
 }
 
 Status remove(Content& self, std::string_view key) {
@@ -74,7 +74,8 @@ PyResult<PyRef> inplace_add(Mut<PyConstraintCollection> self, PyObject* other) {
   }
   auto batch = ConstraintsIn::extract(other);
   if (batch) {
-    OV_TRY(add_many(self.payload, std::move(*batch), std::nullopt));
+    ConstraintBatch prepared = OV_TRY(prepare_batch(std::move(*batch), std::nullopt));
+    OV_TRY(as_py_result(add_many(self.payload, std::move(prepared))));
     return PyRef::borrow(self.object);
   }
   OV_TRY(propagate_stop(batch));

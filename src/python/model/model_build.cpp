@@ -63,12 +63,75 @@ VariableSpec spec_of(const Optional<Vtype>& vtype, const Given<BoundSideArg>& lo
   return spec;
 }
 
-// A NumPy object array of `shape` holding `items` (a list) in row-major order. `fromiter` stores
-// the references as they are, where assigning a list would inspect every item as a possible
-// sequence.
-PyResult<PyRef> make_object_array(const std::vector<uint64_t>& shape, PyRef items) {
+// The item slots of a new one-dimensional NumPy object array, for the time the object lives.
+class ObjectSlots {
+ public:
+  static PyResult<ObjectSlots> of(PyObject* array) {
+    ObjectSlots slots;
+    if (PyObject_GetBuffer(array, &slots.view_, PyBUF_WRITABLE | PyBUF_C_CONTIGUOUS) < 0) {
+      return py_fail_fetched();
+    }
+    return slots;
+  }
+  ObjectSlots(ObjectSlots&& other) noexcept : view_(std::exchange(other.view_, Py_buffer{})) {}
+  ObjectSlots& operator=(ObjectSlots&&) = delete;
+  ~ObjectSlots() {
+    if (view_.obj != nullptr) PyBuffer_Release(&view_);
+  }
+
+  /// Puts the new reference `item` in slot `i`, dropping the None there.
+  void set(size_t i, PyRef item) noexcept {
+    PyObject*& slot = static_cast<PyObject**>(view_.buf)[i];
+    Py_XDECREF(std::exchange(slot, item.release()));
+  }
+  PyObject* get(size_t i) const noexcept { return static_cast<PyObject**>(view_.buf)[i]; }
+
+ private:
+  ObjectSlots() noexcept = default;
+  Py_buffer view_{};
+};
+
+// A NumPy object array of `count` new variables of `env`, item i of index `first + i`. They are
+// made before the variables are added (a million take a tenth of a second, between polls), so
+// that a stop leaves the model as it was; `empty` fills its slots with None first, a pause of a
+// few milliseconds for millions.
+PyResult<PyRef> new_variable_objects(uint64_t count, const EnvHandle& env, uint32_t first) {
   PyRef numpy = PyRef::steal(PyImport_ImportModule("numpy"));
   if (!numpy) return py_fail_fetched();
+  // More items than an array can hold: as many variables could not be held either.
+  if (count > static_cast<uint64_t>(PY_SSIZE_T_MAX)) {
+    PyErr_NoMemory();
+    return py_fail_fetched();
+  }
+  PyRef flat =
+      PyRef::steal(PyObject_CallMethod(numpy.get(), "empty", "(nO)", static_cast<Py_ssize_t>(count),
+                                       reinterpret_cast<PyObject*>(&PyBaseObject_Type)));
+  if (!flat) return py_fail_fetched();
+  if (count == 0) return flat;
+  ObjectSlots slots = OV_TRY(ObjectSlots::of(flat.get()));
+  InterruptPoll poll;
+  for (uint64_t i = 0; i < count; ++i) {
+    OV_TRY(as_py_result(poll.step()));
+    slots.set(i, OV_TRY(PyVariable::wrap(VarRef(env, static_cast<uint32_t>(first + i)))));
+  }
+  return flat;
+}
+
+// Gives the items of `flat`, from the first whose index the environment did not give as
+// `first + i`, the indices it gave (a variable another thread added meanwhile took one).
+PyResult<void> correct_indices(PyObject* flat, const std::vector<uint32_t>& indices,
+                               const EnvHandle& env, uint32_t first) {
+  size_t i = 0;
+  while (i < indices.size() && indices[i] == static_cast<uint32_t>(first + i)) ++i;
+  if (i == indices.size()) [[likely]]
+    return {};
+  ObjectSlots slots = OV_TRY(ObjectSlots::of(flat));
+  for (; i < indices.size(); ++i) PyVariable::payload(slots.get(i)) = VarRef(env, indices[i]);
+  return {};
+}
+
+// `flat` as an array of `shape`, row-major: a view of it.
+PyResult<PyRef> reshaped(PyObject* flat, const std::vector<uint64_t>& shape) {
   PyRef dims = PyRef::steal(PyTuple_New(static_cast<Py_ssize_t>(shape.size())));
   if (!dims) return py_fail_fetched();
   for (size_t i = 0; i < shape.size(); ++i) {
@@ -76,18 +139,7 @@ PyResult<PyRef> make_object_array(const std::vector<uint64_t>& shape, PyRef item
     if (axis == nullptr) return py_fail_fetched();
     PyTuple_SET_ITEM(dims.get(), static_cast<Py_ssize_t>(i), axis);
   }
-  PyRef object_type = PyRef::borrow(reinterpret_cast<PyObject*>(&PyBaseObject_Type));
-  PyRef fromiter = PyRef::steal(PyObject_GetAttrString(numpy.get(), "fromiter"));
-  if (!fromiter) return py_fail_fetched();
-  PyRef count = PyRef::steal(PyLong_FromSsize_t(PyList_GET_SIZE(items.get())));
-  if (!count) return py_fail_fetched();
-  PyObject* call_args[] = {items.get(), object_type.get(), count.get()};
-  PyRef flat = PyRef::steal(PyObject_Vectorcall(fromiter.get(), call_args, 3, nullptr));
-  if (!flat) return py_fail_fetched();
-  PyRef reshape = PyRef::steal(PyObject_GetAttrString(flat.get(), "reshape"));
-  if (!reshape) return py_fail_fetched();
-  PyObject* reshape_args[] = {dims.get()};
-  PyRef array = PyRef::steal(PyObject_Vectorcall(reshape.get(), reshape_args, 1, nullptr));
+  PyRef array = PyRef::steal(PyObject_CallMethod(flat, "reshape", "(O)", dims.get()));
   if (!array) return py_fail_fetched();
   return array;
 }
@@ -117,16 +169,14 @@ PyResult<PyRef> add_variables(Payload& self, std::string_view name, ShapeArg sha
         "shape"));
   }
   VariableSpec spec = spec_of(vtype, lower, upper, with_fallback.value_or(false));
+  const EnvHandle env = self.model.read()->environment;
+  // The batch takes the indices from the environment's next one on.
+  const uint32_t first = env.read()->next_idx();
+  PyRef flat = OV_TRY(new_variable_objects(*count, env, first));
   const std::vector<uint32_t> indices = OV_TRY(as_py_result(
       add_model_variable_array(self.model, name, shape.axes, spec, delimiter.value_or(","))));
-  const EnvHandle env = self.model.read()->environment;
-  PyRef items = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(indices.size())));
-  if (!items) return py_fail_fetched();
-  for (size_t i = 0; i < indices.size(); ++i) {
-    PyRef var = OV_TRY(PyVariable::wrap(VarRef(env, indices[i])));
-    PyList_SET_ITEM(items.get(), static_cast<Py_ssize_t>(i), var.release());
-  }
-  return make_object_array(shape.axes, std::move(items));
+  OV_TRY(correct_indices(flat.get(), indices, env, first));
+  return reshaped(flat.get(), shape.axes);
 }
 
 // The constraint is copied under its own lock before the model is locked.
@@ -138,11 +188,14 @@ Status add_constraint(Payload& self, ConstraintHandle constraint, Optional<std::
   return add_model_constraint(self.model, std::move(copy), std::move(owned));
 }
 
-PyResult<std::vector<std::string>> add_constraints(Payload& self, ConstraintsIn constraints,
-                                                   Optional<NameIn> names) {
+PyResult<PyRef> add_constraints(Payload& self, ConstraintsIn constraints, Optional<NameIn> names) {
   ConstraintBatch batch = OV_TRY(prepare_batch(std::move(constraints), std::move(names)));
-  auto model = self.model.write();
-  return as_py_result(add_batch(model->constraints, &model->environment, std::move(batch)));
+  PyRef brought = OV_TRY(brought_names(batch));
+  const std::vector<std::string> added = OV_TRY(as_py_result([&] {
+    auto model = self.model.write();
+    return add_batch(model->constraints, &model->environment, std::move(batch));
+  }()));
+  return with_added_names(std::move(brought), added);
 }
 
 Status set_objective(Payload& self, OperandArg expression, Optional<Sense> sense) {

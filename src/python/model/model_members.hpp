@@ -88,8 +88,7 @@ PyResult<PyRef> add_variables(Payload& self, std::string_view name, ShapeArg sha
                               Given<BoundSideArg> upper, Given<bool> with_fallback,
                               Optional<std::string_view> delimiter);
 Status add_constraint(Payload& self, ConstraintHandle constraint, Optional<std::string_view> name);
-PyResult<std::vector<std::string>> add_constraints(Payload& self, ConstraintsIn constraints,
-                                                   Optional<NameIn> names);
+PyResult<PyRef> add_constraints(Payload& self, ConstraintsIn constraints, Optional<NameIn> names);
 Status set_objective(Payload& self, OperandArg expression, Optional<Sense> sense);
 Status add_objective(Payload& self, ExpressionObjectArg expression);
 

@@ -15,8 +15,8 @@ namespace ov::py {
 /// A body's list result, converted item by item like `std::vector<T>` with the interrupt hook
 /// asked every few thousand items. It is converted once the body has returned, with no core
 /// lock held, so a stop only drops the objects made so far. Only for calls that change nothing:
-/// the plain `std::vector<T>` result of a call that changed something (the names
-/// `add_constraints` gives) is made whole, never stopped after the change.
+/// a call that changes something makes its result's objects before the change, with polls (the
+/// names `add_constraints` gives), or whole after it, never stopped after the change.
 template <class T>
 struct PolledList {
   std::vector<T> items;

@@ -42,21 +42,21 @@ Result<DenseQubo> model_to_qubo(const Model& model) {
   // A twin as a column of its own could take the value of its binary variable, which the model
   // never does: the matrix would have energies the model has not.
   if (form.inverted) return fail(inverted_in_objective(model, *form.inverted));
-  const std::vector<VarRef> variables = Environment::variables(model.environment);
-  const size_t n = variables.size();
-
   DenseQubo qubo;
   qubo.name = model.name;
   qubo.offset = model.objective.offset;
   qubo.vtype = form.vtype.value_or(Vtype::Binary);
-  qubo.variable_names.reserve(n);
-  // Positions by environment index: indices are handed out in ascending order, so the last
-  // variable's index bounds them all.
-  std::vector<uint32_t> position(n == 0 ? 0 : size_t(variables.back().idx()) + 1, kNoPosition);
-  for (size_t p = 0; p < n; ++p) {
-    OV_TRY(poll.step());
-    qubo.variable_names.push_back(OV_TRY(variables[p].name()));
-    position[variables[p].idx()] = static_cast<uint32_t>(p);
+  // Positions by environment index, below the next index to be handed out.
+  std::vector<uint32_t> position;
+  {
+    const auto env = model.environment.read();
+    qubo.variable_names.reserve(env->size());
+    position.assign(env->next_idx(), kNoPosition);
+    for (const auto& [idx, variable] : env->variable_map()) {
+      OV_TRY(poll.step());
+      position[idx] = static_cast<uint32_t>(qubo.variable_names.size());
+      qubo.variable_names.push_back(variable.name);
+    }
   }
   const auto position_of = [&](uint32_t idx) -> Result<uint32_t> {
     if (idx >= position.size() || position[idx] == kNoPosition) {

@@ -44,7 +44,7 @@ struct DenseQubo {
 /// inverted twins included. The diagonal holds the linear coefficients; a quadratic coefficient
 /// c of (i, j) is split evenly, Q[i][j] = Q[j][i] = c·0.5. Entries are assigned in the order of
 /// the objective's terms, not summed. The offset is the objective's constant as stored. Reads
-/// the model only; the environment is read-locked once per variable. `Interrupted` when the
+/// the model only, and the environment under one read lock. `Interrupted` when the
 /// interrupt hook asks to stop.
 [[nodiscard]] Result<DenseQubo> model_to_qubo(const Model& model);
 

@@ -126,11 +126,12 @@ Result<Model> BqmBuilder::finish() && {
       pairs_, [](const Pair& p) { return p.row; }, [](const Pair& p) { return p.col; },
       [&](uint64_t weight) { return poll_.step(weight); }));
   for (size_t k = 0; k < pairs_.size();) {
-    OV_TRY(poll_.step());
     const uint32_t row = pairs_[k].row;
     Neighborhood entries;
     size_t end = k;
     while (end < pairs_.size() && pairs_[end].row == row) ++end;
+    // A step per entry: a row may hold every other variable.
+    OV_TRY(poll_.step(end - k));
     entries.terms.reserve(end - k);
     for (; k < end; ++k) {
       const Pair& p = pairs_[k];
