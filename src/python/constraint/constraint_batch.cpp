@@ -5,6 +5,7 @@
 #include <array>
 #include <string_view>
 
+#include "base/panic.hpp"
 #include "python/constraint/py_constraint.hpp"
 #include "python/error/into_py_err.hpp"
 #include "python/frame/extract.hpp"
@@ -268,6 +269,9 @@ PyResult<PyRef> brought_names(const ConstraintBatch& batch) {
 }
 
 PyResult<PyRef> with_added_names(PyRef brought, const std::vector<std::string>& added) {
+  // A slot left null would reach Python as a list with a hole.
+  OV_CHECK(added.size() == static_cast<size_t>(PyList_GET_SIZE(brought.get())),
+           "a batch added another number of constraints than it brought");
   for (size_t i = 0; i < added.size(); ++i) {
     if (PyList_GET_ITEM(brought.get(), static_cast<Py_ssize_t>(i)) != nullptr) continue;
     PyRef text = OV_TRY(make_str(added[i]));
