@@ -2,6 +2,7 @@
 // count.
 #include "io/row_order.hpp"
 
+#include <algorithm>
 #include <numeric>
 #include <span>
 
@@ -57,10 +58,12 @@ void insertion_sort(std::span<size_t> order, const ComesBefore& before) {
 }
 
 // Stable top-down merge sort; a right element moves ahead only when it comes strictly before.
-// Each merge steps the poll by its length: millions of samples take a while to order. The
-// recursion is as deep as the logarithm of the length.
+// Each merge steps the poll per piece of its output: millions of samples take a while to order,
+// and the last merge alone is the whole list. The recursion is as deep as the logarithm of the
+// length.
 Status merge_sort(std::span<size_t> order, std::span<size_t> scratch, const ComesBefore& before,
                   InterruptPoll& poll) {
+  constexpr size_t kPiece = 4096;
   if (order.size() <= kInsertionSortMax) {
     OV_TRY(poll.step());
     insertion_sort(order, before);
@@ -69,13 +72,18 @@ Status merge_sort(std::span<size_t> order, std::span<size_t> scratch, const Come
   const size_t mid = order.size() / 2;
   OV_TRY(merge_sort(order.first(mid), scratch.first(mid), before, poll));
   OV_TRY(merge_sort(order.subspan(mid), scratch.subspan(mid), before, poll));
-  OV_TRY(poll.step(1 + order.size() / 16));
+  OV_TRY(poll.step(1 + order.size() / 64));
   std::copy(order.begin(), order.end(), scratch.begin());
   size_t i = 0;
   size_t j = mid;
   size_t k = 0;
   while (i < mid && j < order.size()) {
-    order[k++] = before(scratch[j], scratch[i]) ? scratch[j++] : scratch[i++];
+    const size_t start = k;
+    const size_t piece_end = std::min(order.size(), k + kPiece);
+    while (i < mid && j < order.size() && k < piece_end) {
+      order[k++] = before(scratch[j], scratch[i]) ? scratch[j++] : scratch[i++];
+    }
+    OV_TRY(poll.step(1 + (k - start) / 16));
   }
   while (i < mid) order[k++] = scratch[i++];
   while (j < order.size()) order[k++] = scratch[j++];

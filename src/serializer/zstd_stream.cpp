@@ -87,9 +87,9 @@ std::expected<Bytes, IoError> zstd_compress(ByteView payload, int level) {
 namespace {
 
 // Output is taken a zstd block at a time, straight into the payload's buffer; a unit of poll
-// weight is this many bytes of it.
+// weight is this many bytes of it: a poll every megabyte, as for compression.
 constexpr size_t kDecompressPiece = size_t{128} << 10;
-constexpr size_t kDecompressUnit = 2048;
+constexpr size_t kDecompressUnit = 256;
 
 // Where the output goes: the room past its end and the count of what was written there.
 struct VectorSink {

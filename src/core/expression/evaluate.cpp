@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/expression/iterators.hpp"
+#include "core/utils/polled_copy.hpp"
 #include "core/utils/polled_fill.hpp"
 
 namespace ov {
@@ -172,11 +173,15 @@ Result<BlockEvaluator> BlockEvaluator::make(const Expression& expr, InterruptPol
   // A short expression is walked whole: its callers step their poll per block.
   out.polled_ = expr.stored_terms() >= kPiece;
   if (!expr.higher_order) return out;
+  // Room for every term at once, and the factors' room grown a piece at a time: lists of millions
+  // of terms would each move whole, with no poll, every time they doubled.
+  out.higher_.reserve(expr.higher_order->entries.size());
   std::vector<uint32_t> indices;
   for (const auto& [key, bias] : expr.higher_order->entries) {
     OV_TRY(poll.step());
     if (bias == 0.0) continue;
     HigherOrderKey::parse_into(key, indices);
+    OV_TRY(polled_reserve_more(out.factors_, indices.size(), poll));
     const size_t begin = out.factors_.size();
     out.factors_.insert(out.factors_.end(), indices.begin(), indices.end());
     out.higher_.push_back({bias, begin, out.factors_.size()});

@@ -6,6 +6,7 @@
 // invalid tolerance when there is at least one sample (`InvalidTolerance`).
 #include <algorithm>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "base/interrupt.hpp"
@@ -14,6 +15,8 @@
 #include "core/model/model.hpp"
 #include "core/model/tolerance.hpp"
 #include "core/model/variable_walk.hpp"
+#include "core/solution/flag_map_order.hpp"
+#include "core/utils/polled_copy.hpp"
 #include "core/utils/polled_fill.hpp"
 
 namespace ov {
@@ -27,23 +30,28 @@ constexpr size_t L = BlockEvaluator::kLanes;
 }
 
 // The names that must be columns: the model's variables in walk order, then the counterparts
-// of the InvertedBinary variables it uses.
-Result<std::vector<std::string>> required_columns(const Model& m) {
-  std::vector<std::string> names;
-  std::vector<std::string> counterparts;
-  OV_TRY(walk_variables(m, [&](uint32_t, const Variable& var, const Environment& env) -> Status {
-    if (var.vtype != Vtype::InvertedBinary) {
-      names.push_back(var.name);
-    } else if (!var.counterpart) {
-      return fail(Error::invalid_inversion(var.name));
-    } else {
-      const Variable* twin = OV_TRY(env.variable(*var.counterpart));
-      counterparts.push_back(twin->name);
-    }
-    return {};
-  }));
-  names.insert(names.end(), std::make_move_iterator(counterparts.begin()),
-               std::make_move_iterator(counterparts.end()));
+// of the InvertedBinary variables it uses; they point into `env`, which the caller holds locked.
+// The lists grow between steps of `poll`: millions of names would move whole when they double.
+Result<std::vector<std::string_view>> required_columns(const Model& m, const Environment& env,
+                                                       InterruptPoll& poll) {
+  std::vector<std::string_view> names;
+  std::vector<std::string_view> counterparts;
+  OV_TRY(walk_variables(m, env, poll,
+                        [&](uint32_t, const Variable& var, const Environment&) -> Status {
+                          if (var.vtype != Vtype::InvertedBinary) {
+                            OV_TRY(polled_reserve_more(names, 1, poll));
+                            names.push_back(var.name);
+                          } else if (!var.counterpart) {
+                            return fail(Error::invalid_inversion(var.name));
+                          } else {
+                            const Variable* twin = OV_TRY(env.variable(*var.counterpart));
+                            OV_TRY(polled_reserve_more(counterparts, 1, poll));
+                            counterparts.push_back(twin->name);
+                          }
+                          return {};
+                        }));
+  OV_TRY(polled_reserve_more(names, counterparts.size(), poll));
+  names.insert(names.end(), counterparts.begin(), counterparts.end());
   return names;
 }
 
@@ -161,8 +169,14 @@ Result<Model::DenseEvaluation> Model::evaluate_dense(std::span<const double> val
 }
 
 Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) const {
-  for (const std::string& name : OV_TRY(required_columns(*this))) {
-    if (!input.samples.contains(name)) return fail(missing_column(name));
+  // Steps per name and per name stored, apart from the per-value poll below.
+  InterruptPoll name_poll;
+  {
+    const auto env = environment.read();
+    for (const std::string_view name : OV_TRY(required_columns(*this, *env, name_poll))) {
+      OV_TRY(name_poll.step());
+      if (!input.samples.contains(name)) return fail(missing_column(std::string(name)));
+    }
   }
   const size_t n = input.num_samples();
 
@@ -173,6 +187,12 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
   // constraint's results, which cost a few allocations, weigh as a few hundred.
   InterruptPoll poll(1u << 20);
   constexpr uint64_t kEntryWork = 256;
+  // The result lists' names, stored in the order of the columns and of the constraints, as
+  // storing each with its list would store them.
+  const std::vector<FlagList*> bound_lists = OV_TRY(store_flag_names(
+      out.variable_bounds, OV_TRY(entry_names(input.samples, name_poll)), name_poll));
+  const std::vector<FlagList*> constraint_lists = OV_TRY(store_flag_names(
+      out.constraints, OV_TRY(entry_names(constraints.data, name_poll)), name_poll));
   // Bounds per column, and the column-to-index table, under one read lock.
   double tol = kDefaultTolerance;
   FlagList in_bounds(n, 1);
@@ -183,6 +203,7 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
     const auto env = environment.read();
     next_idx = env->next_idx();
     bool tol_checked = false;
+    size_t j = 0;
     for (const auto& [name, column] : input.samples) {
       const uint32_t idx = OV_TRY(env->index_of(name));
       const Variable* var = OV_TRY(env->variable(idx));
@@ -197,7 +218,7 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
         flags[k] = within_bounds(var->bounds, values[k], tol);
         in_bounds[k] &= flags[k];
       }
-      out.variable_bounds.emplace(name, std::move(flags));
+      *bound_lists[j++] = std::move(flags);
       // An inverted twin is always read through its binary variable, even beside a column of
       // its own that may disagree: the column order decides nothing.
       if (var->vtype != Vtype::InvertedBinary)
@@ -213,11 +234,12 @@ Result<Solution> Model::evaluate(Solution input, std::optional<double> tol_in) c
   std::vector<const Constraint*> cons;
   std::vector<FlagList*> cons_flags;
   lhs_evals.reserve(constraints.size());
+  size_t k = 0;
   for (const auto& [key, c] : constraints.data) {
     OV_TRY(poll.step(kEntryWork + (blocks ? c.lhs.stored_terms() : 0)));
     if (blocks) lhs_evals.push_back(OV_TRY(BlockEvaluator::make(c.lhs, poll)));
     cons.push_back(&c);
-    FlagList& flags = out.constraints[key];
+    FlagList& flags = *constraint_lists[k++];
     flags.reserve(n);
     cons_flags.push_back(&flags);
   }

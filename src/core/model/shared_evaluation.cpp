@@ -5,6 +5,7 @@
 #include "core/expression/evaluate.hpp"
 #include "core/expression/iterators.hpp"
 #include "core/model/tolerance.hpp"
+#include "core/solution/flag_map_order.hpp"
 #include "core/solution/sample_view.hpp"
 #include "core/utils/polled_fill.hpp"
 
@@ -36,12 +37,16 @@ Result<Solution> row_solution(const Solution& s, size_t row) {
   if (const std::optional<double> obj = OV_TRY(view.obj_value()))
     out.obj_values = std::vector<double>{*obj};
   if (const std::optional<bool> f = OV_TRY(view.feasible())) out.feasible = FlagList{*f};
+  // The names stored in the source's order, as storing each with its flag would store them.
   const auto one_row = [&](const FlagMap& from, FlagMap& into) -> Status {
+    const std::vector<FlagList*> lists =
+        OV_TRY(store_flag_names(into, OV_TRY(entry_names(from, poll)), poll));
+    size_t j = 0;
     for (const auto& [name, flags] : from) {
       OV_TRY(poll.step());
       if (row >= flags.size())
         return fail(row_beyond_list(row, "'" + name + "' flags", flags.size()));
-      into.emplace(name, FlagList{flags[row]});
+      *lists[j++] = FlagList{flags[row]};
     }
     return {};
   };

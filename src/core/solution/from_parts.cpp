@@ -143,7 +143,8 @@ BuildResult<Solution> solution_from_parts(SolutionParts parts) {
   }
 
   // The samples are read: freed here, between polls, rather than all at once on return.
-  OV_TRY(polled_release(parts.samples, poll));
+  OV_TRY(polled_release(parts.samples, poll,
+                        [](const SampleDict& sample) { return 1 + sample.size(); }));
 
   // Each list's type: from `vtypes` paired with the variable list (a name listed again takes
   // the later type), else from the environment.

@@ -108,6 +108,9 @@ struct Duplicates {
   size_t kept;  // rows that stay
 };
 
+// Rows between two steps of the dedup loop, for samples of up to 16 columns.
+constexpr size_t kRows = 1024;
+
 // None when no two samples are the same. `poll` is stepped when given: the plain merge passes
 // none.
 Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPoll* given) {
@@ -128,11 +131,13 @@ Result<std::optional<Duplicates>> find_duplicates(const Solution& s, InterruptPo
   FirstRows firsts(rows, hashes);
   OV_TRY(firsts.make_room(poll));
   std::optional<Duplicates> found;
-  // A step per piece of rows: the poll's own cost stays out of the per-row work.
-  constexpr size_t kRows = 1024;
-  for (size_t lo = 0; lo < n; lo += kRows) {
-    const size_t hi = std::min(n, lo + kRows);
-    OV_TRY(step(hi - lo));
+  // A step per piece of rows, weighted by the values a row's comparison may read: the poll's own
+  // cost stays out of the per-row work, and rows of thousands of columns come a few at a time.
+  const size_t width = std::max<size_t>(1, rows.columns.size());
+  const size_t piece = std::clamp<size_t>(kRows * 16 / width, 1, kRows);
+  for (size_t lo = 0; lo < n; lo += piece) {
+    const size_t hi = std::min(n, lo + piece);
+    OV_TRY(step((hi - lo) * width));
     for (size_t row = lo; row < hi; ++row) {
       const size_t first = firsts.first_of(row);
       if (first == row) continue;

@@ -1,5 +1,6 @@
 // Keeping the samples of a solution that a mask selects.
 #include "base/interrupt.hpp"
+#include "core/solution/flag_map_order.hpp"
 #include "core/solution/row_mask.hpp"
 #include "core/solution/solution.hpp"
 
@@ -25,14 +26,19 @@ Result<Solution> Solution::filter(std::span<const uint8_t> mask) const {
   if (raw_energies) out.raw_energies = select_rows(*raw_energies, mask);
   if (obj_values) out.obj_values = select_rows(*obj_values, mask);
   if (feasible) out.feasible = select_rows(*feasible, mask);
-  for (const auto& [name, flags] : constraints) {
-    OV_TRY(step(flags.size()));
-    out.constraints.emplace(name, select_rows(flags, mask));
-  }
-  for (const auto& [name, flags] : variable_bounds) {
-    OV_TRY(step(flags.size()));
-    out.variable_bounds.emplace(name, select_rows(flags, mask));
-  }
+  // The names stored in the source's order, as storing each with its rows would store them.
+  const auto kept_flags = [&](const FlagMap& from, FlagMap& into) -> Status {
+    const std::vector<FlagList*> lists =
+        OV_TRY(store_flag_names(into, OV_TRY(entry_names(from, poll)), poll));
+    size_t j = 0;
+    for (const auto& [name, flags] : from) {
+      OV_TRY(step(flags.size()));
+      *lists[j++] = select_rows(flags, mask);
+    }
+    return {};
+  };
+  OV_TRY(kept_flags(constraints, out.constraints));
+  OV_TRY(kept_flags(variable_bounds, out.variable_bounds));
   out.timing = timing;
   out.sense = sense;
   return out;

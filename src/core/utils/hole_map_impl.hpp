@@ -226,17 +226,30 @@ void HoleMap<Value, Entries>::shrink_to_fit() {
 
 template <class Value, class Entries>
 void HoleMap<Value, Entries>::squeeze() {
+  // An index many times larger than the entries (grown for many more, since removed) is not
+  // walked: each live entry's index slot is found from its name, so that removals that squeeze a
+  // few entries at a time still cost their number, not the index's size each time.
+  const bool by_name = buckets_.size() > 16 * entries_.size();
   // The tree is not needed any more: its nodes take each live entry's new slot, so that nothing
   // is allocated here.
   size_t kept = 0;
   for (size_t slot = 0; slot < entries_.size(); ++slot) {
     if (live_[slot] == 0) continue;
-    live_counts_[slot] = static_cast<uint32_t>(kept);
+    if (by_name) {
+      // Index slots already renumbered hold smaller slots than this one: none is met as it.
+      size_t at = hash_of(entries_[slot].first) & mask();
+      while (buckets_[at].slot != slot) at = (at + 1) & mask();
+      buckets_[at].slot = static_cast<uint32_t>(kept);
+    } else {
+      live_counts_[slot] = static_cast<uint32_t>(kept);
+    }
     if (kept != slot) entries_[kept] = std::move(entries_[slot]);
     ++kept;
   }
-  for (Bucket& b : buckets_) {
-    if (b.slot != kNone) b.slot = live_counts_[b.slot];
+  if (!by_name) {
+    for (Bucket& b : buckets_) {
+      if (b.slot != kNone) b.slot = live_counts_[b.slot];
+    }
   }
   entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
   live_.clear();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <span>
 #include <type_traits>
@@ -122,17 +123,24 @@ template <class T>
   return polled_copy_detail::grow_to(items, n, poll, value);
 }
 
-/// Empties `items` from the back, with a step of `poll` per item: millions of items that own
-/// blocks of their own take a while to free. `Interrupted` when it asks to stop, the items left
-/// then being the first ones.
-template <class T>
-[[nodiscard]] Status polled_release(std::vector<T>& items, InterruptPoll& poll) {
+/// Empties `items` from the back, with a step of `poll` weighing `weight(item)` before each:
+/// millions of items that own blocks of their own, or items that own thousands of them each (a
+/// sample of thousands of entries), take a while to free. `Interrupted` when it asks to stop, the
+/// items left then being the first ones.
+template <class T, class Weight>
+[[nodiscard]] Status polled_release(std::vector<T>& items, InterruptPoll& poll, Weight&& weight) {
   while (!items.empty()) {
-    OV_TRY(poll.step());
+    OV_TRY(poll.step(weight(items.back())));
     items.pop_back();
   }
   std::vector<T>().swap(items);
   return {};
+}
+
+/// The same with a step of weight one per item.
+template <class T>
+[[nodiscard]] Status polled_release(std::vector<T>& items, InterruptPoll& poll) {
+  return polled_release(items, poll, [](const T&) { return uint64_t{1}; });
 }
 
 }  // namespace ov

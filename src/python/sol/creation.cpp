@@ -106,9 +106,11 @@ PyResult<Solution> from_dicts(std::vector<SampleDict> data, Optional<EnvHandle> 
   const BuildContext context = OV_TRY(context_of(env, model, sense, timing, tol));
   Solution solution =
       OV_TRY(from_build(solution_from_dicts(context, data, items_of(counts), items_of(energies))));
-  // Millions of dicts freed between polls rather than all at once on return.
+  // Millions of dicts, or thousands of thousands of entries, freed between polls rather than
+  // all at once on return.
   InterruptPoll poll;
-  OV_TRY(as_py_result(polled_release(data, poll)));
+  OV_TRY(as_py_result(
+      polled_release(data, poll, [](const SampleDict& dict) { return 1 + dict.size(); })));
   return solution;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../../base/interrupt_scope.hpp"
 #include "core/solution/sample_view.hpp"
 
 namespace ov {
@@ -54,6 +55,22 @@ TEST(PredicateFilterTest, StopsAtTheFirstError) {
       });
   EXPECT_EQ(none, 0);
   EXPECT_TRUE(empty.counts.empty());
+}
+
+TEST(PredicateFilterTest, StopsAtEveryPollBetweenRows) {
+  Solution s;
+  s.add_real_column("r", std::vector<double>(3000, 1.0));
+  s.counts.assign(3000, 1);
+  const SolutionHandle handle = SolutionHandle::make(std::move(s));
+  const auto run = [&] {
+    return filter_by(
+        handle, [](const SolutionHandle&, size_t row) -> Result<bool> { return row % 2 == 0; });
+  };
+  const auto [kept, polls] =
+      testing::stop_at_every_poll(run, [&] { EXPECT_EQ(handle.read()->counts.size(), 3000u); });
+  EXPECT_EQ(kept->counts.size(), 1500u);
+  // The rows are polled between, not only the copy and the filtering around them.
+  EXPECT_GE(polls, 3000 * 16 / kInterruptPollInterval);
 }
 
 TEST(PredicateFilterTest, Feasible) {

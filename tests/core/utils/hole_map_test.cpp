@@ -134,7 +134,8 @@ TYPED_TEST(HoleMapTest, RemovalsInAnyOrderKeepTheRestInOrder) {
       }
       std::erase(expected,
                  std::pair<std::string, double>("x" + std::to_string(removed[k]), removed[k]));
-      if (k % 211 == 0) expect_same(map, expected);
+      // The last removals squeeze a few entries at a time out of an index grown for all.
+      if (k % 211 == 0 || removed.size() - k < 300) expect_same(map, expected);
     }
     expect_same(map, expected);
     // A removed name comes back last, before and after the room is given back.

@@ -1,9 +1,10 @@
 // Tests of the polled vector copy: equal to a plain copy, for flat items and others, stopped at
-// every poll of a long one.
+// every poll of a long one; and of the release weighted by item.
 #include "core/utils/polled_copy.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,23 @@ TEST(PolledCopyTest, CopiesEqualPlainCopiesAndStopAtEveryPoll) {
   InterruptPoll poll;
   EXPECT_TRUE(polled_copy(std::vector<int>{1, 2, 3}, poll).value() == (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(testing::InterruptAfter::left(), 1);
+}
+
+TEST(PolledCopyTest, ReleaseStepsByEachItemsWeight) {
+  const std::vector<std::vector<int>> lists(100, std::vector<int>(4096, 7));
+  std::vector<std::vector<int>> items;
+  const auto release = [&]() -> Result<size_t> {
+    items = lists;
+    InterruptPoll poll;
+    OV_TRY(polled_release(items, poll, [](const auto& list) { return 1 + list.size(); }));
+    return items.size();
+  };
+  const auto [left, polls] = testing::stop_at_every_poll(release, [&] {
+    EXPECT_TRUE(std::equal(items.begin(), items.end(), lists.begin())) << "the first ones left";
+  });
+  EXPECT_EQ(*left, 0u);
+  // About a poll per list, where a step of one per list would ask none.
+  EXPECT_GE(polls, 99);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Version-0 solution reader: per-sample value lists, optional-flag vectors, inferred sense.
+#include "core/solution/flag_map_order.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
 #include "serializer/versions/v1/pieces.hpp"
@@ -181,12 +182,13 @@ Result<bool> read_flag_entries(const std::vector<std::optional<std::vector<bool>
   if (entries.empty()) return false;
   for (const auto& e : entries)
     if (!e) return false;
-  std::vector<FlagList*> lists;
-  lists.reserve(names.size());
+  std::vector<std::string_view> views;
+  views.reserve(names.size());
   for (const auto& name : names) {
     OV_TRY(poll.step());
-    lists.push_back(&out[std::string(name)]);
+    views.push_back(name);
   }
+  const std::vector<FlagList*> lists = OV_TRY(store_flag_names(out, views, poll));
   for (const auto& e : entries) {
     const size_t n = std::min(e->size(), lists.size());
     OV_TRY(in_value_pieces(n, poll, [&](uint64_t lo, uint64_t hi) {

@@ -3,6 +3,7 @@
 
 #include "base/interrupt.hpp"
 #include "base/panic.hpp"
+#include "core/solution/flag_map_order.hpp"
 #include "serializer/solution_message.hpp"
 #include "serializer/timing_message.hpp"
 #include "serializer/versions/v1/pieces.hpp"
@@ -125,14 +126,21 @@ Status read_matrix(ByteView bits, uint64_t num_samples, uint64_t n,
   if (rows == 0) return {};
   // Generated names only for columns that receive bits, so `n` never sizes an allocation.
   const uint64_t columns = stored_names.empty() ? n : std::min<uint64_t>(n, stored_names.size());
-  std::vector<FlagList*> lists;
-  lists.reserve(columns);
+  std::vector<std::string> generated;
+  if (stored_names.empty()) {
+    generated.reserve(columns);
+    for (uint64_t j = 0; j < columns; ++j) {
+      OV_TRY(poll.step());
+      generated.push_back("c" + std::to_string(j));
+    }
+  }
+  std::vector<std::string_view> names;
+  names.reserve(columns);
   for (uint64_t j = 0; j < columns; ++j) {
     OV_TRY(poll.step());
-    std::string name =
-        stored_names.empty() ? "c" + std::to_string(j) : std::string(stored_names[j]);
-    lists.push_back(&out[std::move(name)]);
+    names.push_back(stored_names.empty() ? std::string_view(generated[j]) : stored_names[j]);
   }
+  const std::vector<FlagList*> lists = OV_TRY(store_flag_names(out, names, poll));
   // Pieces of rows weighted by their cells; a row of many columns is read in pieces of its own.
   if (columns >= kValuePiece) {
     for (uint64_t row = 0; row < rows; ++row) {
