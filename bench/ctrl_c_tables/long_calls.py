@@ -803,16 +803,12 @@ ROWS = [
         lambda f: _ov.PyBinarySpinPass(V.Binary, None).forward(f.binary, f.ctx)),
     row("PyChangeSensePass.forward", "passes",
         lambda f: _ov.PyChangeSensePass(_ov.PySense.Max).forward(f.m, f.ctx)),
-    # A direct run reads a snapshot of the model, freed at its end with no poll: as long as a
-    # quick analysis itself.
-    row("PySpecsAnalysis.run", "passes", lambda f: _ov.PySpecsAnalysis().run(f.m, f.ctx),
-        unpolled=0.5),
+    row("PySpecsAnalysis.run", "passes", lambda f: _ov.PySpecsAnalysis().run(f.m, f.ctx)),
     row("PyMinValueForConstraintAnalysis.run", "passes",
-        lambda f: _ov.PyMinValueForConstraintAnalysis().run(f.m, f.ctx), unpolled=0.5),
+        lambda f: _ov.PyMinValueForConstraintAnalysis().run(f.m, f.ctx)),
     row("PyCheckInfeasibleConstraintsAnalysis.run", "passes",
-        lambda f: _ov.PyCheckInfeasibleConstraintsAnalysis().run(f.m, f.ctx), unpolled=0.5),
-    row("PyMaxBiasAnalysis.run", "passes", lambda f: _ov.PyMaxBiasAnalysis().run(f.m, f.ctx),
-        unpolled=0.5),
+        lambda f: _ov.PyCheckInfeasibleConstraintsAnalysis().run(f.m, f.ctx)),
+    row("PyMaxBiasAnalysis.run", "passes", lambda f: _ov.PyMaxBiasAnalysis().run(f.m, f.ctx)),
     row("PyIntegerToBinaryArtifact.varmap", "passes", lambda f: f.artifact.varmap),
     row("PyIntegerToBinaryArtifact.offsetmap", "passes", lambda f: f.artifact.offsetmap),
     # Calls whose cost once grew as the product of two sizes.

@@ -33,7 +33,12 @@ def _copy(m):
     return m.deep_clone()
 
 
+# The if-else pass's condition is given its own copy of the model in a Python object, freed once
+# the condition returns with no poll, as a stop must free it too.
+UNPOLLED = {"if-else": 0.35}
+
 INPUTS = {_model(stop): _input(stop) for stop in STOPS.values()}
-ROWS = [Row(name, _model(stop), _run(stop), _hash, slack=SLACK, taken=_copy)
+ROWS = [Row(name, _model(stop), _run(stop), _hash, slack=SLACK, taken=_copy,
+            unpolled=UNPOLLED.get(name))
         for name, stop in STOPS.items()]
 TABLE = Table("passes", INPUTS, ROWS, {key: 1 / 16 for key in INPUTS})

@@ -86,21 +86,45 @@ def bombs(scale):
 # ---- records ----
 
 
+class HeldArtifact:
+    """The artifact of `HeldPass`: the bytes it was stored as."""
+
+    def __init__(self, data):
+        self.data = data
+
+    def serialize(self):
+        return self.data
+
+    @classmethod
+    def deserialize(cls, data):
+        return cls(data)
+
+
+class HeldPass(_ov.PyTransformationPass):
+    """A Python-defined pass whose artifacts are `HeldArtifact`s; a solution maps back as it is."""
+
+    @staticmethod
+    def _backward(artifact, solution):
+        return solution
+
+
 def adapter_data(size):
-    """A Python-defined pass's stored artifact of `size` bytes, of classes that no module holds."""
+    """The stored artifact of `HeldPass`, a `HeldArtifact` of `size` bytes."""
 
     def field(data):
         return len(data).to_bytes(4, "big") + data
 
-    pass_envelope = b"PTB1\x01" + field(b"no_such_module") + field(b"Pass")
-    return (b"PTA1\x01" + field(b"no_such_module") + field(b"Artifact") +
+    module = __name__.encode()
+    pass_envelope = b"PTB1\x01" + field(module) + field(b"HeldPass")
+    return (b"PTA1\x01" + field(module) + field(b"HeldArtifact") +
             field(bytes(range(256)) * (size // 256)) + field(pass_envelope))
 
 
 class LargeArtifact:
     """A record whose pipeline holds a Python-defined pass's artifact of 4 * 10**8 bytes, its
     message, the pipeline's entry, the artifact, and a solution to map. Copies of the artifact
-    take a few tenths of a second: longer runs would take gigabytes more."""
+    take a few tenths of a second: longer runs would take gigabytes more. Restoring the artifact
+    and mapping back through it rebuild it, its bytes copied into a Python `bytes`."""
 
     def __init__(self, scale):
         data = adapter_data(scaled(400_000_000, scale))
@@ -305,8 +329,8 @@ def sparse(scale):
     return Sparse(scale)
 
 
-def row(name, fixture, call, state):
-    return Row(name, fixture, call, state)
+def row(name, fixture, call, state, unpolled=None):
+    return Row(name, fixture, call, state, unpolled=unpolled)
 
 
 def model_bytes_state(f):
@@ -351,9 +375,11 @@ ROWS = [
     row("PyPassEntry.Pipeline.record (large artifact)", "large_artifact",
         lambda r: r.pipeline.record, LargeArtifact.state),
     row("PyErasedArtifact.restore (large artifact)", "large_artifact",
-        failing(lambda r: r.artifact.restore()), LargeArtifact.state),
+        lambda r: r.artifact.restore(), LargeArtifact.state),
+    # Mapping back rebuilds the artifact for the pass's `_backward` and frees it at the end with
+    # no poll, as a stop must too.
     row("PyTransformationRecord.backward (large artifact)", "large_artifact",
-        failing(lambda r: r.record.backward(r.s)), LargeArtifact.state),
+        lambda r: r.record.backward(r.s), LargeArtifact.state, unpolled=0.25),
     # A record of millions of entries.
     row("PyTransformationRecord.decode (many entries)", "many_entries",
         lambda r: _ov.PyTransformationRecord.decode(r.message), ManyEntries.state),

@@ -74,9 +74,11 @@ Status content_hash(const Expression& expr, ContentHasher& h, InterruptPoll& pol
   h.write(kExpressionWord);
   h.write_f64(expr.offset);
 
-  OV_TRY(poll.step(1 + expr.linear.biases.size() / 64));
   size_t linear_count = 0;
-  for (const OneVarTerm& t : expr.linear.biases) linear_count += t.bias != 0.0;
+  for (const OneVarTerm& t : expr.linear.biases) {
+    OV_TRY(poll.step());
+    linear_count += t.bias != 0.0;
+  }
   h.write(linear_count);
   for (const OneVarTerm& t : expr.linear.biases) {
     OV_TRY(poll.step());

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/interrupt.hpp"
-#include "serializer/byte_copy.hpp"
 #include "transpiler/record_copy.hpp"
 
 namespace ov {
@@ -140,9 +139,6 @@ class EnvelopeReader {
         std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), poll_);
   }
 
-  /// A field copied between polls.
-  Result<Bytes> bytes_field() { return copy_bytes(OV_TRY(field()), poll_); }
-
  private:
   ByteView data_;
   const std::array<uint8_t, 4>& magic_;
@@ -187,7 +183,7 @@ Result<AdapterEnvelope> decode_adapter_envelope(ByteView data) {
   OV_TRY(outer.header());
   envelope.artifact_module = OV_TRY(outer.text_field());
   envelope.artifact_qualname = OV_TRY(outer.text_field());
-  envelope.artifact_data = OV_TRY(outer.bytes_field());
+  envelope.artifact_data = OV_TRY(outer.field());
   const ByteView pass = OV_TRY(outer.field());
   EnvelopeReader inner(pass, kPassMagic, poll);
   OV_TRY(inner.header());

@@ -27,11 +27,13 @@ struct AdapterEnvelopeView {
   std::string_view pass_qualname;
 };
 
-// What the reader gives back; the four texts are valid UTF-8.
+// What the reader gives back; the four texts are valid UTF-8. The artifact's bytes are a view of
+// the data read, valid while it is: they may be hundreds of megabytes, and a copy would be
+// freed at once after its one reader, with no poll.
 struct AdapterEnvelope {
   std::string artifact_module;
   std::string artifact_qualname;
-  Bytes artifact_data;
+  ByteView artifact_data;
   std::string pass_module;
   std::string pass_qualname;
 };

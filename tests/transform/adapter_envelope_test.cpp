@@ -28,10 +28,13 @@ TEST(AdapterEnvelopeTest, GoldenBytesAndRoundTrip) {
   EXPECT_EQ(to_hex(sample()),
             "50 54 41 31 01 00 00 00 01 6D 00 00 00 01 41 00 00 00 02 01 02 00 00 00 10 "
             "50 54 42 31 01 00 00 00 02 70 6D 00 00 00 01 50");
-  const AdapterEnvelope back = decode_adapter_envelope(sample()).value();
+  const Bytes bytes = sample();
+  const AdapterEnvelope back = decode_adapter_envelope(bytes).value();
   EXPECT_EQ(back.artifact_module, "m");
   EXPECT_EQ(back.artifact_qualname, "A");
-  EXPECT_EQ(back.artifact_data, kData);
+  EXPECT_EQ(Bytes(back.artifact_data.begin(), back.artifact_data.end()), kData);
+  // The artifact's bytes are read where they lie, after the header and two named fields.
+  EXPECT_EQ(back.artifact_data.data(), bytes.data() + 19);
   EXPECT_EQ(back.pass_module, "pm");
   EXPECT_EQ(back.pass_qualname, "P");
   // Empty fields and trailing bytes after either envelope's last field.

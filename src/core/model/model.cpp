@@ -2,7 +2,9 @@
 #include "core/model/model.hpp"
 
 #include <algorithm>
-#include <initializer_list>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/model/variable_walk.hpp"
 
@@ -140,31 +142,40 @@ Result<bool> uses(const Expression& e, uint32_t idx, InterruptPoll& poll) {
   return false;
 }
 
-// Whether any of the expressions uses `idx`.
-Result<bool> any_uses(std::initializer_list<const Expression*> some,
-                      const std::vector<Expression>& more, uint32_t idx, InterruptPoll& poll) {
-  for (const Expression* e : some) {
-    if (OV_TRY(uses(*e, idx, poll))) return true;
+// Whether substituting `idx` gives `e` back as it stands, so its side need not be replaced: a
+// linear expression with no term of `idx`, no zero coefficient (a substitution drops those) and
+// an offset that adding to 0.0 keeps (not -0.0 nor NaN). Steps `poll` per term read.
+// `DifferentEnvironments` as the substitution gives it.
+Result<bool> substitution_keeps(const Expression& e, const VarRef& target, InterruptPoll& poll) {
+  OV_TRY(check_same_environment(e.environment, target.env()));
+  if (e.quadratic || e.higher_order || std::isnan(e.offset) ||
+      (e.offset == 0.0 && std::signbit(e.offset))) {
+    return false;
   }
-  for (const Expression& e : more) {
-    if (OV_TRY(uses(e, idx, poll))) return true;
+  for (const OneVarTerm& t : e.linear.biases) {
+    OV_TRY(poll.step());
+    if (t.idx == target.idx() || t.bias == 0.0) return false;
   }
-  return false;
+  return true;
 }
 
 }  // namespace
 
 Status Model::substitute(const VarRef& target, const Expression& replacement) {
-  // Every new side is built before any is stored: a failure part-way changes nothing.
+  // Every new side is built before anything is stored: a failure part-way changes nothing.
   Expression new_objective = OV_TRY(objective.substitute(target, replacement));
-  std::vector<Expression> new_sides;
-  new_sides.reserve(constraints.size());
+  // Only the sides that change: replacing millions of small sides by equal copies would take
+  // as long again, and freeing the old ones would be a pause after the last poll.
+  std::vector<std::pair<Constraint*, Expression>> changed;
   // Each side's substitution asks the interrupt hook itself; millions of small sides are asked
   // about here.
   InterruptPoll poll;
-  for (const auto& [key, c] : constraints.data) {
-    OV_TRY(poll.step(1 + c.lhs.stored_terms()));
-    new_sides.push_back(OV_TRY(c.lhs.substitute(target, replacement)));
+  for (auto it = constraints.data.begin(); it != constraints.data.end(); ++it) {
+    const Expression& side = it->second.lhs;
+    OV_TRY(poll.step());
+    if (OV_TRY(substitution_keeps(side, target, poll))) continue;
+    OV_TRY(poll.step(side.stored_terms()));
+    changed.emplace_back(&it.value(), OV_TRY(side.substitute(target, replacement)));
   }
   // A binary target's inverted twin, which is read through it.
   std::optional<uint32_t> twin;
@@ -181,22 +192,26 @@ Status Model::substitute(const VarRef& target, const Expression& replacement) {
   // twin with it unless the new model or the replacement still uses the twin, as it could no
   // longer be read.
   const bool keeps_target = OV_TRY(uses(replacement, target.idx(), poll));
-  const bool keeps_twin = !keeps_target && twin &&
-                          OV_TRY(any_uses({&replacement, &new_objective}, new_sides, *twin, poll));
+  bool keeps_twin = false;
+  if (!keeps_target && twin) {
+    keeps_twin = OV_TRY(uses(replacement, *twin, poll)) || OV_TRY(uses(new_objective, *twin, poll));
+    size_t k = 0;
+    for (auto it = constraints.data.begin(); !keeps_twin && it != constraints.data.end(); ++it) {
+      OV_TRY(poll.step());
+      const bool changes = k < changed.size() && changed[k].first == &it.value();
+      keeps_twin = OV_TRY(uses(changes ? changed[k++].second : it->second.lhs, *twin, poll));
+    }
+  }
+  // The removal goes first, between polls: a stop leaves the environment as it was, and the
+  // model is changed only once nothing can fail.
+  if (!keeps_target && !keeps_twin) {
+    std::vector<uint32_t> leaving{target.idx()};
+    if (twin) leaving.insert(leaving.begin(), *twin);
+    OV_TRY(environment.write()->remove_variables(leaving, poll));
+  }
 
   objective = std::move(new_objective);
-  size_t i = 0;
-  for (auto it = constraints.data.begin(); it != constraints.data.end(); ++it, ++i) {
-    it.value().lhs = std::move(new_sides[i]);
-  }
-
-  if (keeps_target || keeps_twin) return {};
-  if (!twin) {
-    environment.write()->remove_variable(target.idx());
-    return {};
-  }
-  const uint32_t both[] = {*twin, target.idx()};
-  environment.write()->remove_variables(both);
+  for (auto& [c, side] : changed) c->lhs = std::move(side);
   return {};
 }
 

@@ -64,7 +64,8 @@ struct Model {
   /// the environment (its index is never handed out again) unless the replacement uses it, or,
   /// for a binary target, unless the model or the replacement still uses its inverted twin
   /// (read through it); the twin of a removed binary target leaves with it. Other holders of a
-  /// removed variable then meet `VariableNotExisting`.
+  /// removed variable then meet `VariableNotExisting`. The removal comes before any side is
+  /// stored, between polls: `Interrupted` leaves the model and the environment as they were.
   [[nodiscard]] Status substitute(const VarRef& target, const Expression& replacement);
 
   /// Evaluates every sample of `solution`: bounds per column, objective values, constraint flags

@@ -185,7 +185,8 @@ template <class T, class Key, class Step>
 }
 
 /// `stable_sort_by_index_pair` calling `step(weight)` (a `Status`) as it goes, with the items a
-/// piece of the work handles; its failure ends the sort with `items` in some other order.
+/// piece of the work handles; its failure ends the sort with `items` unspecified (the caller
+/// drops them).
 template <class T, class Major, class Minor, class Step>
   requires index_sort_detail::IndexKey<T, Major> && index_sort_detail::IndexKey<T, Minor>
 [[nodiscard]] Status stable_sort_by_index_pair(std::vector<T>& items, Major major, Minor minor,

@@ -19,7 +19,7 @@ PendingPyError read_error_to_py(const ReadError& error) {
   return into_py_err(std::get<Error>(error));
 }
 
-PyResult<PyRef> make_bytes(const Bytes& data) {
+PyResult<PyRef> make_bytes(ByteView data) {
   const auto n = static_cast<Py_ssize_t>(data.size());
   // Copied a few megabytes at a time with a step of the poll between two: gigabytes of a large
   // solution take a second to copy.

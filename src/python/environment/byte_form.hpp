@@ -19,7 +19,7 @@ PendingPyError read_error_to_py(const ReadError& error);
 
 /// A new bytes object holding `data`; a large one is copied in pieces, with the interrupt hook
 /// asked between two.
-PyResult<PyRef> make_bytes(const Bytes& data);
+PyResult<PyRef> make_bytes(ByteView data);
 
 /// The view of a bytes argument's content.
 inline ByteView byte_view(std::string_view data) noexcept {

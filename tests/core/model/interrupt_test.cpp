@@ -1,6 +1,6 @@
-// Tests of the walks over a model under the interrupt hook: comparisons, copies, checks and
-// queries stop at every poll with `Interrupted`, leave the model unchanged, and once let through
-// give what they give without a hook; small models never ask.
+// Tests of the walks over a model under the interrupt hook: comparisons, copies, checks,
+// queries and a substitution stop at every poll with `Interrupted`, leave the model unchanged,
+// and once let through give what they give without a hook; small models never ask.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -73,6 +73,39 @@ TEST(ModelInterruptTest, WalksStopAtEveryPollAndLeaveTheModel) {
   }
   // The copy holds what the model holds, on an environment of its own.
   EXPECT_EQ(operations(m, copy).back().run().value(), "falsefalsetrue");
+}
+
+// A substitution whose target leaves stops at every poll with the model and its environment as
+// they were, and once let through gives what a run without the hook gives.
+TEST(ModelInterruptTest, SubstituteStopsAtEveryPollAndLeavesTheModel) {
+  Model m = testing::large_model(20000, 6000);
+  const auto replacement = [](const EnvHandle& env) {
+    Expression e(env, 1.0);
+    e.linear.add_term(1, 2.0);
+    return e;
+  };
+  Model expected = m.deep_clone();
+  ASSERT_TRUE(
+      expected.substitute(VarRef(expected.environment, 0), replacement(expected.environment)));
+  const std::string objective = m.objective.fmt_debug();
+  const std::string constraints = m.constraints.fmt_debug();
+  const Environment environment = *m.environment.read();
+  const VarRef target(m.environment, 0);
+  const auto [done, polls] = testing::stop_at_every_poll(
+      [&]() -> Result<bool> {
+        OV_TRY(m.substitute(target, replacement(m.environment)));
+        return true;
+      },
+      [&] {
+        EXPECT_EQ(m.objective.fmt_debug(), objective);
+        EXPECT_EQ(m.constraints.fmt_debug(), constraints);
+        EXPECT_TRUE(*m.environment.read() == environment);
+      });
+  EXPECT_GT(polls, 5);
+  EXPECT_TRUE(*models_equal_in_content(m, expected));
+  EXPECT_TRUE(*collections_equal_in_content(m.constraints, expected.constraints));
+  EXPECT_FALSE(target.check_exists().has_value());
+  EXPECT_EQ(m.environment.read()->size(), 19999u);
 }
 
 TEST(ModelInterruptTest, AnEnvironmentCopyIsTheCopyConstructed) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "core/expression/evaluate.hpp"
 
 namespace ov {
@@ -197,6 +200,49 @@ TEST_F(ModelTest, SubstituteKeepsTwinsThatAreStillUsed) {
       EXPECT_FALSE(env_.read()->find(x)->counterpart.has_value());
     }
   }
+}
+
+// Every left side reads as substituting it alone gives it, whether or not it held the target:
+// stored zeros are dropped, a -0.0 offset becomes 0.0, an empty store goes, and a side the
+// substitution gives back as it stands stays.
+TEST_F(ModelTest, SubstituteGivesEachSideAsItsOwnSubstitution) {
+  const uint32_t x = add("x", Vtype::Integer), y = add("y", Vtype::Integer);
+  const uint32_t z = add("z", Vtype::Integer);
+  std::vector<Expression> sides;
+  sides.push_back(linear({{y, 1.0}, {z, 2.0}}, 3.0));  // stays
+  sides.push_back(linear({{x, 1.0}, {y, 1.0}}));       // holds the target
+  sides.push_back(linear({{y, 1.0}}, -0.0));           // -0.0 offset
+  sides.push_back(linear({{y, 1.0}, {z, 1.0}}));
+  sides.back().linear.add_term(z, -1.0);          // a stored zero
+  sides.push_back(linear({{x, 0.0}, {y, 1.0}}));  // a zero of the target: none
+  sides.back().linear.add_term(x, 1.0);
+  sides.back().linear.add_term(x, -1.0);  // ... stored
+  sides.push_back(linear({{y, 1.0}}));
+  sides.back().quadratic.emplace();  // an empty store
+  sides.push_back(linear({{z, 1.0}}));
+  sides.back().quadratic.emplace().entry(y, z) += 2.0;  // another store
+  Model m = Model::create(std::nullopt, Sense::Min, env_);
+  m.objective = linear({{x, 1.0}});
+  std::vector<Expression> expected;
+  const Expression replacement = linear({{y, 2.0}}, 1.0);
+  for (const Expression& side : sides) {
+    expected.push_back(*side.substitute(VarRef(env_, x), replacement));
+    constrain(m, linear({}), Comparator::Le, 1.0);
+  }
+  // Stored as they stand: a new constraint moves its offset to the right side.
+  auto stored = m.constraints.data.begin();
+  for (const Expression& side : sides) (stored++).value().lhs = side.clone();
+  ASSERT_TRUE(m.substitute(VarRef(env_, x), replacement));
+  size_t k = 0;
+  for (const auto& [key, c] : m.constraints.data) {
+    SCOPED_TRACE(k);
+    EXPECT_TRUE(*c.lhs.is_equal(expected[k]));
+    EXPECT_EQ(std::signbit(c.lhs.offset), std::signbit(expected[k].offset));
+    EXPECT_EQ(c.lhs.quadratic.has_value(), expected[k].quadratic.has_value());
+    EXPECT_EQ(c.lhs.linear.biases.size(), expected[k].linear.biases.size());
+    ++k;
+  }
+  EXPECT_EQ(k, sides.size());
 }
 
 TEST_F(ModelTest, FailedSubstituteChangesNothing) {

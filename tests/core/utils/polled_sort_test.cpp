@@ -61,5 +61,27 @@ TEST(PolledSortTest, StopsAtEveryPoll) {
   EXPECT_GT(polls, 5);
 }
 
+// No piece between two steps handles more than a run: the last merge of two halves would
+// otherwise be one pause as long as the whole input.
+TEST(PolledSortTest, StepsBeforeEveryRunOfWork) {
+  for (const bool ascending : {false, true}) {
+    SCOPED_TRACE(ascending ? "ascending" : "shuffled");
+    std::vector<Item> list = ascending ? items(50000, [](int i) { return i; })
+                                       : items(50000, [](int i) { return (i * 7919) % 1013; });
+    uint64_t largest = 0;
+    uint64_t total = 0;
+    ASSERT_TRUE(stepped_stable_sort(list, by_key, [&](uint64_t weight) -> Status {
+      largest = std::max(largest, weight);
+      total += weight;
+      return {};
+    }));
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), by_key));
+    EXPECT_LE(largest, 4096u);
+    // Ordered input is only checked; otherwise the check ends at the first run, and the runs
+    // and four merge passes handle every item once each.
+    EXPECT_EQ(total, ascending ? 50000u : 4096u + 5 * 50000u);
+  }
+}
+
 }  // namespace
 }  // namespace ov

@@ -59,17 +59,18 @@ std::optional<PyResult<PyRef>> builtin_artifact(const ErasedArtifact& erased) {
 
 // Only the one failure is reported: why a Python-defined pass's artifact could not be rebuilt
 // is dropped with it, unless Ctrl-C or another exception that is no `Exception` stopped it.
+// The artifact is read where it lies: the object's shared borrow keeps it as it is while the
+// Python code of a rebuild runs, and a copy of hundreds of megabytes would be freed at the end
+// with no poll.
 PyResult<PyRef> restore(const ErasedArtifact& self) {
-  InterruptPoll poll;
-  const ErasedArtifact erased = OV_TRY(as_py_result(copy_artifact(self, poll)));
-  if (auto builtin = builtin_artifact(erased)) return std::move(*builtin);
-  auto adapter = PyTransformationPassAdapterArtifact::from_erased(erased);
+  if (auto builtin = builtin_artifact(self)) return std::move(*builtin);
+  auto adapter = PyTransformationPassAdapterArtifact::from_erased(self);
   if (adapter) return PyTransformationPassAdapterArtifact::wrap(std::move(*adapter));
   if (adapter.error().interrupted()) {
     return py_fail(error_to_pyerr_with_record(std::move(adapter).error()));
   }
   return py_fail(
-      into_py_err(Error::internal("failed to restore artifact for tag: " + erased.type_tag)));
+      into_py_err(Error::internal("failed to restore artifact for tag: " + self.type_tag)));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
-// The five analysis classes: identity, the direct run on a snapshot of a model, and the two
+// The five analysis classes: identity, the direct run on a model where it lies, and the two
 // result classes.
 #include "python/transform/pass/analysis_classes.hpp"
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "python/bounds/py_bounds.hpp"
@@ -66,29 +67,34 @@ void add_analysis_members(ClassBuilder<C>& c) {
   c.template slot<Py_tp_str, &analysis_text<typename C::PayloadType>>();
 }
 
-// ---- the direct runs: on the copy, never touching the context ----
+// ---- the direct runs: on the caller's model under its read lock, never touching the context;
+// the lock is let go before an error becomes an exception ----
 
-PyResult<void> run_check_specs(const CheckModelSpecsAnalysis& self, ModelArg model, ContextArg) {
-  return pass_result(check_specs(self.specs(), model.model));
+PyResult<void> run_check_specs(const CheckModelSpecsAnalysis& self, ModelInPlaceArg model,
+                               ContextArg) {
+  PassStatus checked = check_specs(self.specs(), *model.model.read());
+  return pass_result(std::move(checked));
 }
 
-PyResult<MinConstraintValues> run_min_value(const MinValueForConstraintAnalysis&, ModelArg model,
-                                            ContextArg) {
-  return pass_result(min_value_for_constraints(model.model));
+PyResult<MinConstraintValues> run_min_value(const MinValueForConstraintAnalysis&,
+                                            ModelInPlaceArg model, ContextArg) {
+  PassResult<MinConstraintValues> values = min_value_for_constraints(*model.model.read());
+  return pass_result(std::move(values));
 }
 
-PyResult<void> run_check_infeasible(const CheckInfeasibleConstraintsAnalysis&, ModelArg model,
-                                    ContextArg) {
-  return pass_result(check_infeasible_constraints(model.model));
+PyResult<void> run_check_infeasible(const CheckInfeasibleConstraintsAnalysis&,
+                                    ModelInPlaceArg model, ContextArg) {
+  PassStatus checked = check_infeasible_constraints(*model.model.read());
+  return pass_result(std::move(checked));
 }
 
-Result<ModelSpecs> run_specs(const SpecsAnalysis&, ModelArg model, ContextArg) {
-  return model.model.specs();
+Result<ModelSpecs> run_specs(const SpecsAnalysis&, ModelInPlaceArg model, ContextArg) {
+  return model.model.read()->specs();
 }
 
-Result<MaxBiasValue> run_max_bias(const MaxBiasAnalysis&, ModelArg model, ContextArg) {
+Result<MaxBiasValue> run_max_bias(const MaxBiasAnalysis&, ModelInPlaceArg model, ContextArg) {
   InterruptPoll poll;
-  return MaxBiasValue{OV_TRY(max_bias(model.model.objective, poll))};
+  return MaxBiasValue{OV_TRY(max_bias(model.model.read()->objective, poll))};
 }
 
 // ---- constructors ----

@@ -1,6 +1,8 @@
 // The model and context arguments of direct pass runs.
 #include "python/transform/pass/pass_args.hpp"
 
+#include <utility>
+
 namespace ov::py {
 
 PyResult<ModelArg> ModelArg::extract(PyObject* object) {
@@ -8,6 +10,12 @@ PyResult<ModelArg> ModelArg::extract(PyObject* object) {
   SharedBorrow held = OV_TRY(PyModel::borrow(object));
   InterruptPoll poll;
   return ModelArg{OV_TRY(as_py_result(PyModel::payload(object).model.read()->clone(poll)))};
+}
+
+PyResult<ModelInPlaceArg> ModelInPlaceArg::extract(PyObject* object) {
+  OV_TRY(PyModel::downcast(object));
+  SharedBorrow held = OV_TRY(PyModel::borrow(object));
+  return ModelInPlaceArg{std::move(held), PyModel::payload(object).model};
 }
 
 PyResult<ModelDeepCopyArg> ModelDeepCopyArg::extract(PyObject* object) {

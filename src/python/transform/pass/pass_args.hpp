@@ -23,6 +23,19 @@ struct ModelArg {
 template <>
 struct FromPy<ModelArg> : ExtractVia<&ModelArg::extract> {};
 
+/// A `PyModel` itself, as `ModelArg` takes it, read where it lies: for the analyses, which run
+/// no Python code and so may hold the model's read lock for their run (the poll hook runs none
+/// either). Copying a large model first would take as long as a quick analysis, and freeing the
+/// copy after would be a pause no poll breaks. The object's shared borrow is held until the
+/// call ends, so that no Python code run meanwhile can change the model while it is read.
+struct ModelInPlaceArg {
+  SharedBorrow borrow;
+  ModelHandle model;
+  static PyResult<ModelInPlaceArg> extract(PyObject* object);
+};
+template <>
+struct FromPy<ModelInPlaceArg> : ExtractVia<&ModelInPlaceArg::extract> {};
+
 /// A `PyModel` itself, as `ModelArg` takes it, copied deeply (a new environment) straight from
 /// the caller's model under its read lock: copying a large model first to a snapshot and then
 /// again deeply would take twice as long, with no poll, and free the snapshot after.
