@@ -76,13 +76,14 @@ Status fill_rows(const ArrayView2D& data, const std::vector<Target>& targets, In
   std::vector<double*> out(m);
   std::vector<ColumnKind> kinds(m);
   for (size_t j = 0; j < m; ++j) {
-    if (auto go_on = poll.step(); !go_on) {
-      for (size_t k = 0; k < j; ++k) targets[k].column->truncate(before[k]);
-      return go_on;
-    }
     before[j] = targets[j].column->size();
     kinds[j] = targets[j].column->kind();
-    out[j] = targets[j].column->grow(data.rows);
+    Result<double*> room = targets[j].column->grow(data.rows, poll);
+    if (!room) {
+      for (size_t k = 0; k <= j; ++k) targets[k].column->truncate(before[k]);
+      return fail(std::move(room).error());
+    }
+    out[j] = *room;
   }
   // Tiles of rows by columns: each tile's rows and columns span few pages, and a band of rows
   // stays cached while its tiles are walked, so every line of the array is loaded once.

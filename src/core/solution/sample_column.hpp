@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "base/error.hpp"
+#include "base/interrupt.hpp"
 #include "core/environment/vtype.hpp"
+#include "core/utils/polled_copy.hpp"
 
 namespace ov {
 
@@ -114,9 +116,12 @@ class SampleColumn {
   /// Appends a value already put in the domain form by `round_into_domain`.
   void push_rounded(double stored) { values_.push_back(stored); }
   /// Appends `n` zeros and returns where they lie, for the caller to overwrite with values in the
-  /// domain form; valid until the column changes size again.
-  double* grow(size_t n) {
-    values_.resize(values_.size() + n);
+  /// domain form; valid until the column changes size again. The zeros are written a piece at a
+  /// time between steps of `poll` (millions of rows are pages of fresh memory); `Interrupted`
+  /// when it asks to stop, the column then holding some of them.
+  [[nodiscard]] Result<double*> grow(size_t n, InterruptPoll& poll) {
+    OV_TRY(poll.step());
+    OV_TRY(polled_resize(values_, values_.size() + n, poll));
     return values_.data() + (values_.size() - n);
   }
 
