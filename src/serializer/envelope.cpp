@@ -41,15 +41,16 @@ Decoded<Envelope> parse_envelope(ByteView input) {
 
 std::expected<Bytes, IoError> decompress(ByteView frames) { return zstd_decompress(frames); }
 
-// The payload is fed to zstd a megabyte at a time, with a poll before each but the first (a small
-// payload never asks): a large one takes seconds to compress, and a megabyte that compresses
-// badly takes tens of milliseconds alone. Gives the frame alone.
+// The payload is fed to zstd a quarter of a megabyte at a time, with a poll before each past the
+// first megabyte (a small payload never asks): a large one takes seconds to compress, and a
+// megabyte that compresses badly takes tens of milliseconds alone. Gives the frame alone.
 Result<Bytes> compressed_payload(ByteView payload, int level, InterruptPoll& poll) {
-  constexpr size_t kPiece = size_t{1} << 20;
+  constexpr size_t kPiece = size_t{1} << 18;
+  constexpr size_t kUnasked = size_t{1} << 20;
   auto compressor = ZstdCompressor::create(level, payload.size());
   if (!compressor) return fail(Error::from_io(std::move(compressor.error().message)));
   for (size_t at = 0; at < payload.size(); at += kPiece) {
-    if (at != 0) OV_TRY(poll.step(kInterruptPollInterval));
+    if (at >= kUnasked) OV_TRY(poll.step(kInterruptPollInterval));
     auto added = compressor->add(payload.subspan(at, std::min(kPiece, payload.size() - at)));
     if (!added) return fail(Error::from_io(std::move(added.error().message)));
   }

@@ -54,10 +54,15 @@ void add_bounds(const Bounds& b, std::vector<bool>& has_lower, std::vector<bool>
   if (b.upper.is_finite()) upper.push_back(b.upper.value());
 }
 
-// Variables per type, so that the lists are sized once.
-std::array<size_t, kVtypeCount> count_by_vtype(const Environment& env) {
+// Variables per type, so that the lists are sized once; a step of `poll` each (millions of them
+// take a few hundredths of a second).
+Result<std::array<size_t, kVtypeCount>> count_by_vtype(const Environment& env,
+                                                       InterruptPoll& poll) {
   std::array<size_t, kVtypeCount> counts{};
-  for (const auto& [idx, v] : env.variable_map()) ++counts[static_cast<size_t>(v.vtype)];
+  for (const auto& [idx, v] : env.variable_map()) {
+    OV_TRY(poll.step());
+    ++counts[static_cast<size_t>(v.vtype)];
+  }
   return counts;
 }
 
@@ -68,7 +73,7 @@ Result<SerEnvironment> SerEnvironment::from_environment(const Environment& env,
   SerEnvironment m;
   m.next_idx = env.next_idx();
   m.varcount = static_cast<uint32_t>(env.size());
-  const auto counts = count_by_vtype(env);
+  const auto counts = OV_TRY(count_by_vtype(env, poll));
   const auto count = [&](Vtype t) { return counts[static_cast<size_t>(t)]; };
   m.binary.reserve(count(Vtype::Binary));
   m.binary_names.reserve(count(Vtype::Binary));

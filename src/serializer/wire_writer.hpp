@@ -61,9 +61,10 @@ class Stop {
 };
 
 // Long lists are walked a piece at a time: a step of the poll between two pieces keeps its
-// check out of the loop over the values. A varint weighs about a nanosecond.
+// check out of the loop over the values. Sizing and writing a varint take a few nanoseconds: a
+// unit of weight is 64 of them, so the hook is asked every quarter million or so (a millisecond).
 inline constexpr size_t kVarintPiece = size_t{1} << 14;
-inline constexpr uint64_t kVarintPieceWeight = kVarintPiece / 1024;
+inline constexpr uint64_t kVarintPieceWeight = kVarintPiece / 64;
 
 }  // namespace wire_detail
 
@@ -319,13 +320,14 @@ class BasicWireWriter {
     }
   }
 
-  // Copies of a megabyte, a tenth of a millisecond or so each, with a step of the poll between.
+  // Copies of a megabyte, a tenth of a millisecond or more each (the first touch of the pages
+  // included), with a step of the poll between: the hook is asked every four of them.
   void put_bulk(const void* data, size_t n) {
     if constexpr (kPolled) {
       constexpr size_t kPiece = size_t{1} << 20;
       const auto* from = static_cast<const uint8_t*>(data);
       while (n > kPiece) {
-        if (!stop_.step(*poll_, 64)) return;
+        if (!stop_.step(*poll_, kInterruptPollInterval / 4)) return;
         put_raw(from, kPiece);
         from += kPiece;
         n -= kPiece;
