@@ -5,6 +5,7 @@
 
 #include "base/number_text.hpp"
 #include "base/panic.hpp"
+#include "core/utils/polled_text.hpp"
 
 namespace ov {
 
@@ -58,10 +59,12 @@ Status fmt_display(std::string& out, const Environment& env, const PyFmtOpts&) {
   out += "Environment ";
   out += uuid_decimal_text(env.id());
   out += "\n  ";
-  bool first = true;
+  // A text of millions of names that grew by itself would copy all of itself at once to grow.
   InterruptPoll poll;
+  bool first = true;
   for (const auto& entry : env.variable_map()) {
     OV_TRY(poll.step());
+    OV_TRY(reserve_text(out, entry.second.name.size() + 2, poll));
     if (!first) out += ", ";
     first = false;
     out += entry.second.name;

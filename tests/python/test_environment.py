@@ -133,6 +133,10 @@ def test_text(env):
     _ov.PyVariable("y", Vt.Spin, env=env)
     assert str(env) == f"Environment {env.id}\n  x, y"
     assert repr(env).startswith("<builtins.PyEnvironment object at ")
+    # A text of megabytes grows and becomes a str a piece at a time.
+    large = Env()
+    xs = _ov.PyModel("m", _ov.PySense.Min, large).add_variables("x", 150_000, Vt.Binary)
+    assert str(large) == f"Environment {large.id}\n  " + ", ".join(x.name for x in xs)
 
 
 # ---- active environment ----------------------------------------------------------------------

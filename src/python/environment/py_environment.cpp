@@ -12,6 +12,7 @@
 #include "python/frame/class_builder.hpp"
 #include "python/frame/results.hpp"
 #include "python/utilities/extract_objects.hpp"
+#include "python/utilities/long_text.hpp"
 #include "python/utilities/polled_list.hpp"
 #include "python/variable/py_variable.hpp"
 
@@ -65,9 +66,10 @@ PyResult<PyRef> richcompare(Ref<PyEnvironment> self, PyObject* other, int op) {
   return boolean(OV_TRY(as_py_result(Environment::equal_contents(self.payload, *other_env, poll))));
 }
 
-Result<std::string> str(const EnvHandle& env) {
-  std::string out;
-  OV_TRY(fmt_display(out, *env.read(), PyFmtOpts::display()));
+// Made a str with polls once the lock is released: millions of names take a while to decode.
+Result<LongText> str(const EnvHandle& env) {
+  LongText out;
+  OV_TRY(fmt_display(out.text, *env.read(), PyFmtOpts::display()));
   return out;
 }
 

@@ -1,5 +1,4 @@
-// Appends many short pieces to a text through one staging buffer, one string append per block;
-// and texts of hundreds of megabytes grown between polls.
+// Appends many short pieces to a text through one staging buffer, one string append per block.
 #pragma once
 
 #include <cstring>
@@ -9,21 +8,9 @@
 #include "base/error.hpp"
 #include "base/interrupt.hpp"
 #include "base/number_text.hpp"
+#include "core/utils/polled_text.hpp"
 
 namespace ov {
-
-namespace text_detail {
-[[nodiscard]] Status grow(std::string& text, size_t n, InterruptPoll& poll);
-}  // namespace text_detail
-
-/// Room for `n` more bytes in `text`. A string that grows by itself copies what it holds at once,
-/// a pause that grows with the text: a large one is moved to its larger buffer a piece at a time
-/// with a step of `poll` between two instead. `Interrupted` when it asks to stop, `text` as it was.
-[[nodiscard]] inline Status reserve_text(std::string& text, size_t n, InterruptPoll& poll) {
-  if (text.capacity() - text.size() >= n) [[likely]]
-    return {};
-  return text_detail::grow(text, n, poll);
-}
 
 // The writers emit millions of pieces of a few bytes; a string append each costs a call and a
 // capacity check apiece. Pieces are staged here and flushed in blocks; the destructor flushes.

@@ -1,5 +1,5 @@
 // Texts grown between polls.
-#include "translate/model/text_sink.hpp"
+#include "core/utils/polled_text.hpp"
 
 #include <algorithm>
 
