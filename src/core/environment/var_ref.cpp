@@ -18,10 +18,12 @@ Result<Bounds> VarRef::bounds() const {
   return OV_TRY(guard->variable(idx_))->bounds;
 }
 
-Status VarRef::check_exists() const {
-  if (Environment::surely_registered(env_, idx_)) return {};
-  auto guard = env_.read();
-  OV_TRY(guard->variable(idx_));
+Status VarRef::check_exists() const { return check_exists(env_, idx_); }
+
+Status VarRef::check_exists(const EnvHandle& env, uint32_t idx) {
+  if (Environment::surely_registered(env, idx)) return {};
+  auto guard = env.read();
+  OV_TRY(guard->variable(idx));
   return {};
 }
 

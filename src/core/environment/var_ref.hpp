@@ -27,6 +27,8 @@ class VarRef {
   [[nodiscard]] Result<Bounds> bounds() const;
   /// The existence test that operations on variables run first.
   [[nodiscard]] Status check_exists() const;
+  /// `check_exists` of the variable `idx` of `env`, with no handle made for it.
+  [[nodiscard]] static Status check_exists(const EnvHandle& env, uint32_t idx);
   /// The inverted twin of a Binary variable (made on first use), the Binary variable of an
   /// InvertedBinary one; `UnsupportedOperation` ("not") for other types.
   [[nodiscard]] Result<VarRef> invert() const;
@@ -58,6 +60,25 @@ class VarRef {
  private:
   EnvHandle env_;
   uint32_t idx_;
+};
+
+// A list of variables as indices, each with the slot of its environment handle: consecutive
+// variables of one handle share a slot, so millions of variables of one environment hold one
+// handle, not one each, and the list is freed at once.
+struct VariableIndices {
+  struct Item {
+    uint32_t env_slot;
+    uint32_t idx;
+  };
+  std::vector<EnvHandle> environments;
+  std::vector<Item> items;
+
+  void push_back(const VarRef& v) {
+    if (environments.empty() || !environments.back().same(v.env())) environments.push_back(v.env());
+    items.push_back({static_cast<uint32_t>(environments.size() - 1), v.idx()});
+  }
+  void reserve(size_t count) { items.reserve(count); }
+  size_t size() const noexcept { return items.size(); }
 };
 
 }  // namespace ov

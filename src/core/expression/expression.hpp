@@ -142,6 +142,8 @@ struct Expression {
   [[nodiscard]] Result<Expression> derivative(uint32_t idx) const;
   /// (terms touching any of `variables`, the rest with the offset). Polls for interrupts.
   [[nodiscard]] Result<std::pair<Expression, Expression>> separate(
+      const VariableIndices& variables) const;
+  [[nodiscard]] Result<std::pair<Expression, Expression>> separate(
       std::span<const VarRef> variables) const;
 };
 

@@ -3,6 +3,7 @@
 
 #include "base/interrupt.hpp"
 #include "core/utils/index_marks.hpp"
+#include "core/utils/polled_copy.hpp"
 
 namespace ov {
 
@@ -28,6 +29,32 @@ Result<std::vector<Item>> drain(Walk walk, size_t room) {
 
 Result<std::vector<ExprTerm>> term_list(const Expression& expr) {
   return drain(ExprTerms(expr), 1 + expr.stored_terms());
+}
+
+ExprTerm FlatTermList::term(size_t k, const EnvHandle& env) const {
+  ExprTerm term{{}, coefficients[k]};
+  const std::span<const uint32_t> of = factors_of(k);
+  term.variables.reserve(of.size());
+  for (const uint32_t idx : of) term.variables.emplace_back(env, idx);
+  return term;
+}
+
+Result<FlatTermList> flat_term_list(const Expression& expr) {
+  InterruptPoll poll;
+  FlatTermList out;
+  const size_t room = 1 + expr.stored_terms();
+  out.ends.reserve(room);
+  out.coefficients.reserve(room);
+  ExprTerms walk(expr);
+  while (auto term = walk.next()) {
+    OV_TRY(poll.step());
+    OV_TRY(polled_reserve_more(out.factors, term->variables.size(), poll));
+    for (const VarRef& v : term->variables) out.factors.push_back(v.idx());
+    out.ends.push_back(out.factors.size());
+    out.coefficients.push_back(term->coefficient);
+  }
+  OV_TRY(walk.status());
+  return out;
 }
 
 Result<std::vector<VarRef>> variable_list(const Expression& expr) {

@@ -1,9 +1,16 @@
 // Substitution of a variable, derivative by a variable, and separation by variables.
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/interrupt.hpp"
 #include "core/expression/expression.hpp"
 #include "core/utils/index_marks.hpp"
+#include "core/utils/polled_copy.hpp"
+#include "core/utils/polled_text.hpp"
 
 namespace ov {
 
@@ -56,14 +63,36 @@ Result<Expression> Expression::substitute(const VarRef& target,
     }
   }
   if (higher_order) {
+    // The terms of the result's store are listed first and stored at once (`add_in_order`): a
+    // store that grows rehashes every term it holds with no poll. A term without the target adds
+    // its coefficient under its key; a product adds its nonzero higher-order terms, as a sum adds
+    // them, or is itself the store where the result has none yet, as a sum then takes it.
+    // The keys' texts one after the other and where each ends: a block or two, freed at once.
+    std::string texts;
+    std::vector<size_t> ends;
+    std::vector<double> coefficients;
+    ends.reserve(higher_order->entries.size());
+    coefficients.reserve(higher_order->entries.size());
+    const auto list = [&](std::string_view text, double c) -> Status {
+      OV_TRY(reserve_text(texts, text.size(), poll));
+      OV_TRY(polled_reserve_more(ends, 1, poll));
+      OV_TRY(polled_reserve_more(coefficients, 1, poll));
+      texts += text;
+      ends.push_back(texts.size());
+      coefficients.push_back(c);
+      return {};
+    };
     std::vector<uint32_t> indices;
+    std::string text;
     for (const auto& [key, c] : higher_order->entries) {
       OV_TRY(poll.step());
       if (c == 0.0) continue;
       HigherOrderKey::parse_into(key, indices);
       if (std::find(indices.begin(), indices.end(), t) == indices.end()) {
         if (!result.higher_order) result.higher_order.emplace();
-        result.higher_order->entry(indices) += c;
+        std::sort(indices.begin(), indices.end());
+        HigherOrderKey::format_sorted(indices, text);
+        OV_TRY(list(text, c));
         continue;
       }
       Expression product(environment, c);
@@ -74,7 +103,27 @@ Result<Expression> Expression::substitute(const VarRef& target,
           OV_TRY(product.mul_var(VarRef(environment, idx)));
         }
       }
+      std::optional<HigherOrder> terms = std::exchange(product.higher_order, std::nullopt);
       OV_TRY(result.add_assign(product, poll, kDrop));
+      if (!terms) continue;
+      if (!result.higher_order) {
+        result.higher_order = std::move(terms);
+        continue;
+      }
+      for (const auto& [product_key, value] : terms->entries) {
+        OV_TRY(poll.step());
+        if (value != 0.0) OV_TRY(list(product_key, value));
+      }
+    }
+    if (!ends.empty()) {
+      std::vector<std::string_view> keys;
+      keys.reserve(ends.size());
+      for (size_t k = 0; k < ends.size(); ++k) {
+        OV_TRY(poll.step());
+        const size_t begin = k == 0 ? 0 : ends[k - 1];
+        keys.push_back(std::string_view(texts).substr(begin, ends[k] - begin));
+      }
+      OV_TRY(result.higher_order->add_in_order(keys, coefficients, poll));
     }
   }
   if (offset != 0.0) result.offset += offset;
@@ -137,17 +186,25 @@ Result<Expression> Expression::derivative(uint32_t k) const {
 
 Result<std::pair<Expression, Expression>> Expression::separate(
     std::span<const VarRef> variables) const {
-  // The chosen variables may be millions: a step each, in every pass over them.
+  VariableIndices indices;
+  for (const VarRef& v : variables) indices.push_back(v);
+  return separate(indices);
+}
+
+Result<std::pair<Expression, Expression>> Expression::separate(
+    const VariableIndices& variables) const {
+  // The chosen variables may be millions: a step each, in every pass over them. Every handle is
+  // checked before any variable is looked up.
   InterruptPoll poll;
-  for (const VarRef& v : variables) {
+  for (const EnvHandle& env : variables.environments) {
     OV_TRY(poll.step());
-    OV_TRY(check_same_environment(environment, v.env()));
+    OV_TRY(check_same_environment(environment, env));
   }
   IndexMarks chosen;
-  for (const VarRef& v : variables) {
+  for (const VariableIndices::Item& v : variables.items) {
     OV_TRY(poll.step());
-    OV_TRY(v.check_exists());
-    chosen.insert(v.idx());
+    OV_TRY(VarRef::check_exists(variables.environments[v.env_slot], v.idx));
+    chosen.insert(v.idx);
   }
   const auto has = [&](uint32_t idx) { return chosen.contains(idx); };
 
@@ -170,14 +227,29 @@ Result<std::pair<Expression, Expression>> Expression::separate(
     }
   }
   if (higher_order) {
+    // Each side's terms are listed first and stored at once (`add_in_order`): a store that grows
+    // rehashes every term it holds with no poll. The lists' room is made first (pages are taken
+    // only as they fill), so that neither moves as it grows.
+    Expression* const sides[] = {&with, &others};
+    std::vector<std::string_view> keys[2];
+    std::vector<double> coefficients[2];
+    for (int side = 0; side < 2; ++side) {
+      keys[side].reserve(higher_order->entries.size());
+      coefficients[side].reserve(higher_order->entries.size());
+    }
     std::vector<uint32_t> indices;
     for (const auto& [key, c] : higher_order->entries) {
       OV_TRY(poll.step());
       if (c == 0.0) continue;
       HigherOrderKey::parse_into(key, indices);
-      Expression& to = std::any_of(indices.begin(), indices.end(), has) ? with : others;
-      if (!to.higher_order) to.higher_order.emplace();
-      to.higher_order->entry_by_key(key) += c;
+      const int side = std::any_of(indices.begin(), indices.end(), has) ? 0 : 1;
+      keys[side].push_back(key);
+      coefficients[side].push_back(c);
+    }
+    for (int side = 0; side < 2; ++side) {
+      if (keys[side].empty()) continue;
+      OV_TRY(sides[side]->higher_order.emplace().add_in_order(keys[side], coefficients[side], poll,
+                                                              HigherOrder::Keys::New));
     }
   }
   return std::pair<Expression, Expression>(std::move(with), std::move(others));

@@ -84,7 +84,7 @@ Result<Expression> derivative(const PyExprContent& source, VarRef var);
 Result<Expression> substitute(const PyExprContent& source, VarRef target,
                               SubstitutionArg replacement);
 Result<std::pair<Expression, Expression>> separate(const PyExprContent& source,
-                                                   std::vector<VarRef> variables);
+                                                   VariableIndices variables);
 
 // evaluate.cpp.
 Result<double> evaluate_sample(const PyExprContent& source, SampleArg sample);

@@ -1,6 +1,7 @@
 // Queries and rewrites of `PyExpression`: exact and by-name comparison, filtering by a
 // predicate, neighbourhood, derivative, substitution and separation. None changes the source.
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -68,22 +69,44 @@ PyResult<bool> ask(PyObject* cond, const ExprTerm& term) {
 
 // The terms are taken out under the read lock and the predicate runs after it is released: a
 // predicate may then edit the expression (through another object) without waiting on the lock
-// this call holds, and no core lock is held while Python code runs.
+// this call holds, and no core lock is held while Python code runs. They are taken out as
+// indices: the handles of a term's variables are made as it is asked about and dropped after,
+// between polls, rather than millions of them at the end.
 PyResult<Expression> filter(const PyExprContent& source, PyObject* cond) {
   if (!PyCallable_Check(cond)) {
     return py_fail_fixed(PyExc::TypeError, "The parameter 'cond' must be a callable");
   }
   auto [env, listed] =
-      source.read([](const Expression& e) { return std::pair(e.environment, term_list(e)); });
-  const std::vector<ExprTerm> terms = OV_TRY(as_py_result(std::move(listed)));
+      source.read([](const Expression& e) { return std::pair(e.environment, flat_term_list(e)); });
+  const FlatTermList terms = OV_TRY(as_py_result(std::move(listed)));
   Expression result(env);
+  // The higher-order terms kept are added once every term is asked (`add_in_order`: a store that
+  // grows rehashes every term it holds with no poll). Adding one cannot fail, so putting them
+  // off changes no outcome. The room for their keys is made first, so no key moves.
+  std::vector<std::string> texts;
+  texts.reserve(terms.size());
+  std::vector<std::string_view> keys;
+  keys.reserve(terms.size());
+  std::vector<double> coefficients;
+  coefficients.reserve(terms.size());
   // A predicate of C code never lets the interpreter see a Ctrl-C: the walk asks for it.
   InterruptPoll poll;
-  for (const ExprTerm& term : terms) {
+  for (size_t k = 0; k < terms.size(); ++k) {
     OV_TRY(as_py_result(poll.step()));
+    const ExprTerm term = terms.term(k, env);
     auto kept = ask(cond, term);
     if (!kept) return py_fail(into_py_err(predicate_error(std::move(kept).error())));
-    if (*kept) OV_TRY(as_py_result(add_term(result, term)));
+    if (!*kept) continue;
+    if (term.variables.size() > 2) {
+      keys.push_back(texts.emplace_back(HigherOrderKey::from_indices(terms.factors_of(k))));
+      coefficients.push_back(term.coefficient);
+    } else {
+      OV_TRY(as_py_result(add_term(result, term)));
+    }
+  }
+  if (!keys.empty()) {
+    OV_TRY(as_py_result(result.higher_order.emplace().add_in_order(keys, coefficients, poll,
+                                                                   HigherOrder::Keys::New)));
   }
   return result;
 }
@@ -108,7 +131,7 @@ Result<Expression> substitute(const PyExprContent& source, VarRef target,
 }
 
 Result<std::pair<Expression, Expression>> separate(const PyExprContent& source,
-                                                   std::vector<VarRef> variables) {
+                                                   VariableIndices variables) {
   return source.read([&](const Expression& e) { return e.separate(variables); });
 }
 

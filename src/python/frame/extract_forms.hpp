@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/interrupt.hpp"
@@ -22,12 +23,12 @@ namespace ov::py {
 PyResult<void> check_sequence(PyObject* object);
 
 /// Each item of a sequence through `extract_item` (returning `PyResult<T>`), in iteration
-/// order; the first failure (of the test, the iteration or an item) ends the extraction, and so
-/// does Ctrl-C (asked every few thousand items).
-template <class T, class Extract>
-PyResult<std::vector<T>> extract_sequence(PyObject* object, Extract&& extract_item) {
+/// order, appended to a `List` (`reserve` and `push_back`); the first failure (of the test, the
+/// iteration or an item) ends the extraction, and so does Ctrl-C (asked every few thousand items).
+template <class List, class Extract>
+PyResult<List> extract_sequence_into(PyObject* object, Extract&& extract_item) {
   OV_TRY(check_sequence(object));
-  std::vector<T> items;
+  List items;
   // A list or tuple holds its items already; any other sequence only claims a length, so the
   // reservation it gets is capped and the vector grows past that as items really arrive.
   constexpr Py_ssize_t kClaimedLengthCap = 4096;
@@ -51,6 +52,12 @@ PyResult<std::vector<T>> extract_sequence(PyObject* object, Extract&& extract_it
   }
   if (PyErr_Occurred()) return py_fail_fetched();
   return items;
+}
+
+/// `extract_sequence_into` a `std::vector<T>`.
+template <class T, class Extract>
+PyResult<std::vector<T>> extract_sequence(PyObject* object, Extract&& extract_item) {
+  return extract_sequence_into<std::vector<T>>(object, std::forward<Extract>(extract_item));
 }
 
 /// The failure of a variant that wraps one value: TypeError "failed to extract field {}.0"

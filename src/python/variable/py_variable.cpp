@@ -29,6 +29,10 @@ PyResult<std::vector<VarRef>> extract_variable_sequence(PyObject* object) {
   return extract_sequence<VarRef>(object, &PyVariable::extract);
 }
 
+PyResult<VariableIndices> extract_variable_indices(PyObject* object) {
+  return extract_sequence_into<VariableIndices>(object, &PyVariable::extract);
+}
+
 PyResult<PyRef> wrap_variable_list(std::vector<VarRef> variables) {
   return ToPy<std::vector<VarRef>>::convert(std::move(variables));
 }

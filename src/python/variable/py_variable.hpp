@@ -49,6 +49,12 @@ PyResult<std::vector<VarRef>> extract_variable_sequence(PyObject* object);
 template <>
 struct FromPy<std::vector<VarRef>> : ExtractVia<&extract_variable_sequence> {};
 
+/// `extract_variable_sequence` as indices and a handle per run of one environment's handle.
+PyResult<VariableIndices> extract_variable_indices(PyObject* object);
+
+template <>
+struct FromPy<VariableIndices> : ExtractVia<&extract_variable_indices> {};
+
 /// A new list of new `PyVariable` objects, in order.
 PyResult<PyRef> wrap_variable_list(std::vector<VarRef> variables);
 

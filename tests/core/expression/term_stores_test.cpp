@@ -8,7 +8,11 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "../../base/interrupt_scope.hpp"
 #include "../environment/fixture.hpp"
 #include "base/panic.hpp"
 #include "core/expression/expression.hpp"
@@ -241,6 +245,47 @@ TEST(HigherOrderStoreTest, LookupByAnyOrder) {
   other.entry_by_key("1-1-1") = 1.0;
   EXPECT_FALSE(h.equal(other).value());
   EXPECT_FALSE(other.equal(h).value());
+}
+
+// A store's buckets and its entries in its order of iteration.
+std::string layout_of(const HigherOrder& h) {
+  std::string out = std::to_string(h.entries.bucket_count()) + ":";
+  for (const auto& [key, value] : h.entries) out += key + "=" + std::to_string(value) + ";";
+  return out;
+}
+
+// Adds in order leave a store as the same adds one at a time leave it: its buckets, its order of
+// iteration and its coefficients (those of a repeated key summed in order), from a new store,
+// from one holding a term in the buckets a copy keeps, and from one holding many.
+TEST(HigherOrderStoreTest, AddsInOrderLeaveTheLayoutOfAddsOneAtATime) {
+  std::mt19937 rng(7);
+  std::vector<std::string> texts;
+  std::vector<double> coefficients;
+  for (int k = 0; k < 20'000; ++k) {
+    const uint32_t factors[] = {static_cast<uint32_t>(rng() % 60),
+                                static_cast<uint32_t>(rng() % 60),
+                                static_cast<uint32_t>(rng() % 60)};
+    texts.push_back(HigherOrderKey::from_indices(factors));
+    coefficients.push_back(0.25 * (k % 9) - 1.0);
+  }
+  const std::vector<std::string_view> keys(texts.begin(), texts.end());
+  HigherOrder fresh;
+  HigherOrder few;
+  few.entry_by_key("1-2-3") = 1.5;
+  HigherOrder many;
+  for (int k = 0; k < 10'000; ++k) many.entry_by_key("7-8-" + std::to_string(k)) = k;
+  for (const HigherOrder* start : {&fresh, &few, &many}) {
+    HigherOrder expected = *start;
+    for (size_t k = 0; k < keys.size(); ++k) expected.entry_by_key(keys[k]) += coefficients[k];
+    const auto [got, polls] = testing::stop_at_every_poll([&]() -> Result<std::string> {
+      HigherOrder store = *start;
+      InterruptPoll poll;
+      OV_TRY(store.add_in_order(keys, coefficients, poll));
+      return layout_of(store);
+    });
+    EXPECT_GT(polls, 1);
+    EXPECT_TRUE(*got == layout_of(expected));
+  }
 }
 
 TEST(ExpressionCloneTest, KeepsPresenceAndIsIndependent) {

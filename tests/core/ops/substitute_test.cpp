@@ -1,7 +1,11 @@
 // Substitution, derivative and separation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "../environment/fixture.hpp"
+#include "../large_inputs.hpp"
 #include "core/expression/expression.hpp"
 
 namespace ov {
@@ -181,6 +185,77 @@ TEST(SeparateTest, ChecksEnvironmentsFirst) {
   EXPECT_EQ(e.separate(mixed).error().display(), "different environments encountered");
   const std::vector<VarRef> missing = {f.x, f.z};
   EXPECT_EQ(e.separate(missing).error().display(), "variable does not exist: 4");
+}
+
+// 40^3 cubic terms over three groups of 40 binaries, one factor from each, some of them zero.
+struct Cubic {
+  EnvHandle env = Environment::create();
+  std::vector<uint32_t> x = testing::add_variables(env, 120, Vtype::Binary);
+  Expression e{env};
+
+  Cubic() {
+    HigherOrder& h = e.higher_order.emplace();
+    for (uint32_t i = 0; i < 40; ++i) {
+      for (uint32_t j = 0; j < 40; ++j) {
+        for (uint32_t k = 0; k < 40; ++k) {
+          const uint32_t factors[] = {x[i], x[40 + j], x[80 + k]};
+          h.entry(factors) += (i + j + k) % 5 - 1.0;
+        }
+      }
+    }
+  }
+};
+
+// A result of tens of thousands of higher-order terms is stored at once, in the order and
+// buckets that storing its terms one at a time gives: a term without the target as it is, one
+// with it as the product that replaces it (here the target's place taken by another binary of its
+// group, so that nothing reduces).
+TEST(SubstituteTest, ALargeResultHasTheLayoutOfTermsStoredOneAtATime) {
+  const Cubic cubic;
+  const uint32_t t = cubic.x[0];
+  const uint32_t by = cubic.x[1];
+  Expression expected(cubic.env);
+  HigherOrder& terms = expected.higher_order.emplace();
+  for (const auto& [key, c] : cubic.e.higher_order->entries) {
+    if (c == 0.0) continue;
+    std::vector<uint32_t> factors = HigherOrderKey::parse(key);
+    std::replace(factors.begin(), factors.end(), t, by);
+    terms.entry(factors) += c;
+  }
+  ASSERT_GT(terms.entries.size(), size_t{1} << 14);
+  Expression replacement(cubic.env);
+  replacement.linear.add_term(by, 1.0);
+  const Expression got = cubic.e.substitute(VarRef(cubic.env, t), replacement).value();
+  EXPECT_TRUE(stores(got) == stores(expected));
+  EXPECT_EQ(got.higher_order->entries.bucket_count(), terms.entries.bucket_count());
+}
+
+// Sides of tens of thousands of higher-order terms are stored at once, in the order and buckets
+// that storing their terms one at a time gives.
+TEST(SeparateTest, LargeSidesHaveTheLayoutOfTermsStoredOneAtATime) {
+  const Cubic cubic;
+  const EnvHandle& env = cubic.env;
+  const std::vector<uint32_t>& x = cubic.x;
+  const Expression& e = cubic.e;
+  const HigherOrder& h = *e.higher_order;
+  std::vector<VarRef> chosen;
+  for (uint32_t i = 0; i < 20; ++i) chosen.emplace_back(env, x[i]);
+  Expression with(env);
+  Expression rest(env);
+  HigherOrder& with_terms = with.higher_order.emplace();
+  HigherOrder& rest_terms = rest.higher_order.emplace();
+  for (const auto& [key, c] : h.entries) {
+    if (c == 0.0) continue;
+    const bool chosen_one = HigherOrderKey::parse(key).front() < x[20];
+    (chosen_one ? with_terms : rest_terms).entry_by_key(key) += c;
+  }
+  ASSERT_GT(with_terms.entries.size(), size_t{1} << 14);
+  ASSERT_GT(rest_terms.entries.size(), size_t{1} << 14);
+  const auto got = e.separate(chosen).value();
+  EXPECT_TRUE(stores(got.first) == stores(with));
+  EXPECT_TRUE(stores(got.second) == stores(rest));
+  EXPECT_EQ(got.first.higher_order->entries.bucket_count(), with_terms.entries.bucket_count());
+  EXPECT_EQ(got.second.higher_order->entries.bucket_count(), rest_terms.entries.bucket_count());
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <charconv>
 
 #include "base/panic.hpp"
+#include "core/utils/hash_layout.hpp"
+#include "core/utils/polled_fill.hpp"
 
 namespace ov {
 
@@ -138,6 +140,76 @@ double& HigherOrder::entry_by_key(std::string_view key) {
 
 double& HigherOrder::entry(std::span<const uint32_t> indices) {
   return entry_by_key(HigherOrderKey::from_indices(indices));
+}
+
+Status HigherOrder::add_in_order(std::span<const std::string_view> keys,
+                                 std::span<const double> coefficients, InterruptPoll& poll,
+                                 Keys which) {
+  // Below this many entries in all, growing costs little: the adds are made one at a time.
+  constexpr size_t kFewEntries = size_t{1} << 14;
+  const auto one_at_a_time = [&]() -> Status {
+    for (size_t k = 0; k < keys.size(); ++k) {
+      OV_TRY(poll.step());
+      entry_by_key(keys[k]) += coefficients[k];
+    }
+    return {};
+  };
+#if defined(__GLIBCXX__)
+  constexpr uint32_t kEnd = HashLayout::kEnd;
+  const size_t held = entries.size();
+  const size_t n = held + keys.size();
+  if (keys.empty() || n < kFewEntries || n >= HashLayout::kHead) return one_at_a_time();
+  // Positions 0 to held - 1 are the entries held, in the map's order, then one per add.
+  HashLayout layout = OV_TRY(HashLayout::of_new_map(entries.max_load_factor(), n, poll));
+  std::vector<std::string_view> names;
+  OV_TRY(polled_assign(names, n, std::string_view(), poll));
+  std::vector<double> values;
+  OV_TRY(polled_assign(values, n, 0.0, poll));
+  size_t k = 0;
+  for (const auto& [key, value] : entries) {
+    OV_TRY(poll.step());
+    layout.codes[k] = entries.hash_function()(key);
+    names[k] = key;
+    values[k] = value;
+    ++k;
+  }
+  OV_TRY(layout.start_from(entries.bucket_count(), held, poll));
+  const auto same = [&](uint32_t p, uint32_t q) { return names[p] == names[q]; };
+  for (size_t a = 0; a < keys.size(); ++a) {
+    OV_TRY(poll.step());
+    const auto node = static_cast<uint32_t>(held + a);
+    layout.codes[node] = entries.hash_function()(keys[a]);
+    names[node] = keys[a];
+    uint32_t slot = which == Keys::New ? kEnd : layout.find(node, same);
+    if (slot == kEnd) {
+      OV_TRY(layout.insert(node, poll));
+      slot = node;
+    }
+    values[slot] += coefficients[a];
+  }
+  const uint32_t last = OV_TRY(layout.reversed(poll));
+  Map out;
+  out.rehash(layout.count);
+  // The list meets the positions in no order: the ones a few nodes ahead are fetched early.
+  constexpr int kAhead = 8;
+  uint32_t ahead = last;
+  for (int k = 0; k < kAhead && ahead != kEnd; ++k) ahead = layout.next[ahead];
+  for (uint32_t p = last; p != kEnd; p = layout.next[p]) {
+    OV_TRY(poll.step());
+    if (ahead != kEnd) {
+      __builtin_prefetch(names[ahead].data());
+      __builtin_prefetch(&values[ahead]);
+      ahead = layout.next[ahead];
+    }
+    out.emplace(std::string(names[p]), values[p]);
+  }
+  if (out.bucket_count() != layout.count) [[unlikely]]
+    return one_at_a_time();
+  entries.swap(out);
+  return {};
+#else
+  return one_at_a_time();
+#endif
 }
 
 Result<bool> HigherOrder::equal(const HigherOrder& other, InterruptPoll& poll) const {

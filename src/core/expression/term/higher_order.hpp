@@ -60,6 +60,18 @@ struct HigherOrder {
   double& entry_by_key(std::string_view key);
   /// `entry_by_key` of `HigherOrderKey::from_indices`.
   double& entry(std::span<const uint32_t> indices);
+  /// `entry_by_key(keys[k]) += coefficients[k]` for each k in order, for a store being filled.
+  /// The map's order of iteration (which texts and the byte form show) and its buckets come out
+  /// as those adds one at a time leave them, but the rehashes of its growth, each of which walks
+  /// every entry with no poll (a tenth of a second at a few million), are played on a list of
+  /// positions between steps of `poll`, and each entry is stored once, in buckets of the final
+  /// count. The entries held are stored anew with the others, and their old nodes freed with no
+  /// poll. `Interrupted` when it asks to stop, the store then holding some of the adds. With
+  /// `Keys::New`, the keys are distinct and none is held: none is looked for.
+  enum class Keys : bool { Any, New };
+  [[nodiscard]] Status add_in_order(std::span<const std::string_view> keys,
+                                    std::span<const double> coefficients, InterruptPoll& poll,
+                                    Keys which = Keys::Any);
   /// Every key of either map has the same coefficient in both (0.0 when absent); `Interrupted`
   /// when the poll asks to stop.
   [[nodiscard]] Result<bool> equal(const HigherOrder& other, InterruptPoll& poll) const;
