@@ -1,4 +1,6 @@
 // Copies of expressions and their stores that answer Ctrl-C.
+#include <optional>
+
 #include "core/expression/expression.hpp"
 #include "core/expression/store_copy.hpp"
 #include "core/utils/polled_copy.hpp"
@@ -17,6 +19,18 @@ constexpr uint64_t kLinearPerStep = 16;
 constexpr size_t kWholeLinear = size_t{1} << 16;
 constexpr size_t kWholeQuadratic = size_t{1} << 20;
 constexpr size_t kWholeHigherOrder = size_t{1} << 20;
+// A row is an allocation of its own, tens of nanoseconds: only a store of fewer rows than this
+// is copied whole (a million one-entry rows take a few hundredths of a second).
+constexpr size_t kWholeQuadraticRows = size_t{1} << 12;
+
+// The entries of a quadratic store copied whole, else nullopt. The entries are counted (a walk
+// over the rows) only for a store of few rows.
+std::optional<size_t> whole_entries(const Quadratic& store) {
+  if (store.adj.size() >= kWholeQuadraticRows) return std::nullopt;
+  const size_t entries = store.stored();
+  if (entries >= kWholeQuadratic) return std::nullopt;
+  return entries;
+}
 
 }  // namespace
 
@@ -25,9 +39,8 @@ Result<Linear> copy_store(const Linear& store, InterruptPoll& poll) {
 }
 
 Result<Quadratic> copy_store(const Quadratic& store, InterruptPoll& poll) {
-  const size_t entries = store.stored();
-  if (entries < kWholeQuadratic) {
-    OV_TRY(poll.step(1 + entries / kLinearPerStep));
+  if (const std::optional<size_t> entries = whole_entries(store)) {
+    OV_TRY(poll.step(1 + *entries / kLinearPerStep));
     return store;
   }
   Quadratic out;
@@ -59,10 +72,11 @@ Result<HigherOrder> copy_store(const HigherOrder& store, InterruptPoll& poll) {
 
 Result<Expression> Expression::clone(InterruptPoll& poll) const {
   // An expression whose stores are all copied whole is copied as one.
-  const size_t quadratic_entries = quadratic ? quadratic->stored() : 0;
-  if (linear.biases.size() < kWholeLinear && quadratic_entries < kWholeQuadratic &&
+  const std::optional<size_t> quadratic_entries =
+      quadratic ? whole_entries(*quadratic) : std::optional<size_t>(0);
+  if (linear.biases.size() < kWholeLinear && quadratic_entries &&
       (!higher_order || higher_order->entries.size() < kWholeHigherOrder)) {
-    OV_TRY(poll.step(1 + (linear.biases.size() + quadratic_entries) / kLinearPerStep +
+    OV_TRY(poll.step(1 + (linear.biases.size() + *quadratic_entries) / kLinearPerStep +
                      (higher_order ? higher_order->entries.size() : 0)));
     return clone();
   }

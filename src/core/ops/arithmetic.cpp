@@ -103,12 +103,13 @@ constexpr size_t kAsidePiece = size_t{1} << 12;
 
 // The rows of `other` with a nonzero entry, each merged aside with the target's row of that index:
 // its entries, other's nonzero ones added to them (new ones from 0.0), as the logged merge adds
-// them. Nothing of the target changes, so a stop here leaves nothing to undo, and a merge that
-// meets every entry costs a pass over the two rows instead of a search per entry. With `least`,
-// only the rows that hold at least that many entries, as does the target's row.
-Result<std::vector<TwoVarTerm>> merged_rows(const Quadratic& target, const Quadratic& other,
-                                            InterruptPoll& poll, size_t least = 0) {
-  std::vector<TwoVarTerm> out;
+// them, given to `take(idx, merged)` in row order. Nothing of the target changes here, so a stop
+// leaves nothing to undo, and a merge that meets every entry costs a pass over the two rows
+// instead of a search per entry. With `least`, only the rows that hold at least that many
+// entries, as does the target's row. `take` may change the target's row of `idx`, or make it.
+template <class Take>
+Status merge_rows(const Quadratic& target, const Quadratic& other, InterruptPoll& poll,
+                  size_t least, Take&& take) {
   for (const TwoVarTerm& row : other.adj) {
     if (row.neighborhood.size() < least) continue;
     const TwoVarTerm* old = target.adj.find(row.idx);
@@ -138,8 +139,18 @@ Result<std::vector<TwoVarTerm>> merged_rows(const Quadratic& target, const Quadr
     }
     if (!touched) continue;
     for (; kept != nullptr && i < kept->size(); ++i) merged.terms.push_back((*kept)[i]);
-    out.push_back(TwoVarTerm{row.idx, std::move(merged)});
+    take(row.idx, std::move(merged));
   }
+  return {};
+}
+
+// The merged rows of `merge_rows`, kept aside.
+Result<std::vector<TwoVarTerm>> merged_rows(const Quadratic& target, const Quadratic& other,
+                                            InterruptPoll& poll, size_t least = 0) {
+  std::vector<TwoVarTerm> out;
+  OV_TRY(merge_rows(target, other, poll, least, [&](uint32_t idx, Neighborhood merged) {
+    out.push_back(TwoVarTerm{idx, std::move(merged)});
+  }));
   return out;
 }
 
@@ -165,8 +176,9 @@ void swap_in(QuadraticRows& rows, std::vector<TwoVarTerm>& aside) noexcept {
 // stop (merging millions of entries takes a second), and the linear store, whose merge is itself
 // strong, goes last. A large quadratic merge is made aside instead, its rows swapped in at the
 // end, so that a stop has nothing to undo (undoing millions of entries takes as long as making
-// them); so are the long rows of a smaller one that meet long stored rows. `Drop` logs nothing:
-// its caller drops the target when the addition fails.
+// them); so are the long rows of a smaller one that meet long stored rows. `Drop` logs nothing
+// and puts a large merge's rows in place as they are made: its caller drops the target when the
+// addition fails.
 Status Expression::add_assign(const Expression& other, InterruptPoll& poll, OnFailure on_failure) {
   OV_TRY(check_same_environment(environment, other.environment));
   std::optional<Quadratic> quadratic_copy;
@@ -180,7 +192,17 @@ Status Expression::add_assign(const Expression& other, InterruptPoll& poll, OnFa
   if (merge_quadratic) {
     const size_t entries = other.quadratic->stored();
     if (entries >= kAsideEntries && 8 * entries >= quadratic->stored()) {
-      aside = OV_TRY(merged_rows(*quadratic, *other.quadratic, poll));
+      if (on_failure == OnFailure::Drop && &other != this) {
+        // Nothing is undone for a target dropped on failure: each merged row takes its place at
+        // once, and the row it replaces is freed there, between polls, rather than all of them
+        // after the last (a million rows take a few hundredths of a second to free).
+        OV_TRY(merge_rows(*quadratic, *other.quadratic, poll, 0,
+                          [&](uint32_t idx, Neighborhood merged) {
+                            std::swap(quadratic->adj.find_or_insert(idx).neighborhood, merged);
+                          }));
+      } else {
+        aside = OV_TRY(merged_rows(*quadratic, *other.quadratic, poll));
+      }
       merge_quadratic = false;
     } else {
       // The long rows that meet long stored rows; the logged merge passes over them.

@@ -137,8 +137,10 @@ TEST(ExpressionInterruptTest, AnInterruptedSumLeavesItsTarget) {
 }
 
 // `target += other` of quadratic stores: a stop at any poll leaves the target as it was, and the
-// sum is what adding the entries one by one gives.
+// sum is what adding the entries one by one gives. Into a copy its caller drops on failure,
+// where the merged rows take their places as they are made, the sum is the same.
 void expect_sum_made_aside(Expression& target, const Expression& other) {
+  const Expression start = target;
   Expression expected = target;
   for (const TwoVarTerm& row : other.quadratic->adj) {
     for (const OneVarTerm& e : row.neighborhood) {
@@ -154,6 +156,14 @@ void expect_sum_made_aside(Expression& target, const Expression& other) {
       [&] { EXPECT_TRUE(stores(target) == before); });
   EXPECT_GT(polls, 1);
   EXPECT_TRUE(*done == stores(expected));
+  const auto [dropped, drop_polls] = testing::stop_at_every_poll([&]() -> Result<std::string> {
+    Expression copy = start;
+    InterruptPoll poll;
+    OV_TRY(copy.add_assign(other, poll, Expression::OnFailure::Drop));
+    return stores(copy);
+  });
+  EXPECT_GT(drop_polls, 1);
+  EXPECT_TRUE(*dropped == stores(expected));
 }
 
 // A large quadratic merge is made aside and swapped in: a stop leaves the target as it was, new
@@ -200,6 +210,25 @@ TEST(ExpressionInterruptTest, LongRowsOfASmallMergeAreMadeAside) {
     for (uint32_t j = 40'001; j < 40'010; ++j) o.entry(x[40'000], x[j]) = 3.0;
     expect_sum_made_aside(target, other);
   }
+}
+
+// A quadratic store of thousands of rows, an allocation each, is copied a row at a time between
+// polls, into an equal copy.
+TEST(ExpressionInterruptTest, ACopyOfManyRowsStopsBetweenThem) {
+  const EnvHandle env = Environment::create();
+  const std::vector<uint32_t> x = testing::add_variables(env, 20'001, Vtype::Real);
+  Expression e(env);
+  Quadratic& q = e.quadratic.emplace();
+  for (uint32_t i = 0; i < 20'000; ++i) q.entry(x[i], x[i + 1]) = 1.0 + i % 3;
+  const std::string before = stores(e);
+  const auto [copy, polls] = testing::stop_at_every_poll(
+      [&]() -> Result<std::string> {
+        InterruptPoll poll;
+        return stores(OV_TRY(e.clone(poll)));
+      },
+      [&] { EXPECT_TRUE(stores(e) == before); });
+  EXPECT_GT(polls, 1);
+  EXPECT_TRUE(*copy == before);
 }
 
 // A sum into a target its caller drops keeps no log, and gives what the logged one gives.
