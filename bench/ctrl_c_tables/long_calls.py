@@ -676,7 +676,9 @@ ROWS = [
         prepare=Higher.fresh_receivers),
     row("PyConstraintCollection.add_constraint", "copied", add_constraint_copy("collection"),
         prepare=Higher.fresh_receivers),
-    row("quicksum (one-term temporaries)", "terms", lambda t: _ov.quicksum(t[1])),
+    # The sum holds a reference to each item of the list (Python code run by a stop's handlers
+    # may empty it) and lets them go at its end, a stop's too, with no poll: a touch of each item.
+    row("quicksum (one-term temporaries)", "terms", lambda t: _ov.quicksum(t[1]), unpolled=0.33),
     row("quicksum (quadratic expressions)", "sums", lambda f: _ov.quicksum([f.ab] * 3)),
     row("quicksum (into start)", "sums", lambda f: _ov.quicksum([f.ab] * 3, start=f.target),
         prepare=fresh_target),

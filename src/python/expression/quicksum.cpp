@@ -150,12 +150,19 @@ struct DrawnItems {
     if (PyErr_Occurred()) failure.emplace(PendingPyError::fetch());
   }
 
-  /// Holds the items of a list or tuple, which holds them already.
-  void hold_all(std::span<PyObject* const> items) {
+  /// Holds the items of a list or tuple, which holds them already. Millions of items take a
+  /// while: Ctrl-C (asked every few thousand) stops the sum before anything is added; the items
+  /// held so far are let go with the drawn list, which frees none of them.
+  PyResult<void> hold_all(std::span<PyObject* const> items) {
     PyTypeObject* variable_type = PyVariable::type_object_or_panic();
     PyTypeObject* expression_type = PyExpression::type_object_or_panic();
     held.reserve(items.size());
-    for (PyObject* item : items) hold(Py_NewRef(item), variable_type, expression_type);
+    InterruptPoll poll;
+    for (PyObject* item : items) {
+      OV_TRY(as_py_result(poll.step()));
+      hold(Py_NewRef(item), variable_type, expression_type);
+    }
+    return {};
   }
 
  private:
@@ -356,9 +363,8 @@ PyResult<void> draw(PyObject* source, bool array_like, DrawnItems& drawn) {
   if (PyList_CheckExact(source) || PyTuple_CheckExact(source)) {
     PyRef fast = PyRef::steal(PySequence_Fast(source, ""));
     if (!fast) return py_fail_fetched();
-    drawn.hold_all({PySequence_Fast_ITEMS(fast.get()),
-                    static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.get()))});
-    return {};
+    return drawn.hold_all({PySequence_Fast_ITEMS(fast.get()),
+                           static_cast<size_t>(PySequence_Fast_GET_SIZE(fast.get()))});
   }
   PyRef iterator = PyRef::steal(PyObject_GetIter(source));
   if (!iterator) return py_fail_fetched();
