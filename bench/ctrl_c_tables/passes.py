@@ -35,7 +35,7 @@ def _copy(m):
 
 # The if-else pass's condition is given its own copy of the model in a Python object, freed once
 # the condition returns with no poll, as a stop must free it too.
-UNPOLLED = {"if-else": 0.35}
+UNPOLLED = {"if-else": 0.45}
 
 INPUTS = {_model(stop): _input(stop) for stop in STOPS.values()}
 ROWS = [Row(name, _model(stop), _run(stop), _hash, slack=SLACK, taken=_copy,
