@@ -19,9 +19,9 @@ import pytest  # noqa: E402
 from orvela import _ov  # noqa: E402
 
 
-# The memory one worker may hold at once: an input of the Ctrl-C tables at the tests' scale and
-# what a call on it builds (seen: 0.96 GB at most over a whole run), with room to spare.
-WORKER_BYTES = 2 << 30
+# The memory one worker may hold at once: an input of the Ctrl-C tables at the tests' scale and at
+# four times it, and what a call on the larger builds (seen: 2.9 GB at most over a whole run).
+WORKER_BYTES = 3 << 30
 
 
 def pytest_xdist_auto_num_workers(config):
