@@ -10,14 +10,15 @@ ok.
 
     main.py [--table NAME]... [--row TEXT] [--scale S] [--jobs N] [--list]
 
-`--row` keeps the rows whose name holds TEXT; `--jobs N` runs the inputs in N processes side by
-side (each holds one input at a time, up to gigabytes)."""
+`--row` keeps the rows whose name holds TEXT. Each input's rows run in a process of their own;
+`--jobs N` runs N of them side by side (an input takes up to gigabytes)."""
 
 import argparse
 import os
 import signal
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 
@@ -56,11 +57,8 @@ def run(args):
     from ctrl_c import Sender
 
     rows = selected(args)
-    inputs = list(dict.fromkeys(input_of(t, r, args) for t, r in rows))
-    if args.part is not None:
-        k, n = map(int, args.part.split("/"))
-        mine = set(inputs[k::n])
-        rows = [(t, r) for t, r in rows if input_of(t, r, args) in mine]
+    mine = inputs(rows, args)[args.input]
+    rows = [(t, r) for t, r in rows if input_of(t, r, args) == mine]
     failed = False
     # A shell starts a background job with SIGINT ignored, where the interpreter installs no
     # handler; the sender's signals need Python's own.
@@ -85,15 +83,32 @@ def run(args):
     return 1 if failed else 0
 
 
+def inputs(rows, args):
+    """The key of every input the rows run on, in the order of the rows."""
+    return list(dict.fromkeys(input_of(t, r, args) for t, r in rows))
+
+
 def fan_out(args):
-    """Runs `--jobs` processes, each on its share of the inputs, and merges their verdicts."""
+    """Runs each input's rows in a process of its own, `--jobs` at a time, and merges their
+    verdicts: a process that has freed an input of gigabytes may keep its pages, and the next
+    input's would come on top."""
     base = [sys.executable, os.path.abspath(__file__), "--scale", str(args.scale)]
     for name in args.table or []:
         base += ["--table", name]
     if args.row is not None:
         base += ["--row", args.row]
-    procs = [subprocess.Popen(base + ["--part", f"{k}/{args.jobs}"]) for k in range(args.jobs)]
-    return 1 if any(p.wait() != 0 for p in procs) else 0
+    pending = list(range(len(inputs(selected(args), args))))
+    running, failed = [], False
+    while pending or running:
+        while pending and len(running) < args.jobs:
+            running.append(subprocess.Popen(base + ["--input", str(pending.pop(0))]))
+        done = next((p for p in running if p.poll() is not None), None)
+        if done is None:
+            time.sleep(0.05)
+            continue
+        running.remove(done)
+        failed |= done.returncode != 0
+    return 1 if failed else 0
 
 
 def main():
@@ -102,14 +117,14 @@ def main():
     parser.add_argument("--row")
     parser.add_argument("--scale", type=float, default=1.0)
     parser.add_argument("--jobs", type=int, default=1)
-    parser.add_argument("--part", help=argparse.SUPPRESS)
+    parser.add_argument("--input", type=int, help=argparse.SUPPRESS)
     parser.add_argument("--list", action="store_true")
     args = parser.parse_args()
     if args.list:
         for table, r in selected(args):
             print(f"{table.name}.{r.name}")
         return 0
-    if args.jobs > 1 and args.part is None:
+    if args.input is None:
         return fan_out(args)
     return run(args)
 
