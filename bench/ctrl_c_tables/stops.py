@@ -1,6 +1,7 @@
 """The stops of one row at scale: a real SIGINT, sent by another process at ten points of the
 call's run (5 % to 95 % of it), must stop the call with KeyboardInterrupt itself soon after, and
-leave its input as it was.
+leave its input as it was (read at the first, middle and last points: reading an input of
+gigabytes takes as long as the call, and the tests check it at two sizes).
 
 Soon means within `BOUND`, or within twice the time it takes to free the finished call's result
 (and the copy of its input that it takes, where the row names it) where that is longer: a stopped
@@ -84,17 +85,20 @@ def row_stops(sender, call, state, prepare=None, slack=None, taken=None, fractio
         slackened = doubled if slack is None else max(BOUND, freeing + slack)
         medians, changed, worst = [], [], 0.0
         before = None
+        # The points after whose stops the input is read.
+        checked = {fractions[0], fractions[len(fractions) // 2], fractions[-1]}
         for fraction in fractions:
             bound = slackened if 0.1 <= fraction <= 0.9 else doubled
+            check = fraction in checked
             stops, outruns = [], 0
             while len(stops) < LATE_TRIES and outruns < OUTRUNS:
                 if prepare is not None:
                     prepare()
                     before = None
-                if before is None:
+                if check and before is None:
                     before = state()
                 latency = sender.latency(call, whole * fraction)
-                if latency is not None:
+                if latency is not None and check:
                     after = state()
                     if after != before:
                         # A signal that comes once the call has made its change (while its result
