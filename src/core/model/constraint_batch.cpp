@@ -67,11 +67,11 @@ Result<std::vector<std::string>> add_batch(ConstraintCollection& target, const E
   names.reserve(batch.items.size());
   target.data.reserve(target.size() + batch.items.size());
   uint64_t next_auto = 0;
+  const size_t mark = target.data.mark();
   for (auto& [constraint, name] : batch.items) {
     if (Status go_on = poll.step(); !go_on) [[unlikely]] {
-      // Stopped: the constraints this call added go again, last first, so that each leaves
-      // no hole.
-      for (auto added = names.rbegin(); added != names.rend(); ++added) target.data.take(*added);
+      // Stopped: the constraints this call added go again.
+      target.data.take_back(mark);
       return fail(std::move(go_on).error());
     }
     names.push_back(OV_TRY(target.add(std::move(constraint), std::move(name), next_auto)));

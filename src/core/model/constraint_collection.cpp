@@ -59,11 +59,11 @@ Result<std::vector<std::string>> ConstraintCollection::from_entries(
   names.reserve(other.size());
   data.reserve(size() + other.size());
   InterruptPoll poll;
+  const size_t mark = data.mark();
   for (auto it = other.data.begin(); it != other.data.end(); ++it) {
     if (Status go = poll.step(); !go) {
-      // Interrupted: the entries this call added go again, last first, so that each leaves no
-      // hole.
-      for (auto name = names.rbegin(); name != names.rend(); ++name) data.take(*name);
+      // Interrupted: the entries this call added go again.
+      data.take_back(mark);
       return fail(std::move(go).error());
     }
     std::string key = prefix ? std::string(*prefix) + it->first : it->first;

@@ -128,6 +128,13 @@ class HoleMap {
   std::optional<Value> take(std::string_view name);
   /// Removes and drops the entry at `position` (not `end()`), the others keeping their order.
   void erase(const_iterator position);
+  /// Where the next entry will be stored, for `take_back`.
+  size_t mark() const noexcept { return entries_.size(); }
+  /// Removes and drops the entries stored since `mark()` gave `mark`, with no removal between:
+  /// taking back a run of stores. Where they are at least a third of the entries, the index is
+  /// built again from the names of those that stay instead of unlinking each, so that it takes
+  /// about as long as dropping them. Allocates nothing.
+  void take_back(size_t mark);
   /// Gives back the room that removals left: the holes go, and the entries and the index are
   /// sized for the entries left. Costs the size of the index before; the order stays.
   void shrink_to_fit();
@@ -200,6 +207,10 @@ class HoleMap {
   }
   /// Drops the holes: entries move up, the index and the tree follow.
   void squeeze();
+  /// Builds the index again from the names of the live entries below `below`, in its size.
+  void reindex(size_t below) noexcept;
+  /// Drops trailing holes after the last entries went, and squeezes where holes abound.
+  void settle_tail();
   /// Room for `count` entries, holes included, where the container takes a reservation.
   void reserve_entries(size_t count) {
     if constexpr (requires { entries_.capacity(); }) {

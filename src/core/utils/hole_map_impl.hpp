@@ -191,19 +191,8 @@ Value HoleMap<Value, Entries>::take_at(size_t at) {
       // A tree without its last nodes still counts the entries before them.
       live_.pop_back();
       live_counts_.pop_back();
-      while (!live_.empty() && live_.back() == 0) {
-        entries_.pop_back();
-        live_.pop_back();
-        live_counts_.pop_back();
-        --holes_;
-      }
-      if (holes_ == 0) {
-        live_.clear();
-        live_counts_.clear();
-      }
     }
-    first_live_ = std::min(first_live_, entries_.size());
-    if (2 * holes_ > entries_.size()) squeeze();
+    settle_tail();
     return value;
   }
   std::string().swap(entries_[slot].first);
@@ -213,6 +202,59 @@ Value HoleMap<Value, Entries>::take_at(size_t at) {
   if (slot == first_live_) first_live_ = next_live(slot + 1);
   if (2 * holes_ > entries_.size()) squeeze();
   return value;
+}
+
+template <class Value, class Entries>
+void HoleMap<Value, Entries>::take_back(size_t mark) {
+  OV_CHECK(mark <= entries_.size(), "taking back past the stored entries");
+  const size_t count = entries_.size() - mark;
+  if (count == 0) return;
+  if (count < mark / 2) {
+    // Fewer than those that stay: each from the back, as a removal of the last entry.
+    while (entries_.size() > mark) {
+      const std::string& name = entries_.back().first;
+      [[maybe_unused]] Value dropped = take_at(probe(name, hash_of(name)));
+    }
+    return;
+  }
+  reindex(mark);
+  if (holes_ != 0) {
+    for (size_t slot = mark; slot < entries_.size(); ++slot) holes_ -= live_[slot] == 0;
+    live_.resize(mark);
+    live_counts_.resize(mark + 1);
+  }
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(mark), entries_.end());
+  settle_tail();
+}
+
+template <class Value, class Entries>
+void HoleMap<Value, Entries>::reindex(size_t below) noexcept {
+  std::fill(buckets_.begin(), buckets_.end(), Bucket{kNone, 0});
+  for (size_t slot = 0; slot < below; ++slot) {
+    if (holes_ != 0 && live_[slot] == 0) continue;
+    const uint32_t hash = hash_of(entries_[slot].first);
+    size_t at = hash & mask();
+    while (buckets_[at].slot != kNone) at = (at + 1) & mask();
+    buckets_[at] = Bucket{static_cast<uint32_t>(slot), hash};
+  }
+}
+
+template <class Value, class Entries>
+void HoleMap<Value, Entries>::settle_tail() {
+  if (holes_ != 0) {
+    while (!live_.empty() && live_.back() == 0) {
+      entries_.pop_back();
+      live_.pop_back();
+      live_counts_.pop_back();
+      --holes_;
+    }
+    if (holes_ == 0) {
+      live_.clear();
+      live_counts_.clear();
+    }
+  }
+  first_live_ = std::min(first_live_, entries_.size());
+  if (2 * holes_ > entries_.size()) squeeze();
 }
 
 template <class Value, class Entries>

@@ -210,6 +210,53 @@ TYPED_TEST(HoleMapTest, CopiesAndMoves) {
   expect_same(map, {{"z", 0}});
 }
 
+// Taking back a run of stores leaves the map as it was before them, whether the run is short
+// (each unlinked) or most of the map (the index built again), with holes before the run or none;
+// the map then takes the same names again, and a name whose probe run crossed the run's is found.
+TYPED_TEST(HoleMapTest, TakeBackLeavesTheMapAsBeforeTheRun) {
+  struct Case {
+    int before;
+    int run;
+    bool holes;
+  };
+  for (const Case c : {Case{500, 10, false}, Case{500, 10, true}, Case{40, 900, false},
+                       Case{40, 900, true}, Case{0, 50, false}, Case{300, 300, true}}) {
+    SCOPED_TRACE(std::to_string(c.before) + " then " + std::to_string(c.run) +
+                 (c.holes ? ", holes" : ""));
+    TypeParam map;
+    Reference expected;
+    for (int i = 0; i < c.before; ++i) {
+      map.insert_or_assign("k" + std::to_string(i), double(i));
+      expected.emplace_back("k" + std::to_string(i), i);
+    }
+    if (c.holes) {
+      for (int i = 0; i < c.before; i += 7) {
+        ASSERT_TRUE(map.take("k" + std::to_string(i)));
+        std::erase_if(expected, [&](const auto& e) { return e.first == "k" + std::to_string(i); });
+      }
+    }
+    const size_t mark = map.mark();
+    for (int i = 0; i < c.run; ++i) map.insert_or_assign("r" + std::to_string(i), double(-i));
+    map.take_back(mark);
+    expect_same(map, expected);
+    for (int i = 0; i < c.run; ++i) EXPECT_FALSE(map.contains("r" + std::to_string(i))) << i;
+    for (int i = 0; i < c.before; i += 7) {
+      EXPECT_EQ(map.contains("k" + std::to_string(i)), !c.holes) << i;
+    }
+    map.take_back(map.mark());  // nothing to take back
+    expect_same(map, expected);
+    for (int i = 0; i < 20; ++i) {
+      map.insert_or_assign("r" + std::to_string(i), double(i));
+      expected.emplace_back("r" + std::to_string(i), i);
+    }
+    if (!expected.empty()) {
+      ASSERT_TRUE(map.take(expected.front().first));
+      expected.erase(expected.begin());
+    }
+    expect_same(map, expected);
+  }
+}
+
 // A release empties the map at once and steps once per entry, holes included; a failing step
 // ends it with the map empty all the same.
 TYPED_TEST(HoleMapTest, ReleaseStepsPerEntry) {
