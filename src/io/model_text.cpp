@@ -228,7 +228,12 @@ Status fmt_display(std::string& out, const Model& model, const PyFmtOpts& opts) 
   require_display(opts);
   ModelTextWriter writer;
   OV_TRY(model_text(writer, model));
-  out += writer.text();
+  // A text of hundreds of megabytes is handed over, not copied with no poll.
+  if (out.empty()) {
+    out = writer.take();
+  } else {
+    out += writer.text();
+  }
   return {};
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/interrupt.hpp"
 #include "core/model/model.hpp"
+#include "core/utils/polled_text.hpp"
 #include "io/fmt_opts.hpp"
 
 namespace ov {
@@ -33,13 +34,20 @@ class ModelTextWriter {
   std::string take() noexcept { return std::move(text_); }
 
   /// One step of the listing (a term, a constraint, a variable): the interrupt hook is asked
-  /// every few thousand, as a model of millions of terms takes seconds to list.
-  [[nodiscard]] Status step(uint64_t weight = 1) { return poll_.step(weight); }
+  /// every few thousand, as a model of millions of terms takes seconds to list. The text gets
+  /// room for what the step writes here, where growing it is polled too.
+  [[nodiscard]] Status step(uint64_t weight = 1) {
+    OV_TRY(poll_.step(weight));
+    return reserve_text(text_, kStepRoom, poll_);
+  }
 
   // True while no term of the expression being written has been written.
   bool first_term = true;
 
  private:
+  // More than a step writes but for a name or a number of unusual length.
+  static constexpr size_t kStepRoom = size_t{1} << 16;
+
   InterruptPoll poll_;
   std::string text_;
   size_t column_ = 0;

@@ -15,6 +15,7 @@
 #include "python/model/model_evaluation.hpp"
 #include "python/model/model_members.hpp"
 #include "python/utilities/extract_objects.hpp"
+#include "python/utilities/long_text.hpp"
 
 namespace ov::py {
 
@@ -75,12 +76,14 @@ PyModelPayload model_new(Optional<std::string_view> name, Sense sense, Optional<
   return PyModel::from_model(Model::create(std::move(owned), sense, std::move(environment)));
 }
 
+// Made a str with polls once the lock is released: a model of millions of terms has a text of
+// hundreds of megabytes.
 template <Status (*Render)(std::string&, const Model&, const PyFmtOpts&)>
-Result<std::string> model_text(const PyModelPayload& self) {
+Result<LongText> model_text(const PyModelPayload& self) {
   auto model = self.model.read();
   OV_TRY(check_variables_exist(*model));
-  std::string out;
-  OV_TRY(Render(out, *model, PyFmtOpts::display()));
+  LongText out;
+  OV_TRY(Render(out.text, *model, PyFmtOpts::display()));
   return out;
 }
 
