@@ -222,6 +222,14 @@ def add_constraint_batch(target):
     return call
 
 
+def stored(constraints, prefix):
+    """A collection of copies of `constraints`, as an addition stores them: a stop frees those it
+    stored."""
+    collection = _ov.PyConstraintCollection()
+    collection.add_constraints(constraints, prefix)
+    return collection
+
+
 # ---- solutions ----
 
 
@@ -450,8 +458,8 @@ STATES = {
 }
 
 
-def row(name, fixture, call, prepare=None, unpolled=None):
-    return Row(name, fixture, call, STATES[fixture], prepare, unpolled=unpolled)
+def row(name, fixture, call, prepare=None, unpolled=None, taken=None):
+    return Row(name, fixture, call, STATES[fixture], prepare, taken=taken, unpolled=unpolled)
 
 
 # ---- large blobs, copies and texts ----
@@ -672,10 +680,11 @@ ROWS = [
     row("PyExpression.encode", "higher", lambda f: f.h.encode()),
     row("PyExpression.decode", "higher", lambda f: _ov.PyExpression.decode(f.data, f.env)),
     row("PyModel.set_objective", "copied", lambda f: f.model.set_objective(f.h)),
+    # The receiver keeps the copy of the left side; a stop frees what it has copied.
     row("PyModel.add_constraint", "copied", add_constraint_copy("model"),
-        prepare=Higher.fresh_receivers),
+        prepare=Higher.fresh_receivers, taken=lambda f: f.c.lhs),
     row("PyConstraintCollection.add_constraint", "copied", add_constraint_copy("collection"),
-        prepare=Higher.fresh_receivers),
+        prepare=Higher.fresh_receivers, taken=lambda f: f.c.lhs),
     # The sum holds a reference to each item of the list (Python code run by a stop's handlers
     # may empty it) and lets them go at its end, a stop's too, with no poll: a touch of each item.
     row("quicksum (one-term temporaries)", "terms", lambda t: _ov.quicksum(t[1]), unpolled=0.33),
@@ -697,12 +706,12 @@ ROWS = [
         lambda p: p[0].constraints.equal_contents(p[1].constraints)),
     row("PyExpression.linear_items", "model", lambda p: p[0].objective.linear_items()),
     row("PyModel.add_constraints", "large", add_constraint_batch("target"),
-        prepare=Large.fresh_receivers),
+        prepare=Large.fresh_receivers, taken=lambda f: stored(f.cs, "b")),
     row("PyConstraintCollection.add_constraints", "large", add_constraint_batch("collection"),
-        prepare=Large.fresh_receivers),
+        prepare=Large.fresh_receivers, taken=lambda f: stored(f.cs, "b")),
     row("PyConstraintCollection.add_constraints (collection)", "large",
         lambda f: f.collection.add_constraints(f.m.constraints, "p"),
-        prepare=Large.fresh_receivers),
+        prepare=Large.fresh_receivers, taken=lambda f: stored(f.m.constraints, "p")),
     row("PyConstraintCollection.items", "large", lambda f: f.m.constraints.items()),
     row("iter(PyConstraintCollection)", "large", lambda f: iter(f.m.constraints)),
     row("str(PyConstraintCollection)", "large", lambda f: str(f.m.constraints)),
@@ -834,153 +843,218 @@ TEST_SCALES = {
     "column_removals": 1 / 16, "integer_record": 1 / 16, "unconstrained_record": 1 / 16,
     "wide": 1 / 16,
 }
-# The scale of a row's input in the benchmark, where its call on the input at 1 runs for less
-# than a second (about 1.4 s here at these scales).
+# The scale of a row's input in the benchmark, where not 1: where its call runs for about
+# 1.4 s here, within the 5 GB of the largest input.
 BENCH_SCALES = {
-    "PyExpression.quadratic_items": 6,
-    "str(PyExpression)": 3,
-    "PyExpression.items": 12,
-    "PyExpression.equal_contents": 4,
-    "PyExpression.is_equal": 12,
-    "PyExpression.higher_order_items": 8,
-    "PyExpression * PyExpression (cubic terms)": 12,
-    "PyExpression *= PyExpression (cubic terms)": 16,
-    "PyExpression * PyExpression (quartic terms)": 32,
+    "PyExpression.quadratic_items": 8,
+    "str(PyExpression)": 8,
+    "PyExpression.items": 16,
+    "PyExpression.equal_contents": 6,
+    "PyExpression.is_equal": 16,
+    "PyExpression.higher_order_items": 12,
+    "PyExpression * PyExpression (cubic terms)": 6,
+    "PyExpression *= PyExpression (cubic terms)": 6,
+    "PyExpression * PyExpression (quartic terms)": 12,
     "PyExpression + PyExpression": 16,
-    "PyExpression - PyExpression": 8,
-    "PyExpression += PyExpression": 32,
+    "PyExpression - PyExpression": 16,
+    "PyExpression += PyExpression": 16,
     "PyExpression -= PyExpression": 16,
-    "-PyExpression": 2,
-    "PyExpression * number": 2,
-    "PyExpression + number": 2,
-    "PyVariable + PyExpression": 2,
-    "PyVariable - PyExpression": 2,
-    "PyExpression <= number": 2,
-    "PyConstraint(...)": 1.5,
-    "PyConstraint.lhs": 6,
-    "str(PyConstraint)": 1.5,
-    "PyExpression.degree": 12,
+    "-PyExpression": 4,
+    "PyExpression * number": 4,
+    "PyExpression + number": 4,
+    "PyVariable + PyExpression": 4,
+    "PyVariable - PyExpression": 4,
+    "PyExpression <= number": 4,
+    "PyConstraint(...)": 4,
+    "PyConstraint.lhs": 12,
+    "str(PyConstraint)": 2,
+    "PyExpression.degree": 6,
     "PyExpression.num_variables": 6,
     "PyExpression.variables": 6,
     "PyExpression.derivative": 6,
-    "PyExpression.evaluate_sample": 8,
-    "PyExpression.encode": 4,
+    "PyExpression.separate": 1.5,
+    "PyExpression.substitute": 1.5,
+    "PyExpression.evaluate_sample": 6,
+    "PyExpression.encode": 3,
     "PyExpression.decode": 3,
-    "PyModel.set_objective": 1.5,
-    "PyModel.add_constraint": 6,
-    "PyConstraintCollection.add_constraint": 6,
-    "quicksum (one-term temporaries)": 6,
-    "quicksum (quadratic expressions)": 1.5,
-    "quicksum (into start)": 1.5,
-    "PyExpression.evaluate": 1.5,
-    "PyEnvironment.variables": 4,
+    "PyModel.set_objective": 3,
+    "PyModel.add_constraint": 12,
+    "PyConstraintCollection.add_constraint": 12,
+    "quicksum (one-term temporaries)": 8,
+    "quicksum (quadratic expressions)": 4,
+    "quicksum (into start)": 3,
+    "PyExpression.evaluate": 4,
+    "PyEnvironment.variables": 6,
     "str(PyEnvironment)": 8,
-    "PyEnvironment.encode": 3,
-    "PyEnvironment.equal_contents": 1.5,
-    "PyModel.encode": 3,
-    "PyModel.decode": 4,
-    "PyConstraintCollection.equal_contents": 4,
-    "PyExpression.linear_items": 12,
+    "PyEnvironment.encode": 4,
+    "PyEnvironment.decode": 1.5,
+    "PyEnvironment.equal_contents": 3,
+    "PyModel.encode": 8,
+    "PyModel.decode": 6,
+    "PyModel.equal_contents": 3,
+    "PyConstraintCollection.equal_contents": 12,
+    "PyExpression.linear_items": 16,
     "PyModel.add_constraints": 6,
     "PyConstraintCollection.add_constraints": 6,
-    "PyConstraintCollection.add_constraints (collection)": 4,
-    "PyConstraintCollection.items": 16,
-    "iter(PyConstraintCollection)": 16,
+    "PyConstraintCollection.add_constraints (collection)": 6,
+    "PyConstraintCollection.items": 6,
+    "iter(PyConstraintCollection)": 6,
     "str(PyConstraintCollection)": 6,
-    "PyConstraintCollection.encode": 2,
-    "PyModel.add_variables": 3,
+    "PyConstraintCollection.encode": 6,
+    "PyModel.add_variables": 6,
     "PyModel.deep_clone": 4,
+    "str(PyModel)": 3,
+    "repr(PyModel)": 4,
     "PyModel.hash": 6,
-    "PyModel.get_specs": 16,
-    "PyModel.variables": 12,
-    "PyModel.vtypes": 16,
-    "PyModel.satisfies": 12,
-    "PyModel.num_variables": 16,
-    "PyModel.substitute": 16,
+    "PyModel.get_specs": 6,
+    "PyModel.variables": 6,
+    "PyModel.vtypes": 6,
+    "PyModel.satisfies": 6,
+    "PyModel.num_variables": 6,
+    "PyModel.substitute": 6,
     "PyModel.violated_constraints": 6,
     "PySolution.encode": 6,
-    "PySolution.decode": 4,
-    "PySolution.aggregate": 6,
-    "repr(PySolution)": 4,
-    "PySolution.from_arrays": 2,
-    "PySolution.from_dict": 1.5,
-    "PySolution.from_counts": 12,
-    "PySolution.from_many": 2,
-    "PySolution.from_random": 1.5,
-    "PyModel.evaluate": 6,
+    "PySolution.decode": 8,
+    "PySolution.aggregate": 8,
+    "repr(PySolution)": 6,
+    "PySolution.from_arrays": 3,
+    "PySolution.from_dicts": 3,
+    "PySolution.from_dict": 2,
+    "PySolution(...)": 2,
+    "PySolution.from_counts": 3,
+    "PySolution.from_many": 3,
+    "PySolution.from_random": 2,
+    "PyModel.evaluate": 3,
     "PySolution.filter": 3,
-    "PySolution.filter_feasible": 12,
-    "str(PySolution)": 12,
-    "PySolution.print": 12,
-    "PySolution == PySolution": 12,
+    "PySolution.filter_feasible": 3,
+    "str(PySolution)": 3,
+    "PySolution.print": 3,
+    "PySolution == PySolution": 3,
     "PySolution.samples.tolist": 1.5,
     "PySampleView.to_dict": 3,
-    "PySolution.variable_names": 8,
+    "PySolution.variable_names": 3,
     "PyPassManager.backwards (unconstrained record)": 4,
     "PyTransformationRecord.backward (unconstrained record)": 3,
-    "PySolution.from_many (wide)": 16,
+    "PySolution.from_many (wide)": 3,
     "PySolution.print (wide)": 3,
-    "PyQuboTranslator.from_ov": 12,
-    "PyQubo.matrix": 12,
-    "PyQuboTranslator.to_ov": 12,
-    "PyBqmTranslator.from_ov": 6,
+    "PyQuboTranslator.from_ov": 8,
+    "PyQubo.matrix": 8,
+    "PyQuboTranslator.to_ov": 8,
+    "PyBqmTranslator.from_ov": 8,
     "PyBqmTranslator.to_ov": 8,
-    "PyLpTranslator.from_ov": 8,
-    "PyLpTranslator.to_ov": 2,
-    "PyMpsTranslator.from_ov": 6,
-    "PyMpsTranslator.to_ov": 2,
-    "PyTransformationRecord.decode (zeros)": 6,
+    "PyLpTranslator.from_ov": 16,
+    "PyLpTranslator.to_ov": 4,
+    "PyMpsTranslator.from_ov": 8,
+    "PyMpsTranslator.to_ov": 4,
+    "PyTransformationRecord.decode (zeros)": 8,
     "PyEnvironment.decode (zeros)": 8,
     "PyModel.decode (zeros)": 8,
-    "PyExpression.decode (zeros)": 6,
-    "PySolution.decode (zeros)": 6,
-    "PyConstraintCollection.decode (zeros)": 6,
-    "PyTransformationOutput.model": 12,
+    "PyExpression.decode (zeros)": 8,
+    "PySolution.decode (zeros)": 8,
+    "PyConstraintCollection.decode (zeros)": 8,
+    "PyTransformationOutput.model": 8,
     "PyLpTranslator.from_ov (long names)": 6,
     "PyMpsTranslator.from_ov (long names)": 6,
-    "PyPassManager.run": 4,
-    "PyPassManager.run (a Python pass's model of another environment)": 24,
-    "PyGeToLeConstraintsPass.forward": 16,
-    "PyBinarySpinPass.forward": 12,
-    "PyChangeSensePass.forward": 12,
+    "PyPassManager.run": 8,
+    "PyPassManager.run (a Python pass's model of another environment)": 8,
+    "PyIntegerToBinaryPass.forward": 2,
+    "PyGeToLeConstraintsPass.forward": 8,
+    "PyBinarySpinPass.forward": 8,
+    "PyChangeSensePass.forward": 8,
     "PySpecsAnalysis.run": 8,
-    "PyMinValueForConstraintAnalysis.run": 12,
-    "PyCheckInfeasibleConstraintsAnalysis.run": 16,
-    "PyMaxBiasAnalysis.run": 16,
-    "PyIntegerToBinaryArtifact.varmap": 2,
-    "PyIntegerToBinaryArtifact.offsetmap": 12,
+    "PyMinValueForConstraintAnalysis.run": 8,
+    "PyCheckInfeasibleConstraintsAnalysis.run": 8,
+    "PyMaxBiasAnalysis.run": 8,
+    "PyIntegerToBinaryArtifact.varmap": 6,
+    "PyIntegerToBinaryArtifact.offsetmap": 8,
     "PyExpression.deep_clone_many": 3,
-    "PySolution.remove_vars": 4,
-    "PyPassManager.backwards": 3,
+    "PySolution.remove_vars": 8,
+    "PyPassManager.backwards": 6,
 }
+
 # Rows whose call runs for less than a second in the benchmark: a larger input would take more
 # memory than the largest input (5 GB).
 SHORT = {
     "PyExpression += PyExpression":
-        "its input at 32 times (128 million quadratic terms, and a copy) takes 5.4 GB",
+        "its input at 16 times its size takes 3.7 GB",
+    "PyExpression -= PyExpression":
+        "its input at 16 times its size takes 4.4 GB",
+    "PyEnvironment.variables":
+        "its input at 6 times its size takes 4.6 GB",
     "str(PyEnvironment)":
-        "its input at 8 times (24 million variables, twice, and their bytes) takes 4 GB",
+        "its input at 8 times its size takes 5.1 GB",
+    "PyExpression.linear_items":
+        "its input at 16 times its size takes 4.3 GB",
     "PyConstraintCollection.items":
-        "its input at 16 times (24 million variables, 4.8 million constraints) takes 4 GB",
+        "its input at 6 times its size takes 5.1 GB",
     "iter(PyConstraintCollection)":
-        "its input at 16 times (24 million variables, 4.8 million constraints) takes 4 GB",
+        "its input at 6 times its size takes 5.1 GB",
+    "str(PyConstraintCollection)":
+        "its input at 6 times its size takes 5.2 GB",
+    "PyConstraintCollection.encode":
+        "its input at 6 times its size takes 5.0 GB",
+    "PyModel.deep_clone":
+        "its input at 4 times its size takes 3.7 GB",
+    "PyModel.hash":
+        "its input at 6 times its size takes 5.2 GB",
     "PyModel.get_specs":
-        "its input at 16 times (24 million variables, 4.8 million constraints) takes 4 GB",
+        "its input at 6 times its size takes 5.1 GB",
+    "PyModel.variables":
+        "its input at 6 times its size takes 5.2 GB",
     "PyModel.vtypes":
-        "its input at 16 times (24 million variables, 4.8 million constraints) takes 4 GB",
+        "its input at 6 times its size takes 5.1 GB",
+    "PyModel.satisfies":
+        "its input at 6 times its size takes 5.2 GB",
     "PyModel.num_variables":
-        "its input at 16 times (24 million variables, 4.8 million constraints) takes 4 GB",
+        "its input at 6 times its size takes 5.1 GB",
+    "PyModel.substitute":
+        "its input at 6 times its size takes 5.1 GB",
+    "PyModel.violated_constraints":
+        "its input at 6 times its size takes 5.2 GB",
+    "PySolution.from_counts":
+        "its input at 3 times its size takes 4.1 GB",
+    "PyModel.evaluate":
+        "its input at 3 times its size takes 4.4 GB",
+    "PySolution.filter":
+        "its input at 3 times its size takes 4.9 GB",
     "PySolution.filter_feasible":
-        "its input at 12 times (4.8 million samples and their dicts) takes 5 GB",
+        "its input at 3 times its size takes 4.1 GB",
     "str(PySolution)":
-        "its input at 12 times (4.8 million samples and their dicts) takes 5 GB",
+        "its input at 3 times its size takes 4.1 GB",
     "PySolution.print":
-        "its input at 12 times (4.8 million samples and their dicts) takes 5 GB",
+        "its input at 3 times its size takes 4.1 GB",
     "PySolution == PySolution":
-        "its input at 12 times (4.8 million samples and their dicts) takes 5 GB",
+        "its input at 3 times its size takes 4.1 GB",
     "PySolution.variable_names":
-        "its input at 12 times (4.8 million samples and their dicts) takes 5 GB",
+        "its input at 3 times its size takes 4.0 GB",
+    "PySolution.from_many (wide)":
+        "its input at 3 times its size takes 4.1 GB",
+    "PySolution.print (wide)":
+        "its input at 3 times its size takes 4.0 GB",
+    "PyQuboTranslator.from_ov":
+        "its input at 8 times its size takes 4.8 GB",
+    "PyQubo.matrix":
+        "its input at 8 times its size takes 3.7 GB",
+    "PyQuboTranslator.to_ov":
+        "its input at 8 times its size takes 4.8 GB",
+    "PyTransformationOutput.model":
+        "its input at 8 times its size takes 4.4 GB",
+    "PyPassManager.run (a Python pass's model of another environment)":
+        "its input at 8 times its size takes 3.9 GB",
+    "PyGeToLeConstraintsPass.forward":
+        "its input at 8 times its size takes 3.9 GB",
+    "PyBinarySpinPass.forward":
+        "its input at 8 times its size takes 4.9 GB",
+    "PyChangeSensePass.forward":
+        "its input at 8 times its size takes 4.9 GB",
+    "PySpecsAnalysis.run":
+        "its input at 8 times its size takes 3.5 GB",
+    "PyMinValueForConstraintAnalysis.run":
+        "its input at 8 times its size takes 4.9 GB",
+    "PyCheckInfeasibleConstraintsAnalysis.run":
+        "its input at 8 times its size takes 3.9 GB",
+    "PyMaxBiasAnalysis.run":
+        "its input at 8 times its size takes 3.9 GB",
 }
-
 TABLE = Table("long_call", {key: globals()[key] for key in STATES}, ROWS, TEST_SCALES,
               BENCH_SCALES, SHORT)

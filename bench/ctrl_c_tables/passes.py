@@ -41,4 +41,10 @@ INPUTS = {_model(stop): _input(stop) for stop in STOPS.values()}
 ROWS = [Row(name, _model(stop), _run(stop), _hash, slack=SLACK, taken=_copy,
             unpolled=UNPOLLED.get(name))
         for name, stop in STOPS.items()]
-TABLE = Table("passes", INPUTS, ROWS, {key: 1 / 16 for key in INPUTS})
+# The scale of a row's input in the benchmark, where not 1: where its call runs for about
+# 1.4 s here, within the 5 GB of the largest input.
+BENCH_SCALES = {
+    "change-sense": 1.5,
+}
+
+TABLE = Table("passes", INPUTS, ROWS, {key: 1 / 16 for key in INPUTS}, BENCH_SCALES)

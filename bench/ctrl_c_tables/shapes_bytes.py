@@ -441,42 +441,64 @@ INPUTS = {"bombs": bombs, "large_artifact": large_artifact, "many_entries": many
 TEST_SCALES = {"bombs": 1 / 16, "large_artifact": 1 / 4, "many_entries": 1 / 16,
                "quadratic_objective": 1 / 16, "long_rows": 1 / 16, "higher_order": 1 / 2,
                "wide_text": 1 / 16, "long_row_texts": 1 / 16, "sparse": 1 / 16}
-# The scale of a row's input in the benchmark, where its call on the input at 1 runs for less
-# than a second (about 1.4 s here at these scales).
+# The scale of a row's input in the benchmark, where not 1: where its call runs for about
+# 1.4 s here, within the 5 GB of the largest input.
 BENCH_SCALES = {
+    "PyErasedArtifact.restore (a bomb of fields)": 2,
+    "PyTransformationRecord.decode (a bomb of fields)": 2,
+    "PyModel.decode (a bomb of fields)": 2,
+    "PyExpression.decode (a bomb of fields)": 1.5,
+    "PyConstraintCollection.decode (a bomb of fields)": 2,
     "PyTransformationRecord.decode (large artifact)": 2,
-    "PyTransformationRecord.encode (large artifact)": 1.5,
+    "PyTransformationRecord.encode (large artifact)": 2,
     "PyTransformationRecord.entries (large artifact)": 2,
     "PyTransformationRecord.find (large artifact)": 2,
     "PyPassEntry.Pipeline.record (large artifact)": 2,
     "PyErasedArtifact.restore (large artifact)": 2,
     "PyTransformationRecord.backward (large artifact)": 2,
-    "PyTransformationRecord.encode (many entries)": 1.5,
-    "PyTransformationRecord.find (many entries)": 1.5,
-    "PyModel.encode (higher_order)": 1.5,
-    "PyModel.decode (higher_order)": 1.5,
-    "PyBinarySpinPass.forward (quadratic_objective)": 1.5,
-    "PyIntegerToBinaryPass.forward (long_rows)": 2,
-    "PyBinarySpinPass.forward (higher_order)": 6,
-    "PySpecsAnalysis.run (higher_order)": 3,
-    "PyMaxBiasAnalysis.run (higher_order)": 4,
-    "PyLpTranslator.from_ov (wide)": 4,
-    "PyMpsTranslator.from_ov (wide)": 2,
-    "PyQuboTranslator.from_ov (sparse)": 1.5,
+    "PyTransformationRecord.decode (many entries)": 1.5,
+    "PyTransformationRecord.encode (many entries)": 2,
+    "PyTransformationRecord.entries (many entries)": 1.5,
+    "PyTransformationRecord.find (many entries)": 3,
+    "PyTransformationRecord.backward (many entries)": 2,
+    "PyModel.encode (higher_order)": 3,
+    "PyModel.decode (higher_order)": 3,
+    "PyBinarySpinPass.forward (quadratic_objective)": 2,
+    "PyIntegerToBinaryPass.forward (long_rows)": 4,
+    "PyBinarySpinPass.forward (higher_order)": 8,
+    "PySpecsAnalysis.run (higher_order)": 8,
+    "PyMaxBiasAnalysis.run (higher_order)": 8,
+    "PyLpTranslator.from_ov (wide)": 6,
+    "PyLpTranslator.to_ov (wide)": 1.5,
+    "PyMpsTranslator.from_ov (wide)": 4,
+    "PyMpsTranslator.to_ov (wide)": 2,
+    "PyBqmTranslator.from_ov (sparse)": 2,
+    "PyBqmTranslator.to_ov (sparse)": 2,
+    "PyQuboTranslator.from_ov (sparse)": 3,
 }
+
 # Rows whose call runs for less than a second in the benchmark: a larger input would take more
 # memory than the largest input (5 GB).
 SHORT = {
     "PyTransformationRecord.decode (large artifact)":
-        "its input at twice the size takes 4 GB",
+        "its input at twice its size takes 4.0 GB",
+    "PyTransformationRecord.encode (large artifact)":
+        "its input at twice its size takes 4.8 GB",
     "PyTransformationRecord.entries (large artifact)":
-        "its input at twice the size takes 4 GB",
+        "its input at twice its size takes 4.0 GB",
     "PyTransformationRecord.find (large artifact)":
-        "its input at twice the size takes 4 GB",
+        "its input at twice its size takes 4.0 GB",
     "PyPassEntry.Pipeline.record (large artifact)":
-        "its input at twice the size takes 4 GB",
+        "its input at twice its size takes 4.0 GB",
+    "PyErasedArtifact.restore (large artifact)":
+        "its input at twice its size takes 4.0 GB",
     "PyTransformationRecord.backward (large artifact)":
-        "its input at twice the size takes 4 GB",
+        "its input at twice its size takes 4.0 GB",
+    "PyTransformationRecord.backward (many entries)":
+        "its input at twice its size takes 4.5 GB",
+    "PyMaxBiasAnalysis.run (higher_order)":
+        "its input at 8 times its size takes 4.3 GB",
+    "PyQuboTranslator.from_ov (sparse)":
+        "its input at 3 times its size takes 4.2 GB",
 }
-
 TABLE = Table("shapes_bytes", INPUTS, ROWS, TEST_SCALES, BENCH_SCALES, SHORT)

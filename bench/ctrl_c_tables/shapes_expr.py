@@ -199,20 +199,35 @@ ROWS = [
 # copied whole).
 TEST_SCALES = {"cubic": 1 / 8, "cubic_pair": 1 / 4, "wide": 1 / 16, "quadratic": 1 / 16,
                "items": 1 / 16}
-# The scale of a row's input in the benchmark, where its call on the input at 1 runs for less
-# than a second (about 1.4 s here at these scales).
+# The scale of a row's input in the benchmark, where not 1: where its call runs for about
+# 1.4 s here, within the 5 GB of the largest input.
 BENCH_SCALES = {
-    "PyExpression.deep_clone_many (one cubic)": 1.5,
-    "PyModel.deep_clone (cubic objective)": 1.5,
-    "-PyExpression (cubic)": 1.5,
-    "PyModel.violated_constraints (cubic constraint)": 1.5,
-    "PyExpression.evaluate_sample (dict)": 1.5,
-    "PyExpression.separate (list)": 6,
+    "PyExpression.deep_clone_many (one cubic)": 2,
+    "PyModel.deep_clone (cubic objective)": 2,
+    "-PyExpression (cubic)": 2,
+    "PyExpression * number (cubic)": 2,
+    "PyExpression.evaluate (cubic, blocks of samples)": 1.5,
+    "PyExpression.deep_clone_many (two cubic)": 2,
+    "PyModel.deep_clone (cubic objective and constraint)": 2,
+    "PyModel.violated_constraints (cubic constraint)": 2,
+    "PyExpression.evaluate_sample (dict)": 3,
+    "PyExpression.separate (list)": 4,
     "PyExpression.substitute (linear replacement)": 4,
-    "PyExpression + PyExpression (quadratic)": 2,
-    "quicksum (small items)": 4,
-    "PyModel.add_constraints (small items)": 4,
-    "PyConstraintCollection.add_constraints (small items)": 4,
+    "PyExpression + PyExpression (quadratic)": 3,
+    "PyExpression.quadratic_items (quadratic)": 2,
+    "PyExpression.deep_clone_many (small items)": 2,
+    "quicksum (small items)": 8,
+    "PyModel.add_constraints (small items)": 6,
+    "PyConstraintCollection.add_constraints (small items)": 6,
 }
 
-TABLE = Table("shapes_expr", INPUTS, ROWS, TEST_SCALES, BENCH_SCALES)
+# Rows whose call runs for less than a second in the benchmark: a larger input would take more
+# memory than the largest input (5 GB).
+SHORT = {
+    "PyExpression.separate (list)":
+        "its input at 4 times its size takes 3.8 GB",
+    "PyExpression.substitute (linear replacement)":
+        "its input at 4 times its size takes 4.4 GB",
+}
+
+TABLE = Table("shapes_expr", INPUTS, ROWS, TEST_SCALES, BENCH_SCALES, SHORT)

@@ -14,14 +14,19 @@ def _state(shape):
 ROWS = [Row(f"{c.name} [{c.shape}]", c.shape, c.call, _state) for c in CALLS]
 TEST_SCALES = {"one_sample": 1 / 16, "evaluated": 1 / 4, "tall": 1 / 16, "one_dict": 1 / 16,
                "many_dicts": 1 / 16, "wide_dicts": 1 / 16}
-# The scale of a row's input in the benchmark, where its call on the input at 1 runs for less
-# than a second (about 1.4 s here at these scales).
+# The scale of a row's input in the benchmark, where not 1: where its call runs for about
+# 1.4 s here, within the 5 GB of the largest input.
 BENCH_SCALES = {
+    "PySolution.from_arrays [one_sample]": 1.5,
+    "PySolution.from_counts [one_sample]": 1.5,
     "PySolution.from_random [one_sample]": 2,
-    "PySolution.decode [one_sample]": 1.5,
-    "PySolution.encode [evaluated]": 1.5,
-    "PySolution == PySolution [evaluated]": 1.5,
-    "PySolution.aggregate [tall]": 1.5,
+    "PySolution.decode [one_sample]": 2,
+    "PySolution.aggregate [evaluated]": 2,
+    "PySolution.encode [evaluated]": 3,
+    "PySolution == PySolution [evaluated]": 3,
+    "PySolution.from_arrays (column-major) [tall]": 1.5,
+    "PySolution.aggregate [tall]": 2,
+    "PySolution.decode [tall]": 2,
     "PySolution(...) [one_dict]": 1.5,
     "PySolution.from_dicts [one_dict]": 2,
     "PySolution.from_dict (variable keys) [one_dict]": 2,
