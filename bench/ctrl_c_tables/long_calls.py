@@ -686,8 +686,8 @@ ROWS = [
     row("PyConstraintCollection.add_constraint", "copied", add_constraint_copy("collection"),
         prepare=Higher.fresh_receivers, taken=lambda f: f.c.lhs),
     # The sum holds a reference to each item of the list (Python code run by a stop's handlers
-    # may empty it) and lets them go at its end, a stop's too, with no poll: a touch of each item.
-    row("quicksum (one-term temporaries)", "terms", lambda t: _ov.quicksum(t[1]), unpolled=0.33),
+    # may empty it) and lets them go at its end, between polls (a stop's at once).
+    row("quicksum (one-term temporaries)", "terms", lambda t: _ov.quicksum(t[1])),
     row("quicksum (quadratic expressions)", "sums", lambda f: _ov.quicksum([f.ab] * 3)),
     row("quicksum (into start)", "sums", lambda f: _ov.quicksum([f.ab] * 3, start=f.target),
         prepare=fresh_target),

@@ -9,6 +9,7 @@ import operator
 import os
 import random
 import signal
+import sys
 import time
 import types
 
@@ -243,6 +244,22 @@ def test_a_handler_that_raises_at_any_poll_is_raised_and_leaves_start(items, sou
                 _ov.quicksum(SOURCES[source](items), start=start)
         assert info.value is raised, k
         assert start.encode() == before, k
+
+
+def test_a_stop_at_any_poll_of_a_sum_of_a_list_lets_each_item_go_once(items):
+    # The sum lets its references go between polls at its end: a stop there, as anywhere, leaves
+    # each item with the references it had.
+    terms = items.terms
+    counts = [sys.getrefcount(t) for t in terms]
+    with SigintAtPoll() as undisturbed:
+        _ov.quicksum(terms)
+    for k in range(1, undisturbed.polls + 1):
+        raised = KeyboardInterrupt("from the handler")
+        with pytest.raises(KeyboardInterrupt) as info:
+            with SigintAtPoll(k, raising(raised)):
+                _ov.quicksum(terms)
+        assert info.value is raised, k
+        assert [sys.getrefcount(t) for t in terms] == counts, k
 
 
 @pytest.mark.parametrize("call", QUICKSUM_FROM_ITERATORS)

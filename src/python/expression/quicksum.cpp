@@ -76,6 +76,19 @@ class HeldItems {
     for (PyObject* item : items_) Py_DECREF(item);
   }
 
+  /// Lets the items go, the last first, with a poll every few thousand: millions of references
+  /// take a while to let go. A stop that a handler raises ends it; the rest go with the list.
+  PyResult<void> let_go() {
+    AnsweringPoll poll;
+    while (!items_.empty()) {
+      OV_TRY(poll.step());
+      PyObject* item = items_.back();
+      items_.pop_back();
+      Py_DECREF(item);
+    }
+    return {};
+  }
+
   /// Takes over the reference `item` once it is stored.
   void push_back(PyObject* item) { items_.push_back(item); }
   void reserve(size_t count) { items_.reserve(count); }
@@ -720,6 +733,9 @@ PyResult<PyExprContent> quicksum(PyObject* iterable, Optional<PyExprContent> sta
       return summed;
     }
     if (drawn.failure) return py_fail(std::move(*drawn.failure));
+    // A sum of its own lets the items go between polls; one into `start` has changed it, and a
+    // stop now would leave it changed.
+    if (!start) OV_TRY(drawn.held.let_go());
     return summed;
   }
 }
