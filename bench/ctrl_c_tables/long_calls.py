@@ -687,7 +687,8 @@ ROWS = [
         prepare=Higher.fresh_receivers, taken=lambda f: f.c.lhs),
     # The sum holds a reference to each item of the list (Python code run by a stop's handlers
     # may empty it) and lets them go at its end, between polls (a stop's at once).
-    row("quicksum (one-term temporaries)", "terms", lambda t: _ov.quicksum(t[1])),
+    row("quicksum (one-term temporaries)", "terms", lambda t: _ov.quicksum(t[1]),
+        taken=lambda t: list(t[1])),
     row("quicksum (quadratic expressions)", "sums", lambda f: _ov.quicksum([f.ab] * 3)),
     row("quicksum (into start)", "sums", lambda f: _ov.quicksum([f.ab] * 3, start=f.target),
         prepare=fresh_target),
