@@ -18,7 +18,7 @@ import os
 import signal
 import subprocess
 import sys
-import time
+from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), ".."))
 
@@ -97,18 +97,11 @@ def fan_out(args):
         base += ["--table", name]
     if args.row is not None:
         base += ["--row", args.row]
-    pending = list(range(len(inputs(selected(args), args))))
-    running, failed = [], False
-    while pending or running:
-        while pending and len(running) < args.jobs:
-            running.append(subprocess.Popen(base + ["--input", str(pending.pop(0))]))
-        done = next((p for p in running if p.poll() is not None), None)
-        if done is None:
-            time.sleep(0.05)
-            continue
-        running.remove(done)
-        failed |= done.returncode != 0
-    return 1 if failed else 0
+    count = len(inputs(selected(args), args))
+    with ThreadPoolExecutor(args.jobs) as pool:
+        codes = list(pool.map(
+            lambda k: subprocess.run(base + ["--input", str(k)]).returncode, range(count)))
+    return 1 if any(codes) else 0
 
 
 def main():
